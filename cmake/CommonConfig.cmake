@@ -1,0 +1,27 @@
+# One INTERFACE target that carries the language standard, the warnings and the
+# sanitizer flags for every target of the project.
+add_library(crateloom_common INTERFACE)
+target_compile_features(crateloom_common INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(crateloom_common INTERFACE -Wall -Wextra -Wpedantic)
+    if(CRATELOOM_WERROR)
+        target_compile_options(crateloom_common INTERFACE -Werror)
+    endif()
+    if(CRATELOOM_SANITIZE)
+        target_compile_options(crateloom_common INTERFACE
+            -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+        target_link_options(crateloom_common INTERFACE -fsanitize=address,undefined)
+    endif()
+endif()
+
+# Qt strictness for the GUI targets: no implicit string conversions, no keywords.
+add_library(crateloom_qt_strict INTERFACE)
+target_compile_definitions(crateloom_qt_strict INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_KEYWORDS QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_USE_QSTRINGBUILDER)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()

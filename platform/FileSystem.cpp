@@ -1,0 +1,201 @@
+#include "FileSystem.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr std::int64_t kEpochDifferenceSeconds = 11644473600LL;
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+
+fs::path EnvFolder(const char* variable, const fs::path& fallback)
+{
+    const char* value = std::getenv(variable);
+    if (value && *value && fs::path(value).is_absolute())
+        return fs::path(value);
+    return fallback;
+}
+
+} // namespace
+
+FileTime ToFileTime(fs::file_time_type time)
+{
+    const auto system = fs::file_time_type::clock::to_sys(time);
+    const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>>(
+                           system.time_since_epoch())
+                           .count();
+    const std::int64_t since1601 = ticks + kEpochDifferenceSeconds * kTicksPerSecond;
+    return since1601 < 0 ? 0 : static_cast<FileTime>(since1601);
+}
+
+fs::file_time_type FromFileTime(FileTime time)
+{
+    const std::int64_t ticks = static_cast<std::int64_t>(time) - kEpochDifferenceSeconds * kTicksPerSecond;
+    const auto system = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>(ticks)));
+    return fs::file_time_type::clock::from_sys(system);
+}
+
+FileTime CurrentFileTime()
+{
+    return ToFileTime(fs::file_time_type::clock::now());
+}
+
+std::optional<FileTime> GetModificationTime(const fs::path& path)
+{
+    std::error_code ec;
+    const auto time = fs::last_write_time(path, ec);
+    if (ec)
+        return std::nullopt;
+    return ToFileTime(time);
+}
+
+bool SetModificationTime(const fs::path& path, FileTime time)
+{
+    std::error_code ec;
+    fs::last_write_time(path, FromFileTime(time), ec);
+    return !ec;
+}
+
+bool IsReadOnly(const fs::path& path)
+{
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (ec)
+        return false;
+    return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+bool SetReadOnly(const fs::path& path, bool readOnly)
+{
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_write, readOnly ? fs::perm_options::remove : fs::perm_options::add, ec);
+    return !ec;
+}
+
+fs::path TempDirectory()
+{
+    std::error_code ec;
+    fs::path dir = fs::temp_directory_path(ec);
+    if (ec)
+        dir = "/tmp";
+    return dir;
+}
+
+std::optional<fs::path> CreateTempFile(const fs::path& folder, const char* prefix)
+{
+    std::string pattern = (folder / (std::string(prefix) + "XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0)
+        return std::nullopt;
+    ::close(fd);
+    return fs::path(buffer.data());
+}
+
+fs::path HomeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return fs::path(pw->pw_dir);
+    return TempDirectory();
+}
+
+fs::path ConfigHome()
+{
+    return EnvFolder("XDG_CONFIG_HOME", HomeDirectory() / ".config");
+}
+
+fs::path StateHome()
+{
+    return EnvFolder("XDG_STATE_HOME", HomeDirectory() / ".local" / "state");
+}
+
+fs::path DataHome()
+{
+    return EnvFolder("XDG_DATA_HOME", HomeDirectory() / ".local" / "share");
+}
+
+fs::path DocumentsDirectory()
+{
+    return EnvFolder("XDG_DOCUMENTS_DIR", HomeDirectory() / "Documents");
+}
+
+fs::path ExecutableDirectory()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return fs::current_path(ec);
+    return exe.parent_path();
+}
+
+std::string CurrentUserName()
+{
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
+        return pw->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view data)
+{
+    std::error_code ec;
+    if (fs::exists(path, ec) && (fs::is_directory(path, ec) || IsReadOnly(path)))
+        return false;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (ok && left > 0) {
+        const ssize_t written = ::write(fd, p, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok) {
+            p += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    // Keep the permissions of the file being replaced; a new file gets the
+    // usual ones (mkstemp makes it private).
+    struct stat existing {};
+    if (ok && ::stat(path.c_str(), &existing) == 0)
+        ok = ::fchmod(fd, existing.st_mode & 07777) == 0;
+    else if (ok) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(name.data(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(name.data());
+    return ok;
+}
+
+} // namespace platform

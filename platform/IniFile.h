@@ -1,0 +1,81 @@
+#pragma once
+// INI files with the rules of the Windows private-profile functions, which the
+// project file format and the settings files rely on:
+// - "[name]" opens a section; "key=value" holds a value; section and key names
+//   match without regard to letter case; the first of repeated sections or
+//   keys wins; lines of other shapes are kept but hold nothing.
+// - A read drops surrounding blanks and one matching pair of double or single
+//   quotes, and takes at most limit-1 characters.
+// - Writing a key replaces its value in place or appends the key at the end of
+//   its section; a new section goes at the end of the file; deleting a section
+//   removes it with all its keys.
+// - Files are read as ANSI (the code page setting), as UTF-16LE when they start
+//   with its byte order mark, and as UTF-8 when they start with that one. A save
+//   keeps the file's encoding, except that an ANSI file that would lose a
+//   character is written as UTF-16LE; a new file is ANSI when every character
+//   fits, UTF-16LE otherwise. Saves go through a temporary file and a rename.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class IniEncoding { Ansi, Utf16Le, Utf8 };
+
+class CIniFile final {
+public:
+    CIniFile() = default;
+
+    // Reads the file. A missing file gives an empty document and true; a file
+    // that cannot be read (a folder, no permission) gives an empty document and
+    // false. Either way the object is usable.
+    bool Load(const std::filesystem::path& path);
+
+    // The value of section/key after the read rules, cut to limit-1 characters,
+    // or nullopt when the section or key is missing.
+    std::optional<std::u16string> Get(std::u16string_view section, std::u16string_view key,
+                                      std::size_t limit) const;
+    std::u16string GetString(std::u16string_view section, std::u16string_view key,
+                             std::u16string_view defaultValue, std::size_t limit) const;
+
+    void Set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    void DeleteKey(std::u16string_view section, std::u16string_view key);
+    void DeleteSection(std::u16string_view section);
+    bool HasSection(std::u16string_view section) const;
+    // Section names as written in the file, in file order.
+    std::vector<std::u16string> SectionNames() const;
+
+    // Writes the whole document to `path` atomically. False leaves any existing
+    // file untouched (also when it is read-only).
+    bool Save(const std::filesystem::path& path) const;
+
+    // The encoding the next save writes (before Save decides whether an ANSI
+    // file must become UTF-16LE). A new document starts as ANSI.
+    IniEncoding Encoding() const { return m_encoding; }
+    bool Existed() const { return m_existed; }
+
+private:
+    struct Line {
+        std::u16string text;    // the raw line, without its line break
+    };
+    std::size_t FindSectionHeader(std::u16string_view section) const;
+    std::size_t SectionEnd(std::size_t headerLine) const;
+    std::size_t FindKey(std::size_t headerLine, std::u16string_view key) const;
+
+    std::vector<Line> m_lines;
+    IniEncoding m_encoding = IniEncoding::Ansi;
+    bool m_existed = false;
+};
+
+// One-shot helpers in the manner of the private-profile functions: each call
+// loads the file; a write saves it at once.
+std::u16string GetPrivateProfileString(const std::filesystem::path& path, std::u16string_view section,
+                                       std::u16string_view key, std::u16string_view defaultValue,
+                                       std::size_t limit);
+bool WritePrivateProfileString(const std::filesystem::path& path, std::u16string_view section,
+                               std::u16string_view key, std::u16string_view value);
+
+} // namespace platform

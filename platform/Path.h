@@ -1,0 +1,35 @@
+#pragma once
+// Host paths (sources, build and wrap folders, project and script files).
+// Both '/' and '\\' are accepted as separators when reading; the native
+// separator is written. Device paths never pass through these helpers.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr char16_t kNativeSeparator = u'/';
+
+bool IsSeparator(char16_t c);
+bool EndsWithSeparator(std::u16string_view path);
+// Position of the last '/' or '\\', or npos.
+std::size_t LastSeparator(std::u16string_view path);
+// Folder part including the separator ("" when there is none).
+std::u16string FolderOf(std::u16string_view path);
+// Part after the last separator.
+std::u16string FileNameOf(std::u16string_view path);
+// Appends a native separator unless the path already ends with one.
+std::u16string WithTrailingSeparator(std::u16string_view path);
+// Replaces every separator by the native one.
+std::u16string ToNativeSeparators(std::u16string_view path);
+
+// UTF-16 host path to a filesystem path (native separators) and back.
+std::filesystem::path ToFsPath(std::u16string_view path);
+std::u16string FromFsPath(const std::filesystem::path& path);
+
+// A mapped network drive is resolved to its UNC form on Windows; on POSIX the
+// path is returned as it is.
+std::u16string UniversalPath(std::u16string_view path);
+
+} // namespace platform

@@ -1,0 +1,359 @@
+#include "Text.h"
+
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp)
+{
+    if (cp < 0x10000) {
+        out += static_cast<char16_t>(cp);
+    } else {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+}
+
+bool IsAscii(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+std::atomic<unsigned> g_codePage{1252};
+
+std::string IconvName(unsigned codePage)
+{
+    if (codePage == 65001)
+        return "UTF-8";
+    return "CP" + std::to_string(codePage);
+}
+
+// An iconv descriptor per thread and direction, opened again when the code
+// page changes.
+class IconvHandle final {
+public:
+    IconvHandle(bool toAnsi) : m_toAnsi(toAnsi) {}
+    ~IconvHandle() { Close(); }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+
+    iconv_t Get()
+    {
+        const unsigned cp = g_codePage.load(std::memory_order_relaxed);
+        if (m_handle == Invalid() || cp != m_codePage) {
+            Close();
+            const std::string ansi = IconvName(cp);
+            m_handle = m_toAnsi ? iconv_open(ansi.c_str(), "UTF-16LE") : iconv_open("UTF-16LE", ansi.c_str());
+            if (m_handle == Invalid()) // unknown code page: fall back to 1252
+                m_handle = m_toAnsi ? iconv_open("CP1252", "UTF-16LE") : iconv_open("UTF-16LE", "CP1252");
+            m_codePage = cp;
+        }
+        iconv(m_handle, nullptr, nullptr, nullptr, nullptr); // reset shift state
+        return m_handle;
+    }
+
+private:
+    static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+    void Close()
+    {
+        if (m_handle != Invalid())
+            iconv_close(m_handle);
+        m_handle = Invalid();
+    }
+    bool m_toAnsi;
+    iconv_t m_handle = Invalid();
+    unsigned m_codePage = 0;
+};
+
+std::size_t Utf16UnitLength(const char16_t* p, std::size_t remaining)
+{
+    if (remaining >= 2 && p[0] >= 0xD800 && p[0] < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000)
+        return 2;
+    return 1;
+}
+
+} // namespace
+
+std::string ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = kReplacement;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::u16string FromUtf8(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (b0 < 0x80) {
+            out += static_cast<char16_t>(b0);
+            ++i;
+            continue;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = b0 & 0x1F;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = b0 & 0x0F;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = b0 & 0x07;
+        } else {
+            out += static_cast<char16_t>(kReplacement);
+            ++i;
+            continue;
+        }
+        bool valid = true;
+        std::size_t j = 1;
+        for (; j <= static_cast<std::size_t>(extra); ++j) {
+            if (i + j >= text.size() || (static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + j]) & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (!valid || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+            // Skip the lead byte and the continuation bytes that were read.
+            out += static_cast<char16_t>(kReplacement);
+            i += j;
+            continue;
+        }
+        AppendUtf16(out, cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+void SetAnsiCodePage(unsigned codePage)
+{
+    g_codePage.store(codePage == 0 ? 1252 : codePage, std::memory_order_relaxed);
+}
+
+unsigned AnsiCodePage()
+{
+    return g_codePage.load(std::memory_order_relaxed);
+}
+
+std::string ToAnsi(std::u16string_view text, bool* lossy)
+{
+    if (lossy)
+        *lossy = false;
+    if (IsAscii(text))
+        return std::string(text.begin(), text.end());
+
+    thread_local IconvHandle handle(true);
+    iconv_t cd = handle.Get();
+    std::string out;
+    out.reserve(text.size() + 16);
+    const char16_t* p = text.data();
+    std::size_t remaining = text.size();
+    char buffer[256];
+    while (remaining > 0) {
+        // Convert one character at a time so that an unconvertible one can be
+        // replaced without losing the rest.
+        const std::size_t units = Utf16UnitLength(p, remaining);
+        char16_t le[2];
+        for (std::size_t k = 0; k < units; ++k)
+            le[k] = p[k];
+        char* in = reinterpret_cast<char*>(le);
+        std::size_t inLeft = units * 2;
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        if (p[0] < 0x80) {
+            out += static_cast<char>(p[0]);
+        } else if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            out += '?';
+            if (lossy)
+                *lossy = true;
+        } else {
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        }
+        p += units;
+        remaining -= units;
+    }
+    return out;
+}
+
+std::u16string FromAnsi(std::string_view text)
+{
+    if (IsAscii(text))
+        return std::u16string(text.begin(), text.end());
+
+    thread_local IconvHandle handle(false);
+    iconv_t cd = handle.Get();
+    std::u16string out;
+    out.reserve(text.size());
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    std::u16string chunk(1024, u'\0');
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(chunk.data());
+        std::size_t outLeft = chunk.size() * 2;
+        const std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(chunk.data(), (chunk.size() * 2 - outLeft) / 2);
+        if (rc == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // A byte the code page does not define: keep its value, as the
+            // system's conversion does for the undefined slots of 1252.
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            out += static_cast<char16_t>(static_cast<unsigned char>(*in));
+            ++in;
+            --inLeft;
+        }
+    }
+    return out;
+}
+
+bool FitsAnsi(std::u16string_view text)
+{
+    bool lossy = false;
+    const std::string ansi = ToAnsi(text, &lossy);
+    return !lossy && FromAnsi(ansi) == text;
+}
+
+char16_t FoldCase(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F))
+        return static_cast<char16_t>(c + 32);
+    if (c >= 0x400 && c <= 0x40F)
+        return static_cast<char16_t>(c + 80);
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        // Latin Extended-A pairs: upper case at the even code points, except
+        // in the 0x139..0x148 and 0x179..0x17E runs where it is the odd ones.
+        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddUpper ? (c % 2 == 1) : (c % 2 == 0))
+            return static_cast<char16_t>(c + 1);
+    }
+    return c;
+}
+
+std::u16string ToLower(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (auto& c : out)
+        c = FoldCase(c);
+    return out;
+}
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+bool StartsWith(std::u16string_view text, std::u16string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool EndsWith(std::u16string_view text, char16_t c)
+{
+    return !text.empty() && text.back() == c;
+}
+
+std::int32_t ParseDecimal(std::u16string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i] - u'0');
+        if (value > kLimit)
+            value = kLimit;
+    }
+    if (negative)
+        return static_cast<std::int32_t>(-value);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(value, kLimit - 1));
+}
+
+std::u16string ToU16(std::int64_t value)
+{
+    const std::string s = std::to_string(value);
+    return std::u16string(s.begin(), s.end());
+}
+
+std::u16string ToU16Unsigned(std::uint64_t value)
+{
+    const std::string s = std::to_string(value);
+    return std::u16string(s.begin(), s.end());
+}
+
+std::u16string Truncate(std::u16string_view text, std::size_t maxChars)
+{
+    return std::u16string(text.substr(0, maxChars));
+}
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// Text conversions at the borders of the program: the model and the package
+// hold UTF-16; the file system and Qt speak UTF-8; device scripts, the log and
+// new project files use the ANSI code page chosen by the "CodePage" setting.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string ToUtf8(std::u16string_view text);
+// Invalid UTF-8 sequences become U+FFFD.
+std::u16string FromUtf8(std::string_view text);
+
+// The process-wide ANSI code page (default 1252). Set once at start-up from the
+// settings; later reads are lock-free.
+void SetAnsiCodePage(unsigned codePage);
+unsigned AnsiCodePage();
+
+// Converts to the ANSI code page. A character the code page cannot hold becomes
+// '?'; `lossy` (when given) tells whether that happened.
+std::string ToAnsi(std::u16string_view text, bool* lossy = nullptr);
+std::u16string FromAnsi(std::string_view text);
+// True when every character of `text` survives a round trip through the code page.
+bool FitsAnsi(std::u16string_view text);
+
+// ASCII-and-Latin case folding as the Windows comparison functions do it for
+// the names this program compares (file names, keys, paths).
+char16_t FoldCase(char16_t c);
+std::u16string ToLower(std::u16string_view text);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+bool StartsWith(std::u16string_view text, std::u16string_view prefix);
+bool EndsWith(std::u16string_view text, char16_t c);
+
+// Decimal text as the C library's conversion reads it: leading blanks, an
+// optional sign, digits up to the first non-digit; no digits give 0. Values
+// beyond 32 bits saturate.
+std::int32_t ParseDecimal(std::u16string_view text);
+
+std::u16string ToU16(std::int64_t value);
+std::u16string ToU16Unsigned(std::uint64_t value);
+
+// Keeps at most `maxChars` characters (a field of capacity N holds N-1).
+std::u16string Truncate(std::u16string_view text, std::size_t maxChars);
+
+// Builds a UTF-16 text from an ASCII literal: u16("abc").
+inline std::u16string u16(std::string_view ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+} // namespace platform

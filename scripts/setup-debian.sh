@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what Crateloom needs to build and test on Debian 12, when missing.
+# Runs as root (or through sudo when it is available).
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    zlib1g-dev libmspack-dev qt6-base-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    gcab zip pigz
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,65 @@
+#include "platform/FileSystem.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+TEST(FileSystem, FileTimeIsCountedFrom1601)
+{
+    // 1970-01-01 00:00:00 UTC is 116444736000000000 ticks after 1601.
+    const auto epoch = fs::file_time_type::clock::from_sys(std::chrono::system_clock::time_point{});
+    EXPECT_EQ(ToFileTime(epoch), 116444736000000000ULL);
+    EXPECT_EQ(ToFileTime(FromFileTime(133000000000000000ULL)), 133000000000000000ULL);
+}
+
+TEST(FileSystem, ModificationTimeRoundTrips)
+{
+    const fs::path file = testsupport::MakeTempFolder() / "f.txt";
+    testsupport::WriteFile(file, "x");
+    ASSERT_TRUE(SetModificationTime(file, 133000000000000000ULL));
+    EXPECT_EQ(GetModificationTime(file), 133000000000000000ULL);
+    EXPECT_FALSE(GetModificationTime(file.parent_path() / "missing").has_value());
+}
+
+TEST(FileSystem, ReadOnlyIsTheOwnerWriteBit)
+{
+    const fs::path file = testsupport::MakeTempFolder() / "ro.txt";
+    testsupport::WriteFile(file, "x");
+    EXPECT_FALSE(IsReadOnly(file));
+    ASSERT_TRUE(SetReadOnly(file, true));
+    EXPECT_TRUE(IsReadOnly(file));
+    ASSERT_TRUE(SetReadOnly(file, false));
+    EXPECT_FALSE(IsReadOnly(file));
+}
+
+TEST(FileSystem, FoldersFollowTheTestEnvironment)
+{
+    EXPECT_EQ(ConfigHome(), fs::path(std::getenv("XDG_CONFIG_HOME")));
+    EXPECT_EQ(TempDirectory(), fs::path(std::getenv("TMPDIR")));
+    const auto temp = CreateTempFile(TempDirectory());
+    ASSERT_TRUE(temp.has_value());
+    EXPECT_EQ(temp->filename().string().rfind("tmp", 0), 0U);
+    EXPECT_TRUE(fs::exists(*temp));
+}
+
+TEST(FileSystem, AtomicWriteReplacesOrLeavesTheOldFileWhole)
+{
+    const fs::path folder = testsupport::MakeTempFolder();
+    const fs::path file = folder / "a.txt";
+    ASSERT_TRUE(WriteFileAtomically(file, "first"));
+    ASSERT_TRUE(WriteFileAtomically(file, "second"));
+    EXPECT_EQ(testsupport::ReadFile(file), "second");
+
+    ASSERT_TRUE(SetReadOnly(file, true));
+    EXPECT_FALSE(WriteFileAtomically(file, "third"));
+    EXPECT_EQ(testsupport::ReadFile(file), "second");
+
+    EXPECT_FALSE(WriteFileAtomically(folder / "missing" / "b.txt", "x"));
+    EXPECT_FALSE(WriteFileAtomically(folder, "x")); // a folder is not replaced
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // no temporary left
+}

@@ -1,0 +1,65 @@
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Text, Utf8RoundTripKeepsAccentsCjkAndSurrogatePairs)
+{
+    const std::u16string text = u"Caf\u00e9 \u65e5\u672c \U0001F600 end";
+    EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+    EXPECT_EQ(ToUtf8(u"\u00e9"), "\xC3\xA9");
+}
+
+TEST(Text, InvalidUtf8BecomesReplacementCharacter)
+{
+    EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(FromUtf8("a\xC3"), u"a\uFFFD");        // truncated sequence
+    EXPECT_EQ(FromUtf8("\xC0\xAF"), u"\uFFFD");      // overlong form
+    EXPECT_EQ(FromUtf8("\xED\xA0\x80x"), u"\uFFFDx"); // encoded surrogate
+}
+
+TEST(Text, AnsiCodePage1252)
+{
+    SetAnsiCodePage(1252);
+    EXPECT_EQ(ToAnsi(u"Caf\u00e9 \u20ac"), "Caf\xE9 \x80");
+    EXPECT_EQ(FromAnsi("Caf\xE9 \x80"), u"Caf\u00e9 \u20ac");
+    bool lossy = false;
+    EXPECT_EQ(ToAnsi(u"a\u65e5b", &lossy), "a?b");
+    EXPECT_TRUE(lossy);
+    EXPECT_TRUE(FitsAnsi(u"\u00e9t\u00e9"));
+    EXPECT_FALSE(FitsAnsi(u"\u65e5"));
+    EXPECT_FALSE(FitsAnsi(u"?\U0001F600"));
+}
+
+TEST(Text, OtherCodePageFromSetting)
+{
+    SetAnsiCodePage(1251);
+    EXPECT_EQ(ToAnsi(u"\u0416"), "\xC6");
+    EXPECT_EQ(FromAnsi("\xC6"), u"\u0416");
+    SetAnsiCodePage(1252);
+}
+
+TEST(Text, CaseInsensitiveComparison)
+{
+    EXPECT_TRUE(EqualsNoCase(u"ITCSSConfig.XML", u"itcssconfig.xml"));
+    EXPECT_TRUE(EqualsNoCase(u"\u00c9T\u00c9", u"\u00e9t\u00e9"));
+    EXPECT_FALSE(EqualsNoCase(u"abc", u"abd"));
+    EXPECT_FALSE(EqualsNoCase(u"abc", u"ab"));
+}
+
+TEST(Text, ParseDecimalFollowsTheCLibrary)
+{
+    struct Case {
+        const char16_t* text;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {u"", 0},          {u"abc", 0},          {u"  42", 42},
+        {u"-17x", -17},    {u"+8", 8},           {u"12 34", 12},
+        {u"\t\n 7", 7},    {u"- 5", 0},          {u"99999999999", 2147483647},
+        {u"-99999999999", -2147483647 - 1},      {u"4294967295", 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDecimal(c.text), c.value) << ToUtf8(c.text);
+}

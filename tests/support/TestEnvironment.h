@@ -1,0 +1,21 @@
+#pragma once
+// Each test program runs in a throwaway environment: XDG_CONFIG_HOME,
+// XDG_STATE_HOME, XDG_DATA_HOME, XDG_DOCUMENTS_DIR, HOME and TMPDIR point into
+// a fresh folder that is removed at the end. The real home is never touched.
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// The root of this run's throwaway folder.
+const std::filesystem::path& SandboxRoot();
+
+// A fresh, empty folder below the sandbox, unique per call.
+std::filesystem::path MakeTempFolder(const std::string& hint = "case");
+
+// Writes bytes to a file, creating parent folders.
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+std::string ReadFile(const std::filesystem::path& path);
+
+} // namespace testsupport
