@@ -1,1 +1,0 @@
-namespace packager_placeholder { }
