@@ -1,16 +1,359 @@
 #include "IniFile.h"
 
-// The engine is being written; these stand-ins keep the tree building.
+#include "FileSystem.h"
+#include "Text.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
 namespace platform {
 
-bool CIniFile::Load(const std::filesystem::path&) { return true; }
-std::optional<std::u16string> CIniFile::Get(std::u16string_view, std::u16string_view, std::size_t) const { return std::nullopt; }
-std::u16string CIniFile::GetString(std::u16string_view, std::u16string_view, std::u16string_view d, std::size_t) const { return std::u16string(d); }
-void CIniFile::Set(std::u16string_view, std::u16string_view, std::u16string_view) {}
-void CIniFile::DeleteKey(std::u16string_view, std::u16string_view) {}
-void CIniFile::DeleteSection(std::u16string_view) {}
-bool CIniFile::HasSection(std::u16string_view) const { return false; }
-std::vector<std::u16string> CIniFile::SectionNames() const { return {}; }
-bool CIniFile::Save(const std::filesystem::path&) const { return false; }
+namespace fs = std::filesystem;
+
+namespace {
+
+// Settings and project files are small; a larger file is not one of ours and
+// is refused rather than pulled into memory whole.
+constexpr std::uintmax_t kMaxFileSize = 64u * 1024u * 1024u;
+
+constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\n';
+}
+
+std::u16string_view Trim(std::u16string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A line as the profile rules see it: a section header, a key with its raw
+// value, or anything else (which holds nothing).
+struct ParsedLine {
+    enum class Kind { Other, Section, Key } kind = Kind::Other;
+    std::u16string_view name;
+    std::u16string_view value;
+};
+
+ParsedLine Parse(std::u16string_view line)
+{
+    const std::u16string_view trimmed = Trim(line);
+    if (!trimmed.empty() && trimmed.front() == u'[') {
+        const std::size_t close = trimmed.find(u']');
+        if (close != std::u16string_view::npos)
+            return {ParsedLine::Kind::Section, Trim(trimmed.substr(1, close - 1)), {}};
+    }
+    const std::size_t equals = line.find(u'=');
+    if (equals == std::u16string_view::npos)
+        return {};
+    return {ParsedLine::Kind::Key, Trim(line.substr(0, equals)), line.substr(equals + 1)};
+}
+
+bool IsSectionHeader(std::u16string_view line)
+{
+    return Parse(line).kind == ParsedLine::Kind::Section;
+}
+
+// The read rule: surrounding blanks go, then one matching pair of quotes.
+std::u16string_view Unquote(std::u16string_view value)
+{
+    value = Trim(value);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Keeps at most limit-1 characters without splitting a surrogate pair, so a
+// cut value never carries half a character into later conversions.
+std::u16string CutToLimit(std::u16string_view value, std::size_t limit)
+{
+    if (limit == 0)
+        return {};
+    if (value.size() > limit - 1) {
+        value = value.substr(0, limit - 1);
+        if (!value.empty() && value.back() >= 0xD800 && value.back() < 0xDC00)
+            value.remove_suffix(1);
+    }
+    return std::u16string(value);
+}
+
+// Names and values live on one line each: line breaks would split them.
+std::u16string WithoutLineBreaks(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        if (c != u'\r' && c != u'\n')
+            out += c;
+    return out;
+}
+
+std::u16string DecodeUtf16Le(std::string_view bytes)
+{
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return out;
+}
+
+std::string EncodeUtf16Le(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+// CRLF, LF and a lone CR all end a line; a break at the very end does not
+// start another line.
+std::vector<std::u16string> SplitLines(std::u16string_view text)
+{
+    std::vector<std::u16string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+enum class ReadResult { Missing, Read, Failed };
+
+ReadResult ReadBytes(const fs::path& path, std::string& bytes)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return ReadResult::Missing;
+    // Anything but a plain file (a folder, a pipe that would block) is refused.
+    if (ec || status.type() != fs::file_type::regular)
+        return ReadResult::Failed;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > kMaxFileSize)
+        return ReadResult::Failed;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return ReadResult::Failed;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? ReadResult::Failed : ReadResult::Read;
+}
+
+} // namespace
+
+bool CIniFile::Load(const fs::path& path)
+{
+    m_lines.clear();
+    m_encoding = IniEncoding::Ansi;
+    m_existed = false;
+
+    std::string bytes;
+    const ReadResult result = ReadBytes(path, bytes);
+    if (result != ReadResult::Read)
+        return result == ReadResult::Missing;
+    m_existed = true;
+
+    const std::string_view view(bytes);
+    std::u16string text;
+    if (view.starts_with(kUtf16Bom)) {
+        m_encoding = IniEncoding::Utf16Le;
+        text = DecodeUtf16Le(view.substr(kUtf16Bom.size()));
+    } else if (view.starts_with(kUtf8Bom)) {
+        m_encoding = IniEncoding::Utf8;
+        text = FromUtf8(view.substr(kUtf8Bom.size()));
+    } else {
+        text = FromAnsi(view);
+    }
+    m_lines = SplitLines(text);
+    return true;
+}
+
+std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const
+{
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const ParsedLine parsed = Parse(m_lines[i]);
+        if (parsed.kind == ParsedLine::Kind::Section && EqualsNoCase(parsed.name, section))
+            return i;
+    }
+    return kNone;
+}
+
+std::size_t CIniFile::SectionEnd(std::size_t headerLine) const
+{
+    std::size_t line = headerLine + 1;
+    while (line < m_lines.size() && !IsSectionHeader(m_lines[line]))
+        ++line;
+    return line;
+}
+
+std::size_t CIniFile::FindKey(std::size_t headerLine, std::u16string_view key) const
+{
+    const std::size_t end = SectionEnd(headerLine);
+    for (std::size_t i = headerLine + 1; i < end; ++i) {
+        const ParsedLine parsed = Parse(m_lines[i]);
+        if (parsed.kind == ParsedLine::Kind::Key && EqualsNoCase(parsed.name, key))
+            return i;
+    }
+    return kNone;
+}
+
+std::optional<std::u16string> CIniFile::Get(std::u16string_view section, std::u16string_view key,
+                                            std::size_t limit) const
+{
+    const std::size_t header = FindSectionHeader(section);
+    if (header == kNone)
+        return std::nullopt;
+    const std::size_t line = FindKey(header, key);
+    if (line == kNone)
+        return std::nullopt;
+    return CutToLimit(Unquote(Parse(m_lines[line]).value), limit);
+}
+
+std::u16string CIniFile::GetString(std::u16string_view section, std::u16string_view key,
+                                   std::u16string_view defaultValue, std::size_t limit) const
+{
+    if (std::optional<std::u16string> value = Get(section, key, limit))
+        return std::move(*value);
+    return CutToLimit(defaultValue, limit);
+}
+
+void CIniFile::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value)
+{
+    const std::u16string cleanSection = WithoutLineBreaks(Trim(section));
+    const std::u16string cleanKey = WithoutLineBreaks(Trim(key));
+    const std::u16string cleanValue = WithoutLineBreaks(value);
+
+    std::size_t header = FindSectionHeader(cleanSection);
+    if (header == kNone) {
+        m_lines.push_back(u"[" + cleanSection + u"]");
+        m_lines.push_back(cleanKey + u"=" + cleanValue);
+        return;
+    }
+    const std::size_t line = FindKey(header, cleanKey);
+    if (line != kNone) {
+        // Keep the key's spelling from the file; only the value changes.
+        m_lines[line] = std::u16string(Parse(m_lines[line]).name) + u"=" + cleanValue;
+        return;
+    }
+    // Append after the section's last non-blank line, so the blank lines that
+    // separate it from the next section stay where they are.
+    std::size_t insertAt = SectionEnd(header);
+    while (insertAt > header + 1 && Trim(m_lines[insertAt - 1]).empty())
+        --insertAt;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), cleanKey + u"=" + cleanValue);
+}
+
+void CIniFile::DeleteKey(std::u16string_view section, std::u16string_view key)
+{
+    const std::size_t header = FindSectionHeader(section);
+    if (header == kNone)
+        return;
+    // Every copy goes, so a repeated key below cannot surface as the value.
+    for (std::size_t line = FindKey(header, key); line != kNone; line = FindKey(header, key))
+        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(line));
+}
+
+void CIniFile::DeleteSection(std::u16string_view section)
+{
+    // Every section of that name goes, so a repeated one cannot take its place.
+    for (std::size_t header = FindSectionHeader(section); header != kNone; header = FindSectionHeader(section)) {
+        const std::size_t end = SectionEnd(header);
+        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(header),
+                      m_lines.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+}
+
+bool CIniFile::HasSection(std::u16string_view section) const
+{
+    return FindSectionHeader(section) != kNone;
+}
+
+std::vector<std::u16string> CIniFile::SectionNames() const
+{
+    std::vector<std::u16string> names;
+    for (const std::u16string& line : m_lines) {
+        const ParsedLine parsed = Parse(line);
+        if (parsed.kind != ParsedLine::Kind::Section)
+            continue;
+        bool seen = false;
+        for (const std::u16string& name : names)
+            seen = seen || EqualsNoCase(name, parsed.name);
+        if (!seen)
+            names.emplace_back(parsed.name);
+    }
+    return names;
+}
+
+std::u16string CIniFile::Text() const
+{
+    std::u16string text;
+    for (const std::u16string& line : m_lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    return text;
+}
+
+IniEncoding CIniFile::SaveEncoding(std::u16string_view text) const
+{
+    if (m_encoding == IniEncoding::Ansi && !FitsAnsi(text))
+        return IniEncoding::Utf16Le;
+    return m_encoding;
+}
+
+bool CIniFile::Save(const fs::path& path) const
+{
+    const std::u16string text = Text();
+    std::string bytes;
+    switch (SaveEncoding(text)) {
+    case IniEncoding::Ansi:
+        bytes = ToAnsi(text);
+        break;
+    case IniEncoding::Utf16Le:
+        bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text);
+        break;
+    case IniEncoding::Utf8:
+        bytes = std::string(kUtf8Bom) + ToUtf8(text);
+        break;
+    }
+    return WriteFileAtomically(path, bytes);
+}
+
+std::u16string GetPrivateProfileString(const fs::path& path, std::u16string_view section,
+                                       std::u16string_view key, std::u16string_view defaultValue,
+                                       std::size_t limit)
+{
+    CIniFile ini;
+    ini.Load(path);
+    return ini.GetString(section, key, defaultValue, limit);
+}
+
+bool WritePrivateProfileString(const fs::path& path, std::u16string_view section,
+                               std::u16string_view key, std::u16string_view value)
+{
+    CIniFile ini;
+    // A file that exists but cannot be read must not be replaced by a file
+    // holding only the new key.
+    if (!ini.Load(path))
+        return false;
+    ini.Set(section, key, value);
+    return ini.Save(path);
+}
 
 } // namespace platform

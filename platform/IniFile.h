@@ -41,8 +41,12 @@ public:
     std::u16string GetString(std::u16string_view section, std::u16string_view key,
                              std::u16string_view defaultValue, std::size_t limit) const;
 
+    // Line breaks in the names or the value are dropped: they would split the
+    // line and change what the file holds.
     void Set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+    // Removes every copy of the key in the section that reads see.
     void DeleteKey(std::u16string_view section, std::u16string_view key);
+    // Removes every section of that name with its lines.
     void DeleteSection(std::u16string_view section);
     bool HasSection(std::u16string_view section) const;
     // Section names as written in the file, in file order.
@@ -58,20 +62,22 @@ public:
     bool Existed() const { return m_existed; }
 
 private:
-    struct Line {
-        std::u16string text;    // the raw line, without its line break
-    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     std::size_t FindSectionHeader(std::u16string_view section) const;
     std::size_t SectionEnd(std::size_t headerLine) const;
     std::size_t FindKey(std::size_t headerLine, std::u16string_view key) const;
+    std::u16string Text() const;
+    IniEncoding SaveEncoding(std::u16string_view text) const;
 
-    std::vector<Line> m_lines;
+    std::vector<std::u16string> m_lines; // raw lines, without their line breaks
     IniEncoding m_encoding = IniEncoding::Ansi;
     bool m_existed = false;
 };
 
 // One-shot helpers in the manner of the private-profile functions: each call
-// loads the file; a write saves it at once.
+// loads the file; a write saves it at once. A write to a file that exists but
+// cannot be read gives false and leaves the file alone.
 std::u16string GetPrivateProfileString(const std::filesystem::path& path, std::u16string_view section,
                                        std::u16string_view key, std::u16string_view defaultValue,
                                        std::size_t limit);
