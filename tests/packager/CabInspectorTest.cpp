@@ -165,15 +165,20 @@ TEST_F(CabInspection, AddCabUninstallAppendsTheUninstallCommand)
     EXPECT_EQ(text, u"uninstall /w \" \"");
 }
 
-TEST_F(CabInspection, ARelativePathIsResolvedAgainstTheCurrentFolder)
+TEST_F(CabInspection, ARelativeSourceIsResolvedAgainstTheCurrentFolder)
 {
-    MakeCab(m_folder, "rel.cab", {{"_setup.000", SetupMember("Tool", "Acme")}});
+    // A project written on Windows names its sources with backslashes.
+    fs::create_directories(m_folder / "data");
+    MakeCab(m_folder / "data", "rel.cab", {{"_setup.000", SetupMember("Tool", "Acme")}});
     const fs::path previous = fs::current_path();
     fs::current_path(m_folder);
-    const std::optional<CabIdentity> identity = InspectCab(u"rel.cab");
+    const std::optional<CabIdentity> slash = InspectCab(u"data/rel.cab");
+    const std::optional<CabIdentity> backslash = InspectCab(u"data\\rel.cab");
     fs::current_path(previous);
-    ASSERT_TRUE(identity.has_value());
-    EXPECT_EQ(identity->provider, u"Acme");
+    ASSERT_TRUE(slash.has_value());
+    EXPECT_EQ(slash->provider, u"Acme");
+    ASSERT_TRUE(backslash.has_value());
+    EXPECT_EQ(backslash->provider, u"Acme");
 }
 
 TEST(ExtractSetupMember, WritesOnlyToANameOfItsOwnInTheTargetFolder)

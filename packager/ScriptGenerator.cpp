@@ -1,0 +1,209 @@
+#include "packager/ScriptGenerator.h"
+
+#include "platform/Text.h"
+
+#include <utility>
+
+namespace packager {
+
+using model::FILELIST;
+
+namespace {
+
+constexpr std::u16string_view kLineBreak = u"\r\n";
+constexpr std::u16string_view kFilePlaceholder = u"%file%";
+constexpr std::u16string_view kPathPlaceholder = u"%s";
+
+// Replaces every occurrence of `from`, left to right; inserted text is not
+// searched again.
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
+{
+    std::u16string result;
+    std::size_t start = 0;
+    for (std::size_t found = text.find(from); found != std::u16string_view::npos; found = text.find(from, start)) {
+        result.append(text.substr(start, found - start));
+        result.append(to);
+        start = found + from.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+std::u16string Quoted(std::u16string_view text)
+{
+    return u"\"" + std::u16string(text) + u"\"";
+}
+
+// The command of OTHER, EXE and CAB entries: a format whose "%s" becomes the
+// device path. "%file%" in the entry's own format is turned into "%s", quoted
+// unless the format already quotes its first occurrence.
+std::u16string FillPathFormat(const FILELIST& entry, std::u16string_view devicePath)
+{
+    const std::u16string_view params = entry.Params.view();
+    std::u16string format;
+    if (params.empty()) {
+        if (entry.Type == model::KIND_CAB)
+            format = u"wceload.exe /noaskdest \"%s\"";
+        else
+            format = devicePath.find(u' ', 1) != std::u16string_view::npos ? u"\"%s\"" : u"%s";
+    } else {
+        const std::size_t found = params.find(kFilePlaceholder);
+        const bool alreadyQuoted = found != std::u16string_view::npos && found > 0 && params[found - 1] == u'"';
+        format = ReplaceAll(params, kFilePlaceholder, alreadyQuoted ? u"%s" : u"\"%s\"");
+    }
+    return ReplaceAll(format, kPathPlaceholder, devicePath);
+}
+
+// The command of EXM, UPGRADE, LNK and XML entries: every "%file%" of the
+// entry's format becomes the quoted device path; an empty format takes the
+// kind's default.
+std::u16string FillQuotedFormat(const FILELIST& entry, std::u16string_view devicePath, std::u16string_view fallback)
+{
+    if (entry.Params.empty())
+        return std::u16string(fallback);
+    return ReplaceAll(entry.Params.view(), kFilePlaceholder, Quoted(devicePath));
+}
+
+std::u16string StartCommand(const FILELIST& entry)
+{
+    return (entry.Flags & model::FL_WAIT) ? u"start /wait " : u"start ";
+}
+
+std::u16string ExmDefault(const FILELIST& entry, std::u16string_view devicePath)
+{
+    if (platform::EqualsNoCase(entry.FileName.view(), u"deviceconfig.exm"))
+        return u"\\IPSM\\deviceconfig.exe";
+    if (platform::EqualsNoCase(entry.FileName.view(), u"Scanwedge.exm"))
+        return u"\\IPSM\\scanwedge.exe /restart";
+    return u"shellexecute " + Quoted(devicePath) + u" -run";
+}
+
+// The registry key the device writes for an installed cabinet, joined the
+// same way as the uninstall command names it.
+std::u16string CabKeyName(const CabIdentity& identity)
+{
+    return identity.provider + u" " + identity.application;
+}
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+std::u16string_view TrimLeft(std::u16string_view text)
+{
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first]))
+        ++first;
+    return text.substr(first);
+}
+
+std::optional<std::string> ToScriptBytes(std::u16string_view text)
+{
+    std::string bytes = platform::ToAnsi(text);
+    if (bytes.size() + 1 > CScriptGenerator::kMaxScriptBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::u16string DevicePath(const FILELIST& entry)
+{
+    std::u16string path(entry.DestDir.view());
+    if (path.empty() || path.back() != u'\\')
+        path += u'\\';
+    path += entry.FileName.view();
+    return path;
+}
+
+std::optional<CabIdentity> InspectEntryCabinet(const FILELIST& entry)
+{
+    return InspectCab(entry.Src.view());
+}
+
+CScriptGenerator::CScriptGenerator(CabIdentityLookup cabIdentity) : m_cabIdentity(std::move(cabIdentity)) {}
+
+void CScriptGenerator::AddEntry(const FILELIST& entry)
+{
+    if (!(entry.Flags & model::FL_AUTO_EXECUTE))
+        return;
+    const std::u16string path = DevicePath(entry);
+    switch (entry.Type) {
+    case model::KIND_OTHER:
+        AddMainLine(FillPathFormat(entry, path));
+        break;
+    case model::KIND_CAB: {
+        const std::optional<CabIdentity> identity = m_cabIdentity ? m_cabIdentity(entry) : std::nullopt;
+        if (identity)
+            AddMainLine(u"regset \"1:\\HKLM\\SOFTWARE\\Apps\\" + CabKeyName(*identity) + u"\" Instl dword:0");
+        // The cabinet installer always runs to its end, whatever FL_WAIT says.
+        AddMainLine(u"start /wait " + FillPathFormat(entry, path));
+        if (!(entry.Flags & model::FL_NO_UNINSTALL))
+            AddUninstallCommand(entry, identity);
+        break;
+    }
+    case model::KIND_CMD:
+        AddMainLine(StartCommand(entry) + u"\"%VTAPP%\" -m " + path);
+        break;
+    case model::KIND_REG:
+        AddMainLine(u"regload " + Quoted(path));
+        break;
+    case model::KIND_EXE:
+        AddMainLine(StartCommand(entry) + FillPathFormat(entry, path));
+        break;
+    case model::KIND_DEVICE_CONFIG:
+        AddMainLine(u"itcssconfig " + path);
+        break;
+    case model::KIND_EXM:
+        AddMainLine(FillQuotedFormat(entry, path, ExmDefault(entry, path)));
+        break;
+    case model::KIND_UPGRADE:
+    case model::KIND_LNK:
+        AddMainLine(FillQuotedFormat(entry, path, u"shellexecute " + Quoted(path) + u" -open"));
+        break;
+    case model::KIND_XML:
+        AddMainLine(FillQuotedFormat(entry, path, u"xmlconfig " + Quoted(path)));
+        break;
+    default: // scripts and Android packages are run by the agent itself
+        break;
+    }
+}
+
+void CScriptGenerator::AddMainLine(std::u16string_view command)
+{
+    m_main += kLineBreak;
+    m_main += command;
+}
+
+void CScriptGenerator::AddUninstallCommand(const FILELIST& entry, const std::optional<CabIdentity>& identity)
+{
+    // The break comes first, even when no command follows it.
+    if (!m_uninstall.empty())
+        m_uninstall += kLineBreak;
+
+    const std::u16string_view uninst = entry.Uninst.view();
+    if (!uninst.empty()) {
+        constexpr std::u16string_view kUninstallVerb = u"uninstall";
+        const std::u16string_view command = TrimLeft(uninst);
+        if (command.size() >= kUninstallVerb.size() &&
+            platform::EqualsNoCase(command.substr(0, kUninstallVerb.size()), kUninstallVerb))
+            m_uninstall += command;
+        else
+            m_uninstall += u"start /wait " + std::u16string(uninst);
+    } else if (identity && !(identity->provider.empty() && identity->application.empty())) {
+        m_uninstall += CabUninstallCommand(*identity);
+    }
+}
+
+std::optional<std::string> CScriptGenerator::MainScript() const
+{
+    return ToScriptBytes(m_main);
+}
+
+std::optional<std::string> CScriptGenerator::UninstallScript() const
+{
+    return ToScriptBytes(m_uninstall);
+}
+
+} // namespace packager

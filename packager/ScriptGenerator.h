@@ -1,0 +1,64 @@
+#pragma once
+// The install and uninstall scripts a package carries for the device agent.
+// While the build walks the project's entries it hands each one to a
+// CScriptGenerator; entries that run after copying add their commands. After
+// the last entry the build writes the two scripts as the package's last
+// chunks, SCRIPT_DEST followed by kMainScriptName and kUninstallScriptName.
+
+#include "model/Project.h"
+#include "packager/CabInspector.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace packager {
+
+// Reads the identity of a cabinet entry; nullopt when it cannot be read.
+using CabIdentityLookup = std::function<std::optional<CabIdentity>(const model::FILELIST& entry)>;
+
+// The lookup the build uses: inspects the cabinet at the entry's source path.
+std::optional<CabIdentity> InspectEntryCabinet(const model::FILELIST& entry);
+
+class CScriptGenerator final {
+public:
+    static constexpr std::u16string_view kMainScriptName = u"main.cmd";
+    static constexpr std::u16string_view kUninstallScriptName = u"unins.cmd";
+    // A script in the ANSI code page, with a terminating NUL, must fit in this.
+    static constexpr std::size_t kMaxScriptBytes = 64000;
+
+    explicit CScriptGenerator(CabIdentityLookup cabIdentity = InspectEntryCabinet);
+
+    // Appends the entry's commands to the texts, in the order entries are
+    // added. Entries without FL_AUTO_EXECUTE add nothing; the cabinet of an
+    // auto-executed KIND_CAB entry is looked up once here.
+    void AddEntry(const model::FILELIST& entry);
+
+    // "installpackage", then "\r\n" and one command per line; no final break.
+    const std::u16string& MainText() const { return m_main; }
+    // Empty unless a cabinet entry added an uninstall command.
+    const std::u16string& UninstallText() const { return m_uninstall; }
+
+    // The script bytes as the device reads them: the text in the ANSI code
+    // page, without a terminating NUL. nullopt when they do not fit in
+    // kMaxScriptBytes with their NUL; the build refuses such a package rather
+    // than drop commands. An empty uninstall script means: write no chunk.
+    std::optional<std::string> MainScript() const;
+    std::optional<std::string> UninstallScript() const;
+
+private:
+    void AddMainLine(std::u16string_view command);
+    void AddUninstallCommand(const model::FILELIST& entry, const std::optional<CabIdentity>& identity);
+
+    CabIdentityLookup m_cabIdentity;
+    std::u16string m_main = u"installpackage";
+    std::u16string m_uninstall;
+};
+
+// The entry's path on the device: DestDir, a backslash unless DestDir already
+// ends with one (an empty DestDir gives one), then FileName.
+std::u16string DevicePath(const model::FILELIST& entry);
+
+} // namespace packager
