@@ -32,6 +32,7 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
     }
     m_stream = stream;
     m_path = platform::Truncate(path, kMaxPath);
+    m_fullPath = path;
     const std::string_view modeText(mode);
     m_writing = modeText.find_first_of("wa+") != std::string_view::npos;
     m_writeFailed = false;
@@ -134,8 +135,8 @@ bool CSafeFile::Close()
         stored = !(m_writing && m_writeFailed);
     }
     const int keepError = errno;
-    if (!m_path.empty()) {
-        const auto fsPath = platform::ToFsPath(m_path);
+    if (!m_fullPath.empty()) {
+        const auto fsPath = platform::ToFsPath(m_fullPath);
         if (m_attributes != 0)
             platform::SetReadOnly(fsPath, (m_attributes & ATTR_READONLY) != 0);
         if (m_lastWriteTime != 0) {
@@ -150,6 +151,7 @@ bool CSafeFile::Close()
         }
     }
     m_path.clear();
+    m_fullPath.clear();
     m_attributes = 0;
     m_lastWriteTime = 0;
     m_writing = false;

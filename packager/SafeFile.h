@@ -60,7 +60,8 @@ private:
     void LogFailure(const char* format, int error) const;
 
     std::FILE* m_stream = nullptr;
-    std::u16string m_path;
+    std::u16string m_path;    // as remembered for messages: at most 260 characters
+    std::u16string m_fullPath; // what Close stamps, whatever its length
     std::uint32_t m_attributes = 0;
     platform::FileTime m_lastWriteTime = 0;
     bool m_writing = false;
