@@ -143,7 +143,7 @@ std::uint32_t CurrentThreadId()
     return static_cast<std::uint32_t>(::syscall(SYS_gettid));
 }
 
-std::u16string FormatMessage(const char* format, std::va_list arguments)
+std::u16string FormatText(const char* format, std::va_list arguments)
 {
     // UTF-8 may take up to three bytes for a character the line counts once.
     std::vector<char> buffer(kMaxChars * 3 + 1);
@@ -197,7 +197,7 @@ void LogMessageV(LogLevel level, const char* format, std::va_list arguments)
 {
     if (!format)
         return;
-    Append(level, FormatMessage(format, arguments));
+    Append(level, FormatText(format, arguments));
 }
 
 void LogMessage(LogLevel level, const char* format, ...)
