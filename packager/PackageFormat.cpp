@@ -1,0 +1,323 @@
+#include "packager/PackageFormat.h"
+
+#include "packager/SafeFile.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace packager::pcg {
+
+namespace {
+
+std::uint32_t BigEndian(const std::uint8_t* p, std::uint32_t width)
+{
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < width; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+} // namespace
+
+std::u16string FileTimeKey(int entryPosition)
+{
+    return CPropRecord::IndexedKey(u"File", entryPosition) + u"-Time";
+}
+
+// ---- prefix ----------------------------------------------------------------
+
+std::uint32_t PrefixSizeFor(std::uint8_t firstByte)
+{
+    return firstByte == 1 ? 6 : firstByte == 2 ? 10 : 0;
+}
+
+PREFIX MakePrefix(std::uint8_t options, std::uint32_t headerLength, std::uint32_t storedHeaderLength)
+{
+    PREFIX prefix;
+    const bool fitsShort = headerLength <= SHORT_HEADER_LIMIT && storedHeaderLength <= SHORT_HEADER_LIMIT;
+    prefix.SizeWidth = fitsShort ? 1 : 2;
+    prefix.Options = options;
+    prefix.HeaderLength = headerLength;
+    prefix.StoredHeaderLength = storedHeaderLength;
+    return prefix;
+}
+
+bool EncodePrefix(const PREFIX& prefix, CMemBuf& out)
+{
+    if (!out.PushByte(prefix.SizeWidth) || !out.PushByte(prefix.Options))
+        return false;
+    if (prefix.SizeWidth == 1) {
+        if (prefix.HeaderLength > SHORT_HEADER_LIMIT || prefix.StoredHeaderLength > SHORT_HEADER_LIMIT)
+            return false;
+        return out.PushShort(static_cast<std::uint16_t>(prefix.HeaderLength)) &&
+               out.PushShort(static_cast<std::uint16_t>(prefix.StoredHeaderLength));
+    }
+    return out.PushLong(prefix.HeaderLength) && out.PushLong(prefix.StoredHeaderLength);
+}
+
+int ParsePrefix(const std::uint8_t* bytes, std::size_t size, PREFIX& prefix)
+{
+    if (bytes == nullptr || size < 1)
+        return PKG_E_READ;
+    const std::uint32_t needed = PrefixSizeFor(bytes[0]);
+    if (needed == 0)
+        return PKG_E_BAD_FORMAT;
+    if (size < needed)
+        return PKG_E_READ;
+    PREFIX parsed;
+    parsed.SizeWidth = bytes[0];
+    parsed.Options = bytes[1];
+    const std::uint32_t width = parsed.SizeWidth == 1 ? 2 : 4;
+    parsed.HeaderLength = BigEndian(bytes + 2, width);
+    parsed.StoredHeaderLength = BigEndian(bytes + 2 + width, width);
+    if (parsed.HeaderLength > MAX_HEADER_LENGTH || parsed.StoredHeaderLength > MAX_HEADER_LENGTH)
+        return PKG_E_CORRUPT;
+    // An uncompressed header is stored as it is; two different lengths would
+    // put the data area somewhere other than where the header ends.
+    if ((parsed.Options & OPT_COMPRESS) == 0 && parsed.HeaderLength != parsed.StoredHeaderLength)
+        return PKG_E_CORRUPT;
+    prefix = parsed;
+    return PKG_OK;
+}
+
+// ---- header ----------------------------------------------------------------
+
+bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize,
+                   CMemBuf& header)
+{
+    header.Reset();
+    if (indexSize > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    return header.PushWideString(properties.ToText()) &&
+           header.Append(index, static_cast<std::int32_t>(indexSize));
+}
+
+int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFIX& prefix)
+{
+    out.Reset();
+    const auto headerLength = static_cast<std::uint32_t>(header.Length());
+    if ((options & OPT_COMPRESS) == 0) {
+        prefix = MakePrefix(options, headerLength, headerLength);
+        if (!out.Reserve(static_cast<std::int32_t>(prefix.Size()) + header.Length()) || !EncodePrefix(prefix, out) ||
+            !out.AppendBuffer(header))
+            return PKG_E_MEMORY;
+        return PKG_OK;
+    }
+    // A tiny header can come out of zlib a few bytes longer than it went in;
+    // that is still a valid stream, so room is made for zlib's worst case.
+    uLongf storedLength = compressBound(headerLength);
+    std::vector<std::uint8_t> stored;
+    try {
+        stored.resize(storedLength);
+    } catch (...) {
+        return PKG_E_MEMORY;
+    }
+    if (compress2(stored.data(), &storedLength, header.Data(), headerLength, HEADER_LEVEL) != Z_OK)
+        return PKG_E_ZLIB;
+    prefix = MakePrefix(options, headerLength, static_cast<std::uint32_t>(storedLength));
+    if (!out.Reserve(static_cast<std::int32_t>(prefix.Size() + storedLength)) || !EncodePrefix(prefix, out) ||
+        !out.Append(stored.data(), static_cast<std::int32_t>(storedLength)))
+        return PKG_E_MEMORY;
+    return PKG_OK;
+}
+
+int InflateHeader(const std::uint8_t* stored, std::size_t size, const PREFIX& prefix, CMemBuf& header)
+{
+    header.Reset();
+    if ((prefix.Options & OPT_COMPRESS) == 0) {
+        if (size != prefix.HeaderLength)
+            return PKG_E_CORRUPT;
+        return header.Append(stored, static_cast<std::int32_t>(size)) ? PKG_OK : PKG_E_MEMORY;
+    }
+    std::vector<std::uint8_t> inflated;
+    try {
+        inflated.resize(std::max<std::uint32_t>(prefix.HeaderLength, 1));
+    } catch (...) {
+        return PKG_E_MEMORY;
+    }
+    // uncompress() writes at most HeaderLength bytes: a stream that would
+    // inflate further fails instead of growing anything.
+    uLongf length = prefix.HeaderLength;
+    const std::uint8_t empty = 0;
+    if (uncompress(inflated.data(), &length, size > 0 ? stored : &empty, static_cast<uLong>(size)) != Z_OK ||
+        length != prefix.HeaderLength)
+        return PKG_E_ZLIB;
+    return header.Append(inflated.data(), static_cast<std::int32_t>(length)) ? PKG_OK : PKG_E_MEMORY;
+}
+
+int PopPropertyText(CMemBuf& header, std::u16string& text)
+{
+    return header.PopWideString(text) ? PKG_OK : PKG_E_CORRUPT;
+}
+
+int ReadHeader(CSafeFile& file, PREFIX& prefix, CMemBuf& header, CPropRecord& properties)
+{
+    std::uint8_t bytes[10] = {};
+    if (!file.Seek(0, CSafeFile::SEEK_FROM_START) || file.Read(bytes, 1) != 1)
+        return PKG_E_READ;
+    const std::uint32_t prefixSize = PrefixSizeFor(bytes[0]);
+    if (prefixSize == 0)
+        return PKG_E_BAD_FORMAT;
+    if (!file.Seek(0, CSafeFile::SEEK_FROM_START) || file.Read(bytes, prefixSize) != prefixSize)
+        return PKG_E_READ;
+    PREFIX parsed;
+    if (const int result = ParsePrefix(bytes, prefixSize, parsed); result != PKG_OK)
+        return result;
+    const std::int64_t fileSize = file.Size();
+    if (fileSize < 0 || static_cast<std::uint64_t>(fileSize) < parsed.DataStart())
+        return PKG_E_READ; // the header would run past the end of the file
+    std::vector<std::uint8_t> stored;
+    try {
+        stored.resize(parsed.StoredHeaderLength);
+    } catch (...) {
+        return PKG_E_MEMORY;
+    }
+    if (!file.Seek(prefixSize, CSafeFile::SEEK_FROM_START) ||
+        file.Read(stored.data(), stored.size()) != static_cast<std::int64_t>(stored.size()))
+        return PKG_E_READ;
+    if (const int result = InflateHeader(stored.data(), stored.size(), parsed, header); result != PKG_OK)
+        return result;
+    std::u16string text;
+    if (const int result = PopPropertyText(header, text); result != PKG_OK)
+        return result;
+    properties.Parse(text);
+    prefix = parsed;
+    return PKG_OK;
+}
+
+// ---- chunk index -----------------------------------------------------------
+
+bool IsContinuation(std::u16string_view name)
+{
+    return name == NO_DEST_NAME;
+}
+
+std::u16string FirstChunkName(std::u16string_view destDir, std::u16string_view fileName)
+{
+    std::u16string name(destDir.empty() ? NO_DEST_NAME : destDir);
+    name.append(fileName);
+    return name;
+}
+
+std::u16string ScriptChunkName(std::u16string_view scriptFileName)
+{
+    return std::u16string(SCRIPT_DEST_NAME) + std::u16string(scriptFileName);
+}
+
+std::uint64_t PiecesFor(std::uint64_t size)
+{
+    return size / PIECE_SIZE + 1;
+}
+
+bool PushIndexEntry(CMemBuf& index, const CHUNK& chunk, std::u16string_view name)
+{
+    if (!index.PushLong(chunk.Offset) || !index.PushShort(chunk.PackedSize) || !index.PushShort(chunk.OrigSize) ||
+        !index.PushWideString(name))
+        return false;
+    return IsContinuation(name) || index.PushShort(chunk.Flags);
+}
+
+bool PopIndexEntry(CMemBuf& header, INDEXENTRY& entry)
+{
+    const std::int32_t start = header.ReadPosition();
+    INDEXENTRY popped;
+    char16_t name[MAX_NAME_CHARS + 1];
+    bool ok = header.PopLong(popped.Chunk.Offset) && header.PopShort(popped.Chunk.PackedSize) &&
+              header.PopShort(popped.Chunk.OrigSize) && header.PopWideString(name, MAX_NAME_CHARS + 1, false);
+    if (ok) {
+        popped.Name = name;
+        if (!IsContinuation(popped.Name))
+            ok = header.PopShort(popped.Chunk.Flags);
+    }
+    if (!ok) {
+        header.SetReadPosition(start);
+        return false;
+    }
+    entry = std::move(popped);
+    return true;
+}
+
+int ReadIndex(CMemBuf& header, const CPropRecord& properties, std::vector<INDEXENTRY>& entries)
+{
+    entries.clear();
+    std::int32_t numpacks = 0;
+    if (!properties.GetInt(KEY_NUMPACKS, numpacks))
+        return PKG_E_NO_NUMPACKS;
+    // "numpacks" is only an upper bound; the header's own bytes bound the loop
+    // too, so a huge number costs nothing.
+    INDEXENTRY entry;
+    for (std::int32_t i = 0; i < numpacks && PopIndexEntry(header, entry); ++i)
+        entries.push_back(std::move(entry));
+    return PKG_OK;
+}
+
+bool ChunkInDataArea(const CHUNK& chunk, std::uint64_t dataAreaSize)
+{
+    return std::uint64_t{chunk.Offset} + chunk.PackedSize <= dataAreaSize;
+}
+
+// ---- chunk data ------------------------------------------------------------
+
+void Scramble(std::uint8_t* bytes, std::size_t size, std::uint8_t key)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] ^= key;
+}
+
+int EncodeChunk(const std::uint8_t* piece, std::size_t size, std::uint8_t options, std::uint8_t key,
+                std::vector<std::uint8_t>& stored)
+{
+    if (size > PIECE_SIZE || (size > 0 && piece == nullptr))
+        return PKG_E_ZLIB;
+    if ((options & OPT_COMPRESS) != 0) {
+        stored.resize(MAX_STORED_CHUNK);
+        uLongf storedLength = MAX_STORED_CHUNK;
+        static const std::uint8_t kEmpty = 0;
+        if (compress2(stored.data(), &storedLength, size > 0 ? piece : &kEmpty, static_cast<uLong>(size),
+                      CHUNK_LEVEL) != Z_OK) {
+            stored.clear();
+            return PKG_E_ZLIB;
+        }
+        stored.resize(storedLength);
+    } else {
+        stored.assign(piece, piece + size);
+    }
+    if ((options & OPT_SCRAMBLE) != 0)
+        Scramble(stored.data(), stored.size(), key);
+    return PKG_OK;
+}
+
+int DecodeChunk(const std::uint8_t* stored, std::size_t size, std::uint8_t options, std::uint8_t key,
+                std::vector<std::uint8_t>& piece, int expectedSize)
+{
+    piece.clear();
+    if (size > MAX_STORED_CHUNK || (size > 0 && stored == nullptr))
+        return PKG_E_ZLIB;
+    std::vector<std::uint8_t> bytes(stored, stored + size);
+    if ((options & OPT_SCRAMBLE) != 0)
+        Scramble(bytes.data(), bytes.size(), key);
+    if ((options & OPT_COMPRESS) != 0) {
+        piece.resize(PIECE_SIZE);
+        uLongf inflated = PIECE_SIZE;
+        const std::uint8_t empty = 0;
+        if (uncompress(piece.data(), &inflated, bytes.empty() ? &empty : bytes.data(),
+                       static_cast<uLong>(bytes.size())) != Z_OK) {
+            piece.clear();
+            return PKG_E_ZLIB;
+        }
+        piece.resize(inflated);
+    } else {
+        if (bytes.size() > PIECE_SIZE)
+            return PKG_E_ZLIB;
+        piece = std::move(bytes);
+    }
+    if (expectedSize >= 0 && piece.size() != static_cast<std::size_t>(expectedSize)) {
+        piece.clear();
+        return PKG_E_ZLIB;
+    }
+    return PKG_OK;
+}
+
+} // namespace packager::pcg

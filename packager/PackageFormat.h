@@ -1,0 +1,197 @@
+#pragma once
+// The package file (".pcg"): one definition shared by the writer (build), the
+// header rewriter (wrap) and the reader.
+//
+//   prefix         6 bytes (size width 1: u16 lengths) or 10 bytes (size width 2: u32 lengths)
+//                  [size width][options][header length][stored header length], big-endian
+//   stored header  zlib stream (options bit 0) or the header itself; never scrambled
+//   data area      the stored chunks back to back, up to the end of the file
+//
+// Header: the property text as a wide string (u32 byte count, UTF-16LE units,
+// NUL included), then one index entry per chunk up to the header's end:
+//   Offset u32, PackedSize u16, OrigSize u16, name (wide string),
+//   Flags u16 (absent when the name is exactly NO_DEST).
+// A chunk holds at most 64000 bytes before compression and 65535 stored; it is
+// compressed (bit 0) into a zlib stream of its own and then XORed with the
+// one-byte scramble key (bit 1). The key is not stored in the file: the caller
+// reads the "ScrambleKey" setting once per build or read and passes it in.
+//
+// Everything that parses takes untrusted bytes: every length is checked
+// before it is used and failures come back as result codes.
+
+#include "packager/MemBuf.h"
+#include "packager/PropRecord.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packager {
+
+class CSafeFile;
+
+// Result codes of the packager (build, wrap, read). 0 is success.
+enum PackagerResult : int {
+    PKG_OK = 0,
+    PKG_E_OPEN = -1,          // a package or the temporary file cannot be opened for reading
+    PKG_E_CREATE = -2,        // a package or an output file cannot be created
+    PKG_E_WRITE = -3,         // writing a package or an output file fails
+    PKG_E_READ = -4,          // reading a source, the temporary file or a package fails (also: truncated)
+    PKG_E_SOURCE_OPEN = -5,   // a source file cannot be opened while packing
+    PKG_E_CORRUPT = -6,       // a length beyond its limit, or the property text cannot be popped
+    PKG_E_ZLIB = -7,          // zlib compression or decompression fails
+    PKG_E_NAME_IS_FILE = -8,  // the project's Name equals its File
+    PKG_E_NO_NUMPACKS = -9,   // the property "numpacks" is absent
+    PKG_E_TEMP = -13,         // the temporary file cannot be created
+    PKG_E_BAD_FORMAT = -15,   // the first byte is neither 1 nor 2
+    PKG_E_STOPPED = -16,      // the progress callback asked to stop
+    PKG_E_PRESCAN = -17,      // a source cannot be read by the pre-scan, or the project cannot be packed
+    PKG_E_NO_VERSION = -18,   // the version string is empty
+    PKG_E_MEMORY = -19,       // memory for the header cannot be reserved
+};
+
+namespace pcg {
+
+inline constexpr std::uint32_t PIECE_SIZE = 64000;       // bytes of one chunk before compression
+inline constexpr std::uint32_t MAX_STORED_CHUNK = 65535;  // bytes of one chunk as stored
+inline constexpr std::uint32_t MAX_HEADER_LENGTH = 10485760;
+inline constexpr std::uint32_t SHORT_HEADER_LIMIT = 65535; // largest length size width 1 can hold
+inline constexpr std::uint8_t OPT_COMPRESS = 0x01;
+inline constexpr std::uint8_t OPT_SCRAMBLE = 0x02;
+inline constexpr std::uint8_t DEFAULT_SCRAMBLE_KEY = 165;
+inline constexpr int CHUNK_LEVEL = 9;
+inline constexpr int HEADER_LEVEL = 6;
+inline constexpr std::uint16_t SCRIPT_FLAGS = 0x100;
+// A chunk name holds at most this many characters (a reader keeps no more).
+inline constexpr std::size_t MAX_NAME_CHARS = 259;
+
+// Device-side name markers: the folder of scripts, and the continuation chunk.
+inline constexpr std::u16string_view SCRIPT_DEST_NAME = u"|\\";
+inline constexpr std::u16string_view NO_DEST_NAME = u"*\\";
+inline constexpr std::u16string_view MAIN_SCRIPT = u"main.cmd";
+inline constexpr std::u16string_view UNINSTALL_SCRIPT = u"unins.cmd";
+
+// Header property keys.
+inline constexpr std::u16string_view KEY_PACKNAME = u"packname";
+inline constexpr std::u16string_view KEY_WRAPVER = u"wrapver";
+inline constexpr std::u16string_view KEY_BUILDVER = u"buildver";
+inline constexpr std::u16string_view KEY_NUMPACKS = u"numpacks";
+inline constexpr std::u16string_view KEY_VERSTR = u"verstr";
+inline constexpr std::u16string_view KEY_COMMENT = u"comment";
+inline constexpr std::u16string_view KEY_PROCESSOR = u"processor";
+inline constexpr std::u16string_view KEY_PLATFORM = u"platform";
+inline constexpr std::u16string_view KEY_OSVER = u"osver";
+inline constexpr std::u16string_view KEY_OEM = u"oem";
+inline constexpr std::u16string_view KEY_METHOD = u"method";
+inline constexpr std::u16string_view KEY_VENDORNAME = u"vendorname";
+inline constexpr std::u16string_view KEY_TYPE = u"type";
+inline constexpr std::u16string_view KEY_PROMPT = u"prompt";
+inline constexpr std::u16string_view KEY_PROMPTMSG = u"promptmsg";
+inline constexpr std::u16string_view KEY_PROMPTTIMEOUT = u"prompttimeout";
+inline constexpr std::u16string_view KEY_PROCESSORTYPE = u"processortype";
+inline constexpr std::u16string_view KEY_PLATFORMTYPE = u"platformtype";
+inline constexpr std::u16string_view KEY_FILESIZE = u"filesize";
+inline constexpr std::u16string_view KEY_EXTRASIZE = u"extrasize";
+inline constexpr std::u16string_view KEY_CPUNAME = u"cpuname";     // read, never written
+inline constexpr std::u16string_view KEY_PLATFNAME = u"platfname"; // read, never written
+// "File%d-Time" with the entry's position in the project.
+std::u16string FileTimeKey(int entryPosition);
+
+// ---- prefix ----------------------------------------------------------------
+
+struct PREFIX final {
+    std::uint8_t SizeWidth = 1;
+    std::uint8_t Options = 0;
+    std::uint32_t HeaderLength = 0;
+    std::uint32_t StoredHeaderLength = 0;
+
+    // 6 or 10.
+    std::uint32_t Size() const { return SizeWidth == 2 ? 10 : 6; }
+    // Offset of the data area in the file.
+    std::uint64_t DataStart() const { return std::uint64_t{Size()} + StoredHeaderLength; }
+    bool operator==(const PREFIX&) const = default;
+};
+
+// Prefix size announced by a first byte: 6, 10, or 0 for a foreign file.
+std::uint32_t PrefixSizeFor(std::uint8_t firstByte);
+// The prefix for a header: size width 1 while both lengths fit 16 bits.
+PREFIX MakePrefix(std::uint8_t options, std::uint32_t headerLength, std::uint32_t storedHeaderLength);
+bool EncodePrefix(const PREFIX& prefix, CMemBuf& out);
+// PKG_E_READ when fewer bytes than the prefix needs, PKG_E_BAD_FORMAT for a
+// first byte other than 1 or 2, PKG_E_CORRUPT for a length above 10 MiB or an
+// uncompressed header whose two lengths differ.
+int ParsePrefix(const std::uint8_t* bytes, std::size_t size, PREFIX& prefix);
+
+// ---- header ----------------------------------------------------------------
+
+// Header = property text form as a wide string, then the index bytes.
+bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize,
+                   CMemBuf& header);
+// The bytes that start a package file: prefix and stored header (compressed at
+// level 6 when options bit 0 is set). PKG_E_ZLIB when compression fails,
+// PKG_E_MEMORY when the buffer cannot grow.
+int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFIX& prefix);
+// Stored header bytes back to the header; a compressed one must inflate to
+// exactly HeaderLength bytes (PKG_E_ZLIB otherwise).
+int InflateHeader(const std::uint8_t* stored, std::size_t size, const PREFIX& prefix, CMemBuf& header);
+// Pops the property text (PKG_E_CORRUPT when it cannot be popped); the read
+// position is then at the chunk index.
+int PopPropertyText(CMemBuf& header, std::u16string& text);
+// Reads prefix and header of an open package from its start, with every
+// length checked against the file's size, and parses the property text.
+// On success the header's read position is at the chunk index.
+int ReadHeader(CSafeFile& file, PREFIX& prefix, CMemBuf& header, CPropRecord& properties);
+
+// ---- chunk index -----------------------------------------------------------
+
+struct CHUNK final {
+    std::uint32_t Offset = 0;     // from the start of the data area
+    std::uint16_t PackedSize = 0; // bytes stored
+    std::uint16_t OrigSize = 0;   // bytes before compression (at most 64000)
+    std::uint16_t Flags = 0;      // 0 for a continuation chunk
+    bool operator==(const CHUNK&) const = default;
+};
+
+struct INDEXENTRY final {
+    CHUNK Chunk;
+    std::u16string Name;
+};
+
+bool IsContinuation(std::u16string_view name);
+// Name of an entry's first chunk: DestDir + FileName, or NO_DEST + FileName
+// when DestDir is empty.
+std::u16string FirstChunkName(std::u16string_view destDir, std::u16string_view fileName);
+std::u16string ScriptChunkName(std::u16string_view scriptFileName);
+// Chunks a source of `size` bytes is counted for by "numpacks": size / 64000 + 1.
+std::uint64_t PiecesFor(std::uint64_t size);
+
+// Appends one index entry (Flags only when the name is not exactly NO_DEST).
+bool PushIndexEntry(CMemBuf& index, const CHUNK& chunk, std::u16string_view name);
+// Pops one entry; the name is cut to 259 characters. False, with the read
+// position unchanged, when the entry is incomplete.
+bool PopIndexEntry(CMemBuf& header, INDEXENTRY& entry);
+// Reads the index that follows the property text: at most "numpacks" entries,
+// stopping early at the first one that cannot be popped. PKG_E_NO_NUMPACKS
+// when "numpacks" is absent.
+int ReadIndex(CMemBuf& header, const CPropRecord& properties, std::vector<INDEXENTRY>& entries);
+// True when the stored chunk lies inside a data area of that many bytes.
+bool ChunkInDataArea(const CHUNK& chunk, std::uint64_t dataAreaSize);
+
+// ---- chunk data ------------------------------------------------------------
+
+void Scramble(std::uint8_t* bytes, std::size_t size, std::uint8_t key);
+// One piece (at most 64000 bytes) to its stored form: compressed at level 9
+// when options bit 0 is set, then scrambled when bit 1 is set. Pure and
+// thread-safe; `stored` is reused by the caller between pieces.
+// PKG_E_ZLIB when the piece is too large or compression fails.
+int EncodeChunk(const std::uint8_t* piece, std::size_t size, std::uint8_t options, std::uint8_t key,
+                std::vector<std::uint8_t>& stored);
+// The inverse: unscramble, then inflate into at most 64000 bytes. When
+// expectedSize >= 0 the result must have exactly that size. PKG_E_ZLIB
+// otherwise.
+int DecodeChunk(const std::uint8_t* stored, std::size_t size, std::uint8_t options, std::uint8_t key,
+                std::vector<std::uint8_t>& piece, int expectedSize = -1);
+
+} // namespace pcg
+} // namespace packager

@@ -1,0 +1,549 @@
+#include "packager/PropRecord.h"
+
+#include "platform/Text.h"
+
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+namespace packager {
+
+namespace {
+
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// Leading blanks, optional sign, digits up to the first non-digit; saturates
+// at the 64-bit limits. No digits give 0.
+std::int64_t ParseInteger(std::u16string_view text, bool* anyDigit = nullptr)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        digits = true;
+        const auto digit = static_cast<std::uint64_t>(text[i] - u'0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (anyDigit != nullptr)
+        *anyDigit = digits;
+    if (negative)
+        return magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                                     : -static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int64_t>(magnitude);
+}
+
+std::u16string Ascii(std::string_view text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// The value as ASCII for the floating-point parser; anything else ends it.
+std::string AsciiPrefix(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        if (c >= 0x80)
+            break;
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+bool ParseFloating(std::u16string_view text, double& value)
+{
+    const std::string ascii = AsciiPrefix(text);
+    std::size_t i = 0;
+    while (i < ascii.size() && IsSpace(static_cast<char16_t>(ascii[i])))
+        ++i;
+    if (i < ascii.size() && ascii[i] == '+')
+        ++i;
+    double result = 0.0;
+    const auto [end, error] = std::from_chars(ascii.data() + i, ascii.data() + ascii.size(), result);
+    if (error == std::errc::invalid_argument)
+        return false;
+    (void)end;
+    value = result; // out of range gives the nearest representable value
+    return true;
+}
+
+} // namespace
+
+CPropRecord::CPropRecord(char16_t quote) : m_quote(quote) {}
+
+void CPropRecord::Clear()
+{
+    m_text.clear();
+    m_name.clear();
+    m_index.clear();
+}
+
+std::u16string CPropRecord::ToText() const
+{
+    if (m_name.empty())
+        return m_text;
+    return m_name + u';' + m_text;
+}
+
+bool CPropRecord::IndexNext()
+{
+    std::size_t pos = 0;
+    if (!m_index.empty())
+        pos = m_index.back().valueStart + m_index.back().valueLength;
+    while (pos < m_text.size() && (m_text[pos] == u';' || IsSpace(m_text[pos])))
+        ++pos;
+    if (pos >= m_text.size())
+        return false;
+    const std::size_t equals = m_text.find(u'=', pos);
+    if (equals == std::u16string::npos)
+        return false;
+    const std::size_t valueStart = equals + 1;
+    std::size_t end = valueStart;
+    bool inQuotes = false;
+    for (; end < m_text.size(); ++end) {
+        if (IsQuote(m_text[end]))
+            inQuotes = !inQuotes;
+        else if (m_text[end] == u';' && !inQuotes)
+            break;
+    }
+    m_index.push_back(Entry{pos, valueStart, end - valueStart});
+    return true;
+}
+
+void CPropRecord::Parse(std::u16string_view text)
+{
+    Clear();
+    std::size_t split = std::u16string_view::npos;
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'"')
+            inQuotes = !inQuotes;
+        else if (text[i] == u';' && !inQuotes) {
+            split = i;
+            break;
+        }
+    }
+    std::u16string_view token = text.substr(0, split);
+    while (!token.empty() && IsSpace(token.front()))
+        token.remove_prefix(1);
+    while (!token.empty() && IsSpace(token.back()))
+        token.remove_suffix(1);
+    if (!token.empty() && token.front() == u'"' && token.back() == u'"') {
+        while (!token.empty() && token.front() == u'"')
+            token.remove_prefix(1);
+        while (!token.empty() && token.back() == u'"')
+            token.remove_suffix(1);
+    }
+    const std::size_t equals = token.find(u'=');
+    if (equals != std::u16string_view::npos && equals > 0) {
+        m_text = text;
+    } else {
+        m_name = token;
+        if (split != std::u16string_view::npos)
+            m_text = text.substr(split + 1);
+    }
+    while (IndexNext()) {
+    }
+}
+
+bool CPropRecord::Matches(const Entry& entry, std::u16string_view key) const
+{
+    const std::size_t after = entry.keyStart + key.size();
+    if (key.empty() || after >= m_text.size() || after > entry.valueStart)
+        return false;
+    if (!platform::EqualsNoCase(std::u16string_view(m_text).substr(entry.keyStart, key.size()), key))
+        return false;
+    return m_text[after] == u'=' || IsSpace(m_text[after]);
+}
+
+int CPropRecord::Find(std::u16string_view key) const
+{
+    for (std::size_t i = 0; i < m_index.size(); ++i)
+        if (Matches(m_index[i], key))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool CPropRecord::Remove(std::u16string_view key)
+{
+    const int found = Find(key);
+    if (found < 0)
+        return false;
+    const auto i = static_cast<std::size_t>(found);
+    const std::size_t start = m_index[i].keyStart;
+    const std::size_t end = i + 1 < m_index.size() ? m_index[i + 1].keyStart : m_text.size();
+    const std::size_t removed = end - start;
+    m_text.erase(start, removed);
+    m_index.erase(m_index.begin() + found);
+    for (std::size_t j = i; j < m_index.size(); ++j) {
+        m_index[j].keyStart -= removed;
+        m_index[j].valueStart -= removed;
+    }
+    return true;
+}
+
+std::u16string CPropRecord::StorableValue(std::u16string_view value, bool& quoted) const
+{
+    std::u16string clean;
+    clean.reserve(value.size());
+    for (char16_t c : value)
+        if (c != u'\0')
+            clean.push_back(c);
+
+    // Scans the value as the indexer will: it must end outside quotes and no ';'
+    // may stand outside them.
+    const auto staysWhole = [this](std::u16string_view text, bool wrapped) {
+        bool inQuotes = wrapped;
+        for (char16_t c : text) {
+            if (IsQuote(c))
+                inQuotes = !inQuotes;
+            else if (c == u';' && !inQuotes)
+                return false;
+        }
+        return inQuotes == wrapped;
+    };
+    if (staysWhole(clean, quoted))
+        return clean;
+    if (!quoted && staysWhole(clean, true)) {
+        quoted = true;
+        return clean;
+    }
+    quoted = true;
+    std::u16string stripped;
+    for (char16_t c : clean)
+        if (!IsQuote(c))
+            stripped.push_back(c);
+    return stripped;
+}
+
+bool CPropRecord::SetString(std::u16string_view key, std::u16string_view value, bool quoted)
+{
+    if (key.empty() || IsSpace(key.front()) || key.find_first_of(u"=;") != std::u16string_view::npos)
+        return false;
+    for (char16_t c : key)
+        if (IsQuote(c) || c == u'\0')
+            return false;
+    const std::u16string stored = StorableValue(value, quoted);
+    Remove(key);
+    if (!m_text.empty() && m_text.back() != u';')
+        m_text.push_back(u';');
+    // Index from the end of the last entry: text that was never indexed (junk
+    // after a parse) stays out of the new entry.
+    const std::size_t keyStart = m_text.size();
+    m_text.append(key);
+    m_text.push_back(u'=');
+    const std::size_t valueStart = m_text.size();
+    if (quoted)
+        m_text.push_back(m_quote);
+    m_text.append(stored);
+    if (quoted)
+        m_text.push_back(m_quote);
+    m_index.push_back(Entry{keyStart, valueStart, m_text.size() - valueStart});
+    return true;
+}
+
+bool CPropRecord::SetInt(std::u16string_view key, std::int32_t value)
+{
+    return SetString(key, platform::ToU16(value), false);
+}
+
+bool CPropRecord::SetUInt(std::u16string_view key, std::uint32_t value)
+{
+    return SetString(key, platform::ToU16Unsigned(value), false);
+}
+
+bool CPropRecord::SetInt64(std::u16string_view key, std::int64_t value)
+{
+    return SetString(key, platform::ToU16(value), false);
+}
+
+bool CPropRecord::SetUInt64(std::u16string_view key, std::uint64_t value)
+{
+    return SetString(key, platform::ToU16Unsigned(value), false);
+}
+
+bool CPropRecord::SetDouble(std::u16string_view key, double value)
+{
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6);
+    if (error != std::errc())
+        return false;
+    return SetString(key, Ascii(std::string_view(text, static_cast<std::size_t>(end - text))), false);
+}
+
+bool CPropRecord::SetFormatted(std::u16string_view key, const char* format, ...)
+{
+    if (format == nullptr)
+        return false;
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed < 0) {
+        va_end(args);
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(needed) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    text.resize(static_cast<std::size_t>(needed));
+    return SetString(key, platform::FromUtf8(text), false);
+}
+
+std::u16string CPropRecord::IndexedKey(std::u16string_view prefix, int number)
+{
+    return std::u16string(prefix) + platform::ToU16(number);
+}
+
+bool CPropRecord::SetIndexedString(std::u16string_view prefix, int number, std::u16string_view value)
+{
+    return SetString(IndexedKey(prefix, number), value, true);
+}
+
+bool CPropRecord::SetIndexedInt(std::u16string_view prefix, int number, std::int32_t value)
+{
+    return SetInt(IndexedKey(prefix, number), value);
+}
+
+bool CPropRecord::SetIndexedUInt(std::u16string_view prefix, int number, std::uint32_t value)
+{
+    return SetUInt(IndexedKey(prefix, number), value);
+}
+
+std::u16string_view CPropRecord::RawValue(int i) const
+{
+    const Entry& entry = m_index[static_cast<std::size_t>(i)];
+    return std::u16string_view(m_text).substr(entry.valueStart, entry.valueLength);
+}
+
+std::u16string CPropRecord::Unquoted(std::u16string_view raw) const
+{
+    if (raw.size() >= 2 && ((raw.front() == m_quote && raw.back() == m_quote) ||
+                            (raw.front() == u'"' && raw.back() == u'"')))
+        raw = raw.substr(1, raw.size() - 2);
+    return std::u16string(raw);
+}
+
+const std::u16string* CPropRecord::Lookup(std::u16string_view key, std::u16string& scratch) const
+{
+    const int i = Find(key);
+    if (i < 0)
+        return nullptr;
+    scratch = Unquoted(RawValue(i));
+    return &scratch;
+}
+
+bool CPropRecord::GetString(std::u16string_view key, std::u16string& value) const
+{
+    value.clear();
+    std::u16string scratch;
+    const std::u16string* found = Lookup(key, scratch);
+    if (found == nullptr)
+        return false;
+    value = *found;
+    return true;
+}
+
+bool CPropRecord::GetString(std::u16string_view key, char16_t* buffer, std::size_t capacity,
+                            std::size_t* length) const
+{
+    if (buffer != nullptr && capacity > 0)
+        buffer[0] = u'\0';
+    if (length != nullptr)
+        *length = 0;
+    std::u16string value;
+    if (!GetString(key, value))
+        return false;
+    if (length != nullptr)
+        *length = value.size();
+    if (buffer == nullptr || value.size() >= capacity)
+        return false;
+    value.copy(buffer, value.size());
+    buffer[value.size()] = u'\0';
+    return true;
+}
+
+bool CPropRecord::GetInt(std::u16string_view key, std::int32_t& value) const
+{
+    std::u16string scratch;
+    const std::u16string* found = Lookup(key, scratch);
+    if (found == nullptr)
+        return false;
+    const std::int64_t wide = ParseInteger(*found);
+    constexpr auto lo = std::numeric_limits<std::int32_t>::min();
+    constexpr auto hi = std::numeric_limits<std::int32_t>::max();
+    value = static_cast<std::int32_t>(wide < lo ? lo : wide > hi ? hi : wide);
+    return true;
+}
+
+bool CPropRecord::GetUInt(std::u16string_view key, std::uint32_t& value) const
+{
+    std::u16string scratch;
+    const std::u16string* found = Lookup(key, scratch);
+    if (found == nullptr)
+        return false;
+    value = static_cast<std::uint32_t>(ParseInteger(*found));
+    return true;
+}
+
+bool CPropRecord::GetInt16(std::u16string_view key, std::uint16_t& value) const
+{
+    std::int32_t wide = 0;
+    if (!GetInt(key, wide))
+        return false;
+    value = static_cast<std::uint16_t>(wide);
+    return true;
+}
+
+bool CPropRecord::GetInt8(std::u16string_view key, std::uint8_t& value) const
+{
+    std::int32_t wide = 0;
+    if (!GetInt(key, wide))
+        return false;
+    value = static_cast<std::uint8_t>(wide);
+    return true;
+}
+
+bool CPropRecord::GetInt64(std::u16string_view key, std::int64_t& value) const
+{
+    std::u16string scratch;
+    const std::u16string* found = Lookup(key, scratch);
+    if (found == nullptr)
+        return false;
+    value = ParseInteger(*found);
+    return true;
+}
+
+bool CPropRecord::GetUInt64(std::u16string_view key, std::uint64_t& value) const
+{
+    std::u16string scratch;
+    const std::u16string* found = Lookup(key, scratch);
+    if (found == nullptr)
+        return false;
+    bool digits = false;
+    std::u16string_view text = *found;
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    const bool negative = i < text.size() && text[i] == u'-';
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    std::uint64_t result = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        digits = true;
+        const auto digit = static_cast<std::uint64_t>(text[i] - u'0');
+        result = result > (std::numeric_limits<std::uint64_t>::max() - digit) / 10
+                     ? std::numeric_limits<std::uint64_t>::max()
+                     : result * 10 + digit;
+    }
+    if (!digits)
+        return false;
+    value = negative ? 0 - result : result;
+    return true;
+}
+
+bool CPropRecord::GetDouble(std::u16string_view key, double& value) const
+{
+    std::u16string scratch;
+    const std::u16string* found = Lookup(key, scratch);
+    if (found == nullptr)
+        return false;
+    double parsed = 0.0;
+    value = ParseFloating(*found, parsed) ? parsed : 0.0;
+    return true;
+}
+
+bool CPropRecord::GetFloat(std::u16string_view key, float& value) const
+{
+    double wide = 0.0;
+    if (!GetDouble(key, wide))
+        return false;
+    value = static_cast<float>(wide);
+    return true;
+}
+
+bool CPropRecord::GetBool(std::u16string_view key, bool& value) const
+{
+    std::int32_t number = 0;
+    if (!GetInt(key, number))
+        return false;
+    value = number != 0;
+    return true;
+}
+
+bool CPropRecord::StartsWithMinus(std::u16string_view key) const
+{
+    std::u16string value;
+    return GetString(key, value) && !value.empty() && value.front() == u'-';
+}
+
+bool CPropRecord::GetEntry(int i, std::u16string& key, std::u16string& value) const
+{
+    key.clear();
+    value.clear();
+    if (i < 0 || i >= Count())
+        return false;
+    const Entry& entry = m_index[static_cast<std::size_t>(i)];
+    key = m_text.substr(entry.keyStart, entry.valueStart - 1 - entry.keyStart);
+    value = Unquoted(RawValue(i));
+    return true;
+}
+
+bool CPropRecord::IsQuoted(int i) const
+{
+    if (i < 0 || i >= Count())
+        return false;
+    const std::u16string_view raw = RawValue(i);
+    return !raw.empty() && IsQuote(raw.front());
+}
+
+bool CPropRecord::Merge(const CPropRecord& other, int mode)
+{
+    if (&other == this)
+        return false;
+    bool changed = false;
+    std::u16string key;
+    std::u16string value;
+    for (int j = 0; j < other.Count(); ++j) {
+        other.GetEntry(j, key, value);
+        const bool quoted = other.IsQuoted(j);
+        const int here = Find(key);
+        if (mode == MERGE_SKIP_EXISTING && here >= 0)
+            continue;
+        if (mode == MERGE_SKIP_EQUAL && here >= 0 && IsQuoted(here) == quoted &&
+            Unquoted(RawValue(here)) == value)
+            continue;
+        changed = SetString(key, value, quoted) || changed;
+    }
+    return changed;
+}
+
+bool CPropRecord::Equals(const CPropRecord& other, bool exact) const
+{
+    if (Count() != other.Count())
+        return false;
+    std::u16string key;
+    std::u16string value;
+    std::u16string theirs;
+    for (int i = 0; i < Count(); ++i) {
+        GetEntry(i, key, value);
+        if (!other.GetString(key, theirs))
+            return false;
+        if (exact ? value != theirs : !platform::EqualsNoCase(value, theirs))
+            return false;
+    }
+    return true;
+}
+
+} // namespace packager

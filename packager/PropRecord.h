@@ -1,0 +1,108 @@
+#pragma once
+// Key/value record kept as one UTF-16 text of key=value entries separated by
+// ';', a value optionally enclosed in quotes, keys compared without case. Its
+// text form is the property text of every package header, written and read
+// back as it is.
+//
+// Setting a key removes the old entry and appends the new one, so a key that is
+// set again moves to the end of the text.
+//
+// Values are not escaped in the text. So that a value can never spill into the
+// entries after it, a setter stores a value in a form that reads back whole:
+// NUL characters are dropped; an unquoted value that holds ';' or a quote is
+// stored quoted; a quoted value whose quote characters would let a ';' fall
+// outside the quotes (or leave them open) loses its quote characters. Every
+// other value is stored exactly as given.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packager {
+
+class CPropRecord final {
+public:
+    explicit CPropRecord(char16_t quote = u'"');
+
+    // Setters; each returns false only for a key that cannot be stored (empty,
+    // or holding '=', ';', a quote or white space at its start).
+    bool SetString(std::u16string_view key, std::u16string_view value, bool quoted);
+    bool SetInt(std::u16string_view key, std::int32_t value);
+    bool SetUInt(std::u16string_view key, std::uint32_t value);
+    bool SetInt64(std::u16string_view key, std::int64_t value);
+    bool SetUInt64(std::u16string_view key, std::uint64_t value);
+    // "%e": six digits after the point, exponent of at least two digits.
+    bool SetDouble(std::u16string_view key, double value);
+    // printf-style format; %s arguments are UTF-8 text.
+    bool SetFormatted(std::u16string_view key, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Keys formed as prefix + decimal number ("File" and 3 give "File3").
+    static std::u16string IndexedKey(std::u16string_view prefix, int number);
+    bool SetIndexedString(std::u16string_view prefix, int number, std::u16string_view value);
+    bool SetIndexedInt(std::u16string_view prefix, int number, std::int32_t value);
+    bool SetIndexedUInt(std::u16string_view prefix, int number, std::uint32_t value);
+
+    // Getters: false when the key is absent (numbers then stay unchanged, texts
+    // are emptied). Values lose one pair of enclosing quotes.
+    bool GetString(std::u16string_view key, std::u16string& value) const;
+    // Copies value + NUL only when the value is shorter than capacity; *length
+    // always gets the value's length (0 when absent).
+    bool GetString(std::u16string_view key, char16_t* buffer, std::size_t capacity,
+                   std::size_t* length = nullptr) const;
+    // Leading white space, optional sign, digits up to the first other
+    // character; no digits give 0. Narrow forms keep the low bits.
+    bool GetInt(std::u16string_view key, std::int32_t& value) const;
+    bool GetUInt(std::u16string_view key, std::uint32_t& value) const;
+    bool GetInt16(std::u16string_view key, std::uint16_t& value) const;
+    bool GetInt8(std::u16string_view key, std::uint8_t& value) const;
+    bool GetInt64(std::u16string_view key, std::int64_t& value) const;
+    // Needs at least one digit.
+    bool GetUInt64(std::u16string_view key, std::uint64_t& value) const;
+    bool GetDouble(std::u16string_view key, double& value) const;
+    bool GetFloat(std::u16string_view key, float& value) const;
+    bool GetBool(std::u16string_view key, bool& value) const;
+    bool StartsWithMinus(std::u16string_view key) const;
+
+    // "name;text" when named, else the text alone.
+    std::u16string ToText() const;
+    const std::u16string& Text() const { return m_text; }
+    const std::u16string& Name() const { return m_name; }
+    void SetName(std::u16string_view name) { m_name = name; }
+    // Replaces the whole record by a text form.
+    void Parse(std::u16string_view text);
+    bool Remove(std::u16string_view key);
+    int Find(std::u16string_view key) const;
+    int Count() const { return static_cast<int>(m_index.size()); }
+    bool GetEntry(int i, std::u16string& key, std::u16string& value) const;
+    bool IsQuoted(int i) const;
+    void Clear();
+
+    enum MergeMode : int { MERGE_ALL = 0, MERGE_SKIP_EXISTING = 1, MERGE_SKIP_EQUAL = 2 };
+    // Copies the other record's entries, keeping their quotedness; true when
+    // anything was set.
+    bool Merge(const CPropRecord& other, int mode);
+    // Same number of entries, and every key here holds an equal value there.
+    bool Equals(const CPropRecord& other, bool exact) const;
+
+private:
+    struct Entry {
+        std::size_t keyStart;
+        std::size_t valueStart;
+        std::size_t valueLength;
+    };
+
+    bool IndexNext();
+    std::u16string_view RawValue(int i) const;
+    std::u16string Unquoted(std::u16string_view raw) const;
+    bool Matches(const Entry& entry, std::u16string_view key) const;
+    bool IsQuote(char16_t c) const { return c == u'"' || c == m_quote; }
+    std::u16string StorableValue(std::u16string_view value, bool& quoted) const;
+    const std::u16string* Lookup(std::u16string_view key, std::u16string& scratch) const;
+
+    char16_t m_quote;
+    std::u16string m_text;
+    std::u16string m_name;
+    std::vector<Entry> m_index;
+};
+
+} // namespace packager

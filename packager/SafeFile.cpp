@@ -1,0 +1,159 @@
+#include "packager/SafeFile.h"
+
+#include "app/settings/Log.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+#include <cerrno>
+
+namespace packager {
+
+CSafeFile::~CSafeFile()
+{
+    Close();
+}
+
+void CSafeFile::LogFailure(const char* format, int error) const
+{
+    settings::LogError(format, error, platform::ToUtf8(m_path).c_str());
+    errno = error; // the log may have touched errno; the caller sees the cause
+}
+
+bool CSafeFile::Open(std::u16string_view path, const char* mode)
+{
+    Close();
+    errno = 0;
+    std::FILE* stream = std::fopen(platform::ToFsPath(path).c_str(), mode);
+    if (stream == nullptr) {
+        const int error = errno;
+        settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
+        errno = error;
+        return false;
+    }
+    m_stream = stream;
+    m_path = platform::Truncate(path, kMaxPath);
+    const std::string_view modeText(mode);
+    m_writing = modeText.find_first_of("wa+") != std::string_view::npos;
+    m_writeFailed = false;
+    return true;
+}
+
+std::int64_t CSafeFile::Read(void* buffer, std::size_t n)
+{
+    if (m_stream == nullptr)
+        return -1;
+    errno = 0;
+    const std::size_t got = std::fread(buffer, 1, n, m_stream);
+    if (std::ferror(m_stream)) {
+        const int error = errno;
+        LogFailure("SF::Read: Error (%d) reading file \"%s\"", error);
+        std::clearerr(m_stream);
+        return -1;
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+bool CSafeFile::Write(const void* buffer, std::size_t n)
+{
+    if (m_stream == nullptr)
+        return false;
+    errno = 0;
+    const std::size_t put = n == 0 ? 0 : std::fwrite(buffer, 1, n, m_stream);
+    if (put != n || std::ferror(m_stream)) {
+        m_writeFailed = true;
+        LogFailure("SF::Write: Error (%d) writing file \"%s\"", errno);
+        return false;
+    }
+    return true;
+}
+
+bool CSafeFile::Flush()
+{
+    if (m_stream == nullptr)
+        return false;
+    errno = 0;
+    if (std::fflush(m_stream) != 0) {
+        m_writeFailed = true;
+        LogFailure("SF::Write: Error (%d) writing file \"%s\"", errno);
+        return false;
+    }
+    return true;
+}
+
+bool CSafeFile::Seek(std::uint32_t offset, Origin origin)
+{
+    return Seek64(static_cast<std::int64_t>(offset), origin);
+}
+
+bool CSafeFile::Seek64(std::int64_t offset, Origin origin)
+{
+    if (m_stream == nullptr)
+        return false;
+    errno = 0;
+    if (::fseeko(m_stream, static_cast<off_t>(offset), origin) != 0 || std::ferror(m_stream)) {
+        LogFailure("SF::Seek: Error (%d) seeking file \"%s\"", errno);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t CSafeFile::Tell() const
+{
+    if (m_stream == nullptr)
+        return -1;
+    return static_cast<std::int64_t>(::ftello(m_stream));
+}
+
+std::int64_t CSafeFile::Size() const
+{
+    if (m_stream == nullptr)
+        return -1;
+    const off_t here = ::ftello(m_stream);
+    if (here < 0 || ::fseeko(m_stream, 0, SEEK_END) != 0)
+        return -1;
+    const off_t size = ::ftello(m_stream);
+    ::fseeko(m_stream, here, SEEK_SET);
+    return static_cast<std::int64_t>(size);
+}
+
+bool CSafeFile::Close()
+{
+    bool stored = true;
+    if (m_stream != nullptr) {
+        errno = 0;
+        const bool flushed = !m_writing || std::fflush(m_stream) == 0;
+        const int flushError = errno;
+        errno = 0;
+        const bool closed = std::fclose(m_stream) == 0;
+        const int closeError = errno;
+        m_stream = nullptr;
+        if (m_writing && (!flushed || !closed)) {
+            m_writeFailed = true;
+            LogFailure("SF::Write: Error (%d) writing file \"%s\"", !flushed ? flushError : closeError);
+        }
+        stored = !(m_writing && m_writeFailed);
+    }
+    const int keepError = errno;
+    if (!m_path.empty()) {
+        const auto fsPath = platform::ToFsPath(m_path);
+        if (m_attributes != 0)
+            platform::SetReadOnly(fsPath, (m_attributes & ATTR_READONLY) != 0);
+        if (m_lastWriteTime != 0) {
+            // Stamping needs no write permission on POSIX, so a read-only file
+            // keeps its attribute untouched.
+            errno = 0;
+            if (platform::SetModificationTime(fsPath, m_lastWriteTime))
+                errno = keepError;
+            else if (errno == 0)
+                errno = EIO; // a stamping failure is not logged; it only leaves its code
+
+        }
+    }
+    m_path.clear();
+    m_attributes = 0;
+    m_lastWriteTime = 0;
+    m_writing = false;
+    return stored;
+}
+
+} // namespace packager

@@ -1,0 +1,70 @@
+#pragma once
+// One open stream file that logs every failure with the operating system's
+// error code (errno) and the file's path, leaves errno at the code that caused
+// the failure, and can stamp a last-write time and attributes when it closes.
+//
+// Writes are checked: a failed write, and a failed flush or close of a file
+// that was written (a full disk often shows only there), is logged and
+// reported, and the object remembers that the file is incomplete.
+
+#include "platform/FileSystem.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace packager {
+
+class CSafeFile final {
+public:
+    enum Origin { SEEK_FROM_START = SEEK_SET, SEEK_FROM_CURRENT = SEEK_CUR, SEEK_FROM_END = SEEK_END };
+    // Attribute bits as the package's consumers know them; only read-only has
+    // a meaning here (the owner's write permission).
+    static constexpr std::uint32_t ATTR_READONLY = 0x01;
+    static constexpr std::uint32_t ATTR_NORMAL = 0x80;
+    static constexpr std::size_t kMaxPath = 260;
+
+    CSafeFile() = default;
+    CSafeFile(const CSafeFile&) = delete;
+    CSafeFile& operator=(const CSafeFile&) = delete;
+    ~CSafeFile();
+
+    // mode: "rb" to read, "wb" to write (any fopen mode). Closes a file still open.
+    bool Open(std::u16string_view path, const char* mode);
+    bool IsOpen() const { return m_stream != nullptr; }
+    // Bytes read (0 at the end), or -1 when closed or on a read error.
+    std::int64_t Read(void* buffer, std::size_t n);
+    // All n bytes or false (logged).
+    bool Write(const void* buffer, std::size_t n);
+    // Pushes buffered bytes to the file; false (logged) when that fails.
+    bool Flush();
+    bool Seek(std::uint32_t offset, Origin origin);
+    bool Seek64(std::int64_t offset, Origin origin);
+    // Current position, or -1.
+    std::int64_t Tell() const;
+    // Size of the open file, or -1.
+    std::int64_t Size() const;
+    // Closes the stream and applies the attributes and time set while open.
+    // Returns false only when the file was written and its last bytes could not
+    // be stored (flush or close failed, or an earlier write failed).
+    bool Close();
+
+    void SetAttributes(std::uint32_t attributes) { m_attributes = attributes; }
+    void SetLastWriteTime(platform::FileTime time) { m_lastWriteTime = time; }
+    const std::u16string& Path() const { return m_path; }
+    // True once a write, flush or close of this file has failed.
+    bool WriteFailed() const { return m_writeFailed; }
+
+private:
+    void LogFailure(const char* format, int error) const;
+
+    std::FILE* m_stream = nullptr;
+    std::u16string m_path;
+    std::uint32_t m_attributes = 0;
+    platform::FileTime m_lastWriteTime = 0;
+    bool m_writing = false;
+    bool m_writeFailed = false;
+};
+
+} // namespace packager

@@ -1,0 +1,121 @@
+#include "packager/SafeFile.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+using packager::CSafeFile;
+
+namespace {
+
+std::u16string U16(const std::filesystem::path& path)
+{
+    return platform::FromFsPath(path);
+}
+
+} // namespace
+
+TEST(SafeFileTest, ClosedFileRefusesEverything)
+{
+    CSafeFile file;
+    char buffer[4];
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), -1);
+    EXPECT_FALSE(file.Seek(0, CSafeFile::SEEK_FROM_START));
+    EXPECT_FALSE(file.Write("x", 1));
+    EXPECT_TRUE(file.Close());
+}
+
+TEST(SafeFileTest, MissingFileLeavesFileNotFoundAsTheLastError)
+{
+    const auto folder = testsupport::MakeTempFolder();
+    CSafeFile file;
+    errno = 0;
+    EXPECT_FALSE(file.Open(U16(folder / "missing.pcg"), "rb"));
+    EXPECT_EQ(errno, 2);
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(SafeFileTest, ReadsSeeksAndRemembersAShortenedPath)
+{
+    const auto folder = testsupport::MakeTempFolder();
+    const auto path = folder / "data.bin";
+    testsupport::WriteFile(path, "0123456789");
+    CSafeFile file;
+    ASSERT_TRUE(file.Open(U16(path), "rb"));
+    EXPECT_EQ(file.Path(), U16(path));
+    EXPECT_EQ(file.Size(), 10);
+    ASSERT_TRUE(file.Seek(4, CSafeFile::SEEK_FROM_START));
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 6);
+    EXPECT_EQ(std::string(buffer), "456789");
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0);
+    EXPECT_TRUE(file.Close());
+
+    // The remembered path keeps its first 260 characters.
+    auto deep = folder;
+    while (deep.native().size() < 300)
+        deep /= "abcdefghijklmnopqrstuvwxyz";
+    std::filesystem::create_directories(deep);
+    const auto longPath = deep / "f.bin";
+    testsupport::WriteFile(longPath, "x");
+    ASSERT_TRUE(file.Open(U16(longPath), "rb"));
+    EXPECT_EQ(file.Path(), U16(longPath).substr(0, 260));
+}
+
+TEST(SafeFileTest, AFullDiskIsReportedAtWriteFlushOrClose)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    // Buffered: the small write succeeds and the failure shows at close.
+    CSafeFile buffered;
+    ASSERT_TRUE(buffered.Open(u"/dev/full", "wb"));
+    EXPECT_TRUE(buffered.Write("abc", 3));
+    EXPECT_FALSE(buffered.Close());
+    EXPECT_TRUE(buffered.WriteFailed());
+
+    CSafeFile flushed;
+    ASSERT_TRUE(flushed.Open(u"/dev/full", "wb"));
+    flushed.Write("abc", 3);
+    EXPECT_FALSE(flushed.Flush());
+    EXPECT_FALSE(flushed.Close());
+
+    CSafeFile large;
+    ASSERT_TRUE(large.Open(u"/dev/full", "wb"));
+    const std::string block(1 << 20, 'x');
+    EXPECT_FALSE(large.Write(block.data(), block.size()));
+    EXPECT_FALSE(large.Close());
+}
+
+TEST(SafeFileTest, CloseStampsTimeAndAttributes)
+{
+    const auto folder = testsupport::MakeTempFolder();
+    const auto path = folder / "out.bin";
+    const platform::FileTime stamp = 130000000000000000ULL; // 2012
+
+    CSafeFile file;
+    ASSERT_TRUE(file.Open(U16(path), "wb"));
+    ASSERT_TRUE(file.Write("data", 4));
+    file.SetLastWriteTime(stamp);
+    file.SetAttributes(CSafeFile::ATTR_READONLY);
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(file.Path().empty());
+    EXPECT_EQ(platform::GetModificationTime(path).value_or(0) / 10000000, stamp / 10000000);
+    EXPECT_TRUE(platform::IsReadOnly(path));
+
+    // A read-only file takes a new time and stays read-only.
+    ASSERT_TRUE(file.Open(U16(path), "rb"));
+    file.SetLastWriteTime(stamp + 10000000ULL * 3600);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(platform::GetModificationTime(path).value_or(0) / 10000000, stamp / 10000000 + 3600);
+    EXPECT_TRUE(platform::IsReadOnly(path));
+
+    ASSERT_TRUE(file.Open(U16(path), "rb"));
+    file.SetAttributes(CSafeFile::ATTR_NORMAL);
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(platform::IsReadOnly(path));
+}
