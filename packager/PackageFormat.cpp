@@ -191,19 +191,19 @@ int ReadHeader(CSafeFile& file, PREFIX& prefix, CMemBuf& header, CPropRecord& pr
 
 bool IsContinuation(std::u16string_view name)
 {
-    return name == NO_DEST_NAME;
+    return name == NO_DEST;
 }
 
 std::u16string FirstChunkName(std::u16string_view destDir, std::u16string_view fileName)
 {
-    std::u16string name(destDir.empty() ? NO_DEST_NAME : destDir);
+    std::u16string name(destDir.empty() ? NO_DEST : destDir);
     name.append(fileName);
     return name;
 }
 
 std::u16string ScriptChunkName(std::u16string_view scriptFileName)
 {
-    return std::u16string(SCRIPT_DEST_NAME) + std::u16string(scriptFileName);
+    return std::u16string(SCRIPT_DEST) + std::u16string(scriptFileName);
 }
 
 std::uint64_t PiecesFor(std::uint64_t size)

@@ -19,6 +19,7 @@
 // Everything that parses takes untrusted bytes: every length is checked
 // before it is used and failures come back as result codes.
 
+#include "model/Project.h"
 #include "packager/MemBuf.h"
 #include "packager/PropRecord.h"
 
@@ -66,9 +67,10 @@ inline constexpr std::uint16_t SCRIPT_FLAGS = 0x100;
 // A chunk name holds at most this many characters (a reader keeps no more).
 inline constexpr std::size_t MAX_NAME_CHARS = 259;
 
-// Device-side name markers: the folder of scripts, and the continuation chunk.
-inline constexpr std::u16string_view SCRIPT_DEST_NAME = u"|\\";
-inline constexpr std::u16string_view NO_DEST_NAME = u"*\\";
+// Device-side name markers (defined with the model): the folder of scripts,
+// and the continuation chunk / file without a folder.
+using model::NO_DEST;
+using model::SCRIPT_DEST;
 inline constexpr std::u16string_view MAIN_SCRIPT = u"main.cmd";
 inline constexpr std::u16string_view UNINSTALL_SCRIPT = u"unins.cmd";
 

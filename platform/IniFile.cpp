@@ -13,9 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Settings and project files are small; a larger file is not one of ours and
-// is refused rather than pulled into memory whole.
-constexpr std::uintmax_t kMaxFileSize = 64u * 1024u * 1024u;
+// Settings and project files are small; a file beyond these bounds is not one
+// of ours and is refused rather than pulled into memory whole.
+constexpr std::uintmax_t kMaxFileSize = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxLines = 1'000'000;
 
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -115,23 +116,36 @@ std::string EncodeUtf16Le(std::u16string_view text)
     return out;
 }
 
-// CRLF, LF and a lone CR all end a line; a break at the very end does not
-// start another line.
-std::vector<std::u16string> SplitLines(std::u16string_view text)
+// Calls `onLine` for each line. CRLF, LF and a lone CR all end a line; a
+// break at the very end does not start another line.
+template <typename OnLine>
+void ForEachLine(std::u16string_view text, OnLine onLine)
 {
-    std::vector<std::u16string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'\r' && text[i] != u'\n')
             continue;
-        lines.emplace_back(text.substr(start, i - start));
+        onLine(text.substr(start, i - start));
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines.emplace_back(text.substr(start));
-    return lines;
+        onLine(text.substr(start));
+}
+
+// False, with no lines, when there are more than kMaxLines; counted first so
+// that a refused file costs no allocations.
+bool SplitLines(std::u16string_view text, std::vector<std::u16string>& lines)
+{
+    std::size_t count = 0;
+    ForEachLine(text, [&](std::u16string_view) { ++count; });
+    lines.clear();
+    if (count > kMaxLines)
+        return false;
+    lines.reserve(count);
+    ForEachLine(text, [&](std::u16string_view line) { lines.emplace_back(line); });
+    return true;
 }
 
 enum class ReadResult { Missing, Read, Failed };
@@ -180,8 +194,7 @@ bool CIniFile::Load(const fs::path& path)
     } else {
         text = FromAnsi(view);
     }
-    m_lines = SplitLines(text);
-    return true;
+    return SplitLines(text, m_lines);
 }
 
 std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const

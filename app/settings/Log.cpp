@@ -1,8 +1,226 @@
 #include "Log.h"
 
-// The real log file comes with the settings store; until then lines are dropped.
+#include "Environment.h"
+
+#include "platform/Text.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace settings {
 
-void LogError(const char*, ...) {}
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxChars = 15000;
+constexpr int kOpenAttempts = 6;
+constexpr auto kRetryDelay = std::chrono::milliseconds(10);
+
+std::mutex g_logMutex;
+LogOptions g_options;
+unsigned g_appendCount = 0;
+
+// Closes the descriptor (and so drops its lock) on every way out.
+class CFileDescriptor final {
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Opens the log for an append, holding it so other processes appending or
+// trimming wait their turn; the stand-in for opening it share-read-only.
+int OpenOnce(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int OpenWithRetries(const fs::path& file)
+{
+    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
+        const int fd = OpenOnce(file);
+        if (fd >= 0 || attempt == kOpenAttempts)
+            return fd;
+        std::this_thread::sleep_for(kRetryDelay);
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Cuts the log back to about its last `keepLast` bytes, from the start of a
+// line, copying forward in pieces so a large log is never held in memory.
+void Trim(int fd, const LogOptions& options)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || static_cast<std::uintmax_t>(info.st_size) <= options.trimAbove)
+        return;
+    const off_t size = info.st_size;
+    off_t from = size - static_cast<off_t>(std::min<std::uintmax_t>(options.keepLast, static_cast<std::uintmax_t>(size)));
+
+    std::vector<char> buffer(64 * 1024);
+    bool lineStartFound = false;
+    while (!lineStartFound && from < size) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), from);
+        if (got <= 0)
+            return;
+        const char* begin = buffer.data();
+        const char* end = begin + got;
+        const char* feed = std::find(begin, end, '\n');
+        lineStartFound = feed != end;
+        from += (lineStartFound ? feed + 1 : end) - begin;
+    }
+
+    off_t to = 0;
+    while (from < size) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), from);
+        if (got <= 0)
+            return;
+        if (::pwrite(fd, buffer.data(), static_cast<std::size_t>(got), to) != got)
+            return;
+        from += got;
+        to += got;
+    }
+    if (::ftruncate(fd, to) != 0)
+        return;
+}
+
+LogTime Now()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local {};
+    ::localtime_r(&seconds, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+            static_cast<unsigned>(millis < 0 ? millis + 1000 : millis)};
+}
+
+std::uint32_t CurrentThreadId()
+{
+    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+}
+
+std::u16string FormatText(const char* format, std::va_list arguments)
+{
+    // UTF-8 may take up to three bytes for a character the line counts once.
+    std::vector<char> buffer(kMaxChars * 3 + 1);
+    const int length = std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
+    if (length < 0)
+        return {};
+    const std::size_t size = std::min(static_cast<std::size_t>(length), buffer.size() - 1);
+    return platform::Truncate(platform::FromUtf8(std::string_view(buffer.data(), size)), kMaxChars);
+}
+
+void Append(LogLevel level, std::u16string_view message)
+{
+    std::lock_guard lock(g_logMutex);
+    const fs::path file = g_options.file.empty() ? CurrentEnvironment().logFile : g_options.file;
+    std::string bytes = platform::ToAnsi(FormatLogLine(Now(), CurrentThreadId(), level, message));
+    bytes += "\r\n";
+
+    const CFileDescriptor fd(OpenWithRetries(file));
+    if (!fd.IsOpen())
+        return;
+    if (::lseek(fd.Get(), 0, SEEK_END) < 0 || !WriteAll(fd.Get(), bytes.data(), bytes.size()))
+        return;
+    if (g_options.trimEvery > 0 && ++g_appendCount % g_options.trimEvery == 0)
+        Trim(fd.Get(), g_options);
+}
+
+} // namespace
+
+const char* LogLevelName(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Event: return "EVENT";
+    case LogLevel::Error: return "ERROR";
+    case LogLevel::Warning: return "WARNING";
+    case LogLevel::Debug: return "DEBUG";
+    }
+    return "ERROR";
+}
+
+std::u16string FormatLogLine(const LogTime& time, std::uint32_t threadId, LogLevel level, std::u16string_view message)
+{
+    const std::u16string rest = platform::Truncate(
+        u"\t" + platform::FromUtf8(LogLevelName(level)) + u": " + std::u16string(message), kMaxChars);
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d.%03u(0x%08x): ", time.year, time.month,
+                  time.day, time.hour, time.minute, time.second, time.millisecond, threadId);
+    return platform::Truncate(platform::FromUtf8(stamp) + rest, kMaxChars);
+}
+
+void LogMessageV(LogLevel level, const char* format, std::va_list arguments)
+{
+    if (!format)
+        return;
+    Append(level, FormatText(format, arguments));
+}
+
+void LogMessage(LogLevel level, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    LogMessageV(level, format, arguments);
+    va_end(arguments);
+}
+
+void LogError(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    LogMessageV(LogLevel::Error, format, arguments);
+    va_end(arguments);
+}
+
+void SetLogOptionsForTests(std::optional<LogOptions> options)
+{
+    std::lock_guard lock(g_logMutex);
+    g_options = options.value_or(LogOptions{});
+    g_appendCount = 0;
+}
 
 } // namespace settings

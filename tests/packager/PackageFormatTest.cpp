@@ -55,7 +55,7 @@ BuiltPackage MakePackage(std::uint8_t options, const std::vector<Bytes>& pieces,
         INDEXENTRY entry;
         entry.Chunk = CHUNK{offset, static_cast<std::uint16_t>(stored.size()),
                             static_cast<std::uint16_t>(pieces[i].size()), static_cast<std::uint16_t>(i == 0 ? 0x21 : 0)};
-        entry.Name = i == 0 ? FirstChunkName(u"\\Windows\\", u"app.exe") : std::u16string(NO_DEST_NAME);
+        entry.Name = i == 0 ? FirstChunkName(u"\\Windows\\", u"app.exe") : std::u16string(NO_DEST);
         EXPECT_TRUE(PushIndexEntry(index, entry.Chunk, entry.Name));
         built.index.push_back(entry);
         data.insert(data.end(), stored.begin(), stored.end());
@@ -198,8 +198,8 @@ TEST(PackageFormatTest, IndexEntriesCarryFlagsExceptForContinuations)
 {
     CMemBuf index;
     ASSERT_TRUE(PushIndexEntry(index, CHUNK{0, 10, 10, 0x21}, u"\\Windows\\app.exe"));
-    ASSERT_TRUE(PushIndexEntry(index, CHUNK{10, 5, 7, 0x99}, NO_DEST_NAME));
-    ASSERT_TRUE(PushIndexEntry(index, CHUNK{15, 3, 3, 0}, std::u16string(NO_DEST_NAME) + u"x.txt"));
+    ASSERT_TRUE(PushIndexEntry(index, CHUNK{10, 5, 7, 0x99}, NO_DEST));
+    ASSERT_TRUE(PushIndexEntry(index, CHUNK{15, 3, 3, 0}, std::u16string(NO_DEST) + u"x.txt"));
     // 8 + 4 + 34 + 2, then 8 + 4 + 6 (no flags), then 8 + 4 + 16 + 2.
     EXPECT_EQ(index.Length(), 48 + 18 + 30);
 

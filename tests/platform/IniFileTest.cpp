@@ -224,6 +224,19 @@ TEST(IniFile, LoadReportsWhatItFound)
     EXPECT_TRUE(ini.Load(folder / "empty.ini"));
     EXPECT_TRUE(ini.Existed());
     EXPECT_FALSE(ini.Get(u"S", u"k", 32).has_value());
+
+    // Files far beyond any settings or project file are refused, not loaded
+    // whole, and a one-shot write leaves them as they are.
+    testsupport::WriteFile(folder / "lines.ini", "[S]" + std::string(1'000'000, '\n') + "k=v");
+    testsupport::WriteFile(folder / "big.ini", "[S]\nk=v\n");
+    fs::resize_file(folder / "big.ini", 17u * 1024u * 1024u);
+    for (const char* name : {"lines.ini", "big.ini"}) {
+        const auto size = fs::file_size(folder / name);
+        EXPECT_FALSE(ini.Load(folder / name)) << name;
+        EXPECT_FALSE(ini.Get(u"S", u"k", 32).has_value()) << name;
+        EXPECT_FALSE(WritePrivateProfileString(folder / name, u"S", u"k", u"new")) << name;
+        EXPECT_EQ(fs::file_size(folder / name), size) << name;
+    }
 }
 
 TEST(IniFile, GarbageAndHugeValuesReadWithoutHarm)

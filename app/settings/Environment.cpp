@@ -1,0 +1,111 @@
+#include "Environment.h"
+
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+namespace settings {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNumberReadLimit = 32;
+constexpr unsigned kDefaultCodePage = 1252;
+
+// A data folder is usable when a file can be created and removed in it.
+bool IsUsable(const fs::path& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::optional<fs::path> probe = platform::CreateTempFile(folder);
+    return probe && fs::remove(*probe, ec);
+}
+
+fs::path ChooseDataFolder(const fs::path& preferred, const EnvironmentSources& sources)
+{
+    if (IsUsable(preferred))
+        return preferred;
+    if (IsUsable(sources.tempFolder))
+        return sources.tempFolder;
+    return sources.executableFolder;
+}
+
+void CreateCompanyFolders(const fs::path& dataFolder)
+{
+    std::error_code ec;
+    fs::create_directories(dataFolder / "Tarvik" / "Palmrider-Pro", ec);
+}
+
+unsigned ReadCodePage(const fs::path& registryFile)
+{
+    const std::u16string text = platform::GetPrivateProfileString(
+        registryFile, u"Software\\Tarvik\\Crateloom", u"CodePage", u"", kNumberReadLimit);
+    const std::int32_t value = platform::ParseDecimal(text);
+    return value > 0 ? static_cast<unsigned>(value) : kDefaultCodePage;
+}
+
+std::mutex g_mutex;
+std::unique_ptr<const Environment> g_environment;
+std::optional<EnvironmentSources> g_testSources;
+
+} // namespace
+
+EnvironmentSources EnvironmentSources::FromSystem()
+{
+    EnvironmentSources sources;
+    sources.commonDataBase = platform::StateHome();
+    sources.userDataBase = platform::DataHome();
+    sources.tempFolder = platform::TempDirectory();
+    sources.executableFolder = platform::ExecutableDirectory();
+    sources.userRegistryFile = platform::ConfigHome() / "Tarvik" / "Crateloom" / "registry.ini";
+    sources.machineRegistryFile = "/etc/xdg/Tarvik/Crateloom/registry.ini";
+    sources.userName = platform::CurrentUserName();
+    return sources;
+}
+
+Environment MakeEnvironment(const EnvironmentSources& sources)
+{
+    Environment environment;
+    environment.commonDataFolder = ChooseDataFolder(sources.commonDataBase, sources);
+    CreateCompanyFolders(environment.commonDataFolder);
+    if (sources.userName != "SYSTEM") {
+        environment.userDataFolder = ChooseDataFolder(sources.userDataBase, sources);
+        CreateCompanyFolders(*environment.userDataFolder);
+    }
+
+    environment.localSettingsFile = sources.executableFolder / "Crateloom.ini";
+    const std::u16string regLocal =
+        platform::GetPrivateProfileString(environment.localSettingsFile, u"Settings", u"RegLocal", u"0", kNumberReadLimit);
+    environment.machineHive = platform::ParseDecimal(regLocal) == 1;
+    environment.registryFile = environment.machineHive ? sources.machineRegistryFile : sources.userRegistryFile;
+    environment.logFile = environment.commonDataFolder / "Tarvik" / "Crateloom.log";
+    environment.codePage = ReadCodePage(environment.registryFile);
+    return environment;
+}
+
+const Environment& CurrentEnvironment()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_environment) {
+        g_environment = std::make_unique<const Environment>(
+            MakeEnvironment(g_testSources ? *g_testSources : EnvironmentSources::FromSystem()));
+        platform::SetAnsiCodePage(g_environment->codePage);
+    }
+    return *g_environment;
+}
+
+void ResetEnvironmentForTests(std::optional<EnvironmentSources> sources)
+{
+    std::lock_guard lock(g_mutex);
+    g_environment.reset();
+    g_testSources = std::move(sources);
+}
+
+} // namespace settings

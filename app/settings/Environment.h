@@ -1,0 +1,49 @@
+#pragma once
+// Where the settings, the log and the local settings file live. Worked out
+// once per process, on the first use of the store or the log, and then fixed.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace settings {
+
+// What the environment is worked out from. FromSystem() reads the real
+// folders; tests hand in folders of their own.
+struct EnvironmentSources {
+    std::filesystem::path commonDataBase;      // machine-wide application data ($XDG_STATE_HOME)
+    std::filesystem::path userDataBase;        // the user's application data ($XDG_DATA_HOME)
+    std::filesystem::path tempFolder;
+    std::filesystem::path executableFolder;    // holds "Crateloom.ini"
+    std::filesystem::path userRegistryFile;    // the current user's hive
+    std::filesystem::path machineRegistryFile; // the local machine's hive
+    std::string userName;
+
+    static EnvironmentSources FromSystem();
+};
+
+struct Environment {
+    std::filesystem::path commonDataFolder;
+    std::optional<std::filesystem::path> userDataFolder; // none for the "SYSTEM" account
+    std::filesystem::path localSettingsFile;             // "Crateloom.ini" beside the executable
+    bool machineHive = false;                            // "RegLocal" is 1
+    std::filesystem::path registryFile;                  // the hive in use
+    std::filesystem::path logFile;
+    unsigned codePage = 1252;                            // the "CodePage" setting of that hive
+};
+
+// Probes and creates the data folders, reads "RegLocal" and picks the hive.
+// Never logs (the log itself depends on it).
+Environment MakeEnvironment(const EnvironmentSources& sources);
+
+// The process's environment, made from the system on first use (safe to call
+// from any thread). The first use also sets the ANSI code page from the
+// "CodePage" setting.
+const Environment& CurrentEnvironment();
+
+// For tests only, with no other thread using the store or the log: the next
+// use makes the environment from `sources` (or from the system when none).
+// References returned earlier by CurrentEnvironment() become invalid.
+void ResetEnvironmentForTests(std::optional<EnvironmentSources> sources = std::nullopt);
+
+} // namespace settings

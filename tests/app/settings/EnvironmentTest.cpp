@@ -1,0 +1,85 @@
+#include "SettingsFixture.h"
+
+#include "platform/FileSystem.h"
+
+#include <cstdlib>
+
+using namespace settings;
+namespace fs = std::filesystem;
+
+TEST_F(SettingsTest, EnvironmentUsesTheDataFoldersAndTheUserHive)
+{
+    const Environment& env = CurrentEnvironment();
+    EXPECT_EQ(env.commonDataFolder, m_sources.commonDataBase);
+    ASSERT_TRUE(env.userDataFolder.has_value());
+    EXPECT_EQ(*env.userDataFolder, m_sources.userDataBase);
+    EXPECT_TRUE(fs::is_directory(m_sources.commonDataBase / "Tarvik" / "Palmrider-Pro"));
+    EXPECT_TRUE(fs::is_directory(m_sources.userDataBase / "Tarvik" / "Palmrider-Pro"));
+    EXPECT_FALSE(env.machineHive);
+    EXPECT_EQ(env.registryFile, m_sources.userRegistryFile);
+    EXPECT_EQ(env.logFile, m_sources.commonDataBase / "Tarvik" / "Crateloom.log");
+    EXPECT_EQ(env.localSettingsFile, m_sources.executableFolder / "Crateloom.ini");
+}
+
+TEST_F(SettingsTest, SystemFoldersFollowTheXdgVariables)
+{
+    const EnvironmentSources system = EnvironmentSources::FromSystem();
+    EXPECT_EQ(system.userRegistryFile, fs::path(std::getenv("XDG_CONFIG_HOME")) / "Tarvik" / "Crateloom" / "registry.ini");
+    EXPECT_EQ(system.machineRegistryFile, fs::path("/etc/xdg/Tarvik/Crateloom/registry.ini"));
+    EXPECT_EQ(system.commonDataBase, fs::path(std::getenv("XDG_STATE_HOME")));
+    EXPECT_EQ(system.userDataBase, fs::path(std::getenv("XDG_DATA_HOME")));
+}
+
+TEST_F(SettingsTest, RegLocalChoosesTheMachineHiveOnlyForOne)
+{
+    const struct {
+        const char* ini;
+        bool machine;
+    } cases[] = {
+        {"[Settings]\r\nRegLocal=1\r\n", true},
+        {"[settings]\nreglocal= 1 \n", true},
+        {"[Settings]\nRegLocal=0\n", false},
+        {"[Settings]\nRegLocal=2\n", false},
+        {"[Settings]\nRegLocal=yes\n", false},
+        {"[Other]\nRegLocal=1\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        testsupport::WriteFile(m_sources.executableFolder / "Crateloom.ini", c.ini);
+        UseSources();
+        EXPECT_EQ(CurrentEnvironment().machineHive, c.machine) << c.ini;
+        EXPECT_EQ(CurrentEnvironment().registryFile,
+                  c.machine ? m_sources.machineRegistryFile : m_sources.userRegistryFile) << c.ini;
+    }
+}
+
+TEST_F(SettingsTest, UnusableDataFoldersFallBackToTempThenExecutableFolder)
+{
+    // A plain file where a folder should be makes the probe fail.
+    testsupport::WriteFile(m_root / "blocked", "x");
+    m_sources.commonDataBase = m_root / "blocked" / "state";
+    UseSources();
+    EXPECT_EQ(CurrentEnvironment().commonDataFolder, m_sources.tempFolder);
+    EXPECT_EQ(CurrentEnvironment().logFile, m_sources.tempFolder / "Tarvik" / "Crateloom.log");
+
+    m_sources.tempFolder = m_root / "blocked" / "tmp";
+    UseSources();
+    EXPECT_EQ(CurrentEnvironment().commonDataFolder, m_sources.executableFolder);
+    EXPECT_TRUE(fs::is_directory(m_sources.executableFolder / "Tarvik" / "Palmrider-Pro"));
+}
+
+TEST_F(SettingsTest, SystemAccountHasNoUserDataFolder)
+{
+    m_sources.userName = "SYSTEM";
+    UseSources();
+    EXPECT_FALSE(CurrentEnvironment().userDataFolder.has_value());
+    EXPECT_FALSE(fs::exists(m_sources.userDataBase));
+}
+
+TEST_F(SettingsTest, CodePageSettingIsAppliedOnFirstUse)
+{
+    testsupport::WriteFile(m_sources.userRegistryFile, "[Software\\Tarvik\\Crateloom]\r\nCodePage=1251\r\n");
+    UseSources();
+    EXPECT_EQ(CurrentEnvironment().codePage, 1251u);
+    EXPECT_EQ(platform::AnsiCodePage(), 1251u);
+}
