@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,9 @@ private:
 
     std::FILE* m_stream = nullptr;
     std::u16string m_path;
+    // The whole path opened: time and attributes go to this file, never to
+    // whatever the cut path above might name.
+    std::filesystem::path m_openedPath;
     std::uint32_t m_attributes = 0;
     platform::FileTime m_lastWriteTime = 0;
     bool m_writing = false;
