@@ -55,7 +55,7 @@ std::vector<pcg::INDEXENTRY> PackageMaker::Index() const
             if (pcg::EncodeChunk(file.data.data() + at, size, options, scrambleKey, stored) != PKG_OK)
                 throw std::runtime_error("cannot encode a chunk");
             pcg::INDEXENTRY entry;
-            entry.Name = at == 0 ? file.name : std::u16string(pcg::NO_DEST_NAME);
+            entry.Name = at == 0 ? file.name : std::u16string(pcg::NO_DEST);
             entry.Chunk = pcg::CHUNK{offset, static_cast<std::uint16_t>(stored.size()),
                                      static_cast<std::uint16_t>(size),
                                      static_cast<std::uint16_t>(at == 0 ? file.flags : 0)};

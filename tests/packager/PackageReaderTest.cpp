@@ -260,7 +260,7 @@ TEST(Extract, ContinuationAfterAShortChunkAppendsInsteadOfTruncating)
     PackageMaker maker;
     maker.options = 0;
     maker.Add(u"\\Windows\\a.txt", ToBytes("first"));
-    maker.Add(std::u16string(pcg::NO_DEST_NAME), ToBytes("second"));
+    maker.Add(std::u16string(pcg::NO_DEST), ToBytes("second"));
     maker.AddScripts();
     const fs::path package = maker.Write(here.Folder() / "p.pcg");
     CPackageExtractor extractor;
@@ -571,7 +571,7 @@ TEST(Reader, GivesPrefixPropertiesAndIndex)
     ASSERT_EQ(reader.ReadIndex(entries, &left), PKG_OK);
     EXPECT_EQ(left, 0u);
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1].Name, pcg::NO_DEST_NAME);
+    EXPECT_EQ(entries[1].Name, pcg::NO_DEST);
     std::vector<std::uint8_t> piece;
     ASSERT_EQ(reader.ReadChunk(1, entries[1].Chunk, piece), PKG_OK);
     EXPECT_EQ(piece.size(), 6000u);
