@@ -10,6 +10,10 @@
 
 namespace model {
 
+// The first `room` units of `text`, less a trailing first half of a surrogate
+// pair, so a cut text carries no broken character into later conversions.
+std::u16string_view CutText(std::u16string_view text, std::size_t room) noexcept;
+
 template <std::size_t Capacity>
 class FixedText final {
     static_assert(Capacity >= 2, "a text field holds at least one character");
@@ -19,11 +23,11 @@ public:
     static constexpr std::size_t kMaxLength = Capacity - 1;
 
     FixedText() = default;
-    explicit FixedText(std::u16string_view text) : m_text(text.substr(0, kMaxLength)) {}
+    explicit FixedText(std::u16string_view text) : m_text(Fit(text, kMaxLength)) {}
 
     FixedText& operator=(std::u16string_view text)
     {
-        m_text.assign(text.substr(0, kMaxLength));
+        m_text.assign(Fit(text, kMaxLength));
         return *this;
     }
 
@@ -31,7 +35,7 @@ public:
     bool Append(std::u16string_view text)
     {
         const std::size_t room = kMaxLength - m_text.size();
-        m_text.append(text.substr(0, room));
+        m_text.append(Fit(text, room));
         return text.size() <= room;
     }
 
@@ -48,6 +52,11 @@ public:
     friend bool operator==(const FixedText& a, std::u16string_view b) noexcept { return a.m_text == b; }
 
 private:
+    static std::u16string_view Fit(std::u16string_view text, std::size_t room) noexcept
+    {
+        return text.size() <= room ? text : CutText(text, room);
+    }
+
     std::u16string m_text;
 };
 

@@ -94,9 +94,10 @@ CProject::Position CProject::AddEntry(FILELIST entry)
 {
     if (entry.DestDir.back() != kDeviceSeparator) {
         // A full field cannot take the backslash: its last character makes room.
-        if (entry.DestDir.size() == entry.DestDir.kMaxLength)
-            entry.DestDir = entry.DestDir.view().substr(0, entry.DestDir.kMaxLength - 1);
-        entry.DestDir.Append(std::u16string_view(&kDeviceSeparator, 1));
+        std::u16string destDir = entry.DestDir.str();
+        if (destDir.size() == entry.DestDir.kMaxLength)
+            destDir.pop_back();
+        entry.DestDir = destDir + kDeviceSeparator;
     }
     if (RelativeSources != 0)
         MakeSourceRelative(entry);

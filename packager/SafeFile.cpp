@@ -23,8 +23,7 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
 {
     Close();
     errno = 0;
-    const std::filesystem::path fsPath = platform::ToFsPath(path);
-    std::FILE* stream = std::fopen(fsPath.c_str(), mode);
+    std::FILE* stream = std::fopen(platform::ToFsPath(path).c_str(), mode);
     if (stream == nullptr) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
@@ -33,7 +32,7 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
     }
     m_stream = stream;
     m_path = platform::Truncate(path, kMaxPath);
-    m_openedPath = fsPath;
+    m_fullPath = path;
     const std::string_view modeText(mode);
     m_writing = modeText.find_first_of("wa+") != std::string_view::npos;
     m_writeFailed = false;
@@ -136,8 +135,8 @@ bool CSafeFile::Close()
         stored = !(m_writing && m_writeFailed);
     }
     const int keepError = errno;
-    if (!m_openedPath.empty()) {
-        const auto& fsPath = m_openedPath;
+    if (!m_fullPath.empty()) {
+        const auto fsPath = platform::ToFsPath(m_fullPath);
         if (m_attributes != 0)
             platform::SetReadOnly(fsPath, (m_attributes & ATTR_READONLY) != 0);
         if (m_lastWriteTime != 0) {
@@ -152,7 +151,7 @@ bool CSafeFile::Close()
         }
     }
     m_path.clear();
-    m_openedPath.clear();
+    m_fullPath.clear();
     m_attributes = 0;
     m_lastWriteTime = 0;
     m_writing = false;

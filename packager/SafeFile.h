@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -61,10 +60,8 @@ private:
     void LogFailure(const char* format, int error) const;
 
     std::FILE* m_stream = nullptr;
-    std::u16string m_path;
-    // The whole path opened: time and attributes go to this file, never to
-    // whatever the cut path above might name.
-    std::filesystem::path m_openedPath;
+    std::u16string m_path;    // as remembered for messages: at most 260 characters
+    std::u16string m_fullPath; // what Close stamps, whatever its length
     std::uint32_t m_attributes = 0;
     platform::FileTime m_lastWriteTime = 0;
     bool m_writing = false;

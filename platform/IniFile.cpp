@@ -297,6 +297,33 @@ bool CIniFile::HasSection(std::u16string_view section) const
     return FindSectionHeader(section) != kNone;
 }
 
+std::vector<std::pair<std::u16string, std::u16string>> CIniFile::SectionEntries(std::u16string_view section,
+                                                                                 std::size_t limit) const
+{
+    std::vector<std::pair<std::u16string, std::u16string>> entries;
+    const std::size_t header = FindSectionHeader(section);
+    if (header == kNone)
+        return entries;
+    const std::size_t end = SectionEnd(header);
+    for (std::size_t i = header + 1; i < end; ++i) {
+        const ParsedLine parsed = Parse(m_lines[i]);
+        if (parsed.kind == ParsedLine::Kind::Key)
+            entries.emplace_back(std::u16string(parsed.name), CutToLimit(Unquote(parsed.value), limit));
+    }
+    return entries;
+}
+
+void CIniFile::ReplaceSection(std::u16string_view section,
+                              const std::vector<std::pair<std::u16string, std::u16string>>& entries)
+{
+    DeleteSection(section);
+    if (entries.empty())
+        return;
+    m_lines.push_back(u"[" + WithoutLineBreaks(Trim(section)) + u"]");
+    for (const auto& [key, value] : entries)
+        m_lines.push_back(WithoutLineBreaks(Trim(key)) + u"=" + WithoutLineBreaks(value));
+}
+
 std::vector<std::u16string> CIniFile::SectionNames() const
 {
     std::vector<std::u16string> names;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -49,6 +50,18 @@ public:
     // Removes every section of that name with its lines.
     void DeleteSection(std::u16string_view section);
     bool HasSection(std::u16string_view section) const;
+
+    // Whole-section access for large sections, where a lookup per key would
+    // scan the document once per key. Every key line of the section that
+    // reads see (the first of that name), in file order, with its value after
+    // the read rules and cut to limit-1 characters; repeated keys appear each
+    // time, and the first of them is the one Get returns.
+    std::vector<std::pair<std::u16string, std::u16string>> SectionEntries(std::u16string_view section,
+                                                                          std::size_t limit) const;
+    // Deletes every section of that name and writes it anew at the end of the
+    // document with the given keys in order, as Set would one by one.
+    void ReplaceSection(std::u16string_view section,
+                        const std::vector<std::pair<std::u16string, std::u16string>>& entries);
     // Section names as written in the file, in file order.
     std::vector<std::u16string> SectionNames() const;
 

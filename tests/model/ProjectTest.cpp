@@ -40,6 +40,10 @@ TEST(FixedText, EveryAssignmentKeepsWithinTheCapacity)
     EXPECT_TRUE(text.Append(u"cde"));
     EXPECT_FALSE(text.Append(u"f"));
     EXPECT_EQ(text.str(), u"0123456789abcde");
+
+    // A cut never leaves half of a surrogate pair behind.
+    text = std::u16string(14, u'x') + u"\U0001F600";
+    EXPECT_EQ(text.str(), std::u16string(14, u'x'));
 }
 
 TEST(Project, DefaultRecord)

@@ -1,0 +1,36 @@
+#pragma once
+// The ".vtp" project file: an INI file with the sections "Fileoptions",
+// "Info" and "Files" (six keys File<n>Src/Path/Flags/Type/Params/Uninst per
+// entry, numbered from 1 in list order).
+
+#include "model/Project.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace model {
+
+inline constexpr std::u16string_view PROJECT_SECTION_OPTIONS = u"Fileoptions";
+inline constexpr std::u16string_view PROJECT_SECTION_INFO = u"Info";
+inline constexpr std::u16string_view PROJECT_SECTION_FILES = u"Files";
+
+// Reads the file into `project`, which should be a default record. A missing
+// or unreadable file leaves the defaults (the record is then not complete;
+// callers check IsComplete). Returns false only when the file exists but
+// could not be read, so that the caller may log it.
+bool ReadProjectFile(const std::filesystem::path& path, CProject& project);
+
+// Stores the project: every key of "Fileoptions" and "Info" is set (keys this
+// program does not know are kept), the "Files" section is written afresh, and
+// the file is replaced in one atomic save. False when the file could not be
+// read or written; the existing file is then left as it was.
+bool WriteProjectFile(const std::filesystem::path& path, const CProject& project);
+
+// Splits a stored device path at its last '\\' or '/': the folder with its
+// separator, and the file name.
+void SplitDevicePath(std::u16string_view path, FILELIST& entry);
+// The device path stored for an entry: DestDir, a backslash when it does not
+// end with one, and FileName.
+std::u16string DevicePathOf(const FILELIST& entry);
+
+} // namespace model

@@ -1,0 +1,43 @@
+#pragma once
+// Appends the stored chunks of a package's data area, in index order, and
+// collects their index entries. Encoding a piece (compress, scramble) is a
+// separate pure step, pcg::EncodeChunk, so that pieces can be encoded on
+// other threads while one writer appends the results in order.
+
+#include "packager/MemBuf.h"
+#include "packager/PackageFormat.h"
+#include "packager/SafeFile.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace packager {
+
+class CDataAreaWriter final {
+public:
+    CDataAreaWriter(CSafeFile& dataArea, std::uint8_t options, std::uint8_t scrambleKey);
+
+    // Encodes one piece (at most 64000 bytes) and appends it.
+    int Write(const std::uint8_t* piece, std::size_t size, std::u16string_view name, std::uint16_t flags);
+    // Appends a chunk already encoded with this writer's options and key.
+    // PKG_E_WRITE when the file refuses the bytes or the data area would pass
+    // the 4 GiB its 32-bit offsets can address.
+    int Append(const std::vector<std::uint8_t>& stored, std::uint16_t origSize, std::u16string_view name,
+               std::uint16_t flags);
+
+    const CMemBuf& Index() const { return m_index; }
+    std::uint32_t DataSize() const { return m_offset; }
+    std::uint32_t ChunkCount() const { return m_chunks; }
+
+private:
+    CSafeFile& m_dataArea;
+    std::uint8_t m_options;
+    std::uint8_t m_scrambleKey;
+    CMemBuf m_index;
+    std::vector<std::uint8_t> m_stored;
+    std::uint32_t m_offset = 0;
+    std::uint32_t m_chunks = 0;
+};
+
+} // namespace packager

@@ -1,0 +1,311 @@
+#include "packager/Packager.h"
+
+#include "app/settings/SettingsStore.h"
+#include "packager/DataAreaWriter.h"
+#include "packager/OutputFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace packager {
+
+using model::CProject;
+using model::FILELIST;
+
+namespace {
+
+constexpr std::size_t kWrapCopyPiece = 65535;
+
+// Deletes the build's temporary file on every way out of the build.
+class CTemporaryFile final {
+public:
+    explicit CTemporaryFile(std::filesystem::path path) : m_path(std::move(path)) {}
+    CTemporaryFile(const CTemporaryFile&) = delete;
+    CTemporaryFile& operator=(const CTemporaryFile&) = delete;
+    ~CTemporaryFile()
+    {
+        std::error_code ec;
+        std::filesystem::remove(m_path, ec);
+    }
+    std::u16string Path() const { return platform::FromFsPath(m_path); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A folder (host path) and a file name; the folder gets a separator when it
+// has none, so "out" and "out/" name the same package.
+std::u16string InFolder(std::u16string_view folder, std::u16string_view file)
+{
+    if (folder.empty())
+        return std::u16string(file);
+    return platform::WithTrailingSeparator(folder) + std::u16string(file);
+}
+
+int Report(const PROGRESSPROC& callback, unsigned code, std::u16string_view text)
+{
+    return callback ? callback(code, text) : 0;
+}
+
+bool AskedToStop(const PROGRESSPROC& callback, unsigned code, std::u16string_view text)
+{
+    return Report(callback, code, text) == 1;
+}
+
+// Counts the reads of 64000 bytes a source takes, the one that meets its end
+// included. False when the file cannot be opened or read.
+bool CountPieces(std::u16string_view source, std::vector<std::uint8_t>& buffer, std::uint64_t& pieces)
+{
+    CSafeFile file;
+    if (!file.Open(source, "rb"))
+        return false;
+    pieces = 0;
+    for (;;) {
+        const std::int64_t got = file.Read(buffer.data(), pcg::PIECE_SIZE);
+        if (got < 0)
+            return false;
+        ++pieces;
+        if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
+            return true;
+    }
+}
+
+} // namespace
+
+CPackager::CPackager() : CPackager(settings::GetScrambleKey()) {}
+
+CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
+
+void CPackager::SetHeaderProperties(const CProject& project, std::int32_t numpacks)
+{
+    using namespace pcg;
+    CPropRecord& p = m_properties;
+    p.Clear();
+    p.SetString(KEY_PACKNAME, project.Name, true);
+    p.SetUInt(KEY_WRAPVER, project.Wrap);
+    p.SetUInt(KEY_BUILDVER, project.Build);
+    p.SetInt(KEY_NUMPACKS, numpacks);
+    p.SetString(KEY_VERSTR, project.VersionStr, true);
+    p.SetString(KEY_COMMENT, project.CommentStr, true);
+    p.SetString(KEY_PROCESSOR, project.Processor, true);
+    p.SetString(KEY_PLATFORM, project.Platform, true);
+    p.SetString(KEY_OSVER, project.Osver, true);
+    p.SetString(KEY_OEM, project.Oem, true);
+    p.SetUInt(KEY_METHOD, project.Method);
+    p.SetString(KEY_VENDORNAME, project.VendorName, true);
+    p.SetUInt(KEY_TYPE, project.Type);
+    p.SetInt(KEY_PROMPT, project.Prompt ? 1 : 0);
+    p.SetString(KEY_PROMPTMSG, project.PromptMsg, true);
+    p.SetUInt(KEY_PROMPTTIMEOUT, project.PromptTimeout);
+    p.SetUInt(KEY_PROCESSORTYPE, project.ProcessorType);
+    p.SetUInt(KEY_PLATFORMTYPE, project.PlatformType);
+}
+
+int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
+{
+    CScriptGenerator scripts(m_cabIdentity);
+    project.TotalFileSize = 0;
+    std::vector<std::uint8_t> piece(pcg::PIECE_SIZE);
+
+    // Pre-scan: every source must be readable, and every chunk name must fit
+    // what a reader keeps, before anything is written.
+    std::uint64_t chunkCount = 0;
+    for (const FILELIST& entry : project.Files) {
+        std::uint64_t pieces = 0;
+        const bool nameFits = pcg::FirstChunkName(entry.DestDir, entry.FileName).size() <= pcg::MAX_NAME_CHARS;
+        if (!nameFits || !CountPieces(entry.Src, piece, pieces)) {
+            Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
+            return PKG_E_PRESCAN;
+        }
+        chunkCount += pieces;
+    }
+    if (chunkCount > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 2))
+        return PKG_E_PRESCAN;
+    if (AskedToStop(callback, PROGRESS_PRESCANNED, u""))
+        return PKG_E_STOPPED;
+    if (project.Name == project.File)
+        return PKG_E_NAME_IS_FILE;
+
+    const auto tempPath = platform::CreateTempFile(platform::TempDirectory(), "tmp");
+    if (!tempPath)
+        return PKG_E_TEMP;
+    const CTemporaryFile temporary(*tempPath); // declared before the stream: closed first, then deleted
+    CSafeFile dataArea;
+    if (!dataArea.Open(temporary.Path(), "wb"))
+        return PKG_E_TEMP;
+
+    m_prefix = pcg::PREFIX{};
+    m_prefix.Options = project.Options & (pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE);
+    ++project.Build;
+    SetHeaderProperties(project, static_cast<std::int32_t>(chunkCount + 2));
+
+    CDataAreaWriter writer(dataArea, m_prefix.Options, m_scrambleKey);
+    std::uint64_t fileChunks = 0;
+    int position = 0;
+    for (const FILELIST& entry : project.Files) {
+        if (AskedToStop(callback, PROGRESS_ENTRY, entry.Src))
+            return PKG_E_STOPPED;
+        scripts.AddEntry(entry);
+        std::u16string name = pcg::FirstChunkName(entry.DestDir, entry.FileName);
+        CSafeFile source;
+        if (!source.Open(entry.Src, "rb"))
+            return PKG_E_SOURCE_OPEN;
+        for (bool first = true;; first = false) {
+            const std::int64_t got = source.Read(piece.data(), pcg::PIECE_SIZE);
+            if (got < 0)
+                return PKG_E_READ;
+            if (got == 0 && !first)
+                break;
+            // "numpacks" promised the readers an upper bound: a source that grew
+            // since the pre-scan would break it.
+            if (++fileChunks > chunkCount)
+                return PKG_E_READ;
+            project.TotalFileSize += static_cast<std::uint32_t>(got);
+            const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
+            if (const int result = writer.Write(piece.data(), static_cast<std::size_t>(got), name, flags);
+                result != PKG_OK)
+                return result;
+            if (first && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
+                if (const auto time = platform::GetModificationTime(platform::ToFsPath(entry.Src)))
+                    m_properties.SetInt64(pcg::FileTimeKey(position), static_cast<std::int64_t>(*time));
+            }
+            if (AskedToStop(callback, PROGRESS_CHUNK, entry.Src))
+                return PKG_E_STOPPED;
+            name = model::NO_DEST;
+            if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
+                break;
+        }
+        ++position;
+    }
+
+    // The generated scripts are the last chunks. One that does not fit a chunk
+    // is refused rather than cut: a cut script would drop commands.
+    const std::optional<std::string> mainScript = scripts.MainScript();
+    const std::optional<std::string> uninstallScript = scripts.UninstallScript();
+    if (!mainScript || !uninstallScript)
+        return PKG_E_PRESCAN;
+    for (const auto& [script, scriptName] :
+         {std::pair{&*mainScript, CScriptGenerator::kMainScriptName},
+          std::pair{&*uninstallScript, CScriptGenerator::kUninstallScriptName}}) {
+        if (script->empty() && scriptName != CScriptGenerator::kMainScriptName)
+            continue;
+        project.TotalFileSize += static_cast<std::uint32_t>(script->size());
+        if (const int result = writer.Write(reinterpret_cast<const std::uint8_t*>(script->data()), script->size(),
+                                            pcg::ScriptChunkName(scriptName), pcg::SCRIPT_FLAGS);
+            result != PKG_OK)
+            return result;
+    }
+    if (!dataArea.Close())
+        return PKG_E_WRITE;
+
+    COutputFile package;
+    if (!package.Open(InFolder(project.BuildDir, project.File)))
+        return PKG_E_CREATE;
+    CMemBuf header;
+    if (!pcg::ComposeHeader(m_properties, writer.Index().Data(), static_cast<std::size_t>(writer.Index().Length()),
+                            header))
+        return PKG_E_MEMORY;
+    CMemBuf start;
+    if (const int result = pcg::StoreHeader(header, m_prefix.Options, start, m_prefix); result != PKG_OK)
+        return result;
+    if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
+        return PKG_E_WRITE;
+
+    if (!dataArea.Open(temporary.Path(), "rb"))
+        return PKG_E_OPEN;
+    for (;;) {
+        if (AskedToStop(callback, PROGRESS_COPY, u""))
+            return PKG_E_STOPPED;
+        const std::int64_t got = dataArea.Read(piece.data(), pcg::PIECE_SIZE);
+        if (got < 0)
+            return PKG_E_READ;
+        if (got == 0)
+            break;
+        if (!package.File().Write(piece.data(), static_cast<std::size_t>(got)))
+            return PKG_E_WRITE;
+    }
+    dataArea.Close();
+    return package.Commit();
+}
+
+int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
+{
+    const std::u16string sourcePath = InFolder(project.BuildDir, project.File);
+    const std::u16string targetPath = InFolder(project.WrapDir, project.File);
+
+    CSafeFile source;
+    if (!source.Open(sourcePath, "rb"))
+        return PKG_E_OPEN;
+    pcg::PREFIX built;
+    CMemBuf oldHeader;
+    CPropRecord oldProperties(u'"');
+    if (const int result = pcg::ReadHeader(source, built, oldHeader, oldProperties); result != PKG_OK)
+        return result;
+    // Everything after the property text is the chunk index, kept byte for
+    // byte: chunk offsets count from the data area, not from the file's start.
+    const std::uint8_t* index = oldHeader.ReadPointer();
+    const auto indexSize = static_cast<std::size_t>(oldHeader.Remaining());
+
+    ++project.Wrap;
+    project.Build = 0;
+    // The properties come from the build that ran on this packager; a packager
+    // that did not build takes them from the package itself.
+    if (m_properties.Count() == 0)
+        m_properties = oldProperties;
+    m_properties.SetUInt(pcg::KEY_WRAPVER, project.Wrap);
+    m_properties.SetUInt(pcg::KEY_BUILDVER, 0);
+    m_properties.SetString(pcg::KEY_VERSTR, project.VersionStr, true);
+    m_properties.SetString(pcg::KEY_COMMENT, project.CommentStr, true);
+    m_properties.SetUInt(pcg::KEY_FILESIZE, project.TotalFileSize);
+    m_properties.SetUInt(pcg::KEY_EXTRASIZE, project.ExtraSize);
+    CMemBuf header;
+    if (!pcg::ComposeHeader(m_properties, index, indexSize, header))
+        return PKG_E_MEMORY;
+    Report(callback, PROGRESS_WRAP_HEADER, u"");
+
+    COutputFile target;
+    if (!target.Open(targetPath))
+        return PKG_E_CREATE;
+    CMemBuf start;
+    pcg::PREFIX wrapped;
+    if (const int result = pcg::StoreHeader(header, built.Options, start, wrapped); result != PKG_OK)
+        return result;
+    if (!target.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
+        return PKG_E_WRITE;
+
+    if (built.DataStart() > std::numeric_limits<std::uint32_t>::max() ||
+        !source.Seek(static_cast<std::uint32_t>(built.DataStart()), CSafeFile::SEEK_FROM_START))
+        return PKG_E_READ;
+    std::vector<std::uint8_t> piece(kWrapCopyPiece);
+    for (;;) {
+        Report(callback, PROGRESS_WRAP_COPY, u"");
+        const std::int64_t got = source.Read(piece.data(), piece.size());
+        if (got < 0)
+            return PKG_E_READ;
+        if (got > 0 && !target.File().Write(piece.data(), static_cast<std::size_t>(got)))
+            return PKG_E_WRITE;
+        if (got < static_cast<std::int64_t>(piece.size()))
+            break;
+    }
+    source.Close();
+    const std::int64_t packageSize = target.File().Tell();
+    if (const int result = target.Commit(); result != PKG_OK)
+        return result;
+    project.TotalPackageSize = static_cast<std::uint32_t>(packageSize);
+    m_prefix = wrapped;
+    Report(callback, PROGRESS_WRAP_CLOSED, u"");
+
+    // With the same folder for both, the check copy is the finished package now.
+    std::error_code ec;
+    const auto sourceFs = platform::ToFsPath(sourcePath);
+    if (!std::filesystem::equivalent(sourceFs, platform::ToFsPath(targetPath), ec))
+        std::filesystem::remove(sourceFs, ec);
+    Report(callback, PROGRESS_WRAP_DONE, targetPath);
+    return PKG_OK;
+}
+
+} // namespace packager

@@ -1,0 +1,117 @@
+#pragma once
+// The package engine. One CPackager serves one run of the build thread:
+// Build writes the package into the project's check folder; Wrap (on the same
+// object, relying on the properties Build left) turns it into the finished
+// package in the wrap folder. The reader side opens a package and extracts it.
+//
+// Every operation returns 0 or a negative PackagerResult and never throws.
+// A failed operation never leaves a file under the package's own name that it
+// wrote only in part.
+
+#include "model/Project.h"
+#include "packager/MemBuf.h"
+#include "packager/PackageFormat.h"
+#include "packager/PropRecord.h"
+#include "packager/SafeFile.h"
+#include "packager/ScriptGenerator.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <string_view>
+
+namespace packager {
+
+// Progress codes sent to the callback.
+enum ProgressCode : unsigned {
+    PROGRESS_PRESCAN_FAILED = 1, // text: the entry's Src; the build then ends with PKG_E_PRESCAN
+    PROGRESS_PRESCANNED = 2,     // before anything is written
+    PROGRESS_ENTRY = 3,          // before each entry; text: its Src
+    PROGRESS_CHUNK = 4,          // after each chunk of an entry; text: its Src
+    PROGRESS_COPY = 6,           // before each piece of the data area is copied into the package
+    PROGRESS_WRAP_HEADER = 101,  // the new header is ready
+    PROGRESS_WRAP_COPY = 102,    // before each piece of the data area is copied
+    PROGRESS_WRAP_CLOSED = 103,  // the finished file is closed
+    PROGRESS_WRAP_DONE = 104,    // the check copy is deleted; text: the finished file's path
+};
+
+// Called on the build thread with a code and a text (empty where none
+// applies). Returning 1 asks Build to stop (PKG_E_STOPPED); Wrap cannot be
+// stopped. An empty function means no callback.
+using PROGRESSPROC = std::function<int(unsigned code, std::u16string_view text)>;
+
+// What ReadInfo gathers from a package header; a text that does not fit its
+// capacity stays empty, an absent number stays as it was.
+struct PACKAGEINFO {
+    std::u16string Name;          // "packname", capacity 130
+    std::uint32_t WrapVersion = 0;
+    std::uint32_t BuildVersion = 0;
+    std::u16string VersionStr;    // "verstr", capacity 130, never empty on success
+    std::u16string Comment;       // capacity 260
+    std::u16string Processor;     // "cpuname" or "processor", capacity 32
+    std::u16string Platform;      // catalogue name of "platfname", or "platform", capacity 260
+    std::u16string OsVersions;    // "osver", capacity 16
+    std::u16string Vendor;        // "vendorname", capacity 130
+    std::uint16_t Type = 0;
+    std::uint32_t FileSize = 0;
+    std::uint32_t ExtraSize = 0;
+    std::uint32_t PackageSize = 0; // size of the file on disk
+    std::int32_t Prompt = 0;
+    std::u16string PromptMsg;     // capacity 130
+    std::uint32_t PromptTimeout = 0;
+    std::uint16_t ProcessorType = 0;
+    std::uint16_t PlatformType = 0;
+};
+
+class CPackager final {
+public:
+    using CHUNK = pcg::CHUNK;
+
+    // Reads the "ScrambleKey" setting once.
+    CPackager();
+    explicit CPackager(std::uint8_t scrambleKey);
+    CPackager(const CPackager&) = delete;
+    CPackager& operator=(const CPackager&) = delete;
+
+    // Builds BuildDir + File from the project. Increments project.Build and
+    // recomputes project.TotalFileSize; changes nothing else of the project.
+    int Build(model::CProject& project, const PROGRESSPROC& callback);
+    // Rewrites the built package's header into WrapDir + File and deletes the
+    // check copy. Sets Wrap + 1, Build 0 and TotalPackageSize in the project.
+    int Wrap(model::CProject& project, const PROGRESSPROC& callback);
+
+    // Reader side (defined with the reader).
+    int OpenPackage(std::u16string_view path);
+    int ReadHeader();
+    int ReadInfo(std::u16string_view path, PACKAGEINFO& info);
+    int Extract(std::u16string_view packagePath, std::u16string_view targetFolder, std::u16string_view folderFilter,
+                std::u16string_view nameFilter, std::list<std::u16string>* extracted);
+
+    // Where cabinet entries get their identity; the default inspects the
+    // cabinet on disk.
+    void SetCabIdentityLookup(CabIdentityLookup lookup) { m_cabIdentity = std::move(lookup); }
+
+    std::uint8_t ScrambleKey() const { return m_scrambleKey; }
+    std::uint8_t SizeWidth() const { return m_prefix.SizeWidth; }
+    std::uint8_t Options() const { return m_prefix.Options; }
+    std::uint32_t HeaderLength() const { return m_prefix.HeaderLength; }
+    std::uint32_t StoredHeaderLength() const { return m_prefix.StoredHeaderLength; }
+    const pcg::PREFIX& Prefix() const { return m_prefix; }
+    const CPropRecord& Properties() const { return m_properties; }
+    CPropRecord& Properties() { return m_properties; }
+    const std::u16string& LastErrorText() const { return m_lastErrorText; }
+
+private:
+    void SetHeaderProperties(const model::CProject& project, std::int32_t numpacks);
+
+    std::uint8_t m_scrambleKey;
+    pcg::PREFIX m_prefix;
+    CPropRecord m_properties{u'"'};
+    std::u16string m_lastErrorText;
+    CSafeFile m_package; // the package the reader has open
+    CMemBuf m_header;    // the reader's header, read position at the chunk index
+    CabIdentityLookup m_cabIdentity = InspectEntryCabinet;
+};
+
+} // namespace packager

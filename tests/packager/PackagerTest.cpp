@@ -1,0 +1,510 @@
+#include "packager/Packager.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/Path.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace packager;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint8_t kKey = 0x5C;
+
+std::string Content(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    // Half random, half repetitive, so compression has something to do.
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i % 3 == 0 ? random() : i / 100);
+    return bytes;
+}
+
+std::u16string U16(const fs::path& path)
+{
+    return platform::FromFsPath(path);
+}
+
+struct Fixture {
+    fs::path root;
+    model::CProject project;
+    std::map<std::u16string, std::string> expected; // chunk name -> content
+};
+
+// A project in its own folder with a sources folder, check and wrap folders.
+Fixture MakeProject(const std::string& hint = "project")
+{
+    Fixture f;
+    f.root = testsupport::MakeTempFolder(hint);
+    fs::create_directories(f.root / "checked");
+    fs::create_directories(f.root / "built");
+    model::CProject& p = f.project;
+    p.Name = u"Demo";
+    p.File = u"demo.pcg";
+    p.BuildDir = U16(f.root / "checked") + u"/";
+    p.WrapDir = U16(f.root / "built") + u"/";
+    p.VersionStr = u"1.0";
+    p.CommentStr = u"A comment; with \"quotes\"";
+    p.VendorName = u"Tarvik";
+    p.Processor = u"ARM";
+    p.Platform = u"PPC";
+    p.Osver = u"4.0-6.5";
+    p.Type = 0x8000;
+    p.PromptTimeout = 10;
+    p.ProcessorType = 5;
+    p.PlatformType = 7;
+    p.Wrap = 2;
+    p.Build = 7;
+    p.ExtraSize = 4096;
+    return f;
+}
+
+void AddFile(Fixture& f, const std::string& file, const std::string& content, std::u16string_view destDir,
+             std::uint8_t kind, std::uint32_t flags, std::u16string_view params = u"")
+{
+    const fs::path source = f.root / "src" / file;
+    testsupport::WriteFile(source, content);
+    model::FILELIST entry;
+    entry.Type = kind;
+    entry.Src = U16(source);
+    entry.DestDir = destDir;
+    entry.FileName = platform::FromUtf8(file);
+    entry.Params = params;
+    entry.Flags = flags;
+    f.project.Files.push_back(entry); // as given: an empty folder stays empty
+    f.expected[pcg::FirstChunkName(entry.DestDir, entry.FileName)] = content;
+}
+
+struct ReadBack {
+    int result = PKG_OK;
+    pcg::PREFIX prefix;
+    CPropRecord properties;
+    std::vector<pcg::INDEXENTRY> index;
+    std::string dataArea;
+    std::map<std::u16string, std::string> files; // reassembled by chunk name
+    std::uint64_t origTotal = 0;
+};
+
+ReadBack Read(const fs::path& path, std::uint8_t key = kKey)
+{
+    ReadBack back;
+    CSafeFile file;
+    if (!file.Open(U16(path), "rb")) {
+        back.result = PKG_E_OPEN;
+        return back;
+    }
+    CMemBuf header;
+    back.result = pcg::ReadHeader(file, back.prefix, header, back.properties);
+    if (back.result == PKG_OK)
+        back.result = pcg::ReadIndex(header, back.properties, back.index);
+    if (back.result != PKG_OK)
+        return back;
+    const std::string whole = testsupport::ReadFile(path);
+    back.dataArea = whole.substr(back.prefix.DataStart());
+    std::u16string current;
+    for (const auto& entry : back.index) {
+        EXPECT_TRUE(pcg::ChunkInDataArea(entry.Chunk, back.dataArea.size()));
+        std::vector<std::uint8_t> piece;
+        const auto* stored = reinterpret_cast<const std::uint8_t*>(back.dataArea.data()) + entry.Chunk.Offset;
+        EXPECT_EQ(pcg::DecodeChunk(stored, entry.Chunk.PackedSize, back.prefix.Options, key, piece,
+                                   entry.Chunk.OrigSize),
+                  PKG_OK);
+        if (!pcg::IsContinuation(entry.Name))
+            current = entry.Name;
+        back.files[current].append(piece.begin(), piece.end());
+        back.origTotal += entry.Chunk.OrigSize;
+    }
+    return back;
+}
+
+std::u16string Property(const CPropRecord& properties, std::u16string_view key)
+{
+    std::u16string value;
+    properties.GetString(key, value);
+    return value;
+}
+
+bool FolderIsEmpty(const fs::path& folder)
+{
+    return fs::is_empty(folder);
+}
+
+struct Recorder {
+    std::vector<std::pair<unsigned, std::u16string>> calls;
+    unsigned stopCode = 0;
+    int stopAt = 0; // stop at this occurrence of stopCode (1-based)
+    PROGRESSPROC Callback()
+    {
+        return [this](unsigned code, std::u16string_view text) {
+            calls.emplace_back(code, std::u16string(text));
+            if (code == stopCode && --stopAt == 0)
+                return 1;
+            return 0;
+        };
+    }
+    int Count(unsigned code) const
+    {
+        int n = 0;
+        for (const auto& call : calls)
+            n += call.first == code;
+        return n;
+    }
+};
+
+std::optional<CabIdentity> AcmeTool(const model::FILELIST&)
+{
+    return CabIdentity{u"Tool", u"Acme"};
+}
+
+// Files of 0, 10, 64000, 100000, 128000 and 128001 bytes, a cabinet, a
+// registry file and a program that runs after copying.
+Fixture FullProject(const std::string& hint = "full")
+{
+    Fixture f = MakeProject(hint);
+    unsigned seed = 1;
+    for (const std::size_t size : {0u, 10u, 64000u, 100000u, 128000u, 128001u})
+        AddFile(f, "data" + std::to_string(size) + ".bin", Content(size, seed++), u"\\Data\\", model::KIND_OTHER,
+                model::FL_FORCE_COPY);
+    AddFile(f, "tool.cab", Content(3000, 20), u"\\Temp\\", model::KIND_CAB,
+            model::FL_AUTO_EXECUTE | model::FL_FORCE_COPY);
+    AddFile(f, "settings.reg", "REGEDIT4\r\n", u"\\Windows\\", model::KIND_REG, model::FL_AUTO_EXECUTE);
+    AddFile(f, "app.exe", Content(70000, 21), u"\\Program Files\\App\\", model::KIND_EXE,
+            model::FL_AUTO_EXECUTE | model::FL_WAIT | model::FL_REPLACE_IF_OLDER);
+    AddFile(f, "nodest.txt", "no folder", u"", model::KIND_OTHER, model::FL_COPY_IF_NOT_EXIST);
+    return f;
+}
+
+const char* kMainScript = "installpackage"
+                          "\r\nregset \"1:\\HKLM\\SOFTWARE\\Apps\\Acme Tool\" Instl dword:0"
+                          "\r\nstart /wait wceload.exe /noaskdest \"\\Temp\\tool.cab\""
+                          "\r\nregload \"\\Windows\\settings.reg\""
+                          "\r\nstart /wait \"\\Program Files\\App\\app.exe\"";
+
+} // namespace
+
+TEST(PackagerTest, BuildAndWrapCarryEveryFileBackByteForByte)
+{
+    for (const std::uint8_t options : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{3}}) {
+        SCOPED_TRACE(options);
+        Fixture f = FullProject();
+        f.project.Options = options;
+        const fs::path tmp = platform::TempDirectory();
+        CPackager packager(kKey);
+        packager.SetCabIdentityLookup(AcmeTool);
+        Recorder recorder;
+        ASSERT_EQ(packager.Build(f.project, recorder.Callback()), PKG_OK);
+        EXPECT_EQ(f.project.Build, 8u);
+        EXPECT_TRUE(FolderIsEmpty(tmp));
+
+        const fs::path checked = f.root / "checked" / "demo.pcg";
+        const ReadBack built = Read(checked);
+        ASSERT_EQ(built.result, PKG_OK);
+        EXPECT_EQ(built.prefix.Options, options);
+        EXPECT_EQ(Property(built.properties, pcg::KEY_BUILDVER), u"8");
+        EXPECT_EQ(f.project.TotalFileSize, built.origTotal);
+        // numpacks: 2 + the sum of size / 64000 + 1: 1+1+2+2+3+3 + 1+1+2+1 = 17.
+        EXPECT_EQ(Property(built.properties, pcg::KEY_NUMPACKS), u"19");
+        // 15 file chunks (64000 and 128000 bytes count one more than they
+        // take) and the two scripts.
+        EXPECT_EQ(built.index.size(), 17u);
+        EXPECT_EQ(recorder.Count(PROGRESS_ENTRY), 10);
+        EXPECT_EQ(recorder.Count(PROGRESS_CHUNK), 15);
+
+        ASSERT_EQ(packager.Wrap(f.project, recorder.Callback()), PKG_OK);
+        EXPECT_FALSE(fs::exists(checked));
+        const fs::path finished = f.root / "built" / "demo.pcg";
+        EXPECT_EQ(f.project.Wrap, 3u);
+        EXPECT_EQ(f.project.Build, 0u);
+        EXPECT_EQ(f.project.TotalPackageSize, fs::file_size(finished));
+        EXPECT_EQ(recorder.calls.back(), (std::pair{104u, U16(finished)}));
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+
+        const ReadBack wrapped = Read(finished);
+        ASSERT_EQ(wrapped.result, PKG_OK);
+        EXPECT_EQ(wrapped.dataArea, built.dataArea);
+        ASSERT_EQ(wrapped.index.size(), built.index.size());
+        for (std::size_t i = 0; i < built.index.size(); ++i) {
+            EXPECT_EQ(wrapped.index[i].Chunk, built.index[i].Chunk);
+            EXPECT_EQ(wrapped.index[i].Name, built.index[i].Name);
+        }
+        for (const auto& [name, content] : f.expected)
+            EXPECT_EQ(wrapped.files.at(name), content) << platform::ToUtf8(name);
+        EXPECT_EQ(wrapped.files.at(u"|\\main.cmd"), kMainScript);
+        EXPECT_EQ(wrapped.files.at(u"|\\unins.cmd"), "uninstall /w \"Acme Tool\"");
+        EXPECT_EQ(wrapped.files.size(), f.expected.size() + 2);
+
+        const std::u16string text = wrapped.properties.Text();
+        const std::u16string tail = u"wrapver=3;buildver=0;verstr=\"1.0\";comment=\"A comment; with \"quotes\"\";"
+                                    u"filesize=" + platform::ToU16(f.project.TotalFileSize) + u";extrasize=4096";
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+        EXPECT_TRUE(platform::StartsWith(text, u"packname=\"Demo\";numpacks=19;processor=\"ARM\";platform=\"PPC\";"
+                                               u"osver=\"4.0-6.5\";oem=\"\";method=0;vendorname=\"Tarvik\";"
+                                               u"type=32768;prompt=0;promptmsg=\"\";prompttimeout=10;"
+                                               u"processortype=5;platformtype=7;File8-Time="));
+        std::int64_t stamp = 0;
+        EXPECT_TRUE(wrapped.properties.GetInt64(pcg::FileTimeKey(8), stamp));
+        EXPECT_EQ(static_cast<platform::FileTime>(stamp),
+                  platform::GetModificationTime(f.root / "src" / "app.exe").value());
+    }
+}
+
+TEST(PackagerTest, IndexFollowsTheChunkRules)
+{
+    Fixture f = FullProject("rules");
+    f.project.Options = 0;
+    CPackager packager(kKey);
+    packager.SetCabIdentityLookup(AcmeTool);
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    const ReadBack back = Read(f.root / "checked" / "demo.pcg");
+    ASSERT_EQ(back.result, PKG_OK);
+    // With both options off the data area is the sources and scripts back to back.
+    std::string concatenated;
+    for (const auto& entry : f.project.Files)
+        concatenated += testsupport::ReadFile(platform::ToFsPath(entry.Src));
+    concatenated += kMainScript;
+    concatenated += "uninstall /w \"Acme Tool\"";
+    EXPECT_EQ(back.dataArea, concatenated);
+
+    std::vector<std::pair<std::u16string, std::uint16_t>> names;
+    std::uint32_t offset = 0;
+    for (const auto& entry : back.index) {
+        EXPECT_EQ(entry.Chunk.Offset, offset);
+        offset += entry.Chunk.PackedSize;
+        names.emplace_back(entry.Name, entry.Chunk.OrigSize);
+    }
+    const std::vector<std::pair<std::u16string, std::uint16_t>> expected = {
+        {u"\\Data\\data0.bin", 0},        {u"\\Data\\data10.bin", 10},
+        {u"\\Data\\data64000.bin", 64000}, {u"\\Data\\data100000.bin", 64000}, {u"*\\", 36000},
+        {u"\\Data\\data128000.bin", 64000}, {u"*\\", 64000},
+        {u"\\Data\\data128001.bin", 64000}, {u"*\\", 64000}, {u"*\\", 1},
+        {u"\\Temp\\tool.cab", 3000},      {u"\\Windows\\settings.reg", 10},
+        {u"\\Program Files\\App\\app.exe", 64000}, {u"*\\", 6000},
+        {u"*\\nodest.txt", 9},            {u"|\\main.cmd", static_cast<std::uint16_t>(std::strlen(kMainScript))},
+        {u"|\\unins.cmd", 24},
+    };
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(back.index[0].Chunk.Flags, model::FL_FORCE_COPY);
+    EXPECT_EQ(back.index[4].Chunk.Flags, 0);
+    EXPECT_EQ(back.index[12].Chunk.Flags, model::FL_AUTO_EXECUTE | model::FL_WAIT | model::FL_REPLACE_IF_OLDER);
+    EXPECT_EQ(back.index[14].Chunk.Flags, model::FL_COPY_IF_NOT_EXIST);
+    EXPECT_EQ(back.index[15].Chunk.Flags, 0x100);
+    EXPECT_EQ(back.index[16].Chunk.Flags, 0x100);
+}
+
+TEST(PackagerTest, IdenticalProjectsGiveIdenticalPackages)
+{
+    std::string packages[2];
+    for (int copy = 0; copy < 2; ++copy) {
+        Fixture f = FullProject("copy" + std::to_string(copy));
+        CPackager packager(kKey);
+        packager.SetCabIdentityLookup(AcmeTool);
+        // The recorded time of the replace-if-older entry is part of the content.
+        platform::SetModificationTime(f.root / "src" / "app.exe", 130000000000000000ULL);
+        ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+        ASSERT_EQ(packager.Wrap(f.project, nullptr), PKG_OK);
+        packages[copy] = testsupport::ReadFile(f.root / "built" / "demo.pcg");
+    }
+    EXPECT_EQ(packages[0], packages[1]);
+}
+
+TEST(PackagerTest, AnEmptyProjectHoldsOnlyTheMainScript)
+{
+    Fixture f = MakeProject("empty");
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    const ReadBack back = Read(f.root / "checked" / "demo.pcg");
+    ASSERT_EQ(back.result, PKG_OK);
+    ASSERT_EQ(back.index.size(), 1u);
+    EXPECT_EQ(back.files.at(u"|\\main.cmd"), "installpackage");
+    EXPECT_EQ(Property(back.properties, pcg::KEY_NUMPACKS), u"2");
+    EXPECT_EQ(f.project.TotalFileSize, 14u);
+    EXPECT_EQ(packager.SizeWidth(), 1);
+}
+
+TEST(PackagerTest, FailuresBeforeWritingLeaveNothingBehind)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> setUp;
+        int expected;
+        std::vector<unsigned> codes;
+    };
+    const std::vector<Case> cases = {
+        {"name equals file", [](Fixture& f) { f.project.Name = u"demo.pcg"; }, PKG_E_NAME_IS_FILE, {2}},
+        {"missing source",
+         [](Fixture& f) {
+             model::FILELIST entry;
+             entry.Src = U16(f.root / "missing.bin");
+             entry.DestDir = u"\\";
+             entry.FileName = u"missing.bin";
+             f.project.AddEntry(entry);
+         },
+         PKG_E_PRESCAN, {1}},
+        {"source is a folder",
+         [](Fixture& f) {
+             model::FILELIST entry;
+             entry.Src = U16(f.root / "checked");
+             entry.DestDir = u"\\";
+             entry.FileName = u"x";
+             f.project.AddEntry(entry);
+         },
+         PKG_E_PRESCAN, {1}},
+        {"chunk name too long for a reader",
+         [](Fixture& f) {
+             AddFile(f, "a.bin", "x", std::u16string(200, u'd') + u"\\", model::KIND_OTHER, 0);
+             f.project.Files.back().FileName = std::u16string(100, u'n');
+         },
+         PKG_E_PRESCAN, {1}},
+    };
+    for (const Case& c : cases) {
+        Fixture f = MakeProject("early");
+        AddFile(f, "ok.bin", "fine", u"\\", model::KIND_OTHER, 0);
+        c.setUp(f);
+        CPackager packager(kKey);
+        Recorder recorder;
+        EXPECT_EQ(packager.Build(f.project, recorder.Callback()), c.expected) << c.what;
+        std::vector<unsigned> codes;
+        for (const auto& call : recorder.calls)
+            codes.push_back(call.first);
+        EXPECT_EQ(codes, c.codes) << c.what;
+        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory())) << c.what;
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked")) << c.what;
+    }
+}
+
+TEST(PackagerTest, StoppingEndsTheBuildCleanly)
+{
+    struct Case {
+        unsigned code;
+        int occurrence;
+    };
+    for (const Case c : {Case{PROGRESS_PRESCANNED, 1}, Case{PROGRESS_ENTRY, 2}, Case{PROGRESS_CHUNK, 3},
+                         Case{PROGRESS_COPY, 1}, Case{PROGRESS_COPY, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.code << "#" << c.occurrence);
+        Fixture f = FullProject("stop");
+        CPackager packager(kKey);
+        packager.SetCabIdentityLookup(AcmeTool);
+        Recorder recorder;
+        recorder.stopCode = c.code;
+        recorder.stopAt = c.occurrence;
+        EXPECT_EQ(packager.Build(f.project, recorder.Callback()), PKG_E_STOPPED);
+        EXPECT_EQ(recorder.calls.back().first, c.code);
+        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+    }
+}
+
+TEST(PackagerTest, AFullDiskIsAFailureNeverASuccess)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    // The package is written beside its target first; pointing that file at a
+    // full device makes every write fail, down to the final flush and close.
+    for (const bool large : {false, true}) {
+        Fixture f = large ? FullProject("fullbuild") : MakeProject("smallbuild");
+        const fs::path package = f.root / "checked" / "demo.pcg";
+        fs::create_symlink("/dev/full", package.string() + ".part");
+        CPackager packager(kKey);
+        packager.SetCabIdentityLookup(AcmeTool);
+        EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_WRITE) << large;
+        EXPECT_FALSE(fs::exists(package)) << large;
+        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+    }
+
+    Fixture f = MakeProject("fullwrap");
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    const fs::path finished = f.root / "built" / "demo.pcg";
+    testsupport::WriteFile(finished, "previous package");
+    fs::create_symlink("/dev/full", finished.string() + ".part");
+    EXPECT_EQ(packager.Wrap(f.project, nullptr), PKG_E_WRITE);
+    EXPECT_TRUE(fs::exists(f.root / "checked" / "demo.pcg")); // the check copy is kept
+    EXPECT_EQ(testsupport::ReadFile(finished), "previous package");
+}
+
+TEST(PackagerTest, WrapKeepsTheOptionsAndWidensTheHeaderWhenItMustGrow)
+{
+    // Enough replace-if-older entries to bring the header close to 65535
+    // bytes; the wrap then adds a long comment and crosses the limit.
+    Fixture f = MakeProject("wide");
+    f.project.Options = 2;
+    f.project.CommentStr = u"";
+    for (int i = 0; i < 800; ++i)
+        AddFile(f, "f" + std::to_string(i), "", u"\\D\\", model::KIND_OTHER, model::FL_REPLACE_IF_OLDER);
+    const auto entries = f.project.Files;
+    std::size_t low = 1, high = entries.size();
+    // Find the largest entry count whose built header still fits 16 bits.
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        f.project.Files.assign(entries.begin(), std::next(entries.begin(), static_cast<long>(mid)));
+        CPackager probe(kKey);
+        ASSERT_EQ(probe.Build(f.project, nullptr), PKG_OK);
+        if (probe.HeaderLength() <= 65535)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    f.project.Files.assign(entries.begin(), std::next(entries.begin(), static_cast<long>(low)));
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    ASSERT_EQ(packager.SizeWidth(), 1);
+    ASSERT_GT(packager.HeaderLength() + 520, 65535u) << "the fixture no longer reaches the limit";
+    f.project.CommentStr = std::u16string(259, u'c');
+    f.project.Options = 3; // a changed project does not change the package's options
+    ASSERT_EQ(packager.Wrap(f.project, nullptr), PKG_OK);
+    EXPECT_EQ(packager.SizeWidth(), 2);
+    const ReadBack back = Read(f.root / "built" / "demo.pcg");
+    ASSERT_EQ(back.result, PKG_OK);
+    EXPECT_EQ(back.prefix.SizeWidth, 2);
+    EXPECT_EQ(back.prefix.Options, 2);
+    EXPECT_EQ(back.index.size(), low + 1);
+}
+
+TEST(PackagerTest, WrapRefusesABrokenCheckCopyAndKeepsIt)
+{
+    struct Case {
+        const char* what;
+        std::string content; // empty: no file at all
+        int expected;
+    };
+    const Case cases[] = {
+        {"missing", "", PKG_E_OPEN},
+        {"foreign first byte", std::string("\x03\x00\x00\x10\x00\x10", 6), PKG_E_BAD_FORMAT},
+        {"truncated header", std::string("\x01\x00\x00\x10\x00\x10\x00", 7), PKG_E_READ},
+    };
+    for (const Case& c : cases) {
+        Fixture f = MakeProject("badwrap");
+        const fs::path checked = f.root / "checked" / "demo.pcg";
+        if (!c.content.empty())
+            testsupport::WriteFile(checked, c.content);
+        CPackager packager(kKey);
+        EXPECT_EQ(packager.Wrap(f.project, nullptr), c.expected) << c.what;
+        EXPECT_EQ(fs::exists(checked), !c.content.empty()) << c.what;
+        EXPECT_TRUE(FolderIsEmpty(f.root / "built")) << c.what;
+    }
+}
+
+TEST(PackagerTest, WrapIntoTheCheckFolderKeepsTheFinishedPackage)
+{
+    Fixture f = MakeProject("samefolder");
+    f.project.WrapDir = f.project.BuildDir;
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    ASSERT_EQ(packager.Wrap(f.project, nullptr), PKG_OK);
+    const ReadBack back = Read(f.root / "checked" / "demo.pcg");
+    ASSERT_EQ(back.result, PKG_OK);
+    EXPECT_EQ(Property(back.properties, pcg::KEY_WRAPVER), u"3");
+}

@@ -1,0 +1,52 @@
+#include "platform/IniFile.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
+
+CIniFile Loaded(std::string_view bytes)
+{
+    const fs::path file = testsupport::MakeTempFolder("inisection") / "t.ini";
+    testsupport::WriteFile(file, bytes);
+    CIniFile ini;
+    EXPECT_TRUE(ini.Load(file));
+    return ini;
+}
+
+} // namespace
+
+TEST(IniFileSection, EntriesFollowTheReadRules)
+{
+    const CIniFile ini = Loaded("[Files]\n"
+                                " File1Src = \"a b\" \n"
+                                "no equals sign\n"
+                                "file1src=second\n"
+                                "Long=0123456789\n"
+                                "[Other]\n"
+                                "x=1\n"
+                                "[files]\n"
+                                "File2Src=hidden\n");
+    EXPECT_EQ(ini.SectionEntries(u"FILES", 6),
+              (Entries{{u"File1Src", u"a b"}, {u"file1src", u"secon"}, {u"Long", u"01234"}}));
+    EXPECT_TRUE(ini.SectionEntries(u"Missing", 10).empty());
+}
+
+TEST(IniFileSection, ReplaceSectionWritesItAnewAtTheEnd)
+{
+    CIniFile ini = Loaded("[Files]\nold=1\n[Info]\nName=x\n[FILES]\nolder=2\n");
+    ini.ReplaceSection(u"Files", {{u"A", u"1"}, {u"B", u"two\r\nlines"}});
+    EXPECT_EQ(ini.SectionNames(), (std::vector<std::u16string>{u"Info", u"Files"}));
+    EXPECT_EQ(ini.SectionEntries(u"Files", 100), (Entries{{u"A", u"1"}, {u"B", u"twolines"}}));
+    EXPECT_EQ(ini.Get(u"Files", u"b", 100), u"twolines");
+    EXPECT_EQ(ini.Get(u"Info", u"Name", 100), u"x");
+
+    ini.ReplaceSection(u"Files", {});
+    EXPECT_FALSE(ini.HasSection(u"Files"));
+}
