@@ -41,6 +41,13 @@ std::string Utf8(const fs::path& path)
     return path.string();
 }
 
+// Capacities of the information record's texts, NUL included.
+constexpr std::size_t kNameCapacity = 130;
+constexpr std::size_t kCommentCapacity = 260;
+constexpr std::size_t kProcessorCapacity = 32;
+constexpr std::size_t kPlatformCapacity = 260;
+constexpr std::size_t kOsVersionsCapacity = 16;
+
 // A text property that must fit `capacity` characters including the NUL;
 // an absent or too long value leaves the text empty.
 void GetText(const CPropRecord& properties, std::u16string_view key, std::size_t capacity, std::u16string& text)
@@ -119,35 +126,35 @@ void CreateFolders(const fs::path& folder, ExtractList* list)
 
 int FillPackageInfo(const CPropRecord& properties, PACKAGEINFO& info)
 {
-    GetText(properties, pcg::KEY_PACKNAME, PACKAGEINFO::kNameCapacity, info.Name);
-    GetText(properties, pcg::KEY_VERSTR, PACKAGEINFO::kNameCapacity, info.VersionStr);
+    GetText(properties, pcg::KEY_PACKNAME, kNameCapacity, info.Name);
+    GetText(properties, pcg::KEY_VERSTR, kNameCapacity, info.VersionStr);
     if (info.VersionStr.empty())
         return PKG_E_NO_VERSION;
     properties.GetUInt(pcg::KEY_WRAPVER, info.WrapVersion);
     properties.GetUInt(pcg::KEY_BUILDVER, info.BuildVersion);
-    GetText(properties, pcg::KEY_COMMENT, PACKAGEINFO::kCommentCapacity, info.Comment);
+    GetText(properties, pcg::KEY_COMMENT, kCommentCapacity, info.Comment);
 
-    GetText(properties, pcg::KEY_CPUNAME, PACKAGEINFO::kProcessorCapacity, info.Processor);
+    GetText(properties, pcg::KEY_CPUNAME, kProcessorCapacity, info.Processor);
     if (info.Processor.empty())
-        GetText(properties, pcg::KEY_PROCESSOR, PACKAGEINFO::kProcessorCapacity, info.Processor);
+        GetText(properties, pcg::KEY_PROCESSOR, kProcessorCapacity, info.Processor);
 
     std::int32_t platformCode = 0;
     if (properties.GetInt(pcg::KEY_PLATFNAME, platformCode)) {
         const bool inRange = platformCode >= 0 && platformCode <= 0xFFFF;
         info.Platform = inRange ? model::PlatformDisplayName(static_cast<std::uint16_t>(platformCode)) : u"";
-        if (info.Platform.size() >= PACKAGEINFO::kPlatformCapacity)
+        if (info.Platform.size() >= kPlatformCapacity)
             info.Platform.clear();
     } else {
-        GetText(properties, pcg::KEY_PLATFORM, PACKAGEINFO::kPlatformCapacity, info.Platform);
+        GetText(properties, pcg::KEY_PLATFORM, kPlatformCapacity, info.Platform);
     }
 
-    GetText(properties, pcg::KEY_OSVER, PACKAGEINFO::kOsVersionsCapacity, info.OsVersions);
-    GetText(properties, pcg::KEY_VENDORNAME, PACKAGEINFO::kNameCapacity, info.Vendor);
+    GetText(properties, pcg::KEY_OSVER, kOsVersionsCapacity, info.OsVersions);
+    GetText(properties, pcg::KEY_VENDORNAME, kNameCapacity, info.Vendor);
     properties.GetInt16(pcg::KEY_TYPE, info.Type);
     properties.GetUInt(pcg::KEY_FILESIZE, info.FileSize);
     properties.GetUInt(pcg::KEY_EXTRASIZE, info.ExtraSize);
     properties.GetInt(pcg::KEY_PROMPT, info.Prompt);
-    GetText(properties, pcg::KEY_PROMPTMSG, PACKAGEINFO::kNameCapacity, info.PromptMsg);
+    GetText(properties, pcg::KEY_PROMPTMSG, kNameCapacity, info.PromptMsg);
     properties.GetUInt(pcg::KEY_PROMPTTIMEOUT, info.PromptTimeout);
     properties.GetInt16(pcg::KEY_PROCESSORTYPE, info.ProcessorType);
     properties.GetInt16(pcg::KEY_PLATFORMTYPE, info.PlatformType);
@@ -174,6 +181,11 @@ int CPackageReader::Open(std::u16string_view path)
 {
     Close();
     m_lastError.clear();
+    m_prefix = pcg::PREFIX{};
+    m_header.Reset();
+    m_properties.Clear();
+    m_indexStart = 0;
+    m_fileSize = 0;
     if (!m_file.Open(path, "rb")) {
         const int error = errno;
         m_lastError = Format("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str());
@@ -194,11 +206,6 @@ int CPackageReader::Open(std::u16string_view path)
 void CPackageReader::Close()
 {
     m_file.Close();
-    m_prefix = pcg::PREFIX{};
-    m_header.Reset();
-    m_properties.Clear();
-    m_indexStart = 0;
-    m_fileSize = 0;
 }
 
 std::uint64_t CPackageReader::DataAreaSize() const
@@ -461,6 +468,55 @@ int CPackageExtractor::Refuse(std::u16string_view name, const char* why)
 {
     m_lastError = Format("Refused to extract \"%s\": %s", Utf8(name).c_str(), why);
     return PKG_E_CREATE;
+}
+
+// ---- the packager's reader side ---------------------------------------------
+
+int CPackager::OpenPackage(std::u16string_view path)
+{
+    m_lastErrorText.clear();
+    if (!m_package.Open(path, "rb")) {
+        const int error = errno;
+        m_lastErrorText = Format("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str());
+        return PKG_E_OPEN;
+    }
+    const int result = ReadHeader();
+    m_package.Close();
+    return result;
+}
+
+int CPackager::ReadHeader()
+{
+    const int result = pcg::ReadHeader(m_package, m_prefix, m_header, m_properties);
+    if (result != PKG_OK)
+        m_lastErrorText = HeaderErrorText(result);
+    return result;
+}
+
+int CPackager::ReadInfo(std::u16string_view path, PACKAGEINFO& info)
+{
+    if (const int result = OpenPackage(path); result != PKG_OK)
+        return result;
+    std::error_code error;
+    const auto size = fs::file_size(platform::ToFsPath(path), error);
+    info.PackageSize = error ? 0 : static_cast<std::uint32_t>(size);
+    const int result = FillPackageInfo(m_properties, info);
+    if (result == PKG_E_NO_VERSION)
+        m_lastErrorText = u"The package has no version string";
+    return result;
+}
+
+int CPackager::Extract(std::u16string_view packagePath, std::u16string_view targetFolder,
+                       std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* extracted)
+{
+    CPackageExtractor extractor(m_scrambleKey);
+    const int result = extractor.Extract(packagePath, targetFolder, folderFilter, nameFilter, extracted);
+    m_lastErrorText = extractor.LastError();
+    if (result != PKG_E_OPEN) {
+        m_prefix = extractor.Prefix();
+        m_properties = extractor.Properties();
+    }
+    return result;
 }
 
 } // namespace packager

@@ -15,6 +15,7 @@
 
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
+#include "packager/Packager.h"
 #include "packager/PropRecord.h"
 #include "packager/SafeFile.h"
 
@@ -27,51 +28,10 @@
 
 namespace packager {
 
-// The package information record, filled from the header properties.
-// Texts that do not fit their capacity (characters + NUL) are left empty.
-struct PACKAGEINFO final {
-    static constexpr std::size_t kNameCapacity = 130;
-    static constexpr std::size_t kCommentCapacity = 260;
-    static constexpr std::size_t kProcessorCapacity = 32;
-    static constexpr std::size_t kPlatformCapacity = 260;
-    static constexpr std::size_t kOsVersionsCapacity = 16;
-
-    std::u16string Name;          // "packname", capacity 130
-    std::uint32_t WrapVersion = 0;  // "wrapver"
-    std::uint32_t BuildVersion = 0; // "buildver"
-    std::u16string VersionStr;    // "verstr", capacity 130, never empty on success
-    std::u16string Comment;       // "comment", capacity 260
-    std::u16string Processor;     // "cpuname", else "processor"; capacity 32
-    std::u16string Platform;      // catalogue name of "platfname", else "platform"; capacity 260
-    std::u16string OsVersions;    // "osver", capacity 16
-    std::u16string Vendor;        // "vendorname", capacity 130
-    std::uint16_t Type = 0;       // "type"; bit 15: no free-storage check
-    std::uint32_t FileSize = 0;   // "filesize"
-    std::uint32_t ExtraSize = 0;  // "extrasize"
-    std::uint32_t PackageSize = 0; // the package file's size (low 32 bits), 0 when unknown
-    std::int32_t Prompt = 0;      // "prompt"
-    std::u16string PromptMsg;     // "promptmsg", capacity 130
-    std::uint32_t PromptTimeout = 0; // "prompttimeout", seconds
-    std::uint16_t ProcessorType = 0; // "processortype"
-    std::uint16_t PlatformType = 0;  // "platformtype"
-};
-
 // Fills `info` from parsed header properties. PKG_E_NO_VERSION when "verstr"
 // is empty (only the name is filled then).
 int FillPackageInfo(const CPropRecord& properties, PACKAGEINFO& info);
 
-// One item an extraction wrote: a file with its chunk flags, or a folder it
-// created (flags 0, path ending with a separator). Paths are host paths.
-struct EXTRACTEDITEM final {
-    std::u16string Path;
-    std::uint16_t Flags = 0;
-    bool operator==(const EXTRACTEDITEM&) const = default;
-};
-
-// Kept sorted so that deleting the items in order removes every file and
-// folder before the folder that holds it: more separators first, and among
-// equal counts the greater path (by UTF-16 code units) first.
-using ExtractList = std::vector<EXTRACTEDITEM>;
 // Inserts in sorted place; a path already listed is not added again.
 void AddExtractedItem(ExtractList& list, std::u16string_view path, std::uint16_t flags);
 
@@ -85,7 +45,7 @@ public:
     // cannot be opened, otherwise the codes of pcg::ReadHeader. The package
     // stays open for ReadChunk until Close or the next Open.
     int Open(std::u16string_view path);
-    // Closes the package; the last error text stays.
+    // Closes the package; prefix, properties and the last error text stay.
     void Close();
     bool IsOpen() const { return m_file.IsOpen(); }
 

@@ -2,6 +2,7 @@
 
 #include "model/Project.h"
 #include "packager/PackageReader.h"
+#include "packager/Packager.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -672,3 +673,167 @@ TEST(ExtractList, DeepestFirstThenGreaterFirst)
 }
 
 } // namespace
+
+// ---- packages made by the build ----------------------------------------------
+
+namespace built {
+
+struct Project {
+    fs::path root;
+    model::CProject project;
+    std::vector<std::pair<fs::path, Bytes>> expected; // extracted path (relative to the current folder) -> bytes
+};
+
+void AddSource(Project& p, const std::string& file, const Bytes& content, std::u16string_view destDir,
+               std::uint32_t flags, std::uint8_t kind = model::KIND_OTHER)
+{
+    const fs::path source = p.root / "src" / file;
+    WriteBytes(source, content);
+    model::FILELIST entry;
+    entry.Type = kind;
+    entry.Src = U16(source);
+    entry.DestDir = destDir;
+    entry.FileName = platform::FromUtf8(file);
+    entry.Flags = flags;
+    p.project.Files.push_back(entry);
+}
+
+Project Make(const std::string& hint, std::uint8_t options)
+{
+    Project p;
+    p.root = MakeTempFolder(hint);
+    model::CProject& project = p.project;
+    project.Name = u"Reader Demo";
+    project.File = u"demo.pcg";
+    project.BuildDir = U16(p.root / "checked") + u"/";
+    project.WrapDir = U16(p.root / "built") + u"/";
+    fs::create_directories(p.root / "checked");
+    fs::create_directories(p.root / "built");
+    project.VersionStr = u"3.2";
+    project.CommentStr = u"Reads back";
+    project.VendorName = u"Tarvik";
+    project.Processor = u"PENTIUM";
+    project.Platform = u"PPC";
+    project.Osver = u"4.2-6.0";
+    project.Type = model::PACKAGE_TYPE_NO_MEMORY_CHECK;
+    project.Prompt = 1;
+    project.PromptMsg = u"Install now?";
+    project.PromptTimeout = 30;
+    project.ProcessorType = 9;
+    project.PlatformType = 4;
+    project.ExtraSize = 8192;
+    project.Options = options;
+    AddSource(p, "empty.dat", {}, u"\\Windows\\", model::FL_FORCE_COPY);
+    AddSource(p, "app.exe", ToBytes("0123456789"), u"\\Program Files\\App\\",
+              model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE, model::KIND_EXE);
+    AddSource(p, "exact.bin", PatternBytes(128000, 11), u"\\Program Files\\App\\", model::FL_NO_UNINSTALL);
+    AddSource(p, "older.bin", PatternBytes(130000, 12), u"\\Data\\", model::FL_REPLACE_IF_OLDER);
+    AddSource(p, "loose.txt", ToBytes("no folder"), u"", model::FL_COPY_IF_NOT_EXIST);
+    const fs::path script = p.root / "scripts" / "prei.cmd";
+    WriteBytes(script, ToBytes("\xFF\xFE" "e\0c\0h\0o\0"));
+    project.AddScript(U16(script), model::KIND_PRE_INSTALL);
+    return p;
+}
+
+} // namespace built
+
+class BuiltPackage : public ::testing::TestWithParam<int> {};
+
+TEST_P(BuiltPackage, ExtractsEveryFileByteForByte)
+{
+    const auto options = static_cast<std::uint8_t>(GetParam());
+    built::Project p = built::Make("built", options);
+    const fs::path older = p.root / "src" / "older.bin";
+    platform::SetModificationTime(older, 132500000000000000ULL);
+    CPackager builder(0x77);
+    ASSERT_EQ(builder.Build(p.project, nullptr), PKG_OK);
+    ASSERT_EQ(builder.Wrap(p.project, nullptr), PKG_OK);
+    const std::u16string package = U16(p.root / "built" / "demo.pcg");
+
+    InFreshFolder here("builtout");
+    CPackager reader(0x77);
+    ExtractList list;
+    ASSERT_EQ(reader.Extract(package, U16(here.Folder() / "loose"), u"", u"", &list), PKG_OK)
+        << platform::ToUtf8(reader.LastErrorText());
+    EXPECT_EQ(ReadBytes("Windows/empty.dat"), Bytes{});
+    EXPECT_EQ(ReadBytes("Program Files/App/app.exe"), ToBytes("0123456789"));
+    EXPECT_EQ(ReadBytes("Program Files/App/exact.bin"), PatternBytes(128000, 11));
+    EXPECT_EQ(ReadBytes("Data/older.bin"), PatternBytes(130000, 12));
+    EXPECT_EQ(platform::GetModificationTime("Data/older.bin"), 132500000000000000ULL);
+    EXPECT_EQ(ReadBytes("loose/loose.txt"), ToBytes("no folder"));
+    EXPECT_EQ(list.size(), 10u); // five files and the five folders made for them
+    EXPECT_EQ(reader.Prefix().Options, options);
+
+    // The scripts come out with the script folder filter, the generated ones included.
+    const fs::path scripts = here.Folder() / "scripts";
+    ASSERT_EQ(reader.Extract(package, U16(scripts), model::SCRIPT_DEST, u"", nullptr), PKG_OK);
+    EXPECT_EQ(ReadBytes(scripts / "prei.cmd"), ReadBytes(p.root / "scripts" / "prei.cmd"));
+    EXPECT_EQ(testsupport::ReadFile(scripts / "main.cmd"),
+              "installpackage\r\nstart \"\\Program Files\\App\\app.exe\"");
+    EXPECT_FALSE(fs::exists(scripts / "unins.cmd"));
+
+    // Another key cannot read a compressed package; it is never silently wrong there.
+    if ((options & pcg::OPT_COMPRESS) != 0 && (options & pcg::OPT_SCRAMBLE) != 0) {
+        CPackager wrongKey(0x78);
+        InFreshFolder other("wrongkey");
+        EXPECT_EQ(wrongKey.Extract(package, u"\\", u"", u"", nullptr), PKG_E_ZLIB);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BuiltPackage, ::testing::Values(0, 1, 2, 3));
+
+TEST(PackagerReader, ReadInfoGivesTheProjectBack)
+{
+    built::Project p = built::Make("info", 3);
+    CPackager builder(pcg::DEFAULT_SCRAMBLE_KEY);
+    ASSERT_EQ(builder.Build(p.project, nullptr), PKG_OK);
+    ASSERT_EQ(builder.Wrap(p.project, nullptr), PKG_OK);
+    const fs::path package = p.root / "built" / "demo.pcg";
+
+    CPackager reader(pcg::DEFAULT_SCRAMBLE_KEY);
+    PACKAGEINFO info;
+    ASSERT_EQ(reader.ReadInfo(U16(package), info), PKG_OK);
+    EXPECT_EQ(info.Name, u"Reader Demo");
+    EXPECT_EQ(info.WrapVersion, 1u);
+    EXPECT_EQ(info.BuildVersion, 0u);
+    EXPECT_EQ(info.VersionStr, u"3.2");
+    EXPECT_EQ(info.Comment, u"Reads back");
+    EXPECT_EQ(info.Processor, u"PENTIUM");
+    EXPECT_EQ(info.Platform, u"PPC");
+    EXPECT_EQ(info.OsVersions, u"4.2-6.0");
+    EXPECT_EQ(info.Vendor, u"Tarvik");
+    EXPECT_EQ(info.Type, model::PACKAGE_TYPE_NO_MEMORY_CHECK);
+    EXPECT_EQ(info.FileSize, p.project.TotalFileSize);
+    EXPECT_EQ(info.ExtraSize, 8192u);
+    EXPECT_EQ(info.PackageSize, fs::file_size(package));
+    EXPECT_EQ(info.Prompt, 1);
+    EXPECT_EQ(info.PromptMsg, u"Install now?");
+    EXPECT_EQ(info.PromptTimeout, 30u);
+    EXPECT_EQ(info.ProcessorType, 9);
+    EXPECT_EQ(info.PlatformType, 4);
+    EXPECT_EQ(reader.SizeWidth(), 1);
+    EXPECT_EQ(reader.Options(), 3);
+}
+
+TEST(PackagerReader, OpenPackageCodes)
+{
+    const fs::path folder = MakeTempFolder("open");
+    CPackager reader(pcg::DEFAULT_SCRAMBLE_KEY);
+    EXPECT_EQ(reader.OpenPackage(U16(folder / "missing.pcg")), PKG_E_OPEN);
+    EXPECT_FALSE(reader.LastErrorText().empty());
+    WriteBytes(folder / "three.pcg", WithByte(GoodPackage(), 0, 3));
+    EXPECT_EQ(reader.OpenPackage(U16(folder / "three.pcg")), PKG_E_BAD_FORMAT);
+    WriteBytes(folder / "good.pcg", GoodPackage());
+    EXPECT_EQ(reader.OpenPackage(U16(folder / "good.pcg")), PKG_OK);
+    EXPECT_TRUE(reader.LastErrorText().empty());
+    std::int32_t numpacks = 0;
+    EXPECT_TRUE(reader.Properties().GetInt(pcg::KEY_NUMPACKS, numpacks));
+
+    PackageMaker noVersion;
+    noVersion.properties.SetString(pcg::KEY_VERSTR, u"", true);
+    noVersion.AddScripts();
+    noVersion.Write(folder / "noversion.pcg");
+    PACKAGEINFO info;
+    EXPECT_EQ(reader.ReadInfo(U16(folder / "noversion.pcg"), info), PKG_E_NO_VERSION);
+    EXPECT_EQ(info.Name, u"Demo");
+}
