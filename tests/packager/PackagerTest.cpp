@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -508,3 +509,40 @@ TEST(PackagerTest, WrapIntoTheCheckFolderKeepsTheFinishedPackage)
     ASSERT_EQ(back.result, PKG_OK);
     EXPECT_EQ(Property(back.properties, pcg::KEY_WRAPVER), u"3");
 }
+
+TEST(PackagerTest, APackageFileNameThatIsAPathIsRefused)
+{
+    for (const char16_t* file : {u"../escape.pcg", u"sub/x.pcg", u"sub\\x.pcg", u".."}) {
+        Fixture f = MakeProject("badname");
+        fs::create_directories(f.root / "checked" / "sub");
+        f.project.File = file;
+        CPackager packager(kKey);
+        EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_CREATE);
+        EXPECT_EQ(packager.Wrap(f.project, nullptr), PKG_E_OPEN);
+        EXPECT_FALSE(fs::exists(f.root / "escape.pcg"));
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked" / "sub"));
+        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+    }
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+TEST(PackagerTest, MemoryDoesNotGrowWithTheSizeOfASource)
+{
+    // A sparse 30 MB source: the heap in use, sampled at every progress
+    // report, stays far below the file's size.
+    Fixture f = MakeProject("large");
+    AddFile(f, "big.bin", "", u"\\", model::KIND_OTHER, 0);
+    fs::resize_file(platform::ToFsPath(f.project.Files.back().Src), 30u << 20);
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t peak = before;
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project,
+                             [&](unsigned, std::u16string_view) {
+                                 peak = std::max(peak, mallinfo2().uordblks);
+                                 return 0;
+                             }),
+              PKG_OK);
+    EXPECT_EQ(f.project.TotalFileSize, (30u << 20) + 14); // and the main script
+    EXPECT_LT(peak - before, std::size_t{2} << 20);
+}
+#endif
