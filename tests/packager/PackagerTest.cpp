@@ -1,5 +1,7 @@
 #include "packager/Packager.h"
 
+#include "CabFixture.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Path.h"
@@ -546,3 +548,24 @@ TEST(PackagerTest, MemoryDoesNotGrowWithTheSizeOfASource)
     EXPECT_LT(peak - before, std::size_t{2} << 20);
 }
 #endif
+
+TEST(PackagerTest, ARealCabinetNamesItsApplicationInTheScripts)
+{
+    if (!cabfixture::HaveGcab())
+        GTEST_SKIP() << "gcab is not installed";
+    Fixture f = MakeProject("realcab");
+    const fs::path cab = cabfixture::MakeCab(testsupport::MakeTempFolder("cabsource"), "tool.cab",
+                                             {{"_setup.000", cabfixture::SetupMember("Tool", "Acme")},
+                                              {"tool.exe", Content(5000, 3)}});
+    AddFile(f, "tool.cab", testsupport::ReadFile(cab), u"\\Temp\\", model::KIND_CAB, model::FL_AUTO_EXECUTE);
+    CPackager packager(kKey); // inspects the cabinet on disk
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    const ReadBack back = Read(f.root / "checked" / "demo.pcg");
+    ASSERT_EQ(back.result, PKG_OK);
+    EXPECT_EQ(back.files.at(u"\\Temp\\tool.cab"), testsupport::ReadFile(cab));
+    EXPECT_EQ(back.files.at(u"|\\main.cmd"), "installpackage"
+                                             "\r\nregset \"1:\\HKLM\\SOFTWARE\\Apps\\Acme Tool\" Instl dword:0"
+                                             "\r\nstart /wait wceload.exe /noaskdest \"\\Temp\\tool.cab\"");
+    EXPECT_EQ(back.files.at(u"|\\unins.cmd"), "uninstall /w \"Acme Tool\"");
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+}
