@@ -46,6 +46,15 @@ std::u16string InFolder(std::u16string_view folder, std::u16string_view file)
     return platform::WithTrailingSeparator(folder) + std::u16string(file);
 }
 
+// The package's File is a bare file name: one that names a folder, or climbs
+// into another one, would write the package somewhere else than the check or
+// wrap folder.
+bool IsBareFileName(std::u16string_view file)
+{
+    return !file.empty() && file != u"." && file != u".." &&
+           file.find_first_of(u"/\\") == std::u16string_view::npos;
+}
+
 int Report(const PROGRESSPROC& callback, unsigned code, std::u16string_view text)
 {
     return callback ? callback(code, text) : 0;
@@ -203,7 +212,7 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
         return PKG_E_WRITE;
 
     COutputFile package;
-    if (!package.Open(InFolder(project.BuildDir, project.File)))
+    if (!IsBareFileName(project.File) || !package.Open(InFolder(project.BuildDir, project.File)))
         return PKG_E_CREATE;
     CMemBuf header;
     if (!pcg::ComposeHeader(m_properties, writer.Index().Data(), static_cast<std::size_t>(writer.Index().Length()),
@@ -238,7 +247,7 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     const std::u16string targetPath = InFolder(project.WrapDir, project.File);
 
     CSafeFile source;
-    if (!source.Open(sourcePath, "rb"))
+    if (!IsBareFileName(project.File) || !source.Open(sourcePath, "rb"))
         return PKG_E_OPEN;
     pcg::PREFIX built;
     CMemBuf oldHeader;
