@@ -20,8 +20,11 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace packager {
+
+class CDataAreaWriter;
 
 // Progress codes sent to the callback.
 enum ProgressCode : unsigned {
@@ -64,6 +67,19 @@ struct PACKAGEINFO {
     std::uint16_t PlatformType = 0;
 };
 
+// One item an extraction wrote: a file with its chunk flags, or a folder it
+// created (flags 0, path ending with a separator). Paths are host paths.
+struct EXTRACTEDITEM final {
+    std::u16string Path;
+    std::uint16_t Flags = 0;
+    bool operator==(const EXTRACTEDITEM&) const = default;
+};
+
+// Kept sorted so that deleting the items in order removes every file and
+// folder before the folder that holds it: more separators first, and among
+// equal counts the greater path (by UTF-16 code units) first.
+using ExtractList = std::vector<EXTRACTEDITEM>;
+
 class CPackager final {
 public:
     using CHUNK = pcg::CHUNK;
@@ -86,7 +102,7 @@ public:
     int ReadHeader();
     int ReadInfo(std::u16string_view path, PACKAGEINFO& info);
     int Extract(std::u16string_view packagePath, std::u16string_view targetFolder, std::u16string_view folderFilter,
-                std::u16string_view nameFilter, std::list<std::u16string>* extracted);
+                std::u16string_view nameFilter, ExtractList* extracted);
 
     // Where cabinet entries get their identity; the default inspects the
     // cabinet on disk.
@@ -103,7 +119,22 @@ public:
     const std::u16string& LastErrorText() const { return m_lastErrorText; }
 
 private:
+    // Working state of one build.
+    struct PackState {
+        model::CProject& project;
+        CDataAreaWriter& writer;
+        std::vector<std::uint8_t>& piece; // the data buffer, 64000 bytes
+        std::uint64_t chunkCount;         // file chunks counted by the pre-scan
+        std::uint64_t fileChunks = 0;     // file chunks written so far
+    };
+
     void SetHeaderProperties(const model::CProject& project, std::int32_t numpacks);
+    static int PreScan(const model::CProject& project, const PROGRESSPROC& callback,
+                       std::vector<std::uint8_t>& piece, std::uint64_t& chunkCount);
+    int PackEntry(const model::FILELIST& entry, int position, PackState& state, const PROGRESSPROC& callback);
+    static int WriteScripts(const CScriptGenerator& scripts, PackState& state);
+    int WritePackage(const model::CProject& project, const CMemBuf& index, const std::u16string& dataAreaPath,
+                     std::vector<std::uint8_t>& piece, const PROGRESSPROC& callback);
 
     std::uint8_t m_scrambleKey;
     pcg::PREFIX m_prefix;

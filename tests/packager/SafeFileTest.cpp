@@ -1,5 +1,7 @@
 #include "packager/SafeFile.h"
 
+#include "app/settings/Log.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
@@ -65,6 +67,11 @@ TEST(SafeFileTest, ReadsSeeksAndRemembersAShortenedPath)
     testsupport::WriteFile(longPath, "x");
     ASSERT_TRUE(file.Open(U16(longPath), "rb"));
     EXPECT_EQ(file.Path(), U16(longPath).substr(0, 260));
+
+    // The time is stamped on the file that was opened, not on the cut path.
+    file.SetLastWriteTime(131000000000000000ULL);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(platform::GetModificationTime(longPath), 131000000000000000ULL);
 }
 
 TEST(SafeFileTest, AFullDiskIsReportedAtWriteFlushOrClose)
@@ -118,4 +125,38 @@ TEST(SafeFileTest, CloseStampsTimeAndAttributes)
     file.SetAttributes(CSafeFile::ATTR_NORMAL);
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(platform::IsReadOnly(path));
+}
+
+TEST(SafeFileTest, FailuresAreLoggedWithTheirCodeAndPath)
+{
+    const auto folder = testsupport::MakeTempFolder();
+    const auto log = folder / "test.log";
+    settings::SetLogOptionsForTests(settings::LogOptions{log});
+    CSafeFile file;
+    const std::u16string missing = U16(folder / "missing.pcg");
+    EXPECT_FALSE(file.Open(missing, "rb"));
+    ASSERT_TRUE(file.Open(U16(folder), "rb")); // a folder opens, but cannot be read
+    char buffer[4];
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(file.Seek64(-5, CSafeFile::SEEK_FROM_START));
+    EXPECT_EQ(errno, EINVAL);
+    file.Close();
+    if (std::filesystem::exists("/dev/full")) {
+        ASSERT_TRUE(file.Open(u"/dev/full", "wb"));
+        file.Write("x", 1);
+        EXPECT_FALSE(file.Close());
+    }
+    settings::SetLogOptionsForTests(std::nullopt);
+
+    const std::string text = testsupport::ReadFile(log);
+    const std::string path = (folder / "missing.pcg").string();
+    for (const std::string& expected :
+         {"\tERROR: SF::Open: Error (2) opening file \"" + path + "\"",
+          "\tERROR: SF::Read: Error (21) reading file \"" + folder.string() + "\"",
+          "\tERROR: SF::Seek: Error (22) seeking file \"" + folder.string() + "\""})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_NE(text.find("\tERROR: SF::Write: Error (28) writing file \"/dev/full\""), std::string::npos) << text;
+    }
 }
