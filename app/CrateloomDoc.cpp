@@ -229,7 +229,9 @@ void CCrateloomDoc::RemoveEntry(Position position)
 void CCrateloomDoc::AddEntries(const std::vector<FILELIST>& entries, bool notify)
 {
     for (const FILELIST& entry : entries) {
-        if (!model::IsNewEntry(*this, entry))
+        // Compare the entry in the form it would be stored in: a source below
+        // the project folder is kept relative.
+        if (!model::IsNewEntry(*this, StoredForm(entry)))
             continue;
         const Position position = AddEntry(entry);
         if (notify) {
@@ -483,6 +485,10 @@ bool CCrateloomDoc::StartBuild(bool wrap)
     }
     if (!CreateFolder(BuildDir.str()))
         Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
+    // A hand-written project may name an output folder that does not exist
+    // yet; make it, and let the wrap report it if that fails.
+    if (wrap && !WrapDir.empty())
+        CreateFolder(WrapDir.str());
 
     BuildRequest request;
     request.project = std::make_unique<model::CProject>(*this);

@@ -20,7 +20,7 @@ public:
 class DefaultFileAttributes final : public IFileAttributes {
 public:
     bool IsAutoExecute() const override { return false; }
-    std::uint32_t GetFlags() const override { return FL_FORCE_COPY; }
+    std::uint32_t GetFlags() const override { return model::FL_FORCE_COPY; }
     std::u16string GetDestination() const override { return u"\\temp\\"; }
 };
 
