@@ -126,8 +126,7 @@ class Tool:
         output = self.output_of(job)
         remove_path(output)
         if self.name == "crateloom":
-            for folder in ("checked", "built"):
-                remove_path(os.path.join(job.folder, folder))
+            remove_path(os.path.join(job.folder, make_corpus.CHECK_FOLDER, job.package))
         stdout_path = output if self.stdout_is_output else os.path.join(job.scratch, self.name + ".out")
         log_path = os.path.join(job.scratch, self.name + ".log")
         try:
@@ -162,7 +161,7 @@ def make_tools(crateloom):
     return {
         "crateloom": Tool("crateloom", "crateloom -b",
                           lambda job: [[crateloom, "-b", job.project]],
-                          lambda job: os.path.join(job.folder, "built", job.package),
+                          lambda job: os.path.join(job.folder, make_corpus.OUTPUT_FOLDER, job.package),
                           stdout_is_output=False),
         "zip": Tool("zip", "zip -9 -r",
                     lambda job: [["zip", "-9", "-r", "-q", archive(job, "zip"), job.files_folder]],
@@ -367,7 +366,7 @@ def print_table(job, rows):
               f"{row['peak_rss_mib']:13.1f} {ratio:>12}")
 
 
-def goal_lines(mode, rows):
+def goal_lines(mode, job, rows):
     """(text, met) for each goal that this mode's rows can judge."""
     by_name = {row["name"]: row for row in rows}
     if "crateloom" not in by_name:
@@ -381,7 +380,9 @@ def goal_lines(mode, rows):
                               ratio <= goal))
     if mode == "huge":
         peak = by_name["crateloom"]["peak_rss_mib"]
-        lines.append((f"peak RSS for the 1 GiB file = {peak:.1f} MiB (goal < {GOAL_HUGE_PEAK_MIB} MiB)",
+        gib = 1 << 30
+        size = f"{job.input_bytes / gib:g} GiB" if job.input_bytes >= gib else f"{job.input_bytes / MIB:g} MiB"
+        lines.append((f"peak RSS for one {size} file = {peak:.1f} MiB (goal < {GOAL_HUGE_PEAK_MIB} MiB)",
                       peak < GOAL_HUGE_PEAK_MIB))
     return lines
 
@@ -510,7 +511,7 @@ def main():
                 remove_path(job.folder)
         rows = summarize(job, [tools[name] for name in chosen[mode]], results)
         print_table(job, rows)
-        goals = goal_lines(mode, rows)
+        goals = goal_lines(mode, job, rows)
         for text, met in goals:
             print(f"  {'met    ' if met else 'NOT MET'} {text}")
         print()
