@@ -46,6 +46,15 @@ std::u16string InFolder(std::u16string_view folder, std::u16string_view file)
     return platform::WithTrailingSeparator(folder) + std::u16string(file);
 }
 
+// The package's File is a bare file name: one that names a folder, or climbs
+// into another one, would write the package somewhere else than the check or
+// wrap folder.
+bool IsBareFileName(std::u16string_view file)
+{
+    return !file.empty() && file != u"." && file != u".." &&
+           file.find_first_of(u"/\\") == std::u16string_view::npos;
+}
+
 int Report(const PROGRESSPROC& callback, unsigned code, std::u16string_view text)
 {
     return callback ? callback(code, text) : 0;
@@ -105,15 +114,12 @@ void CPackager::SetHeaderProperties(const CProject& project, std::int32_t numpac
     p.SetUInt(KEY_PLATFORMTYPE, project.PlatformType);
 }
 
-int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
+// Every source must be readable, and every chunk name must fit what a reader
+// keeps, before anything is written. Counts the chunks "numpacks" promises.
+int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, std::vector<std::uint8_t>& piece,
+                       std::uint64_t& chunkCount)
 {
-    CScriptGenerator scripts(m_cabIdentity);
-    project.TotalFileSize = 0;
-    std::vector<std::uint8_t> piece(pcg::PIECE_SIZE);
-
-    // Pre-scan: every source must be readable, and every chunk name must fit
-    // what a reader keeps, before anything is written.
-    std::uint64_t chunkCount = 0;
+    chunkCount = 0;
     for (const FILELIST& entry : project.Files) {
         std::uint64_t pieces = 0;
         const bool nameFits = pcg::FirstChunkName(entry.DestDir, entry.FileName).size() <= pcg::MAX_NAME_CHARS;
@@ -125,6 +131,105 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     }
     if (chunkCount > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 2))
         return PKG_E_PRESCAN;
+    return PKG_OK;
+}
+
+// Appends the chunks of one entry: its source read in pieces of 64000 bytes;
+// an empty source still gives one (empty) chunk.
+int CPackager::PackEntry(const FILELIST& entry, int position, PackState& state, const PROGRESSPROC& callback)
+{
+    std::u16string name = pcg::FirstChunkName(entry.DestDir, entry.FileName);
+    CSafeFile source;
+    if (!source.Open(entry.Src, "rb"))
+        return PKG_E_SOURCE_OPEN;
+    for (bool first = true;; first = false) {
+        const std::int64_t got = source.Read(state.piece.data(), pcg::PIECE_SIZE);
+        if (got < 0)
+            return PKG_E_READ;
+        if (got == 0 && !first)
+            return PKG_OK;
+        // "numpacks" promised the readers an upper bound: a source that grew
+        // since the pre-scan would break it.
+        if (++state.fileChunks > state.chunkCount)
+            return PKG_E_READ;
+        state.project.TotalFileSize += static_cast<std::uint32_t>(got);
+        const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
+        if (const int result = state.writer.Write(state.piece.data(), static_cast<std::size_t>(got), name, flags);
+            result != PKG_OK)
+            return result;
+        if (first && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
+            if (const auto time = platform::GetModificationTime(platform::ToFsPath(entry.Src)))
+                m_properties.SetInt64(pcg::FileTimeKey(position), static_cast<std::int64_t>(*time));
+        }
+        if (AskedToStop(callback, PROGRESS_CHUNK, entry.Src))
+            return PKG_E_STOPPED;
+        name = model::NO_DEST;
+        if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
+            return PKG_OK;
+    }
+}
+
+// The generated scripts are the last chunks. One that does not fit a chunk is
+// refused rather than cut: a cut script would drop commands.
+int CPackager::WriteScripts(const CScriptGenerator& scripts, PackState& state)
+{
+    const std::optional<std::string> mainScript = scripts.MainScript();
+    const std::optional<std::string> uninstallScript = scripts.UninstallScript();
+    if (!mainScript || !uninstallScript)
+        return PKG_E_PRESCAN;
+    const auto write = [&state](const std::string& script, std::u16string_view fileName) {
+        state.project.TotalFileSize += static_cast<std::uint32_t>(script.size());
+        return state.writer.Write(reinterpret_cast<const std::uint8_t*>(script.data()), script.size(),
+                                  pcg::ScriptChunkName(fileName), pcg::SCRIPT_FLAGS);
+    };
+    if (const int result = write(*mainScript, CScriptGenerator::kMainScriptName); result != PKG_OK)
+        return result;
+    if (uninstallScript->empty())
+        return PKG_OK;
+    return write(*uninstallScript, CScriptGenerator::kUninstallScriptName);
+}
+
+// Prefix, header and then the data area copied from the temporary file.
+int CPackager::WritePackage(const CProject& project, const CMemBuf& index, const std::u16string& dataAreaPath,
+                            std::vector<std::uint8_t>& piece, const PROGRESSPROC& callback)
+{
+    COutputFile package;
+    if (!IsBareFileName(project.File) || !package.Open(InFolder(project.BuildDir, project.File)))
+        return PKG_E_CREATE;
+    CMemBuf header;
+    if (!pcg::ComposeHeader(m_properties, index.Data(), static_cast<std::size_t>(index.Length()), header))
+        return PKG_E_MEMORY;
+    CMemBuf start;
+    if (const int result = pcg::StoreHeader(header, m_prefix.Options, start, m_prefix); result != PKG_OK)
+        return result;
+    if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
+        return PKG_E_WRITE;
+
+    CSafeFile dataArea;
+    if (!dataArea.Open(dataAreaPath, "rb"))
+        return PKG_E_OPEN;
+    for (;;) {
+        if (AskedToStop(callback, PROGRESS_COPY, u""))
+            return PKG_E_STOPPED;
+        const std::int64_t got = dataArea.Read(piece.data(), pcg::PIECE_SIZE);
+        if (got < 0)
+            return PKG_E_READ;
+        if (got == 0)
+            break;
+        if (!package.File().Write(piece.data(), static_cast<std::size_t>(got)))
+            return PKG_E_WRITE;
+    }
+    dataArea.Close();
+    return package.Commit();
+}
+
+int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
+{
+    project.TotalFileSize = 0;
+    std::vector<std::uint8_t> piece(pcg::PIECE_SIZE);
+    std::uint64_t chunkCount = 0;
+    if (const int result = PreScan(project, callback, piece, chunkCount); result != PKG_OK)
+        return result;
     if (AskedToStop(callback, PROGRESS_PRESCANNED, u""))
         return PKG_E_STOPPED;
     if (project.Name == project.File)
@@ -144,92 +249,21 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     SetHeaderProperties(project, static_cast<std::int32_t>(chunkCount + 2));
 
     CDataAreaWriter writer(dataArea, m_prefix.Options, m_scrambleKey);
-    std::uint64_t fileChunks = 0;
+    PackState state{project, writer, piece, chunkCount};
+    CScriptGenerator scripts(m_cabIdentity);
     int position = 0;
     for (const FILELIST& entry : project.Files) {
         if (AskedToStop(callback, PROGRESS_ENTRY, entry.Src))
             return PKG_E_STOPPED;
         scripts.AddEntry(entry);
-        std::u16string name = pcg::FirstChunkName(entry.DestDir, entry.FileName);
-        CSafeFile source;
-        if (!source.Open(entry.Src, "rb"))
-            return PKG_E_SOURCE_OPEN;
-        for (bool first = true;; first = false) {
-            const std::int64_t got = source.Read(piece.data(), pcg::PIECE_SIZE);
-            if (got < 0)
-                return PKG_E_READ;
-            if (got == 0 && !first)
-                break;
-            // "numpacks" promised the readers an upper bound: a source that grew
-            // since the pre-scan would break it.
-            if (++fileChunks > chunkCount)
-                return PKG_E_READ;
-            project.TotalFileSize += static_cast<std::uint32_t>(got);
-            const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
-            if (const int result = writer.Write(piece.data(), static_cast<std::size_t>(got), name, flags);
-                result != PKG_OK)
-                return result;
-            if (first && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
-                if (const auto time = platform::GetModificationTime(platform::ToFsPath(entry.Src)))
-                    m_properties.SetInt64(pcg::FileTimeKey(position), static_cast<std::int64_t>(*time));
-            }
-            if (AskedToStop(callback, PROGRESS_CHUNK, entry.Src))
-                return PKG_E_STOPPED;
-            name = model::NO_DEST;
-            if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
-                break;
-        }
-        ++position;
-    }
-
-    // The generated scripts are the last chunks. One that does not fit a chunk
-    // is refused rather than cut: a cut script would drop commands.
-    const std::optional<std::string> mainScript = scripts.MainScript();
-    const std::optional<std::string> uninstallScript = scripts.UninstallScript();
-    if (!mainScript || !uninstallScript)
-        return PKG_E_PRESCAN;
-    for (const auto& [script, scriptName] :
-         {std::pair{&*mainScript, CScriptGenerator::kMainScriptName},
-          std::pair{&*uninstallScript, CScriptGenerator::kUninstallScriptName}}) {
-        if (script->empty() && scriptName != CScriptGenerator::kMainScriptName)
-            continue;
-        project.TotalFileSize += static_cast<std::uint32_t>(script->size());
-        if (const int result = writer.Write(reinterpret_cast<const std::uint8_t*>(script->data()), script->size(),
-                                            pcg::ScriptChunkName(scriptName), pcg::SCRIPT_FLAGS);
-            result != PKG_OK)
+        if (const int result = PackEntry(entry, position++, state, callback); result != PKG_OK)
             return result;
     }
+    if (const int result = WriteScripts(scripts, state); result != PKG_OK)
+        return result;
     if (!dataArea.Close())
         return PKG_E_WRITE;
-
-    COutputFile package;
-    if (!package.Open(InFolder(project.BuildDir, project.File)))
-        return PKG_E_CREATE;
-    CMemBuf header;
-    if (!pcg::ComposeHeader(m_properties, writer.Index().Data(), static_cast<std::size_t>(writer.Index().Length()),
-                            header))
-        return PKG_E_MEMORY;
-    CMemBuf start;
-    if (const int result = pcg::StoreHeader(header, m_prefix.Options, start, m_prefix); result != PKG_OK)
-        return result;
-    if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
-        return PKG_E_WRITE;
-
-    if (!dataArea.Open(temporary.Path(), "rb"))
-        return PKG_E_OPEN;
-    for (;;) {
-        if (AskedToStop(callback, PROGRESS_COPY, u""))
-            return PKG_E_STOPPED;
-        const std::int64_t got = dataArea.Read(piece.data(), pcg::PIECE_SIZE);
-        if (got < 0)
-            return PKG_E_READ;
-        if (got == 0)
-            break;
-        if (!package.File().Write(piece.data(), static_cast<std::size_t>(got)))
-            return PKG_E_WRITE;
-    }
-    dataArea.Close();
-    return package.Commit();
+    return WritePackage(project, writer.Index(), temporary.Path(), piece, callback);
 }
 
 int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
@@ -238,7 +272,7 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     const std::u16string targetPath = InFolder(project.WrapDir, project.File);
 
     CSafeFile source;
-    if (!source.Open(sourcePath, "rb"))
+    if (!IsBareFileName(project.File) || !source.Open(sourcePath, "rb"))
         return PKG_E_OPEN;
     pcg::PREFIX built;
     CMemBuf oldHeader;

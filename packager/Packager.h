@@ -20,8 +20,11 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace packager {
+
+class CDataAreaWriter;
 
 // Progress codes sent to the callback.
 enum ProgressCode : unsigned {
@@ -103,7 +106,22 @@ public:
     const std::u16string& LastErrorText() const { return m_lastErrorText; }
 
 private:
+    // Working state of one build.
+    struct PackState {
+        model::CProject& project;
+        CDataAreaWriter& writer;
+        std::vector<std::uint8_t>& piece; // the data buffer, 64000 bytes
+        std::uint64_t chunkCount;         // file chunks counted by the pre-scan
+        std::uint64_t fileChunks = 0;     // file chunks written so far
+    };
+
     void SetHeaderProperties(const model::CProject& project, std::int32_t numpacks);
+    static int PreScan(const model::CProject& project, const PROGRESSPROC& callback,
+                       std::vector<std::uint8_t>& piece, std::uint64_t& chunkCount);
+    int PackEntry(const model::FILELIST& entry, int position, PackState& state, const PROGRESSPROC& callback);
+    static int WriteScripts(const CScriptGenerator& scripts, PackState& state);
+    int WritePackage(const model::CProject& project, const CMemBuf& index, const std::u16string& dataAreaPath,
+                     std::vector<std::uint8_t>& piece, const PROGRESSPROC& callback);
 
     std::uint8_t m_scrambleKey;
     pcg::PREFIX m_prefix;

@@ -1,8 +1,12 @@
 #include "packager/MemBuf.h"
 
+#include "app/settings/Log.h"
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -292,4 +296,22 @@ TEST(MemBufTest, RandomBytesNeverReadPastTheEnd)
             ASSERT_LE(buffer.ReadPosition(), buffer.Length());
         }
     }
+}
+
+TEST(MemBufTest, FailuresAreLogged)
+{
+    const auto log = testsupport::MakeTempFolder() / "test.log";
+    settings::SetLogOptionsForTests(settings::LogOptions{log});
+    CMemBuf buffer = FromBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const std::int32_t capacity = buffer.Capacity();
+    EXPECT_FALSE(buffer.Reserve(std::numeric_limits<std::int32_t>::max()));
+    EXPECT_EQ(buffer.Capacity(), capacity);
+    EXPECT_EQ(buffer.Length(), 10);
+    std::uint8_t block[2];
+    EXPECT_FALSE(buffer.PopData(3, block, sizeof block));
+    settings::SetLogOptionsForTests(std::nullopt);
+
+    const std::string text = testsupport::ReadFile(log);
+    EXPECT_NE(text.find("\tERROR: MB::MakeRoom:Error resizing (1034 10 2147483647)"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tERROR: MB::PopData: No enough space (2 < 3)"), std::string::npos) << text;
 }

@@ -1,5 +1,7 @@
 #include "packager/Packager.h"
 
+#include "CabFixture.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Path.h"
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -507,4 +510,62 @@ TEST(PackagerTest, WrapIntoTheCheckFolderKeepsTheFinishedPackage)
     const ReadBack back = Read(f.root / "checked" / "demo.pcg");
     ASSERT_EQ(back.result, PKG_OK);
     EXPECT_EQ(Property(back.properties, pcg::KEY_WRAPVER), u"3");
+}
+
+TEST(PackagerTest, APackageFileNameThatIsAPathIsRefused)
+{
+    for (const char16_t* file : {u"../escape.pcg", u"sub/x.pcg", u"sub\\x.pcg", u".."}) {
+        Fixture f = MakeProject("badname");
+        fs::create_directories(f.root / "checked" / "sub");
+        f.project.File = file;
+        CPackager packager(kKey);
+        EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_CREATE);
+        EXPECT_EQ(packager.Wrap(f.project, nullptr), PKG_E_OPEN);
+        EXPECT_FALSE(fs::exists(f.root / "escape.pcg"));
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked" / "sub"));
+        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+    }
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+TEST(PackagerTest, MemoryDoesNotGrowWithTheSizeOfASource)
+{
+    // A sparse 30 MB source: the heap in use, sampled at every progress
+    // report, stays far below the file's size.
+    Fixture f = MakeProject("large");
+    AddFile(f, "big.bin", "", u"\\", model::KIND_OTHER, 0);
+    fs::resize_file(platform::ToFsPath(f.project.Files.back().Src), 30u << 20);
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t peak = before;
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project,
+                             [&](unsigned, std::u16string_view) {
+                                 peak = std::max(peak, mallinfo2().uordblks);
+                                 return 0;
+                             }),
+              PKG_OK);
+    EXPECT_EQ(f.project.TotalFileSize, (30u << 20) + 14); // and the main script
+    EXPECT_LT(peak - before, std::size_t{2} << 20);
+}
+#endif
+
+TEST(PackagerTest, ARealCabinetNamesItsApplicationInTheScripts)
+{
+    if (!cabfixture::HaveGcab())
+        GTEST_SKIP() << "gcab is not installed";
+    Fixture f = MakeProject("realcab");
+    const fs::path cab = cabfixture::MakeCab(testsupport::MakeTempFolder("cabsource"), "tool.cab",
+                                             {{"_setup.000", cabfixture::SetupMember("Tool", "Acme")},
+                                              {"tool.exe", Content(5000, 3)}});
+    AddFile(f, "tool.cab", testsupport::ReadFile(cab), u"\\Temp\\", model::KIND_CAB, model::FL_AUTO_EXECUTE);
+    CPackager packager(kKey); // inspects the cabinet on disk
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    const ReadBack back = Read(f.root / "checked" / "demo.pcg");
+    ASSERT_EQ(back.result, PKG_OK);
+    EXPECT_EQ(back.files.at(u"\\Temp\\tool.cab"), testsupport::ReadFile(cab));
+    EXPECT_EQ(back.files.at(u"|\\main.cmd"), "installpackage"
+                                             "\r\nregset \"1:\\HKLM\\SOFTWARE\\Apps\\Acme Tool\" Instl dword:0"
+                                             "\r\nstart /wait wceload.exe /noaskdest \"\\Temp\\tool.cab\"");
+    EXPECT_EQ(back.files.at(u"|\\unins.cmd"), "uninstall /w \"Acme Tool\"");
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
 }

@@ -1,5 +1,7 @@
 #include "packager/SafeFile.h"
 
+#include "app/settings/Log.h"
+
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
@@ -118,4 +120,38 @@ TEST(SafeFileTest, CloseStampsTimeAndAttributes)
     file.SetAttributes(CSafeFile::ATTR_NORMAL);
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(platform::IsReadOnly(path));
+}
+
+TEST(SafeFileTest, FailuresAreLoggedWithTheirCodeAndPath)
+{
+    const auto folder = testsupport::MakeTempFolder();
+    const auto log = folder / "test.log";
+    settings::SetLogOptionsForTests(settings::LogOptions{log});
+    CSafeFile file;
+    const std::u16string missing = U16(folder / "missing.pcg");
+    EXPECT_FALSE(file.Open(missing, "rb"));
+    ASSERT_TRUE(file.Open(U16(folder), "rb")); // a folder opens, but cannot be read
+    char buffer[4];
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(file.Seek64(-5, CSafeFile::SEEK_FROM_START));
+    EXPECT_EQ(errno, EINVAL);
+    file.Close();
+    if (std::filesystem::exists("/dev/full")) {
+        ASSERT_TRUE(file.Open(u"/dev/full", "wb"));
+        file.Write("x", 1);
+        EXPECT_FALSE(file.Close());
+    }
+    settings::SetLogOptionsForTests(std::nullopt);
+
+    const std::string text = testsupport::ReadFile(log);
+    const std::string path = (folder / "missing.pcg").string();
+    for (const std::string& expected :
+         {"\tERROR: SF::Open: Error (2) opening file \"" + path + "\"",
+          "\tERROR: SF::Read: Error (21) reading file \"" + folder.string() + "\"",
+          "\tERROR: SF::Seek: Error (22) seeking file \"" + folder.string() + "\""})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_NE(text.find("\tERROR: SF::Write: Error (28) writing file \"/dev/full\""), std::string::npos) << text;
+    }
 }
