@@ -67,6 +67,19 @@ struct PACKAGEINFO {
     std::uint16_t PlatformType = 0;
 };
 
+// One item an extraction wrote: a file with its chunk flags, or a folder it
+// created (flags 0, path ending with a separator). Paths are host paths.
+struct EXTRACTEDITEM final {
+    std::u16string Path;
+    std::uint16_t Flags = 0;
+    bool operator==(const EXTRACTEDITEM&) const = default;
+};
+
+// Kept sorted so that deleting the items in order removes every file and
+// folder before the folder that holds it: more separators first, and among
+// equal counts the greater path (by UTF-16 code units) first.
+using ExtractList = std::vector<EXTRACTEDITEM>;
+
 class CPackager final {
 public:
     using CHUNK = pcg::CHUNK;
@@ -89,7 +102,7 @@ public:
     int ReadHeader();
     int ReadInfo(std::u16string_view path, PACKAGEINFO& info);
     int Extract(std::u16string_view packagePath, std::u16string_view targetFolder, std::u16string_view folderFilter,
-                std::u16string_view nameFilter, std::list<std::u16string>* extracted);
+                std::u16string_view nameFilter, ExtractList* extracted);
 
     // Where cabinet entries get their identity; the default inspects the
     // cabinet on disk.

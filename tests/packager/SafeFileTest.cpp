@@ -67,6 +67,11 @@ TEST(SafeFileTest, ReadsSeeksAndRemembersAShortenedPath)
     testsupport::WriteFile(longPath, "x");
     ASSERT_TRUE(file.Open(U16(longPath), "rb"));
     EXPECT_EQ(file.Path(), U16(longPath).substr(0, 260));
+
+    // The time is stamped on the file that was opened, not on the cut path.
+    file.SetLastWriteTime(131000000000000000ULL);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(platform::GetModificationTime(longPath), 131000000000000000ULL);
 }
 
 TEST(SafeFileTest, AFullDiskIsReportedAtWriteFlushOrClose)

@@ -1,0 +1,522 @@
+#include "packager/PackageReader.h"
+
+#include "app/settings/Log.h"
+#include "model/Catalogue.h"
+#include "model/Project.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+namespace packager {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::u16string Format(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return platform::FromUtf8(text);
+}
+
+std::string Utf8(std::u16string_view text)
+{
+    return platform::ToUtf8(text);
+}
+
+std::string Utf8(const fs::path& path)
+{
+    return path.string();
+}
+
+// Capacities of the information record's texts, NUL included.
+constexpr std::size_t kNameCapacity = 130;
+constexpr std::size_t kCommentCapacity = 260;
+constexpr std::size_t kProcessorCapacity = 32;
+constexpr std::size_t kPlatformCapacity = 260;
+constexpr std::size_t kOsVersionsCapacity = 16;
+
+// A text property that must fit `capacity` characters including the NUL;
+// an absent or too long value leaves the text empty.
+void GetText(const CPropRecord& properties, std::u16string_view key, std::size_t capacity, std::u16string& text)
+{
+    if (!properties.GetString(key, text) || text.size() >= capacity)
+        text.clear();
+}
+
+std::size_t CountSeparators(std::u16string_view path)
+{
+    return static_cast<std::size_t>(std::count_if(path.begin(), path.end(), platform::IsSeparator));
+}
+
+// Deeper items first; among equally deep ones the greater path first.
+bool ComesBefore(std::u16string_view a, std::u16string_view b)
+{
+    const std::size_t depthA = CountSeparators(a);
+    const std::size_t depthB = CountSeparators(b);
+    if (depthA != depthB)
+        return depthA > depthB;
+    return a > b;
+}
+
+std::u16string HeaderErrorText(int code)
+{
+    switch (code) {
+    case PKG_E_READ:
+        return u"The package is truncated or cannot be read";
+    case PKG_E_BAD_FORMAT:
+        return u"Not a package: its first byte is neither 1 nor 2";
+    case PKG_E_CORRUPT:
+        return u"The package header is damaged: a length is out of range or the property text cannot be read";
+    case PKG_E_ZLIB:
+        return u"The package header cannot be decompressed";
+    case PKG_E_MEMORY:
+        return u"Not enough memory for the package header";
+    default:
+        return Format("The package header cannot be read (%d)", code);
+    }
+}
+
+// File times a package may carry: after 1601 and well within what a
+// nanosecond clock can represent (it ends in 2262). Anything else counts as
+// no time at all rather than being stamped as some wrapped-around date.
+constexpr std::int64_t kLatestFileTime = 200000000000000000LL; // about the year 2234
+
+platform::FileTime UsableTime(std::int64_t stored)
+{
+    if (stored <= 0 || stored > kLatestFileTime)
+        return 0;
+    return static_cast<platform::FileTime>(stored);
+}
+
+// Creates every missing folder of `folder`, from its start, and lists each
+// one it created (with a trailing separator).
+void CreateFolders(const fs::path& folder, ExtractList* list)
+{
+    fs::path walked;
+    for (const auto& part : folder) {
+        walked /= part;
+        if (part.empty() || walked == walked.root_path())
+            continue;
+        std::error_code error;
+        if (fs::exists(walked, error))
+            continue;
+        if (!fs::create_directory(walked, error))
+            return; // opening the file will report it
+        if (list != nullptr)
+            AddExtractedItem(*list, platform::WithTrailingSeparator(platform::FromFsPath(walked)), 0);
+    }
+}
+
+} // namespace
+
+// ---- package information -----------------------------------------------------
+
+int FillPackageInfo(const CPropRecord& properties, PACKAGEINFO& info)
+{
+    GetText(properties, pcg::KEY_PACKNAME, kNameCapacity, info.Name);
+    GetText(properties, pcg::KEY_VERSTR, kNameCapacity, info.VersionStr);
+    if (info.VersionStr.empty())
+        return PKG_E_NO_VERSION;
+    properties.GetUInt(pcg::KEY_WRAPVER, info.WrapVersion);
+    properties.GetUInt(pcg::KEY_BUILDVER, info.BuildVersion);
+    GetText(properties, pcg::KEY_COMMENT, kCommentCapacity, info.Comment);
+
+    GetText(properties, pcg::KEY_CPUNAME, kProcessorCapacity, info.Processor);
+    if (info.Processor.empty())
+        GetText(properties, pcg::KEY_PROCESSOR, kProcessorCapacity, info.Processor);
+
+    std::int32_t platformCode = 0;
+    if (properties.GetInt(pcg::KEY_PLATFNAME, platformCode)) {
+        const bool inRange = platformCode >= 0 && platformCode <= 0xFFFF;
+        info.Platform = inRange ? model::PlatformDisplayName(static_cast<std::uint16_t>(platformCode)) : u"";
+        if (info.Platform.size() >= kPlatformCapacity)
+            info.Platform.clear();
+    } else {
+        GetText(properties, pcg::KEY_PLATFORM, kPlatformCapacity, info.Platform);
+    }
+
+    GetText(properties, pcg::KEY_OSVER, kOsVersionsCapacity, info.OsVersions);
+    GetText(properties, pcg::KEY_VENDORNAME, kNameCapacity, info.Vendor);
+    properties.GetInt16(pcg::KEY_TYPE, info.Type);
+    properties.GetUInt(pcg::KEY_FILESIZE, info.FileSize);
+    properties.GetUInt(pcg::KEY_EXTRASIZE, info.ExtraSize);
+    properties.GetInt(pcg::KEY_PROMPT, info.Prompt);
+    GetText(properties, pcg::KEY_PROMPTMSG, kNameCapacity, info.PromptMsg);
+    properties.GetUInt(pcg::KEY_PROMPTTIMEOUT, info.PromptTimeout);
+    properties.GetInt16(pcg::KEY_PROCESSORTYPE, info.ProcessorType);
+    properties.GetInt16(pcg::KEY_PLATFORMTYPE, info.PlatformType);
+    return PKG_OK;
+}
+
+// ---- extraction list ---------------------------------------------------------
+
+void AddExtractedItem(ExtractList& list, std::u16string_view path, std::uint16_t flags)
+{
+    const auto place = std::lower_bound(list.begin(), list.end(), path, [](const EXTRACTEDITEM& item, std::u16string_view p) {
+        return ComesBefore(item.Path, p);
+    });
+    if (place != list.end() && place->Path == path)
+        return;
+    list.insert(place, EXTRACTEDITEM{std::u16string(path), flags});
+}
+
+// ---- reader ------------------------------------------------------------------
+
+CPackageReader::CPackageReader(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
+
+int CPackageReader::Open(std::u16string_view path)
+{
+    Close();
+    m_lastError.clear();
+    m_prefix = pcg::PREFIX{};
+    m_header.Reset();
+    m_properties.Clear();
+    m_indexStart = 0;
+    m_fileSize = 0;
+    if (!m_file.Open(path, "rb")) {
+        const int error = errno;
+        m_lastError = Format("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str());
+        return PKG_E_OPEN;
+    }
+    const int result = pcg::ReadHeader(m_file, m_prefix, m_header, m_properties);
+    if (result != PKG_OK) {
+        m_lastError = HeaderErrorText(result);
+        Close();
+        return result;
+    }
+    m_indexStart = m_header.ReadPosition();
+    const std::int64_t size = m_file.Size();
+    m_fileSize = size < 0 ? 0 : static_cast<std::uint64_t>(size);
+    return PKG_OK;
+}
+
+void CPackageReader::Close()
+{
+    m_file.Close();
+}
+
+std::uint64_t CPackageReader::DataAreaSize() const
+{
+    const std::uint64_t start = m_prefix.DataStart();
+    return m_fileSize > start ? m_fileSize - start : 0;
+}
+
+int CPackageReader::ReadIndex(std::vector<pcg::INDEXENTRY>& entries, std::size_t* bytesLeft)
+{
+    m_header.SetReadPosition(m_indexStart);
+    const int result = pcg::ReadIndex(m_header, m_properties, entries);
+    if (result == PKG_E_NO_NUMPACKS)
+        m_lastError = u"The package header has no \"numpacks\" property";
+    if (bytesLeft != nullptr)
+        *bytesLeft = static_cast<std::size_t>(std::max(m_header.Remaining(), 0));
+    return result;
+}
+
+int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::vector<std::uint8_t>& piece)
+{
+    piece.clear();
+    if (!m_file.IsOpen()) {
+        m_lastError = u"No package is open";
+        return PKG_E_READ;
+    }
+    if (!pcg::ChunkInDataArea(chunk, DataAreaSize())) {
+        m_lastError = Format("Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64
+                             " bytes)",
+                             number, chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize());
+        return PKG_E_READ;
+    }
+    m_stored.resize(chunk.PackedSize);
+    errno = 0;
+    if (!m_file.Seek64(static_cast<std::int64_t>(m_prefix.DataStart() + chunk.Offset), CSafeFile::SEEK_FROM_START) ||
+        m_file.Read(m_stored.data(), m_stored.size()) != static_cast<std::int64_t>(m_stored.size())) {
+        m_lastError = Format("Error (%d) reading pcg file", errno);
+        return PKG_E_READ;
+    }
+    if (pcg::DecodeChunk(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece) != PKG_OK) {
+        m_lastError = Format("Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number);
+        return PKG_E_ZLIB;
+    }
+    if (piece.size() != chunk.OrigSize) {
+        m_lastError = Format("Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(),
+                             unsigned{chunk.OrigSize});
+        piece.clear();
+        return PKG_E_ZLIB;
+    }
+    return PKG_OK;
+}
+
+// ---- device paths ------------------------------------------------------------
+
+bool MapDevicePath(const fs::path& base, std::u16string_view devicePath, fs::path& result)
+{
+    if (devicePath.empty() || platform::IsSeparator(devicePath.back()))
+        return false;
+    fs::path mapped = base;
+    std::size_t start = 0;
+    while (start <= devicePath.size()) {
+        std::size_t end = start;
+        while (end < devicePath.size() && !platform::IsSeparator(devicePath[end]))
+            ++end;
+        const std::u16string_view part = devicePath.substr(start, end - start);
+        const bool last = end >= devicePath.size();
+        if (part == u"..")
+            return false;
+        if (part.find(u':') != std::u16string_view::npos)
+            return false; // a drive ("C:") or a stream name
+        if (last && (part.empty() || part == u"."))
+            return false;
+        if (!part.empty() && part != u".")
+            mapped /= platform::ToFsPath(part);
+        start = end + 1;
+    }
+    result = std::move(mapped);
+    return true;
+}
+
+// ---- extractor ---------------------------------------------------------------
+
+CPackageExtractor::CPackageExtractor(std::uint8_t scrambleKey) : m_reader(scrambleKey) {}
+
+int CPackageExtractor::Extract(std::u16string_view package, std::u16string_view targetFolder,
+                               std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list)
+{
+    m_lastError.clear();
+    m_current = CurrentFile{};
+    int result = m_reader.Open(package);
+    if (result != PKG_OK) {
+        m_lastError = m_reader.LastError();
+        return result;
+    }
+    result = ExtractAll(targetFolder, folderFilter, nameFilter, list);
+    const int closed = CloseOutput();
+    if (result == PKG_OK)
+        result = closed;
+    m_reader.Close();
+    return result;
+}
+
+int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16string_view folderFilter,
+                                  std::u16string_view nameFilter, ExtractList* list)
+{
+    std::vector<pcg::INDEXENTRY> entries;
+    if (const int result = m_reader.ReadIndex(entries); result != PKG_OK) {
+        m_lastError = m_reader.LastError();
+        return result;
+    }
+    std::error_code error;
+    const fs::path currentDir = fs::current_path(error);
+    if (error) {
+        m_lastError = Format("Error (%d) reading the current folder", error.value());
+        return PKG_E_CREATE;
+    }
+    int entryNumber = -1; // the writer's entry position: one per named chunk
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const pcg::INDEXENTRY& entry = entries[i];
+        int result = PKG_OK;
+        if (!pcg::IsContinuation(entry.Name)) {
+            if (result = CloseOutput(); result != PKG_OK)
+                return result;
+            ++entryNumber;
+            m_current = CurrentFile{};
+            result = StartFile(entryNumber, entry.Name, entry.Chunk, currentDir, targetFolder, folderFilter,
+                               nameFilter, list);
+            if (result == PKG_OK && m_current.extracting)
+                result = WriteChunk(i, entry.Chunk);
+        } else if (m_current.extracting) {
+            // A continuation normally finds its file still open; a file already
+            // closed (its last chunk was short) is appended to, never truncated.
+            if (!m_output.IsOpen())
+                result = OpenOutput("ab");
+            if (result == PKG_OK)
+                result = WriteChunk(i, entry.Chunk);
+        }
+        if (result != PKG_OK)
+            return result;
+    }
+    return PKG_OK;
+}
+
+int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg::CHUNK& chunk,
+                                 const fs::path& currentDir, std::u16string_view targetFolder,
+                                 std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list)
+{
+    for (std::size_t at = name.find(STABLE_STORE_VARIABLE); at != std::u16string::npos;
+         at = name.find(STABLE_STORE_VARIABLE, at))
+        name.erase(at, STABLE_STORE_VARIABLE.size());
+
+    const bool isScript = platform::StartsWith(name, model::SCRIPT_DEST);
+    if (isScript && folderFilter != model::SCRIPT_DEST)
+        return PKG_OK;
+
+    const bool noDest = platform::StartsWith(name, model::NO_DEST);
+    const std::size_t lastBackslash = name.rfind(u'\\');
+    const std::u16string_view whole(name);
+    const std::u16string_view filePart = lastBackslash == std::u16string::npos ? whole : whole.substr(lastBackslash + 1);
+    std::u16string_view folderPart = lastBackslash == std::u16string::npos ? std::u16string_view{}
+                                                                           : whole.substr(0, lastBackslash + 1);
+    if (noDest && name.size() > model::NO_DEST.size())
+        folderPart = {};
+
+    if ((!folderFilter.empty() && folderFilter != folderPart) || (!nameFilter.empty() && nameFilter != filePart))
+        return PKG_OK;
+
+    const bool toTarget = noDest || folderPart == model::SCRIPT_DEST;
+    const bool targetIsCurrent = targetFolder.empty() || targetFolder == u"\\";
+    const fs::path base = !toTarget || targetIsCurrent ? currentDir : platform::ToFsPath(targetFolder);
+    const std::u16string relative = toTarget ? std::u16string(filePart) : std::u16string(folderPart) + std::u16string(filePart);
+    fs::path path;
+    if (!MapDevicePath(base, relative, path))
+        return Refuse(name, "the name is not a file inside the folder it is extracted into");
+
+    CreateFolders(path.parent_path(), list);
+
+    platform::FileTime storedTime = 0;
+    if ((chunk.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
+        std::int64_t stored = 0;
+        m_reader.Properties().GetInt64(pcg::FileTimeKey(entryNumber), stored);
+        storedTime = UsableTime(stored);
+    }
+    const bool extract = Decide(path, chunk.Flags, storedTime);
+    if (m_trace)
+        m_trace(extract, platform::FromFsPath(path));
+    if (!extract)
+        return PKG_OK;
+
+    if (list != nullptr)
+        AddExtractedItem(*list, platform::FromFsPath(path), chunk.Flags);
+    std::error_code error;
+    if (fs::exists(path, error))
+        platform::SetReadOnly(path, false);
+    m_current.extracting = true;
+    m_current.path = path;
+    m_current.stamp = storedTime;
+    return OpenOutput("wb");
+}
+
+bool CPackageExtractor::Decide(const fs::path& path, std::uint16_t flags, platform::FileTime storedTime) const
+{
+    std::error_code error;
+    if (!fs::exists(path, error))
+        return true;
+    if ((flags & model::FL_COPY_IF_NOT_EXIST) != 0)
+        return false;
+    if (storedTime == 0)
+        return true;
+    CSafeFile existing;
+    if (!existing.Open(platform::FromFsPath(path), "rb")) {
+        settings::LogError("Failed to open file \"%s\"", Utf8(path).c_str());
+        return true;
+    }
+    const auto existingTime = platform::GetModificationTime(path);
+    return !existingTime || *existingTime < storedTime;
+}
+
+int CPackageExtractor::OpenOutput(const char* mode)
+{
+    if (!m_output.Open(platform::FromFsPath(m_current.path), mode)) {
+        const int error = errno;
+        m_lastError = Format("Error (%d) opening file \"%s\"", error, Utf8(m_current.path).c_str());
+        return PKG_E_CREATE;
+    }
+    m_output.SetLastWriteTime(m_current.stamp);
+    return PKG_OK;
+}
+
+int CPackageExtractor::WriteChunk(std::size_t number, const pcg::CHUNK& chunk)
+{
+    if (const int result = m_reader.ReadChunk(number, chunk, m_piece); result != PKG_OK) {
+        m_lastError = m_reader.LastError();
+        return result;
+    }
+    if (!m_output.Write(m_piece.data(), m_piece.size())) {
+        const int error = errno;
+        m_lastError = Format("Error (%d) writing file \"%s\"", error, Utf8(m_current.path).c_str());
+        return PKG_E_WRITE;
+    }
+    // A short chunk is the file's last one: close it now, which stamps its time.
+    if (m_piece.size() < pcg::PIECE_SIZE)
+        return CloseOutput();
+    return PKG_OK;
+}
+
+int CPackageExtractor::CloseOutput()
+{
+    if (!m_output.IsOpen())
+        return PKG_OK;
+    if (!m_output.Close()) {
+        const int error = errno;
+        m_lastError = Format("Error (%d) writing file \"%s\"", error, Utf8(m_current.path).c_str());
+        return PKG_E_WRITE;
+    }
+    return PKG_OK;
+}
+
+int CPackageExtractor::Refuse(std::u16string_view name, const char* why)
+{
+    m_lastError = Format("Refused to extract \"%s\": %s", Utf8(name).c_str(), why);
+    return PKG_E_CREATE;
+}
+
+// ---- the packager's reader side ---------------------------------------------
+
+int CPackager::OpenPackage(std::u16string_view path)
+{
+    m_lastErrorText.clear();
+    if (!m_package.Open(path, "rb")) {
+        const int error = errno;
+        m_lastErrorText = Format("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str());
+        return PKG_E_OPEN;
+    }
+    const int result = ReadHeader();
+    m_package.Close();
+    return result;
+}
+
+int CPackager::ReadHeader()
+{
+    const int result = pcg::ReadHeader(m_package, m_prefix, m_header, m_properties);
+    if (result != PKG_OK)
+        m_lastErrorText = HeaderErrorText(result);
+    return result;
+}
+
+int CPackager::ReadInfo(std::u16string_view path, PACKAGEINFO& info)
+{
+    if (const int result = OpenPackage(path); result != PKG_OK)
+        return result;
+    std::error_code error;
+    const auto size = fs::file_size(platform::ToFsPath(path), error);
+    info.PackageSize = error ? 0 : static_cast<std::uint32_t>(size);
+    const int result = FillPackageInfo(m_properties, info);
+    if (result == PKG_E_NO_VERSION)
+        m_lastErrorText = u"The package has no version string";
+    return result;
+}
+
+int CPackager::Extract(std::u16string_view packagePath, std::u16string_view targetFolder,
+                       std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* extracted)
+{
+    CPackageExtractor extractor(m_scrambleKey);
+    const int result = extractor.Extract(packagePath, targetFolder, folderFilter, nameFilter, extracted);
+    m_lastErrorText = extractor.LastError();
+    if (result != PKG_E_OPEN) {
+        m_prefix = extractor.Prefix();
+        m_properties = extractor.Properties();
+    }
+    return result;
+}
+
+} // namespace packager

@@ -1,0 +1,149 @@
+#pragma once
+// Reading packages back.
+//
+// CPackageReader holds one package open for reading: its prefix, header
+// properties, chunk index and chunk data, every length checked against the
+// file before it is used. CPackageExtractor writes the files of a package to
+// disk, file by file deciding by the copy rules in the index whether to write
+// or to leave an existing file alone. Both parse through the one definition of
+// the format in PackageFormat.h.
+//
+// Chunk names are device paths. Extraction maps them below the folder it
+// extracts into and refuses any name that would leave that folder (a ".."
+// component, a drive, or a name without a file part); nothing is written for
+// a refused name.
+
+#include "packager/MemBuf.h"
+#include "packager/PackageFormat.h"
+#include "packager/Packager.h"
+#include "packager/PropRecord.h"
+#include "packager/SafeFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packager {
+
+// Fills `info` from parsed header properties. PKG_E_NO_VERSION when "verstr"
+// is empty (only the name is filled then).
+int FillPackageInfo(const CPropRecord& properties, PACKAGEINFO& info);
+
+// Inserts in sorted place; a path already listed is not added again.
+void AddExtractedItem(ExtractList& list, std::u16string_view path, std::uint16_t flags);
+
+class CPackageReader final {
+public:
+    explicit CPackageReader(std::uint8_t scrambleKey = pcg::DEFAULT_SCRAMBLE_KEY);
+    CPackageReader(const CPackageReader&) = delete;
+    CPackageReader& operator=(const CPackageReader&) = delete;
+
+    // Opens the package and reads prefix and header. PKG_E_OPEN when the file
+    // cannot be opened, otherwise the codes of pcg::ReadHeader. The package
+    // stays open for ReadChunk until Close or the next Open.
+    int Open(std::u16string_view path);
+    // Closes the package; prefix, properties and the last error text stay.
+    void Close();
+    bool IsOpen() const { return m_file.IsOpen(); }
+
+    const pcg::PREFIX& Prefix() const { return m_prefix; }
+    const CPropRecord& Properties() const { return m_properties; }
+    // The header after decompression (property text and index).
+    const CMemBuf& Header() const { return m_header; }
+    // Offset of the chunk index in the header.
+    std::int32_t IndexStart() const { return m_indexStart; }
+    std::uint64_t FileSize() const { return m_fileSize; }
+    // Bytes from the data start to the end of the file.
+    std::uint64_t DataAreaSize() const;
+
+    // The chunk index: at most "numpacks" entries, stopping at the first one
+    // that cannot be popped. PKG_E_NO_NUMPACKS when "numpacks" is absent.
+    // *bytesLeft gets the index bytes after the last entry read.
+    int ReadIndex(std::vector<pcg::INDEXENTRY>& entries, std::size_t* bytesLeft = nullptr);
+
+    // Reads chunk `number` of the index and decodes it into `piece` (at most
+    // 64000 bytes). PKG_E_READ when it lies outside the data area or cannot be
+    // read, PKG_E_ZLIB when its stream fails or its size differs from its
+    // OrigSize. The last error text tells which.
+    int ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::vector<std::uint8_t>& piece);
+
+    const std::u16string& LastError() const { return m_lastError; }
+
+private:
+    std::uint8_t m_scrambleKey;
+    CSafeFile m_file;
+    pcg::PREFIX m_prefix;
+    CMemBuf m_header;
+    CPropRecord m_properties;
+    std::int32_t m_indexStart = 0;
+    std::uint64_t m_fileSize = 0;
+    std::vector<std::uint8_t> m_stored;
+    std::u16string m_lastError;
+};
+
+// The device-side variable that a chunk name may hold; extraction drops it.
+inline constexpr std::u16string_view STABLE_STORE_VARIABLE = u"%VTSTABLESTOREDIR%";
+
+// Maps the device path `devicePath` (folder and file, backslashes or slashes)
+// below `base`. False, with `result` untouched, when the path has a ".."
+// component, a component with a drive colon, or no file name at its end.
+bool MapDevicePath(const std::filesystem::path& base, std::u16string_view devicePath,
+                   std::filesystem::path& result);
+
+class CPackageExtractor final {
+public:
+    // Told about every file that passes the filters: whether it is written
+    // ("Extract") or left alone ("Skip"), and its host path.
+    using TraceSink = std::function<void(bool extracted, std::u16string_view path)>;
+
+    explicit CPackageExtractor(std::uint8_t scrambleKey = pcg::DEFAULT_SCRAMBLE_KEY);
+
+    void SetTrace(TraceSink sink) { m_trace = std::move(sink); }
+
+    // Extracts the files of `package`. Files whose chunk name has a device
+    // folder go below the current directory followed by that folder; files
+    // without one, and the scripts, go into `targetFolder` (a single backslash
+    // stands for the current directory). The generated and project scripts
+    // are extracted only when `folderFilter` is exactly the script folder
+    // marker. A non-empty filter keeps only the files whose folder part or
+    // file part equals it exactly. `list` (may be null) receives what was
+    // written. 0 or a negative packager code; the last error text may hold a
+    // detail.
+    int Extract(std::u16string_view package, std::u16string_view targetFolder, std::u16string_view folderFilter,
+                std::u16string_view nameFilter, ExtractList* list);
+
+    const std::u16string& LastError() const { return m_lastError; }
+    // Prefix and properties of the package last read.
+    const pcg::PREFIX& Prefix() const { return m_reader.Prefix(); }
+    const CPropRecord& Properties() const { return m_reader.Properties(); }
+
+private:
+    struct CurrentFile {
+        bool extracting = false;
+        std::filesystem::path path;
+        platform::FileTime stamp = 0;
+    };
+
+    int ExtractAll(std::u16string_view targetFolder, std::u16string_view folderFilter,
+                   std::u16string_view nameFilter, ExtractList* list);
+    int StartFile(int entryNumber, std::u16string name, const pcg::CHUNK& chunk,
+                  const std::filesystem::path& currentDir, std::u16string_view targetFolder,
+                  std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list);
+    bool Decide(const std::filesystem::path& path, std::uint16_t flags, platform::FileTime storedTime) const;
+    int OpenOutput(const char* mode);
+    int WriteChunk(std::size_t number, const pcg::CHUNK& chunk);
+    int CloseOutput();
+    int Refuse(std::u16string_view name, const char* why);
+
+    CPackageReader m_reader;
+    CSafeFile m_output;
+    CurrentFile m_current;
+    std::vector<std::uint8_t> m_piece;
+    TraceSink m_trace;
+    std::u16string m_lastError;
+};
+
+} // namespace packager
