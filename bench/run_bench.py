@@ -388,6 +388,20 @@ def goal_lines(mode, job, rows):
     return lines
 
 
+def print_memory_growth(modes):
+    """Peak memory of the build must not follow the size of its input: set large beside huge."""
+    peaks = {}
+    for mode in ("large", "huge"):
+        rows = modes.get(mode, {}).get("rows", [])
+        ours = [row for row in rows if row["name"] == "crateloom"]
+        if ours:
+            peaks[mode] = (modes[mode]["input_bytes"], ours[0]["peak_rss_mib"])
+    if len(peaks) == 2:
+        (small_in, small_peak), (big_in, big_peak) = peaks["large"], peaks["huge"]
+        print(f"crateloom peak RSS: {small_peak:.1f} MiB for {small_in / 1e6:.0f} MB, "
+              f"{big_peak:.1f} MiB for {big_in / 1e6:.0f} MB ({big_peak - small_peak:+.1f} MiB)")
+
+
 # ---- set-up ---------------------------------------------------------------------------------
 
 def ensure_crateloom(path, build):
@@ -519,6 +533,7 @@ def main():
         all_goals += goals
         report["modes"][mode] = {"files": len(job.file_list), "input_bytes": job.input_bytes,
                                  "rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+    print_memory_growth(report["modes"])
     if args.json:
         with open(args.json, "w", encoding="utf-8") as out:
             json.dump(report, out, indent=1)
