@@ -1,7 +1,9 @@
 #include "packager/Packager.h"
 
 #include "app/settings/SettingsStore.h"
+#include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
+#include "packager/EntryPacker.h"
 #include "packager/OutputFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -134,52 +136,17 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     return PKG_OK;
 }
 
-// Appends the chunks of one entry: its source read in pieces of 64000 bytes;
-// an empty source still gives one (empty) chunk.
-int CPackager::PackEntry(const FILELIST& entry, int position, PackState& state, const PROGRESSPROC& callback)
-{
-    std::u16string name = pcg::FirstChunkName(entry.DestDir, entry.FileName);
-    CSafeFile source;
-    if (!source.Open(entry.Src, "rb"))
-        return PKG_E_SOURCE_OPEN;
-    for (bool first = true;; first = false) {
-        const std::int64_t got = source.Read(state.piece.data(), pcg::PIECE_SIZE);
-        if (got < 0)
-            return PKG_E_READ;
-        if (got == 0 && !first)
-            return PKG_OK;
-        // "numpacks" promised the readers an upper bound: a source that grew
-        // since the pre-scan would break it.
-        if (++state.fileChunks > state.chunkCount)
-            return PKG_E_READ;
-        state.project.TotalFileSize += static_cast<std::uint32_t>(got);
-        const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
-        if (const int result = state.writer.Write(state.piece.data(), static_cast<std::size_t>(got), name, flags);
-            result != PKG_OK)
-            return result;
-        if (first && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
-            if (const auto time = platform::GetModificationTime(platform::ToFsPath(entry.Src)))
-                m_properties.SetInt64(pcg::FileTimeKey(position), static_cast<std::int64_t>(*time));
-        }
-        if (AskedToStop(callback, PROGRESS_CHUNK, entry.Src))
-            return PKG_E_STOPPED;
-        name = model::NO_DEST;
-        if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
-            return PKG_OK;
-    }
-}
-
 // The generated scripts are the last chunks. One that does not fit a chunk is
 // refused rather than cut: a cut script would drop commands.
-int CPackager::WriteScripts(const CScriptGenerator& scripts, PackState& state)
+int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, CDataAreaWriter& writer)
 {
     const std::optional<std::string> mainScript = scripts.MainScript();
     const std::optional<std::string> uninstallScript = scripts.UninstallScript();
     if (!mainScript || !uninstallScript)
         return PKG_E_PRESCAN;
-    const auto write = [&state](const std::string& script, std::u16string_view fileName) {
-        state.project.TotalFileSize += static_cast<std::uint32_t>(script.size());
-        return state.writer.Write(reinterpret_cast<const std::uint8_t*>(script.data()), script.size(),
+    const auto write = [&](const std::string& script, std::u16string_view fileName) {
+        project.TotalFileSize += static_cast<std::uint32_t>(script.size());
+        return writer.Write(reinterpret_cast<const std::uint8_t*>(script.data()), script.size(),
                                   pcg::ScriptChunkName(fileName), pcg::SCRIPT_FLAGS);
     };
     if (const int result = write(*mainScript, CScriptGenerator::kMainScriptName); result != PKG_OK)
@@ -187,6 +154,23 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, PackState& state)
     if (uninstallScript->empty())
         return PKG_OK;
     return write(*uninstallScript, CScriptGenerator::kUninstallScriptName);
+}
+
+// The entries' chunks, then the scripts. The encoding workers live only as
+// long as this: stopped and joined on every way out, before the package is
+// written.
+int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
+                            const PROGRESSPROC& callback)
+{
+    // The setting is read once per build. One thread means the build thread
+    // encodes itself, with no worker at all.
+    const unsigned threads = m_buildThreads != 0 ? m_buildThreads : settings::GetBuildThreads();
+    CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey);
+    CScriptGenerator scripts(m_cabIdentity);
+    CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
+    if (const int result = entries.PackAll(); result != PKG_OK)
+        return result;
+    return WriteScripts(scripts, project, writer);
 }
 
 // Prefix, header and then the data area copied from the temporary file.
@@ -249,17 +233,7 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     SetHeaderProperties(project, static_cast<std::int32_t>(chunkCount + 2));
 
     CDataAreaWriter writer(dataArea, m_prefix.Options, m_scrambleKey);
-    PackState state{project, writer, piece, chunkCount};
-    CScriptGenerator scripts(m_cabIdentity);
-    int position = 0;
-    for (const FILELIST& entry : project.Files) {
-        if (AskedToStop(callback, PROGRESS_ENTRY, entry.Src))
-            return PKG_E_STOPPED;
-        scripts.AddEntry(entry);
-        if (const int result = PackEntry(entry, position++, state, callback); result != PKG_OK)
-            return result;
-    }
-    if (const int result = WriteScripts(scripts, state); result != PKG_OK)
+    if (const int result = PackDataArea(project, writer, chunkCount, callback); result != PKG_OK)
         return result;
     if (!dataArea.Close())
         return PKG_E_WRITE;

@@ -104,6 +104,11 @@ public:
     int Extract(std::u16string_view packagePath, std::u16string_view targetFolder, std::u16string_view folderFilter,
                 std::u16string_view nameFilter, ExtractList* extracted);
 
+    // Threads that encode chunks during Build; 1 encodes on the build thread
+    // itself. 0 (the default) takes the "BuildThreads" setting when a build
+    // starts. The package does not depend on the number.
+    void SetBuildThreads(unsigned threads) { m_buildThreads = threads; }
+
     // Where cabinet entries get their identity; the default inspects the
     // cabinet on disk.
     void SetCabIdentityLookup(CabIdentityLookup lookup) { m_cabIdentity = std::move(lookup); }
@@ -119,24 +124,17 @@ public:
     const std::u16string& LastErrorText() const { return m_lastErrorText; }
 
 private:
-    // Working state of one build.
-    struct PackState {
-        model::CProject& project;
-        CDataAreaWriter& writer;
-        std::vector<std::uint8_t>& piece; // the data buffer, 64000 bytes
-        std::uint64_t chunkCount;         // file chunks counted by the pre-scan
-        std::uint64_t fileChunks = 0;     // file chunks written so far
-    };
-
     void SetHeaderProperties(const model::CProject& project, std::int32_t numpacks);
     static int PreScan(const model::CProject& project, const PROGRESSPROC& callback,
                        std::vector<std::uint8_t>& piece, std::uint64_t& chunkCount);
-    int PackEntry(const model::FILELIST& entry, int position, PackState& state, const PROGRESSPROC& callback);
-    static int WriteScripts(const CScriptGenerator& scripts, PackState& state);
+    int PackDataArea(model::CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
+                     const PROGRESSPROC& callback);
+    static int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
     int WritePackage(const model::CProject& project, const CMemBuf& index, const std::u16string& dataAreaPath,
                      std::vector<std::uint8_t>& piece, const PROGRESSPROC& callback);
 
     std::uint8_t m_scrambleKey;
+    unsigned m_buildThreads = 0;
     pcg::PREFIX m_prefix;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;

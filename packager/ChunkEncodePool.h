@@ -1,0 +1,84 @@
+#pragma once
+// Encodes the pieces of a package's data area (compress, scramble) on worker
+// threads while the caller takes the results back strictly in the order it
+// handed the pieces in. Every chunk is a zlib stream of its own, so the stored
+// bytes do not depend on which thread encoded them: a build on several threads
+// writes the same package as one on a single thread.
+//
+// The pool owns a fixed ring of jobs, a few per worker, and nothing more: the
+// caller fills the next free job, submits it, and must take back the oldest
+// one before it can fill another once the ring is full. Memory therefore stays
+// bounded whatever the size of the sources.
+//
+// With no worker threads, Submit encodes on the caller's thread at once; that
+// is the one-thread build. Only the thread that created the pool calls it.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace packager {
+
+// One piece on its way to the data area.
+struct ENCODEJOB final {
+    std::vector<std::uint8_t> piece;  // filled by the caller, room for one whole piece
+    std::size_t size = 0;             // bytes of `piece` in use
+    std::vector<std::uint8_t> stored; // the encoded chunk once done
+    int result = 0;                   // PKG_OK or the encoder's failure
+    bool done = false;                // guarded by the pool's mutex while submitted
+};
+
+class CChunkEncodePool final {
+public:
+    // Jobs in the ring for each worker thread: one being encoded, one waiting,
+    // one being filled or appended.
+    static constexpr std::size_t kJobsPerThread = 3;
+
+    // `threads` workers (0: encode on the caller's thread). When the system
+    // refuses to start a thread, the pool runs with those that did start.
+    CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey);
+    // Stops the workers, dropping the jobs not yet started, and joins them.
+    ~CChunkEncodePool();
+    CChunkEncodePool(const CChunkEncodePool&) = delete;
+    CChunkEncodePool& operator=(const CChunkEncodePool&) = delete;
+
+    unsigned Threads() const { return static_cast<unsigned>(m_workers.size()); }
+    std::size_t Capacity() const { return m_jobs.size(); }
+    bool Full() const { return m_inFlight == m_jobs.size(); }
+    bool Empty() const { return m_inFlight == 0; }
+
+    // The job to fill next; its piece has room for one whole piece.
+    // Only while not Full().
+    ENCODEJOB& Next();
+    // Hands Next() over for encoding.
+    void Submit();
+    // The oldest submitted job, once encoded (waits for it). Only while not Empty().
+    ENCODEJOB& WaitOldest();
+    // True when the oldest submitted job is encoded. Only while not Empty().
+    bool OldestReady();
+    // Frees the oldest job for reuse.
+    void ReleaseOldest();
+
+private:
+    void Work();
+    void Encode(ENCODEJOB& job) const;
+
+    const std::uint8_t m_options;
+    const std::uint8_t m_scrambleKey;
+    std::vector<ENCODEJOB> m_jobs; // the ring
+    std::size_t m_oldest = 0;      // ring position of the oldest job in flight
+    std::size_t m_inFlight = 0;    // jobs submitted and not yet released
+
+    std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_jobDone;
+    std::deque<ENCODEJOB*> m_queue; // submitted, not yet taken by a worker
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers; // last: started once everything else exists
+};
+
+} // namespace packager

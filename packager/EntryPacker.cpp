@@ -1,0 +1,142 @@
+#include "packager/EntryPacker.h"
+
+#include "packager/PackageFormat.h"
+#include "packager/SafeFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+
+namespace packager {
+
+namespace {
+
+bool AskedToStop(const PROGRESSPROC& callback, unsigned code, std::u16string_view text)
+{
+    return callback && callback(code, text) == 1;
+}
+
+} // namespace
+
+CEntryPacker::CEntryPacker(model::CProject& project, CDataAreaWriter& writer, CChunkEncodePool& pool,
+                           CScriptGenerator& scripts, CPropRecord& properties, const PROGRESSPROC& callback,
+                           std::uint64_t chunkCount)
+    : m_project(project), m_writer(writer), m_pool(pool), m_scripts(scripts), m_properties(properties),
+      m_callback(callback), m_chunkCount(chunkCount)
+{
+}
+
+int CEntryPacker::PackAll()
+{
+    int position = 0;
+    for (const model::FILELIST& entry : m_project.Files) {
+        if (const int result = PackEntry(entry, position++); result != PKG_OK)
+            return result;
+    }
+    return RetireAll();
+}
+
+int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)
+{
+    m_pending.push_back(PENDING{&entry, position, true, false});
+    if (const int result = RetireReady(); result != PKG_OK)
+        return result;
+    CSafeFile source;
+    if (!source.Open(entry.Src, "rb"))
+        return FailAfterPending(PKG_E_SOURCE_OPEN);
+    return ReadPieces(entry, position, source);
+}
+
+// The first read of a source is always packed, even when it returns nothing
+// (an empty source gives one empty chunk); a later empty read ends the file.
+int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSafeFile& source)
+{
+    for (bool first = true;; first = false) {
+        while (m_pool.Full()) {
+            if (const int result = RetireOldest(); result != PKG_OK)
+                return result;
+        }
+        ENCODEJOB& job = m_pool.Next();
+        const std::int64_t got = source.Read(job.piece.data(), pcg::PIECE_SIZE);
+        if (got < 0)
+            return FailAfterPending(PKG_E_READ);
+        if (got == 0 && !first)
+            return PKG_OK;
+        // "numpacks" promised the readers an upper bound: a source that grew
+        // since the pre-scan would break it.
+        if (++m_chunksRead > m_chunkCount)
+            return FailAfterPending(PKG_E_READ);
+        job.size = static_cast<std::size_t>(got);
+        m_pending.push_back(PENDING{&entry, position, false, first});
+        m_pool.Submit();
+        if (const int result = RetireReady(); result != PKG_OK)
+            return result;
+        if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
+            return PKG_OK;
+    }
+}
+
+int CEntryPacker::Retire(const PENDING& pending)
+{
+    if (!pending.entryStart)
+        return RetireChunk(pending);
+    const model::FILELIST& entry = *pending.entry;
+    if (AskedToStop(m_callback, PROGRESS_ENTRY, entry.Src))
+        return PKG_E_STOPPED;
+    m_scripts.AddEntry(entry);
+    return PKG_OK;
+}
+
+int CEntryPacker::RetireChunk(const PENDING& pending)
+{
+    const model::FILELIST& entry = *pending.entry;
+    const ENCODEJOB& job = m_pool.WaitOldest();
+    m_project.TotalFileSize += static_cast<std::uint32_t>(job.size);
+    if (job.result != PKG_OK)
+        return job.result;
+    const std::u16string name =
+        pending.firstChunk ? pcg::FirstChunkName(entry.DestDir, entry.FileName) : std::u16string(model::NO_DEST);
+    const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
+    if (const int result = m_writer.Append(job.stored, static_cast<std::uint16_t>(job.size), name, flags);
+        result != PKG_OK)
+        return result;
+    m_pool.ReleaseOldest();
+    if (pending.firstChunk && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
+        if (const auto time = platform::GetModificationTime(platform::ToFsPath(entry.Src)))
+            m_properties.SetInt64(pcg::FileTimeKey(pending.position), static_cast<std::int64_t>(*time));
+    }
+    if (AskedToStop(m_callback, PROGRESS_CHUNK, entry.Src))
+        return PKG_E_STOPPED;
+    return PKG_OK;
+}
+
+int CEntryPacker::RetireOldest()
+{
+    const PENDING oldest = m_pending.front();
+    m_pending.pop_front();
+    return Retire(oldest);
+}
+
+int CEntryPacker::RetireReady()
+{
+    while (!m_pending.empty() && (m_pending.front().entryStart || m_pool.OldestReady())) {
+        if (const int result = RetireOldest(); result != PKG_OK)
+            return result;
+    }
+    return PKG_OK;
+}
+
+int CEntryPacker::RetireAll()
+{
+    while (!m_pending.empty()) {
+        if (const int result = RetireOldest(); result != PKG_OK)
+            return result;
+    }
+    return PKG_OK;
+}
+
+int CEntryPacker::FailAfterPending(int failure)
+{
+    const int result = RetireAll();
+    return result != PKG_OK ? result : failure;
+}
+
+} // namespace packager

@@ -1,0 +1,76 @@
+#pragma once
+// Packs the entries of a project into the data area: reads each source in
+// pieces of 64000 bytes on the build thread, has the pool encode them, and
+// appends the chunks strictly in index order.
+//
+// The callback sees the same reports whatever the number of threads: "entry"
+// before an entry is processed and "chunk" once a chunk has been appended,
+// in the order of the package. Reading runs ahead of the reports by at most
+// the pool's ring, so the reports for earlier chunks are made (and may still
+// stop the build) before a failure further on is returned; a build stopped
+// at any report, or failing at any source, ends exactly like a one-thread
+// build.
+
+#include "model/Project.h"
+#include "packager/ChunkEncodePool.h"
+#include "packager/DataAreaWriter.h"
+#include "packager/Packager.h"
+#include "packager/PropRecord.h"
+#include "packager/ScriptGenerator.h"
+
+#include <cstdint>
+#include <deque>
+
+namespace packager {
+
+class CSafeFile;
+
+class CEntryPacker final {
+public:
+    // `chunkCount`: the file chunks the pre-scan counted; a source that grew
+    // since then is a read failure (the readers rely on "numpacks").
+    CEntryPacker(model::CProject& project, CDataAreaWriter& writer, CChunkEncodePool& pool,
+                 CScriptGenerator& scripts, CPropRecord& properties, const PROGRESSPROC& callback,
+                 std::uint64_t chunkCount);
+    CEntryPacker(const CEntryPacker&) = delete;
+    CEntryPacker& operator=(const CEntryPacker&) = delete;
+
+    // Every entry of the project, in order, with every report made.
+    // PKG_OK, or the code the build ends with.
+    int PackAll();
+
+private:
+    // What is waiting to be reported, in package order: the start of an
+    // entry, or a chunk in the pool (one per job, in the same order).
+    struct PENDING final {
+        const model::FILELIST* entry;
+        int position;    // of the entry in project.Files
+        bool entryStart; // else a chunk
+        bool firstChunk; // the entry's first chunk: full name and flags
+    };
+
+    int PackEntry(const model::FILELIST& entry, int position);
+    int ReadPieces(const model::FILELIST& entry, int position, CSafeFile& source);
+    int Retire(const PENDING& pending);
+    int RetireChunk(const PENDING& pending);
+    // Reports the oldest pending item, waiting for the pool when it is a chunk.
+    int RetireOldest();
+    // Reports what is ready without waiting for the pool.
+    int RetireReady();
+    // Waits for and reports everything in flight.
+    int RetireAll();
+    // A failure at the reading side: what came before it is reported first.
+    int FailAfterPending(int failure);
+
+    model::CProject& m_project;
+    CDataAreaWriter& m_writer;
+    CChunkEncodePool& m_pool;
+    CScriptGenerator& m_scripts;
+    CPropRecord& m_properties;
+    const PROGRESSPROC& m_callback;
+    const std::uint64_t m_chunkCount;
+    std::uint64_t m_chunksRead = 0;
+    std::deque<PENDING> m_pending;
+};
+
+} // namespace packager
