@@ -1,0 +1,93 @@
+#include "packager/ChunkEncodePool.h"
+
+#include "packager/PackageFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace packager;
+
+namespace {
+
+std::vector<std::uint8_t> Piece(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i % 4 == 0 ? random() : i / 300);
+    return bytes;
+}
+
+void Fill(ENCODEJOB& job, const std::vector<std::uint8_t>& piece)
+{
+    std::copy(piece.begin(), piece.end(), job.piece.begin());
+    job.size = piece.size();
+}
+
+} // namespace
+
+TEST(ChunkEncodePoolTest, ResultsComeBackInOrderAndMatchTheEncoder)
+{
+    constexpr std::uint8_t kOptions = pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE;
+    for (const unsigned threads : {0u, 1u, 3u}) {
+        SCOPED_TRACE(threads);
+        CChunkEncodePool pool(threads, kOptions, 0x42);
+        EXPECT_EQ(pool.Threads(), threads);
+        EXPECT_EQ(pool.Capacity(), threads == 0 ? 1 : threads * CChunkEncodePool::kJobsPerThread);
+        // More pieces than the ring holds, of every size from none to a whole piece.
+        std::vector<std::vector<std::uint8_t>> pieces;
+        for (unsigned i = 0; i < 24; ++i)
+            pieces.push_back(Piece(i % 5 == 0 ? 0 : (i * 7919) % (pcg::PIECE_SIZE + 1), i));
+        std::size_t submitted = 0;
+        std::size_t taken = 0;
+        while (taken < pieces.size()) {
+            while (!pool.Full() && submitted < pieces.size()) {
+                Fill(pool.Next(), pieces[submitted++]);
+                pool.Submit();
+            }
+            EXPECT_FALSE(pool.Empty());
+            const ENCODEJOB& job = pool.WaitOldest();
+            EXPECT_TRUE(pool.OldestReady());
+            std::vector<std::uint8_t> expected;
+            ASSERT_EQ(pcg::EncodeChunk(pieces[taken].data(), pieces[taken].size(), kOptions, 0x42, expected),
+                      PKG_OK);
+            EXPECT_EQ(job.result, PKG_OK) << taken;
+            EXPECT_EQ(job.stored, expected) << taken;
+            pool.ReleaseOldest();
+            ++taken;
+        }
+        EXPECT_TRUE(pool.Empty());
+    }
+}
+
+TEST(ChunkEncodePoolTest, AFailingPieceFailsAloneInItsPlace)
+{
+    CChunkEncodePool pool(2, pcg::OPT_COMPRESS, 0);
+    for (int i = 0; i < 3; ++i) {
+        ENCODEJOB& job = pool.Next();
+        job.size = i == 1 ? pcg::PIECE_SIZE + 1 : 100; // more than a piece cannot be a chunk
+        pool.Submit();
+    }
+    for (const int expected : {PKG_OK, PKG_E_ZLIB, PKG_OK}) {
+        EXPECT_EQ(pool.WaitOldest().result, expected);
+        pool.ReleaseOldest();
+    }
+}
+
+TEST(ChunkEncodePoolTest, APoolLeftWithWorkInFlightStopsAndJoins)
+{
+    // The way out of a stopped build: whole pieces queued and being encoded
+    // when the pool goes; its destructor must neither hang nor touch freed jobs.
+    for (int round = 0; round < 5; ++round) {
+        CChunkEncodePool pool(2, pcg::OPT_COMPRESS, 0);
+        const std::vector<std::uint8_t> piece = Piece(pcg::PIECE_SIZE, 7);
+        while (!pool.Full()) {
+            Fill(pool.Next(), piece);
+            pool.Submit();
+        }
+        if (round % 2 == 1)
+            pool.WaitOldest();
+    }
+}
