@@ -39,6 +39,8 @@ CORPUS_SOURCES = [
 PROJECT_NAME = "Corpus"
 DEVICE_FOLDER = "\\Program Files\\Bench\\"
 FILES_FOLDER = "files"
+CHECK_FOLDER = "checked"
+OUTPUT_FOLDER = "built"
 MARKER = "corpus.json"
 FIXED_TIME = 1704067200  # 2024-01-01 00:00:00 UTC
 # The project file keeps at most 259 characters of a source path or device path.
@@ -78,16 +80,19 @@ def check_project_text(text, what):
 
 
 def write_project(project_path, name, entries):
-    """Writes a complete batch-buildable project.
+    """Writes a complete batch-buildable project and makes its check and output
+    folders, as a new project has them (a build makes neither).
 
     entries: list of (source path relative to the project folder with '/',
     device path with backslashes).
     """
+    for folder in CHECK_FOLDER, OUTPUT_FOLDER:
+        os.makedirs(os.path.join(os.path.dirname(project_path), folder), exist_ok=True)
     lines = [
         "[Fileoptions]", "Encrypt=1", "Compress=1", "Format=1",
         "[Info]",
         f"Name={name}", "VersionStr=1.0", "CommentStr=Benchmark package",
-        "Wrap=0", "Build=0", "BuildDir=checked\\", "WrapDir=built\\", f"File={name}.pcg",
+        "Wrap=0", "Build=0", f"BuildDir={CHECK_FOLDER}\\", f"WrapDir={OUTPUT_FOLDER}\\", f"File={name}.pcg",
         "TotalFileSize=0", "ExtraSize=0", "TotalPackageSize=0",
         "Processor=ALL", "Platform=PPC", "Osver=5.0-6.0", "VendorName=Benchmark",
         "Type=0", "Prompt=0", "PromptMsg=", "PromptTimeout=10",

@@ -29,6 +29,7 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # leave no cache beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_corpus  # noqa: E402
 
@@ -126,8 +127,7 @@ class Tool:
         output = self.output_of(job)
         remove_path(output)
         if self.name == "crateloom":
-            for folder in ("checked", "built"):
-                remove_path(os.path.join(job.folder, folder))
+            remove_path(os.path.join(job.folder, make_corpus.CHECK_FOLDER, job.package))
         stdout_path = output if self.stdout_is_output else os.path.join(job.scratch, self.name + ".out")
         log_path = os.path.join(job.scratch, self.name + ".log")
         try:
@@ -162,7 +162,7 @@ def make_tools(crateloom):
     return {
         "crateloom": Tool("crateloom", "crateloom -b",
                           lambda job: [[crateloom, "-b", job.project]],
-                          lambda job: os.path.join(job.folder, "built", job.package),
+                          lambda job: os.path.join(job.folder, make_corpus.OUTPUT_FOLDER, job.package),
                           stdout_is_output=False),
         "zip": Tool("zip", "zip -9 -r",
                     lambda job: [["zip", "-9", "-r", "-q", archive(job, "zip"), job.files_folder]],
@@ -367,7 +367,7 @@ def print_table(job, rows):
               f"{row['peak_rss_mib']:13.1f} {ratio:>12}")
 
 
-def goal_lines(mode, rows):
+def goal_lines(mode, job, rows):
     """(text, met) for each goal that this mode's rows can judge."""
     by_name = {row["name"]: row for row in rows}
     if "crateloom" not in by_name:
@@ -381,9 +381,25 @@ def goal_lines(mode, rows):
                               ratio <= goal))
     if mode == "huge":
         peak = by_name["crateloom"]["peak_rss_mib"]
-        lines.append((f"peak RSS for the 1 GiB file = {peak:.1f} MiB (goal < {GOAL_HUGE_PEAK_MIB} MiB)",
+        gib = 1 << 30
+        size = f"{job.input_bytes / gib:g} GiB" if job.input_bytes >= gib else f"{job.input_bytes / MIB:g} MiB"
+        lines.append((f"peak RSS for one {size} file = {peak:.1f} MiB (goal < {GOAL_HUGE_PEAK_MIB} MiB)",
                       peak < GOAL_HUGE_PEAK_MIB))
     return lines
+
+
+def print_memory_growth(modes):
+    """Peak memory of the build must not follow the size of its input: set large beside huge."""
+    peaks = {}
+    for mode in ("large", "huge"):
+        rows = modes.get(mode, {}).get("rows", [])
+        ours = [row for row in rows if row["name"] == "crateloom"]
+        if ours:
+            peaks[mode] = (modes[mode]["input_bytes"], ours[0]["peak_rss_mib"])
+    if len(peaks) == 2:
+        (small_in, small_peak), (big_in, big_peak) = peaks["large"], peaks["huge"]
+        print(f"crateloom peak RSS: {small_peak:.1f} MiB for {small_in / 1e6:.0f} MB, "
+              f"{big_peak:.1f} MiB for {big_in / 1e6:.0f} MB ({big_peak - small_peak:+.1f} MiB)")
 
 
 # ---- set-up ---------------------------------------------------------------------------------
@@ -510,13 +526,14 @@ def main():
                 remove_path(job.folder)
         rows = summarize(job, [tools[name] for name in chosen[mode]], results)
         print_table(job, rows)
-        goals = goal_lines(mode, rows)
+        goals = goal_lines(mode, job, rows)
         for text, met in goals:
             print(f"  {'met    ' if met else 'NOT MET'} {text}")
         print()
         all_goals += goals
         report["modes"][mode] = {"files": len(job.file_list), "input_bytes": job.input_bytes,
                                  "rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+    print_memory_growth(report["modes"])
     if args.json:
         with open(args.json, "w", encoding="utf-8") as out:
             json.dump(report, out, indent=1)

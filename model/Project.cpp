@@ -90,7 +90,7 @@ bool CProject::IsComplete() const
            !Platform.empty() && !Processor.empty();
 }
 
-CProject::Position CProject::AddEntry(FILELIST entry)
+FILELIST CProject::StoredForm(FILELIST entry) const
 {
     if (entry.DestDir.back() != kDeviceSeparator) {
         // A full field cannot take the backslash: its last character makes room.
@@ -101,7 +101,12 @@ CProject::Position CProject::AddEntry(FILELIST entry)
     }
     if (RelativeSources != 0)
         MakeSourceRelative(entry);
-    return Files.insert(Files.end(), std::move(entry));
+    return entry;
+}
+
+CProject::Position CProject::AddEntry(FILELIST entry)
+{
+    return Files.insert(Files.end(), StoredForm(std::move(entry)));
 }
 
 void CProject::MakeSourceRelative(FILELIST& entry) const

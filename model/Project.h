@@ -101,6 +101,8 @@ public:
     // Makes DestDir end with a backslash, turns a source below the project
     // folder into a relative one when RelativeSources is set, and appends.
     Position AddEntry(FILELIST entry);
+    // The entry as AddEntry would store it (duplicate checks compare this form).
+    FILELIST StoredForm(FILELIST entry) const;
     // Appends a script entry for `path` of `kind`; no duplicate check.
     Position AddScript(std::u16string_view path, std::uint8_t kind);
     // Removes the entry; returns the position after it.

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Sets everything up and builds Crateloom.
+# Sets everything up, builds Crateloom, and builds the example project into a
+# package with the batch mode. The example is copied first, so the tracked
+# project file keeps its counters.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 scripts/build.sh
-echo "Crateloom is built in ${CRATELOOM_BUILD_DIR:-build}/. (Building the example project into a package comes with the batch mode.)"
+build_dir="${CRATELOOM_BUILD_DIR:-build}"
+work="$build_dir/example"
+rm -rf "$work"
+cp -r examples/demo "$work"
+"$build_dir/app/crateloom" -b "$work/Demo.vtp"
+echo "The example package is at $(cd "$work/built" && pwd)/Demo.pcg"

@@ -1,0 +1,42 @@
+#include "BatchBuild.h"
+
+#include "app/CrateloomDoc.h"
+#include "app/UserInterface.h"
+#include "platform/Text.h"
+#include "res/StringTable.h"
+
+namespace app {
+
+void CStreamOutputSink::Append(std::u16string_view text)
+{
+    std::string line = platform::ToUtf8(text);
+    std::erase(line, '\r');
+    std::fwrite(line.data(), 1, line.size(), m_stream);
+    std::fflush(m_stream);
+}
+
+int RunBatchBuild(const std::u16string& projectPath, IOutputSink& output, unsigned timeLimitMs)
+{
+    CSilentUserInterface silent;
+    CCrateloomDoc document(silent, output);
+    if (!document.Open(projectPath)) {
+        // The message box is not shown in batch mode; say it on the output.
+        output.Append(u"\r\n" + std::u16string(res::LoadString(res::IDS_INVALID_PROJECT)) + u" (" + projectPath +
+                      u")");
+        return BATCH_OPEN_FAILED;
+    }
+    if (!document.StartBuild(true))
+        return BATCH_BUILD_FAILED;
+    const bool ended = document.Builder().Wait(timeLimitMs);
+    if (!ended) {
+        // Closing stops the build, which ends with "Terminated by user".
+        document.Close();
+        output.Append(u"\r\n");
+        return BATCH_TIMED_OUT;
+    }
+    document.Close();
+    output.Append(u"\r\n");
+    return document.Builder().LastResult() == 0 ? BATCH_SUCCESS : BATCH_BUILD_FAILED;
+}
+
+} // namespace app

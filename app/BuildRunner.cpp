@@ -1,0 +1,223 @@
+#include "BuildRunner.h"
+
+#include "model/ProjectFile.h"
+#include "packager/Packager.h"
+#include "platform/IniFile.h"
+#include "platform/Path.h"
+#include "res/StringTable.h"
+
+#include <chrono>
+#include <filesystem>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+
+// The unsigned byte counts of the project file, read as the C library's
+// unsigned conversion reads them (saturating at 32 bits).
+std::uint32_t ParseUnsigned(std::u16string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    std::uint64_t value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        value = std::min<std::uint64_t>(value * 10 + (text[i] - u'0'), 0xFFFFFFFFULL);
+    return static_cast<std::uint32_t>(value);
+}
+
+struct ResultRow {
+    int code;
+    unsigned stringId;
+};
+
+constexpr ResultRow kResultRows[] = {
+    {-1, res::IDS_STREAM_ERROR},
+    {-2, res::IDS_CREATE_DESTINATION_ERROR},
+    {-3, res::IDS_WRITE_DESTINATION_ERROR},
+    {-4, res::IDS_READ_SOURCE_ERROR},
+    {-5, res::IDS_FILE_NOT_FOUND},
+    {-6, res::IDS_CORRUPT_FILE},
+    {-7, res::IDS_COMPRESS_ERROR},
+    {-8, res::IDS_FILE_REPEATED},
+    {-9, res::IDS_KEY_NOT_FOUND},
+    {-10, res::IDS_INVALID_PROCESSOR},
+    {-11, res::IDS_INVALID_PLATFORM},
+    {-12, res::IDS_INVALID_OS_VERSION},
+    {-13, res::IDS_CREATE_TEMP_ERROR},
+    {-16, res::IDS_TERMINATED},
+    {-17, res::IDS_COMPILE_ERROR},
+};
+
+void RemoveQuietly(const std::u16string& path)
+{
+    std::error_code ec;
+    fs::remove(platform::ToFsPath(path), ec);
+}
+
+void RemoveFolderIfEmpty(const std::u16string& folder)
+{
+    std::error_code ec;
+    const fs::path path = platform::ToFsPath(folder);
+    if (fs::is_directory(path, ec) && fs::is_empty(path, ec))
+        fs::remove(path, ec);
+}
+
+} // namespace
+
+CBuildRunner::CBuildRunner(IOutputSink& output) : m_output(output) {}
+
+CBuildRunner::~CBuildRunner()
+{
+    Stop();
+}
+
+bool CBuildRunner::Start(BuildRequest request)
+{
+    if (IsRunning())
+        return false;
+    Join(); // the previous, ended build
+    m_stop.store(false);
+    m_running.store(true);
+    m_thread = std::thread([this, request = std::move(request)]() mutable { Run(std::move(request)); });
+    return true;
+}
+
+bool CBuildRunner::IsRunning() const
+{
+    return m_running.load();
+}
+
+bool CBuildRunner::Wait(unsigned timeoutMs, const std::function<void()>& pump)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (IsRunning()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_ended.wait_until(lock, std::min(deadline, now + kPumpInterval), [this] { return !IsRunning(); });
+        }
+        if (pump)
+            pump();
+    }
+    Join();
+    return true;
+}
+
+void CBuildRunner::Stop(const std::function<void()>& pump)
+{
+    RequestStop();
+    while (!Wait(60'000, pump)) {
+        // A build always reaches its next progress report; keep waiting.
+    }
+}
+
+void CBuildRunner::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int CBuildRunner::OnProgress(unsigned code, std::u16string_view text)
+{
+    if (StopRequested())
+        return 1;
+    const std::u16string line = ProgressText(code, text);
+    if (!line.empty())
+        m_output.Append(line);
+    return 0;
+}
+
+std::u16string CBuildRunner::ProgressText(unsigned code, std::u16string_view argument)
+{
+    const std::u16string arg(argument);
+    switch (code & 0xFF) {
+    case 1: return res::FormatString(res::IDS_FILE_ERROR, arg);
+    case 2: return std::u16string(res::LoadString(res::IDS_COMPILATION_SUCCESSFUL));
+    case 3: return res::FormatString(res::IDS_ADDING_FILE, arg);
+    case 4: return u".";
+    case 5: return std::u16string(res::LoadString(res::IDS_DELETING_TEMP_FILES));
+    case 7: return std::u16string(res::LoadString(res::IDS_PACKAGE_CREATED));
+    case 101: return std::u16string(res::LoadString(res::IDS_UPDATING_HEADER));
+    case 102: return std::u16string(res::LoadString(res::IDS_WRAP_PROGRESS));
+    case 103: return std::u16string(res::LoadString(res::IDS_DELETING_BUILD_FILE));
+    case 104: return res::FormatString(res::IDS_PACKAGE_BUILT, arg);
+    default: return {};
+    }
+}
+
+std::u16string CBuildRunner::ResultText(int code)
+{
+    for (const auto& row : kResultRows)
+        if (row.code == code)
+            return std::u16string(res::LoadString(row.stringId));
+    if (code < 0) // a failure without a row of its own must still read as one
+        return std::u16string(res::LoadString(res::IDS_COMPILE_ERROR)) + u" (" + platform::ToU16(code) + u")";
+    return {};
+}
+
+std::u16string CBuildRunner::Summary(std::uint32_t sourceBytes, std::uint32_t packageBytes)
+{
+    double ratio = 0;
+    std::uint32_t sourceKb = sourceBytes / 1024;
+    std::uint32_t packageKb = packageBytes / 1024;
+    if (sourceBytes != 0 && packageBytes != 0) {
+        ratio = (1.0 - static_cast<double>(packageBytes) / static_cast<double>(sourceBytes)) * 100.0;
+        sourceKb = std::max<std::uint32_t>(sourceKb, 1);
+        packageKb = std::max<std::uint32_t>(packageKb, 1);
+        if (ratio < 0 || ratio >= 100)
+            ratio = 0;
+    }
+    return res::FormatString(res::IDS_BUILD_SUMMARY, static_cast<int>(sourceKb), static_cast<int>(packageKb), ratio);
+}
+
+void CBuildRunner::AppendSummary(const std::u16string& projectPath)
+{
+    platform::CIniFile file;
+    file.Load(platform::ToFsPath(projectPath));
+    const std::uint32_t source = ParseUnsigned(file.GetString(u"Info", u"TotalFileSize", u"0", 32));
+    const std::uint32_t package = ParseUnsigned(file.GetString(u"Info", u"TotalPackageSize", u"0", 32));
+    m_output.Append(u"\r\n" + Summary(source, package));
+}
+
+void CBuildRunner::Run(BuildRequest request)
+{
+    m_output.Clear();
+    const auto progress = [this](unsigned code, std::u16string_view text) { return OnProgress(code, text); };
+
+    packager::CPackager packager;
+    model::CProject& project = *request.project;
+    int result = packager.Build(project, progress);
+    if (request.wrap && result == 0)
+        result = packager.Wrap(project, progress);
+
+    if (result < 0) {
+        m_output.Append(ResultText(result));
+    } else {
+        if (request.onSuccess)
+            request.onSuccess(project.Build, project.Wrap);
+        model::WriteProjectFile(platform::ToFsPath(request.projectPath), project);
+        AppendSummary(request.projectPath);
+        m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
+    }
+
+    if (!request.wrap)
+        RemoveQuietly(request.checkPackagePath);
+    RemoveFolderIfEmpty(request.checkFolder);
+
+    request.project.reset();
+    m_lastResult.store(result);
+    {
+        std::lock_guard lock(m_mutex);
+        m_running.store(false);
+    }
+    m_ended.notify_all();
+}
+
+} // namespace app

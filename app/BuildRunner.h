@@ -1,0 +1,78 @@
+#pragma once
+// Runs one build of a project copy on a worker thread and reports its
+// progress and outcome to the output sink: the progress texts, the result
+// table, the summary line, the clean-up of the check folder. At most one build
+// runs at a time; stopping is cooperative through an atomic flag that the
+// progress callback reads.
+
+#include "app/OutputSink.h"
+#include "model/Project.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace app {
+
+struct BuildRequest {
+    std::unique_ptr<model::CProject> project; // the copy the build works on
+    bool wrap = false;                         // Build Package (true) or Check Package
+    std::u16string projectPath;                // project file written after success
+    std::u16string checkPackagePath;           // BuildDir + File, deleted after a check
+    std::u16string checkFolder;                // BuildDir, removed when empty
+    // Called on the build thread after a successful build with the new counters.
+    std::function<void(std::uint32_t build, std::uint32_t wrap)> onSuccess;
+};
+
+class CBuildRunner final {
+public:
+    explicit CBuildRunner(IOutputSink& output);
+    ~CBuildRunner();
+    CBuildRunner(const CBuildRunner&) = delete;
+    CBuildRunner& operator=(const CBuildRunner&) = delete;
+
+    // Starts the build thread; false (and nothing happens) while one runs.
+    bool Start(BuildRequest request);
+    bool IsRunning() const;
+    // Waits for the running build at most `timeoutMs`, calling `pump` every
+    // few milliseconds so that a GUI can deliver the build's output; true when
+    // no build is running any more.
+    bool Wait(unsigned timeoutMs, const std::function<void()>& pump = {});
+    // Sets the stop flag and waits for the build to end.
+    void Stop(const std::function<void()>& pump = {});
+    void RequestStop() { m_stop.store(true); }
+    bool StopRequested() const { return m_stop.load(); }
+    // The result code of the last build that ended (0 = success).
+    int LastResult() const { return m_lastResult.load(); }
+
+    // The progress callback the packager calls on the build thread: appends
+    // the code's text and returns 1 once a stop was requested.
+    int OnProgress(unsigned code, std::u16string_view text);
+
+    // The text appended for a packager result code (empty for 0).
+    static std::u16string ResultText(int code);
+    // The text appended for a progress code and its argument.
+    static std::u16string ProgressText(unsigned code, std::u16string_view argument);
+    // "Source File(s) = ..KB, Output Package File = ..KB, Compression Ratio = ..%".
+    static std::u16string Summary(std::uint32_t sourceBytes, std::uint32_t packageBytes);
+
+private:
+    void Run(BuildRequest request);
+    void AppendSummary(const std::u16string& projectPath);
+    void Join();
+
+    IOutputSink& m_output;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_lastResult{0};
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+};
+
+} // namespace app

@@ -1,0 +1,34 @@
+#include "FirstRun.h"
+
+#include "app/settings/SettingsStore.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "res/StringTable.h"
+
+#include <filesystem>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+void ApplyProcessSettings()
+{
+    platform::SetAnsiCodePage(settings::GetCodePage());
+}
+
+void EnsureFirstRunDefaults(IUserInterface& ui)
+{
+    if (!settings::GetProjectPath().empty())
+        return;
+    const std::u16string folder = platform::WithTrailingSeparator(platform::FromFsPath(platform::DocumentsDirectory())) +
+                                  std::u16string(res::LoadString(res::IDS_DEFAULT_PROJECT_FOLDER));
+    std::error_code ec;
+    fs::create_directories(platform::ToFsPath(folder), ec);
+    if (ec && !fs::is_directory(platform::ToFsPath(folder)) && ui.IsMainWindowVisible())
+        ui.ShowMessage(res::FormatString(res::IDS_ERROR_CREATING_DIRECTORY, folder));
+    settings::SetProjectPath(folder);
+    settings::SeedFolderNames();
+}
+
+} // namespace app

@@ -1,0 +1,27 @@
+// crateloom: the desktop authoring tool, and with "-b PROJECT" its batch build.
+
+#include "app/BatchBuild.h"
+#include "app/CommandLine.h"
+#include "app/FirstRun.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    app::ApplyProcessSettings();
+    app::CSilentUserInterface silent;
+    app::EnsureFirstRunDefaults(silent);
+
+    const app::StartupPlan plan = app::PlanStartup(app::JoinArguments(argc, argv));
+    switch (plan.action) {
+    case app::StartupPlan::Action::Batch: {
+        app::CStreamOutputSink output(stdout);
+        return app::RunBatchBuild(plan.path, output);
+    }
+    case app::StartupPlan::Action::Exit:
+        return app::BATCH_USAGE;
+    default:
+        std::fprintf(stderr, "crateloom: this build has no desktop window yet; use: crateloom -b PROJECT.vtp\n");
+        return app::BATCH_USAGE;
+    }
+}

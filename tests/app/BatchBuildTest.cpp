@@ -1,0 +1,210 @@
+#include "app/BatchBuild.h"
+#include "app/BuildRunner.h"
+#include "app/CrateloomDoc.h"
+
+#include "RecordingUserInterface.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+using platform::FromFsPath;
+using testsupport::RecordingOutput;
+
+namespace {
+
+bool Contains(const std::u16string& text, std::u16string_view part)
+{
+    return text.find(part) != std::u16string::npos;
+}
+
+std::size_t FilesIn(const fs::path& folder)
+{
+    std::error_code ec;
+    std::size_t count = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        ++count;
+    return count;
+}
+
+// A copy of the example project in a fresh folder.
+fs::path CopyExample(const std::string& folderName = "example")
+{
+    const fs::path folder = testsupport::MakeTempFolder("batch") / fs::u8path(folderName);
+    fs::create_directories(folder);
+    fs::copy(CRATELOOM_EXAMPLES "/demo", folder, fs::copy_options::recursive);
+    return folder;
+}
+
+void ReplaceInFile(const fs::path& file, const std::string& from, const std::string& to)
+{
+    std::string text = testsupport::ReadFile(file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    testsupport::WriteFile(file, text);
+}
+
+} // namespace
+
+TEST(BatchBuild, BuildsAndWrapsTheExampleAndWritesTheCountersBack)
+{
+    const fs::path folder = CopyExample();
+    RecordingOutput output;
+    const std::size_t tempFilesBefore = FilesIn(fs::temp_directory_path());
+
+    EXPECT_EQ(app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), output), app::BATCH_SUCCESS);
+
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+    EXPECT_FALSE(fs::exists(folder / "checked")); // emptied by the wrap, then removed
+    EXPECT_EQ(FilesIn(fs::temp_directory_path()), tempFilesBefore);
+    const std::string project = testsupport::ReadFile(folder / "Demo.vtp");
+    EXPECT_NE(project.find("Wrap=1\r\n"), std::string::npos);
+    EXPECT_NE(project.find("Build=0\r\n"), std::string::npos);
+    EXPECT_NE(project.find("TotalPackageSize=" + std::to_string(fs::file_size(folder / "built" / "Demo.pcg"))),
+              std::string::npos);
+    EXPECT_TRUE(Contains(output.text, u"\r\nCompilation successful!\r\nAdding file files\\readme.txt."));
+    EXPECT_TRUE(Contains(output.text, u"\r\nPackage built successfully!\r\nPackage saved at: built/Demo.pcg"));
+    EXPECT_TRUE(Contains(output.text, u"\r\nSource File(s) = 30KB, Output Package File = 20KB"));
+    EXPECT_TRUE(Contains(output.text, u"using the Veltrac web console."));
+
+    // A second run wraps again.
+    EXPECT_EQ(app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), output), app::BATCH_SUCCESS);
+    EXPECT_NE(testsupport::ReadFile(folder / "Demo.vtp").find("Wrap=2\r\n"), std::string::npos);
+}
+
+TEST(BatchBuild, ProjectsThatCannotBeOpenedAreLeftAlone)
+{
+    const fs::path folder = testsupport::MakeTempFolder("bad");
+    testsupport::WriteFile(folder / "notaproject.vtp", std::string("\x00\x01garbage\xFF", 11));
+    fs::create_directory(folder / "folder.vtp");
+    for (const fs::path& path : {folder / "missing.vtp", folder / "folder.vtp", folder / "notaproject.vtp"}) {
+        RecordingOutput output;
+        EXPECT_EQ(app::RunBatchBuild(FromFsPath(path), output), app::BATCH_OPEN_FAILED) << path;
+        EXPECT_TRUE(Contains(output.text, u"The selected file is not a valid Veltrac Crateloom project file."));
+    }
+    EXPECT_FALSE(fs::exists(folder / "missing.vtp"));
+    EXPECT_EQ(testsupport::ReadFile(folder / "notaproject.vtp"), std::string("\x00\x01garbage\xFF", 11));
+}
+
+TEST(BatchBuild, AFailedBuildKeepsTheProjectAndLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {"missing source", "File2Src=files\\DemoApp.exe", "File2Src=files\\Missing.exe",
+         u"\r\nFile error (file not found or corrupted): files\\Missing.exe\r\nError compiling project!"},
+        {"name equals file", "Name=Demo", "Name=Demo.pcg", u"\r\nA file was repeated in the project."},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = CopyExample();
+        ReplaceInFile(folder / "Demo.vtp", c.from, c.to);
+        const std::size_t tempFilesBefore = FilesIn(fs::temp_directory_path());
+        RecordingOutput output;
+
+        EXPECT_EQ(app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), output), app::BATCH_BUILD_FAILED) << c.name;
+
+        EXPECT_TRUE(Contains(output.text, c.expected)) << c.name << ": " << platform::ToUtf8(output.text);
+        EXPECT_FALSE(Contains(output.text, u"Source File(s)")) << c.name;
+        EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg")) << c.name;
+        EXPECT_FALSE(fs::exists(folder / "checked")) << c.name;
+        EXPECT_EQ(FilesIn(fs::temp_directory_path()), tempFilesBefore) << c.name;
+        const std::string project = testsupport::ReadFile(folder / "Demo.vtp");
+        EXPECT_NE(project.find("Wrap=0\r\nBuild=0\r\n"), std::string::npos) << c.name;
+    }
+}
+
+TEST(BatchBuild, UnicodeNamesSurviveOpenBuildAndSave)
+{
+    const fs::path folder = CopyExample("Pr\xC3\xB6jekt \xE6\x97\xA5\xE6\x9C\xAC");
+    fs::rename(folder / "files" / "readme.txt", folder / "files" / "l\xC3\xA9" "ame.txt");
+    ReplaceInFile(folder / "Demo.vtp", "File1Src=files\\readme.txt", "File1Src=files\\l\xE9" "ame.txt");
+    ReplaceInFile(folder / "Demo.vtp", "Name=Demo", "Name=D\xE9mo");
+    RecordingOutput output;
+
+    EXPECT_EQ(app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), output), app::BATCH_SUCCESS)
+        << platform::ToUtf8(output.text);
+
+    const std::string project = testsupport::ReadFile(folder / "Demo.vtp");
+    EXPECT_NE(project.find("Name=D\xE9mo\r\n"), std::string::npos); // still ANSI, unchanged
+    EXPECT_NE(project.find("File1Src=files\\l\xE9" "ame.txt\r\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+}
+
+TEST(BatchBuild, TheTimeLimitStopsTheBuild)
+{
+    const fs::path folder = CopyExample();
+    std::mt19937 random(1);
+    std::string big(8 << 20, '\0');
+    for (auto& c : big)
+        c = static_cast<char>(random());
+    testsupport::WriteFile(folder / "files" / "DemoApp.exe", big);
+    RecordingOutput output;
+
+    EXPECT_EQ(app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), output, 0), app::BATCH_TIMED_OUT);
+
+    EXPECT_TRUE(Contains(output.text, u"\r\nTerminated by user.")) << platform::ToUtf8(output.text);
+    EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg"));
+}
+
+TEST(BuildRunner, CheckPackageForcesTheCheckFolderAndRemovesItsPackage)
+{
+    const fs::path folder = CopyExample();
+    ReplaceInFile(folder / "Demo.vtp", "BuildDir=checked/", "BuildDir=" + (folder / "out").string() + "/");
+    testsupport::RecordingUserInterface ui;
+    RecordingOutput output;
+    app::CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.Open(FromFsPath(folder / "Demo.vtp")));
+
+    ASSERT_TRUE(document.StartBuild(false));
+    EXPECT_FALSE(document.StartBuild(false)); // one build at a time
+    ASSERT_TRUE(document.Builder().Wait(60'000));
+
+    EXPECT_EQ(document.Builder().LastResult(), 0) << platform::ToUtf8(output.text);
+    EXPECT_EQ(document.BuildDir, FromFsPath(folder / "checked") + u"/");
+    EXPECT_EQ(document.Build, 1U);
+    EXPECT_EQ(document.Wrap, 0U);
+    EXPECT_FALSE(fs::exists(folder / "checked"));
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    EXPECT_NE(testsupport::ReadFile(folder / "Demo.vtp").find("BuildDir=" + (folder / "checked").string() + "/\r\n"),
+              std::string::npos);
+}
+
+TEST(BuildRunner, SummaryLine)
+{
+    struct Case {
+        std::uint32_t source;
+        std::uint32_t package;
+        std::u16string_view line;
+    };
+    const Case cases[] = {
+        {1000, 500, u"Source File(s) = 1KB, Output Package File = 1KB, Compression Ratio = 50.00%"},
+        {1000, 2000, u"Source File(s) = 1KB, Output Package File = 1KB, Compression Ratio = 0.00%"},
+        {4096, 0, u"Source File(s) = 4KB, Output Package File = 0KB, Compression Ratio = 0.00%"},
+        {4096000, 1024000, u"Source File(s) = 4000KB, Output Package File = 1000KB, Compression Ratio = 75.00%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::CBuildRunner::Summary(c.source, c.package), c.line);
+}
+
+TEST(BuildRunner, ResultAndProgressTexts)
+{
+    EXPECT_EQ(app::CBuildRunner::ResultText(-16), u"\r\nTerminated by user.");
+    EXPECT_EQ(app::CBuildRunner::ResultText(-1), u"\r\nStream error.");
+    EXPECT_EQ(app::CBuildRunner::ResultText(0), u"");
+    EXPECT_FALSE(app::CBuildRunner::ResultText(-15).empty()); // no row, still a failure
+    EXPECT_EQ(app::CBuildRunner::ProgressText(3, u"a.exe"), u"\r\nAdding file a.exe");
+    EXPECT_EQ(app::CBuildRunner::ProgressText(0x100 | 4, u"a.exe"), u"."); // low 8 bits select
+    EXPECT_EQ(app::CBuildRunner::ProgressText(104, u"/p/x.pcg"),
+              u"\r\nPackage built successfully!\r\nPackage saved at: /p/x.pcg");
+    EXPECT_EQ(app::CBuildRunner::ProgressText(99, u"x"), u"");
+}

@@ -1,0 +1,242 @@
+#include "app/CrateloomDoc.h"
+
+#include "RecordingUserInterface.h"
+#include "model/ProjectFile.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using app::CCrateloomDoc;
+using model::FILELIST;
+using platform::FromFsPath;
+using testsupport::RecordingOutput;
+using testsupport::RecordingUserInterface;
+
+namespace {
+
+class DocumentObserverLog final : public app::IDocumentObserver {
+public:
+    std::vector<int> hints;
+    void OnUpdate(app::Hint hint, const app::CUpdateDataFileInfo*) override { hints.push_back(hint); }
+};
+
+class CrateloomDocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::MakeTempFolder("doc");
+        projectPath = folder / "Demo.vtp";
+        testsupport::WriteFile(projectPath, "[Info]\r\nName=Demo\r\nBuildDir=" + (folder / "checked/").string() +
+                                                "\r\nWrapDir=" + (folder / "built/").string() +
+                                                "\r\nFile=Demo.pcg\r\nOsver=5.0-6.0\r\nPlatform=" + platformName +
+                                                "\r\nProcessor=ALL\r\n");
+    }
+
+    bool Open(CCrateloomDoc& document) { return document.Open(FromFsPath(projectPath)); }
+
+    fs::path folder;
+    fs::path projectPath;
+    std::string platformName = "PPC";
+    RecordingUserInterface ui;
+    RecordingOutput output;
+};
+
+std::vector<std::u16string> DestinationsOf(const model::CProject& project)
+{
+    std::vector<std::u16string> result;
+    for (const FILELIST& entry : project.Files)
+        result.push_back(entry.DestDir.str() + entry.FileName.str());
+    return result;
+}
+
+} // namespace
+
+TEST_F(CrateloomDocTest, OpenRefusesAnIncompleteProjectAndWritesNothing)
+{
+    const std::string incomplete = "[Info]\r\nName=Demo\r\nBuildDir=/x/checked/\r\n";
+    testsupport::WriteFile(projectPath, incomplete);
+    CCrateloomDoc document(ui, output);
+    EXPECT_FALSE(Open(document));
+    ASSERT_EQ(ui.messages.size(), 1U);
+    EXPECT_EQ(ui.messages[0], u"The selected file is not a valid Veltrac Crateloom project file.");
+    EXPECT_EQ(testsupport::ReadFile(projectPath), incomplete);
+
+    RecordingUserInterface hidden;
+    hidden.visible = false;
+    CCrateloomDoc batchDocument(hidden, output);
+    EXPECT_FALSE(batchDocument.Open(FromFsPath(folder / "missing.vtp")));
+    EXPECT_TRUE(hidden.messages.empty()); // no message boxes without a window
+}
+
+TEST_F(CrateloomDocTest, OpenMakesTheProjectFolderCurrentForRelativeSources)
+{
+    fs::current_path(fs::temp_directory_path());
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    EXPECT_EQ(fs::current_path(), fs::canonical(folder));
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(CrateloomDocTest, AddingAFileTwiceAddsItOnceButCountsItsSizeTwice)
+{
+    testsupport::WriteFile(folder / "data" / "app.exe", std::string(100, 'x'));
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    DocumentObserverLog log;
+    document.AddObserver(log);
+    ui.files = {FromFsPath(folder / "data" / "app.exe"), FromFsPath(folder / "missing.bin")};
+    ui.attributes.emplace(u"\\Windows", model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE, true);
+
+    document.OnAddFiles();
+    document.OnAddFiles();
+
+    ASSERT_EQ(document.Files.size(), 1U);
+    const FILELIST& entry = document.Files.front();
+    EXPECT_EQ(entry.Src, u"data/app.exe"); // relative to the project folder
+    EXPECT_EQ(entry.DestDir, u"\\Windows\\");
+    EXPECT_EQ(entry.Flags, model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE);
+    EXPECT_EQ(document.TotalFileSize, 200U);
+    EXPECT_EQ(ui.messages.size(), 2U); // the missing file, each time
+    EXPECT_EQ(ui.messages[0], u"Error opening file " + FromFsPath(folder / "missing.bin") + u".");
+    EXPECT_EQ(log.hints, std::vector<int>{app::HINT_ENTRY_ADDED});
+    EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(CrateloomDocTest, AddFolderPlacesSubfolderFilesUnderTheDestinationFirst)
+{
+    const fs::path chosen = testsupport::MakeTempFolder("chosen");
+    testsupport::WriteFile(chosen / "a.txt", "a");
+    testsupport::WriteFile(chosen / "sub" / "b.txt", "bb");
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    ui.folder = FromFsPath(chosen);
+    ui.attributes.emplace(u"\\App", model::FL_FORCE_COPY, false);
+
+    document.OnAddFolder();
+
+    EXPECT_EQ(DestinationsOf(document), (std::vector<std::u16string>{u"\\App\\sub\\b.txt", u"\\App\\a.txt"}));
+    EXPECT_EQ(document.TotalFileSize, 3U);
+}
+
+TEST_F(CrateloomDocTest, PrinterProjectsAddWithTheDefaultAttributesWithoutAsking)
+{
+    platformName = "Printer";
+    SetUp();
+    testsupport::WriteFile(folder / "label.prn", "x");
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    ui.files = {FromFsPath(folder / "label.prn")};
+
+    document.OnAddFiles();
+
+    EXPECT_EQ(ui.attributeDialogs, 0);
+    ASSERT_EQ(document.Files.size(), 1U);
+    EXPECT_EQ(document.Files.front().DestDir, u"\\temp\\");
+    EXPECT_EQ(document.Files.front().Flags, model::FL_FORCE_COPY);
+}
+
+TEST_F(CrateloomDocTest, CancelledAttributesAddNothing)
+{
+    testsupport::WriteFile(folder / "a.txt", "a");
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    ui.files = {FromFsPath(folder / "a.txt")};
+    document.OnAddFiles(); // ui.attributes is empty: Cancel
+    EXPECT_TRUE(document.Files.empty());
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(CrateloomDocTest, DeletingScriptsRemovesOnlyFilesInTheProjectScriptsFolder)
+{
+    const fs::path ownScript = folder / "scripts" / "posti.cmd";
+    const fs::path foreignScript = folder / "elsewhere" / "preu.cmd";
+    testsupport::WriteFile(ownScript, "x");
+    testsupport::WriteFile(foreignScript, "x");
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    DocumentObserverLog log;
+    document.AddObserver(log);
+    const auto own = document.AddScriptEntry(FromFsPath(ownScript), model::KIND_POST_INSTALL);
+    const auto foreign = document.AddScriptEntry(FromFsPath(foreignScript), model::KIND_PRE_UNINSTALL);
+    EXPECT_EQ(document.ScriptsPresent(), 2 | 4);
+    log.hints.clear();
+
+    ui.selection = {{false, foreign}, {false, own}};
+    document.OnDelete();
+
+    EXPECT_TRUE(document.Files.empty());
+    EXPECT_FALSE(fs::exists(ownScript));
+    EXPECT_TRUE(fs::exists(foreignScript));
+    EXPECT_EQ(document.ScriptsPresent(), 0);
+    EXPECT_EQ(ui.closedViews.size(), 2U);
+    EXPECT_EQ(log.hints, std::vector<int>{app::HINT_ENTRIES_REMOVED});
+}
+
+TEST_F(CrateloomDocTest, DeleteStopsAtAFixedItemAndSendsNoHint)
+{
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    DocumentObserverLog log;
+    document.AddObserver(log);
+    ui.selection = {{true, document.Files.end()}};
+    document.OnDelete();
+    EXPECT_TRUE(log.hints.empty());
+}
+
+TEST_F(CrateloomDocTest, NewProjectFromTheWizard)
+{
+    app::NewProjectValues values;
+    values.location = FromFsPath(folder / "new");
+    values.name = u"  D\u00e9mo \u65e5\u672c ";
+    values.packageFile = u"demo.pcg";
+    values.osVersionRange = u"5.0-6.0";
+    values.platform = u"PPC";
+    values.platformCode = 4;
+    values.processor = u"ALL";
+    values.processorCode = 1;
+    values.vendor = std::u16string(200, u'v'); // too long: message, then cut
+    values.extraSizeKilobytes = 1.5;
+    values.checkDeviceMemory = false;
+    values.promptTimeout = u"30";
+    values.scripts = {{model::KIND_PRE_INSTALL, u"/s/prei.cmd"}, {model::KIND_POST_INSTALL, u"/s/posti.cmd"}};
+
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.CreateFromWizard(values));
+
+    const fs::path expected = folder / "new" / "D\xC3\xA9mo \xE6\x97\xA5\xE6\x9C\xAC.vtp";
+    EXPECT_EQ(document.PathName(), FromFsPath(expected));
+    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_EQ(document.Name, u"D\u00e9mo \u65e5\u672c");
+    EXPECT_EQ(document.BuildDir, FromFsPath(folder / "new" / "checked") + u"/");
+    EXPECT_EQ(document.WrapDir, FromFsPath(folder / "new" / "built") + u"/");
+    EXPECT_TRUE(fs::is_directory(folder / "new" / "checked"));
+    EXPECT_EQ(document.VendorName.size(), 129U);
+    EXPECT_EQ(ui.messages, std::vector<std::u16string>{u"Vendor name string is too long"});
+    EXPECT_EQ(document.ExtraSize, 1536U);
+    EXPECT_EQ(document.Type, 0x8000);
+    EXPECT_EQ(document.PromptTimeout, 30U);
+    EXPECT_TRUE(document.JustCreated());
+    ASSERT_EQ(document.Files.size(), 2U); // post-install first, whatever order they came in
+    EXPECT_EQ(document.Files.front().Type, model::KIND_POST_INSTALL);
+    EXPECT_EQ(document.Files.back().Type, model::KIND_PRE_INSTALL);
+
+    CCrateloomDoc reopened(ui, output);
+    ASSERT_TRUE(reopened.Open(document.PathName()));
+    EXPECT_EQ(reopened.Name, document.Name);
+}
+
+TEST_F(CrateloomDocTest, AFailedSaveKeepsTheProjectModified)
+{
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    document.SetModified();
+    fs::remove(projectPath);
+    fs::create_directory(projectPath); // a folder where the file should go
+    EXPECT_FALSE(document.Save());
+    EXPECT_TRUE(document.IsModified());
+}
