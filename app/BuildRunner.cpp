@@ -4,6 +4,7 @@
 #include "packager/Packager.h"
 #include "platform/IniFile.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "res/StringTable.h"
 
 #include <chrono>
@@ -16,19 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
-
-// The unsigned byte counts of the project file, read as the C library's
-// unsigned conversion reads them (saturating at 32 bits).
-std::uint32_t ParseUnsigned(std::u16string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    std::uint64_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        value = std::min<std::uint64_t>(value * 10 + (text[i] - u'0'), 0xFFFFFFFFULL);
-    return static_cast<std::uint32_t>(value);
-}
 
 struct ResultRow {
     int code;
@@ -181,8 +169,8 @@ void CBuildRunner::AppendSummary(const std::u16string& projectPath)
 {
     platform::CIniFile file;
     file.Load(platform::ToFsPath(projectPath));
-    const std::uint32_t source = ParseUnsigned(file.GetString(u"Info", u"TotalFileSize", u"0", 32));
-    const std::uint32_t package = ParseUnsigned(file.GetString(u"Info", u"TotalPackageSize", u"0", 32));
+    const std::uint32_t source = platform::ParseDecimal32(file.GetString(u"Info", u"TotalFileSize", u"0", 32));
+    const std::uint32_t package = platform::ParseDecimal32(file.GetString(u"Info", u"TotalPackageSize", u"0", 32));
     m_output.Append(u"\r\n" + Summary(source, package));
 }
 

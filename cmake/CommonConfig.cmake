@@ -14,6 +14,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
             -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
         target_link_options(crateloom_common INTERFACE -fsanitize=address,undefined)
     endif()
+    # Coverage instrumentation for libFuzzer; only the fuzz targets link its main.
+    if(CRATELOOM_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(crateloom_common INTERFACE -fsanitize=fuzzer-no-link)
+        target_link_options(crateloom_common INTERFACE -fsanitize=fuzzer-no-link)
+    endif()
 endif()
 
 # Qt strictness for the GUI targets: no implicit string conversions, no keywords.

@@ -28,31 +28,6 @@ constexpr std::size_t kOsverLimit = 16;
 constexpr std::u16string_view kOn = u"1";
 constexpr std::u16string_view kOff = u"0";
 
-// Decimal text as the C library reads it, into a 32-bit field. Signed and
-// unsigned writes both come back unchanged: values from INT32_MIN up to
-// UINT32_MAX are taken as they are (negative ones in two's complement), larger
-// magnitudes saturate. A plain int conversion would turn sizes of 2 GiB and
-// more, which are written unsigned, into 2147483647.
-std::uint32_t ParseNumber(std::u16string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    constexpr std::int64_t kMax = std::numeric_limits<std::uint32_t>::max();
-    constexpr std::int64_t kMinMagnitude = -std::int64_t{std::numeric_limits<std::int32_t>::min()};
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        value = std::min<std::int64_t>(value * 10 + (text[i] - u'0'), kMax);
-    if (negative)
-        return static_cast<std::uint32_t>(-std::min(value, kMinMagnitude));
-    return static_cast<std::uint32_t>(value);
-}
-
 std::u16string Signed(std::uint32_t value)
 {
     return platform::ToU16(static_cast<std::int32_t>(value));
@@ -89,7 +64,7 @@ private:
 
     std::uint32_t InfoNumber(std::u16string_view key, std::u16string_view defaultValue) const
     {
-        return ParseNumber(Info(key, kNumberLimit, defaultValue));
+        return platform::ParseDecimal32(Info(key, kNumberLimit, defaultValue));
     }
 
     void ReadOptions()
@@ -104,7 +79,7 @@ private:
             options |= OPTION_COMPRESS;
         m_project.Options = options;
         m_project.Format = static_cast<std::uint8_t>(
-            ParseNumber(m_ini.GetString(PROJECT_SECTION_OPTIONS, u"Format", kOn, kNumberLimit)));
+            platform::ParseDecimal32(m_ini.GetString(PROJECT_SECTION_OPTIONS, u"Format", kOn, kNumberLimit)));
     }
 
     void ReadInfo()
@@ -138,7 +113,7 @@ private:
     {
         std::uint16_t code = CODE_NOT_IN_CATALOGUE;
         if (!m_processorType.empty()) {
-            code = static_cast<std::uint16_t>(ParseNumber(m_processorType));
+            code = static_cast<std::uint16_t>(platform::ParseDecimal32(m_processorType));
         } else if (const auto found = ProcessorCode(ProcessorOfShortName(m_project.Processor))) {
             code = *found;
         }
@@ -151,7 +126,7 @@ private:
     void DerivePlatformType()
     {
         if (!m_platformType.empty()) {
-            m_project.PlatformType = static_cast<std::uint16_t>(ParseNumber(m_platformType));
+            m_project.PlatformType = static_cast<std::uint16_t>(platform::ParseDecimal32(m_platformType));
             return;
         }
         m_project.PlatformType =
@@ -178,10 +153,10 @@ private:
             FILELIST entry;
             entry.Src = src;
             SplitDevicePath(get(n, u"Path", kLongTextLimit), entry);
-            entry.Flags = ParseNumber(get(n, u"Flags", kNumberLimit));
+            entry.Flags = platform::ParseDecimal32(get(n, u"Flags", kNumberLimit));
             if (m_project.PlatformType == PLATFORM_ANDROID)
                 entry.Flags &= ~std::uint32_t{FL_RESERVED_40};
-            entry.Type = static_cast<std::uint8_t>(ParseNumber(get(n, u"Type", kNumberLimit)));
+            entry.Type = static_cast<std::uint8_t>(platform::ParseDecimal32(get(n, u"Type", kNumberLimit)));
             entry.Params = get(n, u"Params", kLongTextLimit);
             entry.Uninst = get(n, u"Uninst", kLongTextLimit);
             // Stored entries are taken as they are, without AddEntry's rules.

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -44,7 +46,15 @@ FileTime ToFileTime(fs::file_time_type time)
 
 fs::file_time_type FromFileTime(FileTime time)
 {
-    const std::int64_t ticks = static_cast<std::int64_t>(time) - kEpochDifferenceSeconds * kTicksPerSecond;
+    // A nanosecond file clock spans only about 1884 to 2261 once its own epoch
+    // is taken into account; a time outside that (a damaged package can carry
+    // any number) saturates instead of overflowing.
+    constexpr std::int64_t kEarliestTicks = -27000000000000000LL; // 1970 minus about 85 years
+    constexpr std::int64_t kLatestTicks = 92000000000000000LL;    // 1970 plus about 291 years
+    const std::int64_t since1970 =
+        time > static_cast<FileTime>(std::numeric_limits<std::int64_t>::max()) ? kLatestTicks
+                                                : static_cast<std::int64_t>(time) - kEpochDifferenceSeconds * kTicksPerSecond;
+    const std::int64_t ticks = std::clamp(since1970, kEarliestTicks, kLatestTicks);
     const auto system = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>(ticks)));

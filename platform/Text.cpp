@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -317,26 +318,48 @@ bool EndsWith(std::u16string_view text, char16_t c)
     return !text.empty() && text.back() == c;
 }
 
-std::int32_t ParseDecimal(std::u16string_view text)
+namespace {
+
+// Sign and magnitude of decimal text as the C library scans it; the magnitude
+// saturates well above 32 bits.
+struct ScannedDecimal {
+    bool negative = false;
+    std::int64_t magnitude = 0;
+};
+
+ScannedDecimal ScanDecimal(std::u16string_view text)
 {
+    constexpr std::int64_t kSaturation = std::int64_t{1} << 40;
+    ScannedDecimal result;
     std::size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
         ++i;
-    bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
+        result.negative = text[i] == u'-';
         ++i;
     }
-    std::int64_t value = 0;
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i] - u'0');
-        if (value > kLimit)
-            value = kLimit;
-    }
-    if (negative)
-        return static_cast<std::int32_t>(-value);
-    return static_cast<std::int32_t>(std::min<std::int64_t>(value, kLimit - 1));
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        result.magnitude = std::min(result.magnitude * 10 + (text[i] - u'0'), kSaturation);
+    return result;
+}
+
+} // namespace
+
+std::int32_t ParseDecimal(std::u16string_view text)
+{
+    const ScannedDecimal scanned = ScanDecimal(text);
+    const std::int64_t value = scanned.negative ? -scanned.magnitude : scanned.magnitude;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::uint32_t ParseDecimal32(std::u16string_view text)
+{
+    const ScannedDecimal scanned = ScanDecimal(text);
+    const std::int64_t value = scanned.negative ? -scanned.magnitude : scanned.magnitude;
+    const std::int64_t clamped = std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                          std::numeric_limits<std::uint32_t>::max());
+    return static_cast<std::uint32_t>(clamped);
 }
 
 std::u16string ToU16(std::int64_t value)

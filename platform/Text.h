@@ -37,6 +37,11 @@ bool EndsWith(std::u16string_view text, char16_t c);
 // optional sign, digits up to the first non-digit; no digits give 0. Values
 // beyond 32 bits saturate.
 std::int32_t ParseDecimal(std::u16string_view text);
+// The same reading into a 32-bit field that takes both signed and unsigned
+// writes back unchanged: INT32_MIN up to UINT32_MAX are kept (negative values
+// in two's complement), larger magnitudes saturate. Sizes of 2 GiB and more,
+// written unsigned, read back right.
+std::uint32_t ParseDecimal32(std::u16string_view text);
 
 std::u16string ToU16(std::int64_t value);
 std::u16string ToU16Unsigned(std::uint64_t value);

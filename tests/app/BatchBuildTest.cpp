@@ -99,11 +99,17 @@ TEST(BatchBuild, AFailedBuildKeepsTheProjectAndLeavesNothingBehind)
         std::string from;
         std::string to;
         std::u16string_view expected;
+        bool checkCopyKept = false; // a failed wrap keeps the built package
     };
     const Case cases[] = {
         {"missing source", "File2Src=files\\DemoApp.exe", "File2Src=files\\Missing.exe",
          u"\r\nFile error (file not found or corrupted): files\\Missing.exe\r\nError compiling project!"},
         {"name equals file", "Name=Demo", "Name=Demo.pcg", u"\r\nA file was repeated in the project."},
+        // A regular file where a folder should be: the folders cannot be made.
+        {"check folder unusable", "BuildDir=checked/", "BuildDir=files/readme.txt/checked/",
+         u"\r\nError creating destination."},
+        {"output folder unusable", "WrapDir=built/", "WrapDir=files/readme.txt/built/",
+         u"\r\nError creating destination.", true},
     };
     for (const auto& c : cases) {
         const fs::path folder = CopyExample();
@@ -116,7 +122,7 @@ TEST(BatchBuild, AFailedBuildKeepsTheProjectAndLeavesNothingBehind)
         EXPECT_TRUE(Contains(output.text, c.expected)) << c.name << ": " << platform::ToUtf8(output.text);
         EXPECT_FALSE(Contains(output.text, u"Source File(s)")) << c.name;
         EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg")) << c.name;
-        EXPECT_FALSE(fs::exists(folder / "checked")) << c.name;
+        EXPECT_EQ(fs::exists(folder / "checked" / "Demo.pcg"), c.checkCopyKept) << c.name;
         EXPECT_EQ(FilesIn(fs::temp_directory_path()), tempFilesBefore) << c.name;
         const std::string project = testsupport::ReadFile(folder / "Demo.vtp");
         EXPECT_NE(project.find("Wrap=0\r\nBuild=0\r\n"), std::string::npos) << c.name;

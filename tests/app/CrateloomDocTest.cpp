@@ -240,3 +240,23 @@ TEST_F(CrateloomDocTest, AFailedSaveKeepsTheProjectModified)
     EXPECT_FALSE(document.Save());
     EXPECT_TRUE(document.IsModified());
 }
+
+TEST_F(CrateloomDocTest, AddScriptAddsTheChosenScriptAndOpensItsView)
+{
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    ui.script = app::ScriptChoice{FromFsPath(folder / "scripts" / "prei.cmd"), model::KIND_PRE_INSTALL};
+
+    document.OnAddScript();
+
+    ASSERT_EQ(document.Files.size(), 1U);
+    EXPECT_EQ(document.Files.front().DestDir, u"|\\");
+    EXPECT_EQ(document.Files.front().Src, u"scripts/prei.cmd");
+    EXPECT_EQ(document.ScriptsPresent(), 1);
+    ASSERT_EQ(ui.openedViews.size(), 1U);
+    EXPECT_EQ(ui.openedViews.front(), document.Files.begin());
+
+    ui.script = app::ScriptChoice{u"", model::KIND_POST_INSTALL}; // OK without a path adds nothing
+    document.OnAddScript();
+    EXPECT_EQ(document.Files.size(), 1U);
+}

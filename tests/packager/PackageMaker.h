@@ -3,6 +3,7 @@
 // module, so that a test can shape every byte: chunk names, flags, stored
 // times, options and scramble key, and damaged variants.
 
+#include "model/Project.h"
 #include "packager/PackageFormat.h"
 
 #include <cstdint>
@@ -43,6 +44,23 @@ public:
     // The index entries Make() writes, in order.
     std::vector<packager::pcg::INDEXENTRY> Index() const;
 };
+
+// Pieces of a package put together by hand, for damaged layouts.
+// An uncompressed package (size width 1) of the given header and data area.
+Bytes HandHeader(const Bytes& header, const Bytes& data = {});
+// A property text as the header stores it (wide string with its byte count).
+Bytes PropertyText(std::u16string_view text);
+Bytes IndexBytes(const packager::pcg::CHUNK& chunk, std::u16string_view name);
+Bytes Concat(Bytes a, const Bytes& b);
+
+// A project in its own folder, ready for CPackager::Build: five files (empty,
+// small, exactly two pieces, three pieces with a stored time, one without a
+// device folder) and a pre-install script.
+struct DemoProject {
+    std::filesystem::path root;
+    model::CProject project;
+};
+DemoProject MakeDemoProject(const std::string& hint, std::uint8_t options);
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);

@@ -389,36 +389,6 @@ Bytes WithByte(Bytes bytes, std::size_t at, std::uint8_t value)
     return bytes;
 }
 
-// An uncompressed header with its parts given by hand.
-Bytes HandHeader(const Bytes& header, const Bytes& data = {})
-{
-    Bytes file = {1, 0, static_cast<std::uint8_t>(header.size() >> 8), static_cast<std::uint8_t>(header.size()),
-                  static_cast<std::uint8_t>(header.size() >> 8), static_cast<std::uint8_t>(header.size())};
-    file.insert(file.end(), header.begin(), header.end());
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
-}
-
-Bytes PropertyText(std::u16string_view text)
-{
-    CMemBuf buffer;
-    buffer.PushWideString(text);
-    return Bytes(buffer.Data(), buffer.Data() + buffer.Length());
-}
-
-Bytes IndexBytes(const pcg::CHUNK& chunk, std::u16string_view name)
-{
-    CMemBuf buffer;
-    pcg::PushIndexEntry(buffer, chunk, name);
-    return Bytes(buffer.Data(), buffer.Data() + buffer.Length());
-}
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // A package with one compressed chunk whose stream inflates to `size` bytes.
 Bytes BombPackage(std::size_t size)
 {
@@ -676,73 +646,13 @@ TEST(ExtractList, DeepestFirstThenGreaterFirst)
 
 // ---- packages made by the build ----------------------------------------------
 
-namespace built {
-
-struct Project {
-    fs::path root;
-    model::CProject project;
-    std::vector<std::pair<fs::path, Bytes>> expected; // extracted path (relative to the current folder) -> bytes
-};
-
-void AddSource(Project& p, const std::string& file, const Bytes& content, std::u16string_view destDir,
-               std::uint32_t flags, std::uint8_t kind = model::KIND_OTHER)
-{
-    const fs::path source = p.root / "src" / file;
-    WriteBytes(source, content);
-    model::FILELIST entry;
-    entry.Type = kind;
-    entry.Src = U16(source);
-    entry.DestDir = destDir;
-    entry.FileName = platform::FromUtf8(file);
-    entry.Flags = flags;
-    p.project.Files.push_back(entry);
-}
-
-Project Make(const std::string& hint, std::uint8_t options)
-{
-    Project p;
-    p.root = MakeTempFolder(hint);
-    model::CProject& project = p.project;
-    project.Name = u"Reader Demo";
-    project.File = u"demo.pcg";
-    project.BuildDir = U16(p.root / "checked") + u"/";
-    project.WrapDir = U16(p.root / "built") + u"/";
-    fs::create_directories(p.root / "checked");
-    fs::create_directories(p.root / "built");
-    project.VersionStr = u"3.2";
-    project.CommentStr = u"Reads back";
-    project.VendorName = u"Tarvik";
-    project.Processor = u"PENTIUM";
-    project.Platform = u"PPC";
-    project.Osver = u"4.2-6.0";
-    project.Type = model::PACKAGE_TYPE_NO_MEMORY_CHECK;
-    project.Prompt = 1;
-    project.PromptMsg = u"Install now?";
-    project.PromptTimeout = 30;
-    project.ProcessorType = 9;
-    project.PlatformType = 4;
-    project.ExtraSize = 8192;
-    project.Options = options;
-    AddSource(p, "empty.dat", {}, u"\\Windows\\", model::FL_FORCE_COPY);
-    AddSource(p, "app.exe", ToBytes("0123456789"), u"\\Program Files\\App\\",
-              model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE, model::KIND_EXE);
-    AddSource(p, "exact.bin", PatternBytes(128000, 11), u"\\Program Files\\App\\", model::FL_NO_UNINSTALL);
-    AddSource(p, "older.bin", PatternBytes(130000, 12), u"\\Data\\", model::FL_REPLACE_IF_OLDER);
-    AddSource(p, "loose.txt", ToBytes("no folder"), u"", model::FL_COPY_IF_NOT_EXIST);
-    const fs::path script = p.root / "scripts" / "prei.cmd";
-    WriteBytes(script, ToBytes("\xFF\xFE" "e\0c\0h\0o\0"));
-    project.AddScript(U16(script), model::KIND_PRE_INSTALL);
-    return p;
-}
-
-} // namespace built
 
 class BuiltPackage : public ::testing::TestWithParam<int> {};
 
 TEST_P(BuiltPackage, ExtractsEveryFileByteForByte)
 {
     const auto options = static_cast<std::uint8_t>(GetParam());
-    built::Project p = built::Make("built", options);
+    DemoProject p = MakeDemoProject("built", options);
     const fs::path older = p.root / "src" / "older.bin";
     platform::SetModificationTime(older, 132500000000000000ULL);
     CPackager builder(0x77);
@@ -784,7 +694,7 @@ INSTANTIATE_TEST_SUITE_P(Options, BuiltPackage, ::testing::Values(0, 1, 2, 3));
 
 TEST(PackagerReader, ReadInfoGivesTheProjectBack)
 {
-    built::Project p = built::Make("info", 3);
+    DemoProject p = MakeDemoProject("info", 3);
     CPackager builder(pcg::DEFAULT_SCRAMBLE_KEY);
     ASSERT_EQ(builder.Build(p.project, nullptr), PKG_OK);
     ASSERT_EQ(builder.Wrap(p.project, nullptr), PKG_OK);

@@ -17,6 +17,17 @@ TEST(FileSystem, FileTimeIsCountedFrom1601)
     EXPECT_EQ(ToFileTime(FromFileTime(133000000000000000ULL)), 133000000000000000ULL);
 }
 
+TEST(FileSystem, FileTimesBeyondTheClockSaturate)
+{
+    // Any 64-bit number can arrive from a package; none may overflow the clock.
+    const FileTime early = ToFileTime(FromFileTime(1));
+    const FileTime late = ToFileTime(FromFileTime(~FileTime{0}));
+    EXPECT_GT(early, 1ULL);
+    EXPECT_LT(early, 116444736000000000ULL);
+    EXPECT_GT(late, 133000000000000000ULL);
+    EXPECT_EQ(ToFileTime(FromFileTime(0x7FFFFFFFFFFFFFFFULL)), late);
+}
+
 TEST(FileSystem, ModificationTimeRoundTrips)
 {
     const fs::path file = testsupport::MakeTempFolder() / "f.txt";

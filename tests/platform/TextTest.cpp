@@ -63,3 +63,17 @@ TEST(Text, ParseDecimalFollowsTheCLibrary)
     for (const auto& c : cases)
         EXPECT_EQ(ParseDecimal(c.text), c.value) << ToUtf8(c.text);
 }
+
+TEST(Text, ParseDecimal32KeepsSignedAndUnsignedWrites)
+{
+    struct Case {
+        const char16_t* text;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {u"4294967295", 4294967295U}, {u"3000000000", 3000000000U}, {u"-1", 0xFFFFFFFFU},
+        {u"-2147483648", 0x80000000U}, {u"99999999999", 4294967295U}, {u" 12x", 12U}, {u"", 0U},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDecimal32(c.text), c.value) << ToUtf8(c.text);
+}

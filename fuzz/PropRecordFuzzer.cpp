@@ -1,0 +1,92 @@
+// Feeds arbitrary UTF-16 text to the property record.
+//
+// Oracle: a record filled through the setters must read back unchanged from
+// its own text form, entry by entry; that is what a package header relies on.
+// The numeric getters run on every value so that the sanitizers see them.
+
+#include "packager/PropRecord.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace packager;
+
+namespace {
+
+void Check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "property record: %s\n", what);
+        std::abort();
+    }
+}
+
+void ReadNumbers(const CPropRecord& record, std::u16string_view key)
+{
+    std::int32_t i32 = 0;
+    std::uint32_t u32 = 0;
+    std::uint16_t u16 = 0;
+    std::uint8_t u8 = 0;
+    std::int64_t i64 = 0;
+    std::uint64_t u64 = 0;
+    double d = 0;
+    float f = 0;
+    bool b = false;
+    record.GetInt(key, i32);
+    record.GetUInt(key, u32);
+    record.GetInt16(key, u16);
+    record.GetInt8(key, u8);
+    record.GetInt64(key, i64);
+    record.GetUInt64(key, u64);
+    record.GetDouble(key, d);
+    record.GetFloat(key, f);
+    record.GetBool(key, b);
+    record.StartsWithMinus(key);
+    char16_t buffer[16];
+    std::size_t length = 0;
+    record.GetString(key, buffer, 16, &length);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::u16string text(size / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+
+    CPropRecord parsed;
+    parsed.Parse(text);
+    parsed.ToText();
+
+    CPropRecord rebuilt;
+    for (int i = 0; i < parsed.Count(); ++i) {
+        std::u16string key, value;
+        Check(parsed.GetEntry(i, key, value), "an indexed entry cannot be read");
+        ReadNumbers(parsed, key);
+        rebuilt.SetString(key, value, parsed.IsQuoted(i));
+    }
+
+    CPropRecord reread;
+    reread.Parse(rebuilt.ToText());
+    Check(reread.Count() == rebuilt.Count(), "the text form holds a different number of entries");
+    for (int i = 0; i < rebuilt.Count(); ++i) {
+        std::u16string key1, value1, key2, value2;
+        Check(rebuilt.GetEntry(i, key1, value1) && reread.GetEntry(i, key2, value2), "an entry is missing");
+        Check(key1 == key2, "a key reads back changed");
+        Check(value1 == value2, "a value reads back changed");
+    }
+
+    CPropRecord other;
+    other.Parse(text);
+    rebuilt.Merge(other, CPropRecord::MERGE_SKIP_EQUAL);
+    rebuilt.Equals(other, false);
+    if (parsed.Count() > 0) {
+        std::u16string key, value;
+        parsed.GetEntry(0, key, value);
+        parsed.Remove(key);
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#include "app/FirstRun.h"
+
+#include "RecordingUserInterface.h"
+#include "app/settings/Environment.h"
+#include "app/settings/SettingsStore.h"
+#include "platform/Path.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TEST(FirstRun, MakesTheDefaultProjectFolderOnce)
+{
+    const fs::path documents = testsupport::MakeTempFolder("documents");
+    ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    testsupport::RecordingUserInterface ui;
+
+    app::EnsureFirstRunDefaults(ui);
+
+    const fs::path expected = documents / "Veltrac Packages";
+    EXPECT_TRUE(fs::is_directory(expected));
+    EXPECT_EQ(settings::GetProjectPath(), platform::FromFsPath(expected));
+    EXPECT_EQ(settings::GetString(u"BuildDirs"), u"checked");
+    EXPECT_TRUE(ui.messages.empty());
+
+    settings::SetProjectPath(u"/elsewhere");
+    app::EnsureFirstRunDefaults(ui); // a stored folder is kept
+    EXPECT_EQ(settings::GetProjectPath(), u"/elsewhere");
+}
+
+TEST(FirstRun, AFolderThatCannotBeMadeIsReportedAndStartUpGoesOn)
+{
+    const fs::path documents = testsupport::MakeTempFolder("documents") / "a-file";
+    testsupport::WriteFile(documents, "x");
+    ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    settings::SetProjectPath(u"");
+    testsupport::RecordingUserInterface ui;
+
+    app::EnsureFirstRunDefaults(ui);
+
+    ASSERT_EQ(ui.messages.size(), 1U);
+    EXPECT_EQ(ui.messages[0], u"Error creating directory\n" + platform::FromFsPath(documents / "Veltrac Packages"));
+}

@@ -1,0 +1,324 @@
+#include "PackageMaker.h"
+
+#include "packager/Packager.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace packager;
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1; // exit status; -1 when the tool did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& arg)
+{
+    std::string quoted = "'";
+    for (const char c : arg)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs the real executable in `folder`.
+Outcome RunTool(const std::vector<std::string>& args, const fs::path& folder = fs::temp_directory_path())
+{
+    const fs::path outFile = folder / ".pcgtool-out";
+    const fs::path errFile = folder / ".pcgtool-err";
+    std::string command = "cd " + Quote(folder.string()) + " && " + Quote(CRATELOOM_PCGTOOL);
+    for (const auto& arg : args)
+        command += " " + Quote(arg);
+    command += " >" + Quote(outFile.string()) + " 2>" + Quote(errFile.string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    if (raw != -1 && WIFEXITED(raw))
+        outcome.status = WEXITSTATUS(raw);
+    outcome.out = ReadFile(outFile);
+    outcome.err = ReadFile(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return outcome;
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// One package built and wrapped by the packager, shared by the tests.
+struct Built {
+    fs::path package;
+    DemoProject demo;
+};
+
+const Built& BuiltPackage()
+{
+    static const Built built = [] {
+        Built b;
+        b.demo = MakeDemoProject("tool", 3);
+        platform::SetModificationTime(b.demo.root / "src" / "older.bin", 132500000000000000ULL);
+        CPackager packager(pcg::DEFAULT_SCRAMBLE_KEY);
+        if (packager.Build(b.demo.project, nullptr) != PKG_OK || packager.Wrap(b.demo.project, nullptr) != PKG_OK)
+            throw std::runtime_error("cannot build the test package");
+        b.package = b.demo.root / "built" / "demo.pcg";
+        return b;
+    }();
+    return built;
+}
+
+TEST(PcgTool, InfoShowsTheRecordAndThePrefix)
+{
+    const std::string package = BuiltPackage().package.string();
+    const Outcome text = RunTool({"info", package});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(Has(text.out, "Name:                 Reader Demo\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "3.2 (wrap 1, build 0)"));
+    EXPECT_TRUE(Has(text.out, "0x8000 (device memory is not checked: bit 15 set)"));
+    EXPECT_TRUE(Has(text.out, "Prompt message:       Install now?"));
+    EXPECT_TRUE(Has(text.out, "Compressed:           yes"));
+    EXPECT_TRUE(Has(text.out, "Scrambled:            yes"));
+    EXPECT_TRUE(Has(text.out, "Package size:         " + std::to_string(fs::file_size(package)) + " bytes"));
+
+    const Outcome json = RunTool({"info", "--json", package});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_TRUE(Has(json.out, "\"name\": \"Reader Demo\""));
+    EXPECT_TRUE(Has(json.out, "\"check_device_memory\": false"));
+    EXPECT_TRUE(Has(json.out, "\"size_width\": 1"));
+    EXPECT_TRUE(Has(json.out, "\"platform\": \"PPC\""));
+}
+
+TEST(PcgTool, ListShowsFilesInPackageOrder)
+{
+    const std::string package = BuiltPackage().package.string();
+    const Outcome list = RunTool({"list", package});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const std::vector<std::string> lines = {
+        "\\Windows\\empty.dat",  "\\Program Files\\App\\app.exe", "\\Program Files\\App\\exact.bin",
+        "\\Data\\older.bin",     "*\\loose.txt",                  "|\\prei.cmd",
+        "|\\main.cmd",
+    };
+    std::size_t at = 0;
+    for (const auto& line : lines) {
+        const std::size_t found = list.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << list.out;
+        at = found;
+    }
+    EXPECT_TRUE(Has(list.out, "128000  no uninstall\n"));
+    EXPECT_TRUE(Has(list.out, "130000  replace if older  stored time 2020-11-16 11:33:20 UTC"));
+    EXPECT_TRUE(Has(list.out, "10  force copy, auto execute\n"));
+
+    const Outcome chunks = RunTool({"list", package, "--chunks"});
+    ASSERT_EQ(chunks.status, 0);
+    // A header line, then 1 + 1 + 2 + 3 + 1 + 1 + 1 chunks.
+    EXPECT_EQ(std::count(chunks.out.begin(), chunks.out.end(), '\n'), 11);
+
+    const Outcome json = RunTool({"list", package, "--json"});
+    ASSERT_EQ(json.status, 0);
+    EXPECT_TRUE(Has(json.out, "\"path\": \"\\\\Data\\\\older.bin\""));
+    EXPECT_TRUE(Has(json.out, "\"stored_time_raw\": 132500000000000000"));
+}
+
+TEST(PcgTool, VerifyPassesAndExtractGivesEveryFileBack)
+{
+    const Built& built = BuiltPackage();
+    const Outcome verify = RunTool({"verify", built.package.string()});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_TRUE(Has(verify.out, "OK: 7 files in 10 chunks")) << verify.out;
+    const Outcome json = RunTool({"verify", "--json", built.package.string()});
+    EXPECT_TRUE(Has(json.out, "\"ok\": true"));
+
+    const fs::path folder = MakeTempFolder("toolextract");
+    const Outcome extract = RunTool({"extract", built.package.string(), "-C", "out"}, folder);
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    EXPECT_TRUE(Has(extract.out, "Extract Program Files/App/exact.bin\n")) << extract.out;
+    EXPECT_TRUE(Has(extract.out, "5 files extracted, 0 skipped"));
+    const fs::path out = folder / "out";
+    for (const auto& [relative, source] : std::vector<std::pair<std::string, std::string>>{
+             {"Windows/empty.dat", "empty.dat"},
+             {"Program Files/App/app.exe", "app.exe"},
+             {"Program Files/App/exact.bin", "exact.bin"},
+             {"Data/older.bin", "older.bin"},
+             {"loose.txt", "loose.txt"}}) {
+        EXPECT_EQ(ReadBytes(out / relative), ReadBytes(built.demo.root / "src" / source)) << relative;
+    }
+
+    // Again: the copy-if-not-exist file is now skipped.
+    const Outcome again = RunTool({"extract", built.package.string(), "-C", "out"}, folder);
+    EXPECT_TRUE(Has(again.out, "Skip    loose.txt\n")) << again.out;
+
+    const Outcome scripts = RunTool({"extract", built.package.string(), "-C", "scripts", "--scripts"}, folder);
+    ASSERT_EQ(scripts.status, 0) << scripts.err;
+    EXPECT_EQ(ReadFile(folder / "scripts" / "main.cmd"), "installpackage\r\nstart \"\\Program Files\\App\\app.exe\"");
+    EXPECT_EQ(ReadBytes(folder / "scripts" / "prei.cmd"), ReadBytes(built.demo.root / "scripts" / "prei.cmd"));
+
+    const Outcome filtered = RunTool({"extract", built.package.string(), "-C", "one", "--folder", "\\Data", "--name=older.bin"}, folder);
+    ASSERT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_TRUE(Has(filtered.out, "1 file extracted"));
+    EXPECT_TRUE(fs::exists(folder / "one" / "Data" / "older.bin"));
+    EXPECT_FALSE(fs::exists(folder / "one" / "Windows"));
+}
+
+// ---- damaged packages ----------------------------------------------------------
+
+struct Damage {
+    const char* label;
+    Bytes bytes;
+    std::string fault; // what verify names; empty: verify has nothing to say
+    int info;          // exit status of info
+    int list;          // exit status of list and list --chunks
+    int extract;       // exit status of extract
+    std::vector<std::string> extra = {};
+};
+
+std::vector<Damage> Damages()
+{
+    const Bytes good = ReadBytes(BuiltPackage().package);
+    pcg::PREFIX prefix;
+    pcg::ParsePrefix(good.data(), good.size(), prefix);
+    const auto dataStart = static_cast<std::size_t>(prefix.DataStart());
+    auto truncated = [&](std::size_t size) { return Bytes(good.begin(), good.begin() + static_cast<long>(size)); };
+    Bytes corrupt = good;
+    corrupt[dataStart + 3] ^= 0xFF;
+    Bytes trailing = good;
+    trailing.push_back(0);
+
+    PackageMaker noScript;
+    noScript.Add(u"\\A\\x.txt", ToBytes("x"));
+    PackageMaker smallNumpacks;
+    smallNumpacks.Add(u"\\A\\x.txt", ToBytes("x"));
+    smallNumpacks.AddScripts();
+    smallNumpacks.properties.SetInt(pcg::KEY_NUMPACKS, 1);
+    PackageMaker escape;
+    escape.Add(u"\\..\\..\\evil.txt", ToBytes("evil"));
+    escape.AddScripts();
+
+    const Bytes gap = HandHeader(Concat(Concat(PropertyText(u"numpacks=3;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
+                                        IndexBytes({2, 1, 1, 0x100}, u"|\\main.cmd")),
+                                 ToBytes("xyz"));
+    const Bytes noNumpacks = HandHeader(Concat(PropertyText(u"verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
+                                        ToBytes("x"));
+
+    return {
+        {"empty", {}, "truncated", 1, 1, 1},
+        {"not a package", ToBytes("#!/bin/sh\necho hello\n"), "Not a package", 1, 1, 1},
+        {"cut in the header", truncated(dataStart - 5), "truncated", 1, 1, 1},
+        {"cut in the data", truncated(good.size() - 100), "runs past the end of the data area", 0, 0, 1},
+        {"corrupt chunk", corrupt, "cannot be decompressed", 0, 0, 1},
+        {"another scramble key", good, "scrambled with another key", 0, 0, 1, {"--key", "90"}},
+        {"trailing bytes", trailing, "the data area holds", 0, 0, 0},
+        {"offsets not back to back", gap, "starts at data offset 2", 0, 0, 0},
+        {"numpacks too small", smallNumpacks.Make(), "more index entries follow", 0, 0, 0},
+        {"numpacks missing", noNumpacks, "numpacks", 0, 1, 1},
+        {"main script missing", noScript.Make(), "main script", 0, 0, 0},
+        {"name leaving the folder", escape.Make(), "", 0, 0, 1},
+    };
+}
+
+TEST(PcgTool, DamagedPackagesAreNamedNeverCrash)
+{
+    for (const Damage& d : Damages()) {
+        const fs::path folder = MakeTempFolder("tooldamage");
+        const fs::path package = folder / "damaged.pcg";
+        WriteBytes(package, d.bytes);
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin() + 2, d.extra.begin(), d.extra.end());
+            return RunTool(args, folder);
+        };
+        const Outcome verify = run({"verify", package.string()});
+        if (!d.fault.empty()) {
+            EXPECT_EQ(verify.status, 1) << d.label;
+            EXPECT_TRUE(Has(verify.err, d.fault)) << d.label << ": " << verify.err;
+            EXPECT_TRUE(Has(verify.err, "file offset")) << d.label;
+            const Outcome json = run({"verify", package.string(), "--json"});
+            EXPECT_EQ(json.status, 1) << d.label;
+            EXPECT_TRUE(Has(json.out, "\"ok\": false")) << d.label;
+        }
+        const Outcome info = run({"info", package.string()});
+        const Outcome list = run({"list", package.string()});
+        const Outcome chunks = run({"list", package.string(), "--chunks"});
+        const Outcome extract = run({"extract", package.string(), "-C", "out"});
+        EXPECT_EQ(info.status, d.info) << d.label << ": " << info.err;
+        EXPECT_EQ(list.status, d.list) << d.label << ": " << list.err;
+        EXPECT_EQ(chunks.status, d.list) << d.label << ": " << chunks.err;
+        EXPECT_EQ(extract.status, d.extract) << d.label << ": " << extract.err;
+        for (const Outcome* o : {&info, &list, &chunks, &extract}) {
+            if (o->status != 0) {
+                EXPECT_TRUE(Has(o->err, "pcgtool: " + package.string() + ": ")) << d.label << ": " << o->err;
+            }
+        }
+        // Nothing ever lands beside the extraction folder.
+        for (const auto& item : fs::directory_iterator(folder))
+            EXPECT_TRUE(item.path() == package || item.path() == folder / "out") << d.label << ": " << item.path();
+    }
+}
+
+TEST(PcgTool, ExtractRefusesANameLeavingTheFolder)
+{
+    PackageMaker maker;
+    maker.Add(u"\\A\\..\\..\\evil.txt", ToBytes("evil"));
+    maker.AddScripts();
+    const fs::path folder = MakeTempFolder("toolescape");
+    maker.Write(folder / "p.pcg");
+    const Outcome extract = RunTool({"extract", "p.pcg", "-C", "deep/out"}, folder);
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_TRUE(Has(extract.err, "Refused to extract \"\\A\\..\\..\\evil.txt\"")) << extract.err;
+    EXPECT_FALSE(fs::exists(folder / "deep" / "evil.txt"));
+    EXPECT_FALSE(fs::exists(folder / "evil.txt"));
+}
+
+// ---- usage ---------------------------------------------------------------------
+
+TEST(PcgTool, UsageErrorsExitWithTwo)
+{
+    const std::string package = BuiltPackage().package.string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string text; // in standard output for 0, standard error otherwise
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "no command given"},
+        {{"frob", package}, 2, "unknown command 'frob'"},
+        {{"info"}, 2, "no package given"},
+        {{"info", package, "extra"}, 2, "unexpected argument 'extra'"},
+        {{"info", package, "--chunks"}, 2, "does not apply to 'info'"},
+        {{"list", package, "--scripts"}, 2, "does not apply to 'list'"},
+        {{"extract", package, "-C"}, 2, "needs a value"},
+        {{"extract", package, "--scripts", "--folder", "\\A\\"}, 2, "cannot be combined"},
+        {{"verify", package, "--key", "256"}, 2, "from 0 to 255"},
+        {{"verify", package, "--bogus"}, 2, "unknown option '--bogus'"},
+        {{"--json", "info", package}, 2, "before the command"},
+        {{"--help"}, 0, "Usage: pcgtool COMMAND PACKAGE"},
+        {{"extract", "--help"}, 0, "Exit status: 0 success, 1 a package fault, 2 a usage error."},
+        {{"--version"}, 0, "pcgtool 14.1.0\n"},
+        {{"info", "missing.pcg"}, 1, "pcgtool: missing.pcg: Error (2) opening pcg file"},
+        {{"verify", package, "--key", "0xA5"}, 0, "OK:"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunTool(c.args);
+        std::string label;
+        for (const auto& arg : c.args)
+            label += arg + " ";
+        EXPECT_EQ(outcome.status, c.status) << label << outcome.err;
+        EXPECT_TRUE(Has(c.status == 0 ? outcome.out : outcome.err, c.text)) << label << outcome.out << outcome.err;
+        if (c.status == 2) {
+            EXPECT_TRUE(Has(outcome.err, "Try 'pcgtool --help'.")) << label;
+        }
+    }
+}
+
+} // namespace

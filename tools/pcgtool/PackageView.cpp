@@ -1,0 +1,188 @@
+#include "PackageView.h"
+
+#include "model/Project.h"
+#include "platform/Text.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+namespace pcgtool {
+
+using namespace packager;
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::uint64_t HeaderFaultOffset(int code, const pcg::PREFIX& prefix, std::uint64_t fileSize)
+{
+    switch (code) {
+    case PKG_E_READ:
+        return fileSize; // the file ends too early
+    case PKG_E_ZLIB:
+    case PKG_E_MEMORY:
+        return prefix.Size();
+    default:
+        return 0; // the prefix itself
+    }
+}
+
+} // namespace
+
+std::vector<FileItem> GroupFiles(const std::vector<pcg::INDEXENTRY>& index, const CPropRecord& properties)
+{
+    std::vector<FileItem> files;
+    int entryNumber = -1;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const pcg::INDEXENTRY& entry = index[i];
+        if (pcg::IsContinuation(entry.Name)) {
+            if (!files.empty()) {
+                files.back().size += entry.Chunk.OrigSize;
+                ++files.back().chunkCount;
+            }
+            continue;
+        }
+        FileItem file;
+        file.name = entry.Name;
+        file.size = entry.Chunk.OrigSize;
+        file.flags = entry.Chunk.Flags;
+        file.entryNumber = ++entryNumber;
+        file.firstChunk = i;
+        file.chunkCount = 1;
+        std::int64_t time = 0;
+        if (properties.GetInt64(pcg::FileTimeKey(entryNumber), time))
+            file.storedTime = time;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::string FlagWords(std::uint16_t flags)
+{
+    struct Word {
+        std::uint16_t bit;
+        const char* text;
+    };
+    static const Word kWords[] = {
+        {model::FL_FORCE_COPY, "force copy"},
+        {model::FL_COPY_IF_NOT_EXIST, "copy if not exist"},
+        {model::FL_REPLACE_IF_OLDER, "replace if older"},
+        {model::FL_NO_UNINSTALL, "no uninstall"},
+        {model::FL_AUTO_EXECUTE, "auto execute"},
+        {model::FL_WAIT, "wait"},
+        {model::FL_RESERVED_40, "reserved 0x40"},
+        {model::FL_USER_UNINSTALL, "user may uninstall"},
+        {model::FL_SCRIPT, "script"},
+    };
+    std::string words;
+    std::uint16_t rest = flags;
+    for (const Word& word : kWords) {
+        if ((flags & word.bit) == 0)
+            continue;
+        if (!words.empty())
+            words += ", ";
+        words += word.text;
+        rest = static_cast<std::uint16_t>(rest & ~word.bit);
+    }
+    if (rest != 0)
+        words += (words.empty() ? "" : ", ") + Format("0x%x", unsigned{rest});
+    return words.empty() ? "no copy rule" : words;
+}
+
+std::string FormatFileTime(std::int64_t fileTime)
+{
+    constexpr std::int64_t kTicksPerSecond = 10'000'000;
+    constexpr std::int64_t kUnixEpoch = 116444736000000000LL;
+    const std::int64_t seconds = (fileTime - kUnixEpoch) / kTicksPerSecond;
+    std::tm parts{};
+    const auto when = static_cast<std::time_t>(seconds);
+    char text[64];
+    if (fileTime < 0 || ::gmtime_r(&when, &parts) == nullptr || parts.tm_year + 1900 > 9999 ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0)
+        return Format("%" PRId64, fileTime);
+    return text;
+}
+
+Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
+{
+    Verification result;
+    auto fail = [&](std::string message, std::uint64_t offset, std::optional<std::size_t> chunk = std::nullopt) {
+        result.fault = Fault{std::move(message), offset, chunk};
+        return result;
+    };
+
+    CPackageReader reader(scrambleKey);
+    if (const int code = reader.Open(package); code != PKG_OK)
+        return fail(platform::ToUtf8(reader.LastError()), HeaderFaultOffset(code, reader.Prefix(), reader.FileSize()));
+    const pcg::PREFIX& prefix = reader.Prefix();
+
+    std::vector<pcg::INDEXENTRY> index;
+    std::size_t bytesLeft = 0;
+    if (reader.ReadIndex(index, &bytesLeft) != PKG_OK)
+        return fail(platform::ToUtf8(reader.LastError()), prefix.Size());
+    result.chunks = index.size();
+    if (bytesLeft > 0) {
+        std::int32_t numpacks = 0;
+        reader.Properties().GetInt(pcg::KEY_NUMPACKS, numpacks);
+        const auto headerByte = static_cast<std::size_t>(reader.Header().Length()) - bytesLeft;
+        if (numpacks >= 0 && index.size() >= static_cast<std::size_t>(numpacks))
+            return fail(Format("\"numpacks\" is %d but more index entries follow at header byte %zu", numpacks,
+                               headerByte),
+                        prefix.Size());
+        return fail(Format("index entry %zu at header byte %zu cannot be read (%zu bytes left)", index.size(),
+                           headerByte, bytesLeft),
+                    prefix.Size());
+    }
+
+    std::uint64_t expectedOffset = 0;
+    bool inFile = false;
+    bool previousWasLast = false;
+    bool mainScript = false;
+    const std::u16string mainScriptName = pcg::ScriptChunkName(pcg::MAIN_SCRIPT);
+    std::vector<std::uint8_t> piece;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const pcg::CHUNK& chunk = index[i].Chunk;
+        const std::uint64_t fileOffset = prefix.DataStart() + chunk.Offset;
+        if (pcg::IsContinuation(index[i].Name)) {
+            if (!inFile)
+                return fail(Format("chunk %zu continues no file", i), fileOffset, i);
+            if (previousWasLast)
+                return fail(Format("chunk %zu continues a file whose previous chunk was short, so already complete", i),
+                            fileOffset, i);
+        } else {
+            inFile = true;
+            ++result.files;
+            mainScript = mainScript || index[i].Name == mainScriptName;
+        }
+        if (chunk.Offset != expectedOffset)
+            return fail(Format("chunk %zu starts at data offset %" PRIu32 " where the chunk before it ends at %" PRIu64,
+                               i, chunk.Offset, expectedOffset),
+                        fileOffset, i);
+        if (reader.ReadChunk(i, chunk, piece) != PKG_OK)
+            return fail(platform::ToUtf8(reader.LastError()), fileOffset, i);
+        expectedOffset += chunk.PackedSize;
+        previousWasLast = chunk.OrigSize < pcg::PIECE_SIZE;
+    }
+    result.dataArea = reader.DataAreaSize();
+    if (expectedOffset != result.dataArea)
+        return fail(Format("the data area holds %" PRIu64 " bytes but its chunks end after %" PRIu64, result.dataArea,
+                           expectedOffset),
+                    prefix.DataStart() + expectedOffset);
+    if (!mainScript)
+        return fail("the generated main script (|\\main.cmd) is missing", prefix.Size());
+    return result;
+}
+
+} // namespace pcgtool

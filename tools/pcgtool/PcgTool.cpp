@@ -1,0 +1,491 @@
+#include "PcgTool.h"
+
+#include "Json.h"
+#include "PackageView.h"
+
+#include "app/settings/SettingsStore.h"
+#include "model/Project.h"
+#include "packager/PackageReader.h"
+#include "packager/Packager.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#ifndef CRATELOOM_VERSION
+#define CRATELOOM_VERSION "0"
+#endif
+
+namespace pcgtool {
+
+using namespace packager;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFault = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kHelp = R"(Usage: pcgtool COMMAND PACKAGE [OPTIONS]
+Inspects, checks and unpacks Crateloom package files (.pcg).
+
+Commands:
+  info PACKAGE [--json]
+      The package information record (name, versions, comment, processor,
+      platform, OS versions, vendor, type, sizes, prompt) and the prefix facts
+      (size width, compression, scrambling, header lengths).
+  list PACKAGE [--chunks] [--json]
+      One line per file the package carries, in package order: device path,
+      size, copy rule and flags, stored time. --chunks lists the raw chunk
+      index instead (name, offset, packed and original size, flags).
+  verify PACKAGE [--json]
+      Checks the prefix and header, that "numpacks" bounds the index, that the
+      chunks lie back to back and each decompresses to its original size, that
+      the data area ends at the end of the file and that the generated main
+      script is present. Prints the first fault with its position.
+  extract PACKAGE [-C FOLDER] [--folder DEVICE_FOLDER] [--name FILE_NAME] [--scripts]
+      Writes the package's files below FOLDER (default: the current folder,
+      created when missing): files with a device folder under that folder,
+      the others directly in it. Existing files are kept or replaced by each
+      file's copy rule. --folder and --name keep only the files whose device
+      folder (for example '\Windows\') or file name match exactly; --scripts
+      extracts the install and uninstall scripts instead of the files. A name
+      that would leave FOLDER is refused.
+
+Options:
+  --key N       the scramble key, 0 to 255 (default: the "ScrambleKey" setting)
+  --help        show this help
+  --version     show the version
+
+Exit status: 0 success, 1 a package fault, 2 a usage error.
+)";
+
+struct Arguments {
+    std::string command;
+    std::string package;
+    bool json = false;
+    bool chunks = false;
+    bool scripts = false;
+    std::optional<std::string> folder;
+    std::optional<std::string> name;
+    std::optional<std::string> directory;
+    std::optional<std::uint8_t> key;
+    bool help = false;
+    bool version = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+std::string U8(std::u16string_view text)
+{
+    return platform::ToUtf8(text);
+}
+
+std::optional<std::uint8_t> ParseKey(std::string_view text)
+{
+    unsigned value = 0;
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+// Which options each command takes.
+bool Allows(const std::string& command, std::string_view option)
+{
+    if (option == "--json")
+        return command == "info" || command == "list" || command == "verify";
+    if (option == "--chunks")
+        return command == "list";
+    if (option == "-C" || option == "--folder" || option == "--name" || option == "--scripts")
+        return command == "extract";
+    return option == "--key";
+}
+
+std::optional<UsageError> Parse(const std::vector<std::string>& args, Arguments& parsed)
+{
+    std::vector<std::string> positional;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            parsed.version = true;
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        if (const auto equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
+            inlineValue = arg.substr(equals + 1);
+            arg.resize(equals);
+        }
+        const bool takesValue = arg == "-C" || arg == "--folder" || arg == "--name" || arg == "--key";
+        const bool isFlag = arg == "--json" || arg == "--chunks" || arg == "--scripts";
+        if (!takesValue && !isFlag)
+            return UsageError{"unknown option '" + arg + "'"};
+        if (isFlag && inlineValue)
+            return UsageError{"option '" + arg + "' takes no value"};
+        std::string value;
+        if (takesValue) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return UsageError{"option '" + arg + "' needs a value"};
+            }
+        }
+        if (positional.empty())
+            return UsageError{"an option comes before the command: '" + arg + "'"};
+        if (!Allows(positional.front(), arg))
+            return UsageError{"option '" + arg + "' does not apply to '" + positional.front() + "'"};
+        if (arg == "--json")
+            parsed.json = true;
+        else if (arg == "--chunks")
+            parsed.chunks = true;
+        else if (arg == "--scripts")
+            parsed.scripts = true;
+        else if (arg == "-C")
+            parsed.directory = value;
+        else if (arg == "--folder")
+            parsed.folder = value;
+        else if (arg == "--name")
+            parsed.name = value;
+        else if (arg == "--key") {
+            parsed.key = ParseKey(value);
+            if (!parsed.key)
+                return UsageError{"the scramble key must be a number from 0 to 255, not '" + value + "'"};
+        }
+    }
+    if (parsed.help || parsed.version)
+        return std::nullopt;
+    if (positional.empty())
+        return UsageError{"no command given"};
+    parsed.command = positional[0];
+    if (parsed.command != "info" && parsed.command != "list" && parsed.command != "verify" &&
+        parsed.command != "extract")
+        return UsageError{"unknown command '" + parsed.command + "'"};
+    if (positional.size() < 2)
+        return UsageError{"no package given"};
+    if (positional.size() > 2)
+        return UsageError{"unexpected argument '" + positional[2] + "'"};
+    parsed.package = positional[1];
+    if (parsed.scripts && parsed.folder)
+        return UsageError{"--scripts and --folder cannot be combined"};
+    return std::nullopt;
+}
+
+int PackageFault(std::ostream& err, const std::string& package, std::string_view message)
+{
+    err << "pcgtool: " << package << ": " << message << '\n';
+    return kExitFault;
+}
+
+std::string DeviceName(std::u16string_view name)
+{
+    return U8(name);
+}
+
+// ---- info ----------------------------------------------------------------------
+
+int Info(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostream& err)
+{
+    CPackager packager(key);
+    PACKAGEINFO info;
+    const int result = packager.ReadInfo(platform::FromUtf8(args.package), info);
+    if (result != PKG_OK)
+        return PackageFault(err, args.package, U8(packager.LastErrorText()));
+    const pcg::PREFIX& prefix = packager.Prefix();
+    const bool memoryCheck = (info.Type & model::PACKAGE_TYPE_NO_MEMORY_CHECK) == 0;
+    const bool compressed = (prefix.Options & pcg::OPT_COMPRESS) != 0;
+    const bool scrambled = (prefix.Options & pcg::OPT_SCRAMBLE) != 0;
+
+    if (args.json) {
+        JsonWriter json(out);
+        json.BeginObject();
+        json.Key("package").String(args.package);
+        json.Key("name").String(U8(info.Name));
+        json.Key("version").String(U8(info.VersionStr));
+        json.Key("wrap_version").Unsigned(info.WrapVersion);
+        json.Key("build_version").Unsigned(info.BuildVersion);
+        json.Key("comment").String(U8(info.Comment));
+        json.Key("processor").String(U8(info.Processor));
+        json.Key("processor_type").Unsigned(info.ProcessorType);
+        json.Key("platform").String(U8(info.Platform));
+        json.Key("platform_type").Unsigned(info.PlatformType);
+        json.Key("os_versions").String(U8(info.OsVersions));
+        json.Key("vendor").String(U8(info.Vendor));
+        json.Key("type").Unsigned(info.Type);
+        json.Key("check_device_memory").Bool(memoryCheck);
+        json.Key("file_size").Unsigned(info.FileSize);
+        json.Key("extra_size").Unsigned(info.ExtraSize);
+        json.Key("package_size").Unsigned(info.PackageSize);
+        json.Key("prompt").Bool(info.Prompt != 0);
+        json.Key("prompt_message").String(U8(info.PromptMsg));
+        json.Key("prompt_timeout").Unsigned(info.PromptTimeout);
+        json.Key("size_width").Unsigned(prefix.SizeWidth);
+        json.Key("compressed").Bool(compressed);
+        json.Key("scrambled").Bool(scrambled);
+        json.Key("header_length").Unsigned(prefix.HeaderLength);
+        json.Key("stored_header_length").Unsigned(prefix.StoredHeaderLength);
+        json.EndObject();
+        json.Finish();
+        return kExitOk;
+    }
+
+    auto line = [&out](const char* label, const std::string& value) {
+        out << std::left << std::setw(22) << label << value << '\n';
+    };
+    line("Name:", U8(info.Name));
+    line("Version:", U8(info.VersionStr) + " (wrap " + std::to_string(info.WrapVersion) + ", build " +
+                         std::to_string(info.BuildVersion) + ")");
+    line("Comment:", U8(info.Comment));
+    line("Processor:", U8(info.Processor) + " (code " + std::to_string(info.ProcessorType) + ")");
+    line("Platform:", U8(info.Platform) + " (code " + std::to_string(info.PlatformType) + ")");
+    line("OS versions:", U8(info.OsVersions));
+    line("Vendor:", U8(info.Vendor));
+    std::ostringstream type;
+    type << "0x" << std::hex << std::setw(4) << std::setfill('0') << info.Type
+         << (memoryCheck ? " (device memory is checked before download)"
+                         : " (device memory is not checked: bit 15 set)");
+    line("Type:", type.str());
+    line("File size:", std::to_string(info.FileSize) + " bytes");
+    line("Extra size:", std::to_string(info.ExtraSize) + " bytes");
+    line("Package size:", std::to_string(info.PackageSize) + " bytes");
+    line("Prompt:", info.Prompt != 0 ? "yes" : "no");
+    line("Prompt message:", U8(info.PromptMsg));
+    line("Prompt timeout:", std::to_string(info.PromptTimeout) + " s");
+    line("Size width:", std::to_string(prefix.SizeWidth) + (prefix.SizeWidth == 1 ? " (16-bit lengths)" : " (32-bit lengths)"));
+    line("Compressed:", compressed ? "yes" : "no");
+    line("Scrambled:", scrambled ? "yes" : "no");
+    line("Header length:", std::to_string(prefix.HeaderLength) + " bytes (" + std::to_string(prefix.StoredHeaderLength) +
+                               " stored)");
+    return kExitOk;
+}
+
+// ---- list ----------------------------------------------------------------------
+
+int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostream& err)
+{
+    CPackageReader reader(key);
+    if (reader.Open(platform::FromUtf8(args.package)) != PKG_OK)
+        return PackageFault(err, args.package, U8(reader.LastError()));
+    std::vector<pcg::INDEXENTRY> index;
+    if (reader.ReadIndex(index) != PKG_OK)
+        return PackageFault(err, args.package, U8(reader.LastError()));
+
+    if (args.chunks) {
+        if (args.json) {
+            JsonWriter json(out);
+            json.BeginArray();
+            for (std::size_t i = 0; i < index.size(); ++i) {
+                const pcg::CHUNK& chunk = index[i].Chunk;
+                json.BeginObject();
+                json.Key("index").Unsigned(i);
+                json.Key("name").String(DeviceName(index[i].Name));
+                json.Key("offset").Unsigned(chunk.Offset);
+                json.Key("packed_size").Unsigned(chunk.PackedSize);
+                json.Key("original_size").Unsigned(chunk.OrigSize);
+                json.Key("continuation").Bool(pcg::IsContinuation(index[i].Name));
+                json.Key("flags").Unsigned(chunk.Flags);
+                json.EndObject();
+            }
+            json.EndArray();
+            json.Finish();
+            return kExitOk;
+        }
+        out << std::right << std::setw(6) << "CHUNK" << std::setw(12) << "OFFSET" << std::setw(8) << "PACKED"
+            << std::setw(10) << "ORIGINAL" << std::setw(8) << "FLAGS" << "  NAME\n";
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            const pcg::CHUNK& chunk = index[i].Chunk;
+            char flags[16];
+            std::snprintf(flags, sizeof flags, "0x%04x", unsigned{chunk.Flags});
+            out << std::setw(6) << i << std::setw(12) << chunk.Offset << std::setw(8) << chunk.PackedSize
+                << std::setw(10) << chunk.OrigSize << std::setw(8)
+                << (pcg::IsContinuation(index[i].Name) ? std::string("-") : std::string(flags)) << "  "
+                << DeviceName(index[i].Name) << '\n';
+        }
+        return kExitOk;
+    }
+
+    const std::vector<FileItem> files = GroupFiles(index, reader.Properties());
+    if (args.json) {
+        JsonWriter json(out);
+        json.BeginArray();
+        for (const FileItem& file : files) {
+            json.BeginObject();
+            json.Key("path").String(DeviceName(file.name));
+            json.Key("size").Unsigned(file.size);
+            json.Key("flags").Unsigned(file.flags);
+            json.Key("rules").String(FlagWords(file.flags));
+            json.Key("chunks").Unsigned(file.chunkCount);
+            if (file.storedTime) {
+                json.Key("stored_time").String(FormatFileTime(*file.storedTime));
+                json.Key("stored_time_raw").Number(*file.storedTime);
+            }
+            json.EndObject();
+        }
+        json.EndArray();
+        json.Finish();
+        return kExitOk;
+    }
+    std::size_t width = 4;
+    for (const FileItem& file : files)
+        width = std::max(width, DeviceName(file.name).size());
+    out << std::left << std::setw(static_cast<int>(width)) << "PATH" << std::right << std::setw(12) << "SIZE"
+        << "  RULES\n";
+    for (const FileItem& file : files) {
+        out << std::left << std::setw(static_cast<int>(width)) << DeviceName(file.name) << std::right << std::setw(12)
+            << file.size << "  " << FlagWords(file.flags);
+        if (file.storedTime)
+            out << "  stored time " << FormatFileTime(*file.storedTime);
+        out << '\n';
+    }
+    return kExitOk;
+}
+
+// ---- verify --------------------------------------------------------------------
+
+int VerifyCommand(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostream& err)
+{
+    const Verification verification = Verify(platform::FromUtf8(args.package), key);
+    if (args.json) {
+        JsonWriter json(out);
+        json.BeginObject();
+        json.Key("package").String(args.package);
+        json.Key("ok").Bool(!verification.fault);
+        json.Key("chunks").Unsigned(verification.chunks);
+        json.Key("files").Unsigned(verification.files);
+        if (verification.fault) {
+            json.Key("fault").BeginObject();
+            json.Key("message").String(verification.fault->message);
+            json.Key("file_offset").Unsigned(verification.fault->fileOffset);
+            if (verification.fault->chunk)
+                json.Key("chunk").Unsigned(*verification.fault->chunk);
+            else
+                json.Key("chunk").Null();
+            json.EndObject();
+        } else {
+            json.Key("data_area").Unsigned(verification.dataArea);
+            json.Key("fault").Null();
+        }
+        json.EndObject();
+        json.Finish();
+    }
+    if (verification.fault) {
+        std::string position = "file offset " + std::to_string(verification.fault->fileOffset);
+        if (verification.fault->chunk)
+            position += ", chunk " + std::to_string(*verification.fault->chunk);
+        return PackageFault(err, args.package, verification.fault->message + " (" + position + ")");
+    }
+    if (!args.json)
+        out << "OK: " << verification.files << " files in " << verification.chunks << " chunks, data area "
+            << verification.dataArea << " bytes\n";
+    return kExitOk;
+}
+
+// ---- extract -------------------------------------------------------------------
+
+int Extract(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostream& err)
+{
+    std::error_code error;
+    // Resolve the package before moving into the folder.
+    const fs::path package = fs::absolute(platform::ToFsPath(platform::FromUtf8(args.package)), error);
+    if (error)
+        return PackageFault(err, args.package, "cannot resolve the path");
+    if (args.directory) {
+        const fs::path folder = platform::ToFsPath(platform::FromUtf8(*args.directory));
+        fs::create_directories(folder, error);
+        if (error || (fs::current_path(folder, error), error)) {
+            err << "pcgtool: " << *args.directory << ": cannot use this folder (" << error.message() << ")\n";
+            return kExitFault;
+        }
+    }
+    const fs::path here = fs::current_path(error);
+    if (error) {
+        err << "pcgtool: cannot read the current folder (" << error.message() << ")\n";
+        return kExitFault;
+    }
+
+    std::u16string folderFilter;
+    if (args.scripts) {
+        folderFilter = model::SCRIPT_DEST;
+    } else if (args.folder) {
+        folderFilter = platform::FromUtf8(*args.folder);
+        if (!folderFilter.empty() && folderFilter.back() != u'\\')
+            folderFilter.push_back(u'\\');
+    }
+    const std::u16string nameFilter = args.name ? platform::FromUtf8(*args.name) : std::u16string();
+
+    std::size_t extracted = 0;
+    std::size_t skipped = 0;
+    CPackageExtractor extractor(key);
+    extractor.SetTrace([&](bool extract, std::u16string_view path) {
+        const fs::path shown = platform::ToFsPath(path).lexically_relative(here);
+        out << (extract ? "Extract " : "Skip    ") << shown.string() << '\n';
+        ++(extract ? extracted : skipped);
+    });
+    const int result =
+        extractor.Extract(platform::FromFsPath(package), platform::FromFsPath(here), folderFilter, nameFilter, nullptr);
+    if (result != PKG_OK)
+        return PackageFault(err, args.package, U8(extractor.LastError()));
+    out << extracted << (extracted == 1 ? " file" : " files") << " extracted, " << skipped << " skipped\n";
+    return kExitOk;
+}
+
+} // namespace
+
+int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    Arguments args;
+    if (const auto usage = Parse(arguments, args)) {
+        err << "pcgtool: " << usage->message << "\nTry 'pcgtool --help'.\n";
+        return kExitUsage;
+    }
+    if (args.help) {
+        out << kHelp;
+        return kExitOk;
+    }
+    if (args.version) {
+        out << "pcgtool " << CRATELOOM_VERSION << '\n';
+        return kExitOk;
+    }
+    const std::uint8_t key = args.key ? *args.key : settings::GetScrambleKey();
+    if (args.command == "info")
+        return Info(args, key, out, err);
+    if (args.command == "list")
+        return List(args, key, out, err);
+    if (args.command == "verify")
+        return VerifyCommand(args, key, out, err);
+    return Extract(args, key, out, err);
+}
+
+} // namespace pcgtool
