@@ -2,19 +2,19 @@
 
 #include "packager/PackageFormat.h"
 
-#include <system_error>
+#include <exception>
 
 namespace packager {
 
 CChunkEncodePool::CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey)
     : m_options(options), m_scrambleKey(scrambleKey)
 {
-    for (unsigned i = 0; i < threads; ++i) {
-        try {
+    try {
+        m_workers.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i)
             m_workers.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            break; // go on with the workers that started
-        }
+    } catch (const std::exception&) {
+        // Go on with the workers that started (none: the caller's thread encodes).
     }
     // Sized only now, from the workers that really run; no job is shared
     // with them before the first Submit.

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -147,7 +148,7 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
     const auto write = [&](const std::string& script, std::u16string_view fileName) {
         project.TotalFileSize += static_cast<std::uint32_t>(script.size());
         return writer.Write(reinterpret_cast<const std::uint8_t*>(script.data()), script.size(),
-                                  pcg::ScriptChunkName(fileName), pcg::SCRIPT_FLAGS);
+                            pcg::ScriptChunkName(fileName), pcg::SCRIPT_FLAGS);
     };
     if (const int result = write(*mainScript, CScriptGenerator::kMainScriptName); result != PKG_OK)
         return result;
@@ -164,7 +165,8 @@ int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, std::uin
 {
     // The setting is read once per build. One thread means the build thread
     // encodes itself, with no worker at all.
-    const unsigned threads = m_buildThreads != 0 ? m_buildThreads : settings::GetBuildThreads();
+    const unsigned threads =
+        std::min(m_buildThreads != 0 ? m_buildThreads : settings::GetBuildThreads(), settings::kMaxBuildThreads);
     CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey);
     CScriptGenerator scripts(m_cabIdentity);
     CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
