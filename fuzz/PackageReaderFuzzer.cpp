@@ -50,6 +50,16 @@ struct Sandbox {
 Sandbox& Box()
 {
     static Sandbox box;
+    static const bool cleanupRegistered = [] {
+        // libFuzzer ends with exit(): leave no folder behind in TMPDIR.
+        std::atexit([] {
+            std::error_code ignored;
+            fs::current_path(fs::temp_directory_path(), ignored);
+            fs::remove_all(Box().root, ignored);
+        });
+        return true;
+    }();
+    (void)cleanupRegistered;
     return box;
 }
 
