@@ -1,10 +1,13 @@
-// Feeds arbitrary bytes to the package reader and the extractor.
+// Feeds arbitrary bytes to the package reader, the extractor and pcgtool's
+// info, list and verify.
 //
 // Besides the sanitizers' own checks it holds the extractor to its promise:
 // nothing is ever written outside the folder it extracts into. Every run
 // extracts below a work folder; a file or folder that appears next to it
 // aborts the run.
 
+#include "PackageView.h"
+#include "PcgTool.h"
 #include "packager/PackageReader.h"
 #include "platform/Path.h"
 
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -46,6 +50,16 @@ struct Sandbox {
 Sandbox& Box()
 {
     static Sandbox box;
+    static const bool cleanupRegistered = [] {
+        // libFuzzer ends with exit(): leave no folder behind in TMPDIR.
+        std::atexit([] {
+            std::error_code ignored;
+            fs::current_path(fs::temp_directory_path(), ignored);
+            fs::remove_all(Box().root, ignored);
+        });
+        return true;
+    }();
+    (void)cleanupRegistered;
     return box;
 }
 
@@ -94,6 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::current_path(box.work);
 
     ReadEverything(box);
+    pcgtool::Verify(platform::FromFsPath(box.package), pcg::DEFAULT_SCRAMBLE_KEY);
+    for (const char* command : {"info", "list"}) {
+        std::ostringstream out, err;
+        pcgtool::Run({command, box.package.string(), "--json", "--key", "165"}, out, err);
+        pcgtool::Run({command, box.package.string(), "--key", "165"}, out, err);
+    }
+    std::ostringstream out, err;
+    pcgtool::Run({"list", box.package.string(), "--chunks", "--key", "165"}, out, err);
 
     CPackageExtractor extractor;
     ExtractList list;

@@ -32,7 +32,8 @@ namespace packager {
 // is empty (only the name is filled then).
 int FillPackageInfo(const CPropRecord& properties, PACKAGEINFO& info);
 
-// Inserts in sorted place; a path already listed is not added again.
+// Inserts into an extraction list (Packager.h: deepest first, then the
+// greater path first); a path already listed is not added again.
 void AddExtractedItem(ExtractList& list, std::u16string_view path, std::uint16_t flags);
 
 class CPackageReader final {

@@ -322,3 +322,26 @@ TEST(PcgTool, UsageErrorsExitWithTwo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PcgTool, ControlCharactersFromAPackageNeverReachTheTerminal)
+{
+    PackageMaker maker;
+    maker.properties.SetString(pcg::KEY_PACKNAME, u"Evil\x1b]0;title\x07", true);
+    maker.Add(u"\\A\\x\x1b[2J\x9b" u"31m.txt", ToBytes("x"));
+    maker.AddScripts();
+    const fs::path folder = MakeTempFolder("toolcontrol");
+    maker.Write(folder / "p.pcg");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"info", "p.pcg"}, {"list", "p.pcg"}, {"list", "p.pcg", "--chunks"}, {"extract", "p.pcg", "-C", "o"}}) {
+        const Outcome outcome = RunTool(args, folder);
+        EXPECT_EQ(outcome.status, 0) << args[0] << outcome.err;
+        EXPECT_EQ(outcome.out.find('\x1b'), std::string::npos) << args[0] << outcome.out;
+        EXPECT_EQ(outcome.out.find('\x07'), std::string::npos) << args[0];
+        EXPECT_EQ(outcome.out.find("\xC2\x9B"), std::string::npos) << args[0];
+    }
+    EXPECT_TRUE(Has(RunTool({"list", "p.pcg"}, folder).out, "\\A\\x?[2J?31m.txt"));
+}
+
+} // namespace

@@ -203,9 +203,31 @@ std::optional<UsageError> Parse(const std::vector<std::string>& args, Arguments&
     return std::nullopt;
 }
 
+// Text from a package goes to a terminal: control characters (C0, DEL and
+// the C1 range, which some terminals obey) become '?', so a crafted name
+// cannot move the cursor, retitle the window or hide a line.
+std::string Printable(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            shown += '?';
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            shown += '?';
+            ++i;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 int PackageFault(std::ostream& err, const std::string& package, std::string_view message)
 {
-    err << "pcgtool: " << package << ": " << message << '\n';
+    err << "pcgtool: " << Printable(package) << ": " << Printable(message) << '\n';
     return kExitFault;
 }
 
@@ -262,7 +284,7 @@ int Info(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
     }
 
     auto line = [&out](const char* label, const std::string& value) {
-        out << std::left << std::setw(22) << label << value << '\n';
+        out << std::left << std::setw(22) << label << Printable(value) << '\n';
     };
     line("Name:", U8(info.Name));
     line("Version:", U8(info.VersionStr) + " (wrap " + std::to_string(info.WrapVersion) + ", build " +
@@ -331,7 +353,7 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
             out << std::setw(6) << i << std::setw(12) << chunk.Offset << std::setw(8) << chunk.PackedSize
                 << std::setw(10) << chunk.OrigSize << std::setw(8)
                 << (pcg::IsContinuation(index[i].Name) ? std::string("-") : std::string(flags)) << "  "
-                << DeviceName(index[i].Name) << '\n';
+                << Printable(DeviceName(index[i].Name)) << '\n';
         }
         return kExitOk;
     }
@@ -359,11 +381,11 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
     }
     std::size_t width = 4;
     for (const FileItem& file : files)
-        width = std::max(width, DeviceName(file.name).size());
+        width = std::max(width, Printable(DeviceName(file.name)).size());
     out << std::left << std::setw(static_cast<int>(width)) << "PATH" << std::right << std::setw(12) << "SIZE"
         << "  RULES\n";
     for (const FileItem& file : files) {
-        out << std::left << std::setw(static_cast<int>(width)) << DeviceName(file.name) << std::right << std::setw(12)
+        out << std::left << std::setw(static_cast<int>(width)) << Printable(DeviceName(file.name)) << std::right << std::setw(12)
             << file.size << "  " << FlagWords(file.flags);
         if (file.storedTime)
             out << "  stored time " << FormatFileTime(*file.storedTime);
@@ -450,7 +472,7 @@ int Extract(const Arguments& args, std::uint8_t key, std::ostream& out, std::ost
     CPackageExtractor extractor(key);
     extractor.SetTrace([&](bool extract, std::u16string_view path) {
         const fs::path shown = platform::ToFsPath(path).lexically_relative(here);
-        out << (extract ? "Extract " : "Skip    ") << shown.string() << '\n';
+        out << (extract ? "Extract " : "Skip    ") << Printable(shown.string()) << '\n';
         ++(extract ? extracted : skipped);
     });
     const int result =
@@ -467,7 +489,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 {
     Arguments args;
     if (const auto usage = Parse(arguments, args)) {
-        err << "pcgtool: " << usage->message << "\nTry 'pcgtool --help'.\n";
+        err << "pcgtool: " << Printable(usage->message) << "\nTry 'pcgtool --help'.\n";
         return kExitUsage;
     }
     if (args.help) {
