@@ -5,6 +5,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/Processors.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -391,7 +392,7 @@ bool SetScrambleKey(std::uint8_t key)
 
 unsigned DefaultBuildThreads()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxBuildThreads);
+    return std::clamp(platform::UsableProcessorCount(), 1u, kMaxBuildThreads);
 }
 
 unsigned GetBuildThreads()
