@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 
 namespace packager {
@@ -18,18 +17,6 @@ namespace packager {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::u16string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::u16string Format(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return platform::FromUtf8(text);
-}
 
 std::string Utf8(std::u16string_view text)
 {
@@ -85,7 +72,7 @@ std::u16string HeaderErrorText(int code)
     case PKG_E_MEMORY:
         return u"Not enough memory for the package header";
     default:
-        return Format("The package header cannot be read (%d)", code);
+        return platform::FromUtf8(platform::StringPrintf("The package header cannot be read (%d)", code));
     }
 }
 
@@ -188,7 +175,7 @@ int CPackageReader::Open(std::u16string_view path)
     m_fileSize = 0;
     if (!m_file.Open(path, "rb")) {
         const int error = errno;
-        m_lastError = Format("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str());
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str()));
         return PKG_E_OPEN;
     }
     const int result = pcg::ReadHeader(m_file, m_prefix, m_header, m_properties);
@@ -233,25 +220,25 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
         return PKG_E_READ;
     }
     if (!pcg::ChunkInDataArea(chunk, DataAreaSize())) {
-        m_lastError = Format("Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64
                              " bytes)",
-                             number, chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize());
+                             number, chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize()));
         return PKG_E_READ;
     }
     m_stored.resize(chunk.PackedSize);
     errno = 0;
     if (!m_file.Seek64(static_cast<std::int64_t>(m_prefix.DataStart() + chunk.Offset), CSafeFile::SEEK_FROM_START) ||
         m_file.Read(m_stored.data(), m_stored.size()) != static_cast<std::int64_t>(m_stored.size())) {
-        m_lastError = Format("Error (%d) reading pcg file", errno);
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) reading pcg file", errno));
         return PKG_E_READ;
     }
     if (pcg::DecodeChunk(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece) != PKG_OK) {
-        m_lastError = Format("Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number);
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number));
         return PKG_E_ZLIB;
     }
     if (piece.size() != chunk.OrigSize) {
-        m_lastError = Format("Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(),
-                             unsigned{chunk.OrigSize});
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(),
+                             unsigned{chunk.OrigSize}));
         piece.clear();
         return PKG_E_ZLIB;
     }
@@ -319,7 +306,7 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
     std::error_code error;
     const fs::path currentDir = fs::current_path(error);
     if (error) {
-        m_lastError = Format("Error (%d) reading the current folder", error.value());
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) reading the current folder", error.value()));
         return PKG_E_CREATE;
     }
     int entryNumber = -1; // the writer's entry position: one per named chunk
@@ -428,7 +415,7 @@ int CPackageExtractor::OpenOutput(const char* mode)
 {
     if (!m_output.Open(platform::FromFsPath(m_current.path), mode)) {
         const int error = errno;
-        m_lastError = Format("Error (%d) opening file \"%s\"", error, Utf8(m_current.path).c_str());
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) opening file \"%s\"", error, Utf8(m_current.path).c_str()));
         return PKG_E_CREATE;
     }
     m_output.SetLastWriteTime(m_current.stamp);
@@ -443,7 +430,7 @@ int CPackageExtractor::WriteChunk(std::size_t number, const pcg::CHUNK& chunk)
     }
     if (!m_output.Write(m_piece.data(), m_piece.size())) {
         const int error = errno;
-        m_lastError = Format("Error (%d) writing file \"%s\"", error, Utf8(m_current.path).c_str());
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) writing file \"%s\"", error, Utf8(m_current.path).c_str()));
         return PKG_E_WRITE;
     }
     // A short chunk is the file's last one: close it now, which stamps its time.
@@ -458,7 +445,7 @@ int CPackageExtractor::CloseOutput()
         return PKG_OK;
     if (!m_output.Close()) {
         const int error = errno;
-        m_lastError = Format("Error (%d) writing file \"%s\"", error, Utf8(m_current.path).c_str());
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) writing file \"%s\"", error, Utf8(m_current.path).c_str()));
         return PKG_E_WRITE;
     }
     return PKG_OK;
@@ -466,7 +453,7 @@ int CPackageExtractor::CloseOutput()
 
 int CPackageExtractor::Refuse(std::u16string_view name, const char* why)
 {
-    m_lastError = Format("Refused to extract \"%s\": %s", Utf8(name).c_str(), why);
+    m_lastError = platform::FromUtf8(platform::StringPrintf("Refused to extract \"%s\": %s", Utf8(name).c_str(), why));
     return PKG_E_CREATE;
 }
 
@@ -477,7 +464,7 @@ int CPackager::OpenPackage(std::u16string_view path)
     m_lastErrorText.clear();
     if (!m_package.Open(path, "rb")) {
         const int error = errno;
-        m_lastErrorText = Format("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str());
+        m_lastErrorText = platform::FromUtf8(platform::StringPrintf("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str()));
         return PKG_E_OPEN;
     }
     const int result = ReadHeader();

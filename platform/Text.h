@@ -46,6 +46,9 @@ std::uint32_t ParseDecimal32(std::u16string_view text);
 std::u16string ToU16(std::int64_t value);
 std::u16string ToU16Unsigned(std::uint64_t value);
 
+// printf-style formatting into a std::string of any length.
+std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Keeps at most `maxChars` characters (a field of capacity N holds N-1).
 std::u16string Truncate(std::u16string_view text, std::size_t maxChars);
 

@@ -4,7 +4,6 @@
 #include "platform/Text.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
@@ -13,18 +12,6 @@ namespace pcgtool {
 using namespace packager;
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 std::uint64_t HeaderFaultOffset(int code, const pcg::PREFIX& prefix, std::uint64_t fileSize)
 {
@@ -97,7 +84,7 @@ std::string FlagWords(std::uint16_t flags)
         rest = static_cast<std::uint16_t>(rest & ~word.bit);
     }
     if (rest != 0)
-        words += (words.empty() ? "" : ", ") + Format("0x%x", unsigned{rest});
+        words += (words.empty() ? "" : ", ") + platform::StringPrintf("0x%x", unsigned{rest});
     return words.empty() ? "no copy rule" : words;
 }
 
@@ -111,7 +98,7 @@ std::string FormatFileTime(std::int64_t fileTime)
     char text[64];
     if (fileTime < 0 || ::gmtime_r(&when, &parts) == nullptr || parts.tm_year + 1900 > 9999 ||
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0)
-        return Format("%" PRId64, fileTime);
+        return platform::StringPrintf("%" PRId64, fileTime);
     return text;
 }
 
@@ -138,10 +125,10 @@ Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
         reader.Properties().GetInt(pcg::KEY_NUMPACKS, numpacks);
         const auto headerByte = static_cast<std::size_t>(reader.Header().Length()) - bytesLeft;
         if (numpacks >= 0 && index.size() >= static_cast<std::size_t>(numpacks))
-            return fail(Format("\"numpacks\" is %d but more index entries follow at header byte %zu", numpacks,
+            return fail(platform::StringPrintf("\"numpacks\" is %d but more index entries follow at header byte %zu", numpacks,
                                headerByte),
                         prefix.Size());
-        return fail(Format("index entry %zu at header byte %zu cannot be read (%zu bytes left)", index.size(),
+        return fail(platform::StringPrintf("index entry %zu at header byte %zu cannot be read (%zu bytes left)", index.size(),
                            headerByte, bytesLeft),
                     prefix.Size());
     }
@@ -157,9 +144,9 @@ Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
         const std::uint64_t fileOffset = prefix.DataStart() + chunk.Offset;
         if (pcg::IsContinuation(index[i].Name)) {
             if (!inFile)
-                return fail(Format("chunk %zu continues no file", i), fileOffset, i);
+                return fail(platform::StringPrintf("chunk %zu continues no file", i), fileOffset, i);
             if (previousWasLast)
-                return fail(Format("chunk %zu continues a file whose previous chunk was short, so already complete", i),
+                return fail(platform::StringPrintf("chunk %zu continues a file whose previous chunk was short, so already complete", i),
                             fileOffset, i);
         } else {
             inFile = true;
@@ -167,7 +154,7 @@ Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
             mainScript = mainScript || index[i].Name == mainScriptName;
         }
         if (chunk.Offset != expectedOffset)
-            return fail(Format("chunk %zu starts at data offset %" PRIu32 " where the chunk before it ends at %" PRIu64,
+            return fail(platform::StringPrintf("chunk %zu starts at data offset %" PRIu32 " where the chunk before it ends at %" PRIu64,
                                i, chunk.Offset, expectedOffset),
                         fileOffset, i);
         if (reader.ReadChunk(i, chunk, piece) != PKG_OK)
@@ -177,7 +164,7 @@ Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
     }
     result.dataArea = reader.DataAreaSize();
     if (expectedOffset != result.dataArea)
-        return fail(Format("the data area holds %" PRIu64 " bytes but its chunks end after %" PRIu64, result.dataArea,
+        return fail(platform::StringPrintf("the data area holds %" PRIu64 " bytes but its chunks end after %" PRIu64, result.dataArea,
                            expectedOffset),
                     prefix.DataStart() + expectedOffset);
     if (!mainScript)
