@@ -7,6 +7,7 @@
 
 #include "model/Project.h"
 #include "packager/CabInspector.h"
+#include "packager/PackageFormat.h"
 
 #include <cstddef>
 #include <functional>
@@ -24,8 +25,8 @@ std::optional<CabIdentity> InspectEntryCabinet(const model::FILELIST& entry);
 
 class CScriptGenerator final {
 public:
-    static constexpr std::u16string_view kMainScriptName = u"main.cmd";
-    static constexpr std::u16string_view kUninstallScriptName = u"unins.cmd";
+    static constexpr std::u16string_view kMainScriptName = pcg::MAIN_SCRIPT;
+    static constexpr std::u16string_view kUninstallScriptName = pcg::UNINSTALL_SCRIPT;
     // A script in the ANSI code page, with a terminating NUL, must fit in this.
     static constexpr std::size_t kMaxScriptBytes = 64000;
 
