@@ -28,14 +28,11 @@ int RunBatchBuild(const std::u16string& projectPath, IOutputSink& output, unsign
     if (!document.StartBuild(true))
         return BATCH_BUILD_FAILED;
     const bool ended = document.Builder().Wait(timeLimitMs);
-    if (!ended) {
-        // Closing stops the build, which ends with "Terminated by user".
-        document.Close();
-        output.Append(u"\r\n");
-        return BATCH_TIMED_OUT;
-    }
+    // Closing stops a build still running, which ends with "Terminated by user".
     document.Close();
     output.Append(u"\r\n");
+    if (!ended)
+        return BATCH_TIMED_OUT;
     return document.Builder().LastResult() == 0 ? BATCH_SUCCESS : BATCH_BUILD_FAILED;
 }
 

@@ -25,18 +25,6 @@ constexpr std::uint16_t kHoneywellScanner = 8;
 constexpr std::uint16_t kPrinter = 9;
 constexpr char16_t kDeviceSeparator = u'\\';
 
-std::u16string TrimBlanks(std::u16string_view text)
-{
-    const auto isBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return std::u16string(text.substr(begin, end - begin));
-}
-
 bool IsOptionalScript(std::uint8_t kind)
 {
     return model::ScriptPresenceBit(kind) != 0;
@@ -397,7 +385,7 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
 {
     AddEntries(values.files, false);
 
-    const std::u16string name = TrimBlanks(values.name);
+    const std::u16string name(platform::TrimBlanks(values.name));
     const std::u16string location = platform::WithTrailingSeparator(values.location);
     m_path = location + name + u".vtp";
 
@@ -428,7 +416,7 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
 
 void CCrateloomDoc::FillInformation(const NewProjectValues& values)
 {
-    StoreChecked(Name, TrimBlanks(values.name), 129, res::IDS_NAME_TOO_LONG, *this);
+    StoreChecked(Name, platform::TrimBlanks(values.name), 129, res::IDS_NAME_TOO_LONG, *this);
     StoreChecked(File, values.packageFile, 129, res::IDS_FILE_TOO_LONG, *this);
 
     const std::u16string location = platform::WithTrailingSeparator(values.location);

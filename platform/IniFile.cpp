@@ -21,20 +21,6 @@ constexpr std::size_t kMaxLines = 1'000'000;
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool IsBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\n';
-}
-
-std::u16string_view Trim(std::u16string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // A line as the profile rules see it: a section header, a key with its raw
 // value, or anything else (which holds nothing).
 struct ParsedLine {
@@ -45,16 +31,16 @@ struct ParsedLine {
 
 ParsedLine Parse(std::u16string_view line)
 {
-    const std::u16string_view trimmed = Trim(line);
+    const std::u16string_view trimmed = TrimBlanks(line);
     if (!trimmed.empty() && trimmed.front() == u'[') {
         const std::size_t close = trimmed.find(u']');
         if (close != std::u16string_view::npos)
-            return {ParsedLine::Kind::Section, Trim(trimmed.substr(1, close - 1)), {}};
+            return {ParsedLine::Kind::Section, TrimBlanks(trimmed.substr(1, close - 1)), {}};
     }
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos)
         return {};
-    return {ParsedLine::Kind::Key, Trim(line.substr(0, equals)), line.substr(equals + 1)};
+    return {ParsedLine::Kind::Key, TrimBlanks(line.substr(0, equals)), line.substr(equals + 1)};
 }
 
 bool IsSectionHeader(std::u16string_view line)
@@ -65,7 +51,7 @@ bool IsSectionHeader(std::u16string_view line)
 // The read rule: surrounding blanks go, then one matching pair of quotes.
 std::u16string_view Unquote(std::u16string_view value)
 {
-    value = Trim(value);
+    value = TrimBlanks(value);
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return value;
@@ -248,8 +234,8 @@ std::u16string CIniFile::GetString(std::u16string_view section, std::u16string_v
 
 void CIniFile::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value)
 {
-    const std::u16string cleanSection = WithoutLineBreaks(Trim(section));
-    const std::u16string cleanKey = WithoutLineBreaks(Trim(key));
+    const std::u16string cleanSection = WithoutLineBreaks(TrimBlanks(section));
+    const std::u16string cleanKey = WithoutLineBreaks(TrimBlanks(key));
     const std::u16string cleanValue = WithoutLineBreaks(value);
 
     std::size_t header = FindSectionHeader(cleanSection);
@@ -267,7 +253,7 @@ void CIniFile::Set(std::u16string_view section, std::u16string_view key, std::u1
     // Append after the section's last non-blank line, so the blank lines that
     // separate it from the next section stay where they are.
     std::size_t insertAt = SectionEnd(header);
-    while (insertAt > header + 1 && Trim(m_lines[insertAt - 1]).empty())
+    while (insertAt > header + 1 && TrimBlanks(m_lines[insertAt - 1]).empty())
         --insertAt;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), cleanKey + u"=" + cleanValue);
 }
@@ -319,9 +305,9 @@ void CIniFile::ReplaceSection(std::u16string_view section,
     DeleteSection(section);
     if (entries.empty())
         return;
-    m_lines.push_back(u"[" + WithoutLineBreaks(Trim(section)) + u"]");
+    m_lines.push_back(u"[" + WithoutLineBreaks(TrimBlanks(section)) + u"]");
     for (const auto& [key, value] : entries)
-        m_lines.push_back(WithoutLineBreaks(Trim(key)) + u"=" + WithoutLineBreaks(value));
+        m_lines.push_back(WithoutLineBreaks(TrimBlanks(key)) + u"=" + WithoutLineBreaks(value));
 }
 
 std::vector<std::u16string> CIniFile::SectionNames() const

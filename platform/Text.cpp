@@ -320,6 +320,20 @@ bool EndsWith(std::u16string_view text, char16_t c)
     return !text.empty() && text.back() == c;
 }
 
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+std::u16string_view TrimBlanks(std::u16string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 namespace {
 
 // Sign and magnitude of decimal text as the C library scans it; the magnitude
@@ -334,7 +348,7 @@ ScannedDecimal ScanDecimal(std::u16string_view text)
     constexpr std::int64_t kSaturation = std::int64_t{1} << 40;
     ScannedDecimal result;
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+    while (i < text.size() && IsBlank(text[i]))
         ++i;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         result.negative = text[i] == u'-';

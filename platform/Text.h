@@ -33,6 +33,11 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 bool StartsWith(std::u16string_view text, std::u16string_view prefix);
 bool EndsWith(std::u16string_view text, char16_t c);
 
+// The blanks of the C library's isspace: space, tab, line feed, vertical
+// tab, form feed and carriage return.
+bool IsBlank(char16_t c);
+std::u16string_view TrimBlanks(std::u16string_view text);
+
 // Decimal text as the C library's conversion reads it: leading blanks, an
 // optional sign, digits up to the first non-digit; no digits give 0. Values
 // beyond 32 bits saturate.
