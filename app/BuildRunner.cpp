@@ -179,7 +179,8 @@ void CBuildRunner::Run(BuildRequest request)
     m_output.Clear();
     const auto progress = [this](unsigned code, std::u16string_view text) { return OnProgress(code, text); };
 
-    packager::CPackager packager;
+    packager::CPackager packager(request.scrambleKey);
+    packager.SetBuildThreads(request.buildThreads);
     model::CProject& project = *request.project;
     int result = packager.Build(project, progress);
     if (request.wrap && result == 0)

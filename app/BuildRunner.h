@@ -25,6 +25,8 @@ struct BuildRequest {
     std::u16string projectPath;                // project file written after success
     std::u16string checkPackagePath;           // BuildDir + File, deleted after a check
     std::u16string checkFolder;                // BuildDir, removed when empty
+    std::uint8_t scrambleKey = 0;              // read from the settings by the caller
+    unsigned buildThreads = 1;                 // likewise
     // Called on the build thread after a successful build with the new counters.
     std::function<void(std::uint32_t build, std::uint32_t wrap)> onSuccess;
 };

@@ -1,6 +1,6 @@
 #include "CrateloomDoc.h"
 
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
@@ -484,6 +484,8 @@ bool CCrateloomDoc::StartBuild(bool wrap)
     request.projectPath = m_path;
     request.checkPackagePath = BuildDir.str() + File.str();
     request.checkFolder = BuildDir.str();
+    request.scrambleKey = settings::GetScrambleKey();
+    request.buildThreads = settings::GetBuildThreads();
     request.onSuccess = [this](std::uint32_t build, std::uint32_t wrapCount) {
         std::atomic_ref<std::uint32_t>(Build).store(build);
         std::atomic_ref<std::uint32_t>(Wrap).store(wrapCount);

@@ -1,6 +1,6 @@
 #include "model/ProjectFile.h"
 
-#include "app/settings/Log.h"
+#include "settings/Log.h"
 #include "model/Catalogue.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"

@@ -1,6 +1,6 @@
 #include "packager/MemBuf.h"
 
-#include "app/settings/Log.h"
+#include "settings/Log.h"
 #include "platform/Text.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "packager/PackageReader.h"
 
-#include "app/settings/Log.h"
+#include "settings/Log.h"
 #include "model/Catalogue.h"
 #include "model/Project.h"
 #include "platform/FileSystem.h"

@@ -1,6 +1,6 @@
 #include "packager/Packager.h"
 
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
 #include "packager/EntryPacker.h"
@@ -88,8 +88,6 @@ bool CountPieces(std::u16string_view source, std::vector<std::uint8_t>& buffer, 
 
 } // namespace
 
-CPackager::CPackager() : CPackager(settings::GetScrambleKey()) {}
-
 CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
 
 void CPackager::SetHeaderProperties(const CProject& project, std::int32_t numpacks)
@@ -163,10 +161,8 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
 int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
                             const PROGRESSPROC& callback)
 {
-    // The setting is read once per build. One thread means the build thread
-    // encodes itself, with no worker at all.
-    const unsigned threads =
-        std::min(m_buildThreads != 0 ? m_buildThreads : settings::GetBuildThreads(), settings::kMaxBuildThreads);
+    // One thread means the build thread encodes itself, with no worker at all.
+    const unsigned threads = std::min(m_buildThreads, settings::kMaxBuildThreads);
     CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey);
     CScriptGenerator scripts(m_cabIdentity);
     CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);

@@ -84,8 +84,8 @@ class CPackager final {
 public:
     using CHUNK = pcg::CHUNK;
 
-    // Reads the "ScrambleKey" setting once.
-    CPackager();
+    // The caller reads the scramble key (the "ScrambleKey" setting) once and
+    // hands it in; the engine reads no settings of its own.
     explicit CPackager(std::uint8_t scrambleKey);
     CPackager(const CPackager&) = delete;
     CPackager& operator=(const CPackager&) = delete;
@@ -104,9 +104,8 @@ public:
     int Extract(std::u16string_view packagePath, std::u16string_view targetFolder, std::u16string_view folderFilter,
                 std::u16string_view nameFilter, ExtractList* extracted);
 
-    // Threads that encode chunks during Build; 1 encodes on the build thread
-    // itself. 0 (the default) takes the "BuildThreads" setting when a build
-    // starts. The package does not depend on the number.
+    // Threads that encode chunks during Build; 1 (the default) encodes on the
+    // build thread itself. The package does not depend on the number.
     void SetBuildThreads(unsigned threads) { m_buildThreads = threads; }
 
     // Where cabinet entries get their identity; the default inspects the
@@ -134,7 +133,7 @@ private:
                      std::vector<std::uint8_t>& piece, const PROGRESSPROC& callback);
 
     std::uint8_t m_scrambleKey;
-    unsigned m_buildThreads = 0;
+    unsigned m_buildThreads = 1;
     pcg::PREFIX m_prefix;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;

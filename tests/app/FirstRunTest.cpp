@@ -1,8 +1,8 @@
 #include "app/FirstRun.h"
 
 #include "RecordingUserInterface.h"
-#include "app/settings/Environment.h"
-#include "app/settings/SettingsStore.h"
+#include "settings/Environment.h"
+#include "settings/SettingsStore.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
 

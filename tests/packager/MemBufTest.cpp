@@ -1,6 +1,6 @@
 #include "packager/MemBuf.h"
 
-#include "app/settings/Log.h"
+#include "settings/Log.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "packager/SafeFile.h"
 
-#include "app/settings/Log.h"
+#include "settings/Log.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"

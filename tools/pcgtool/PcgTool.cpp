@@ -3,7 +3,7 @@
 #include "Json.h"
 #include "PackageView.h"
 
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "model/Project.h"
 #include "packager/PackageReader.h"
 #include "packager/Packager.h"

@@ -2,8 +2,8 @@
 // Gives each test its own environment: data folders, executable folder and
 // both hives below a fresh folder, and the log at its default place there.
 
-#include "app/settings/Environment.h"
-#include "app/settings/Log.h"
+#include "settings/Environment.h"
+#include "settings/Log.h"
 
 #include "platform/Text.h"
 

@@ -1,6 +1,6 @@
 #include "SettingsFixture.h"
 
-#include "app/settings/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"

@@ -2,10 +2,9 @@
 
 #include "Environment.h"
 
+#include "platform/LockedFile.h"
 #include "platform/Text.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace settings {
@@ -27,54 +25,11 @@ namespace {
 
 constexpr std::size_t kMaxChars = 15000;
 constexpr int kOpenAttempts = 6;
-constexpr auto kRetryDelay = std::chrono::milliseconds(10);
+constexpr int kRetryDelayMs = 10;
 
 std::mutex g_logMutex;
 LogOptions g_options;
 unsigned g_appendCount = 0;
-
-// Closes the descriptor (and so drops its lock) on every way out.
-class CFileDescriptor final {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-// Opens the log for an append, holding it so other processes appending or
-// trimming wait their turn; the stand-in for opening it share-read-only.
-int OpenOnce(const fs::path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int OpenWithRetries(const fs::path& file)
-{
-    for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
-        const int fd = OpenOnce(file);
-        if (fd >= 0 || attempt == kOpenAttempts)
-            return fd;
-        std::this_thread::sleep_for(kRetryDelay);
-    }
-    return -1;
-}
 
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -161,13 +116,13 @@ void Append(LogLevel level, std::u16string_view message)
     std::string bytes = platform::ToAnsi(FormatLogLine(Now(), CurrentThreadId(), level, message));
     bytes += "\r\n";
 
-    const CFileDescriptor fd(OpenWithRetries(file));
-    if (!fd.IsOpen())
-        return;
-    if (::lseek(fd.Get(), 0, SEEK_END) < 0 || !WriteAll(fd.Get(), bytes.data(), bytes.size()))
+    const platform::CLockedFile log(file, kOpenAttempts, kRetryDelayMs);
+    if (!log.IsOpen())
+        return; // the line is lost; the caller goes on
+    if (::lseek(log.Descriptor(), 0, SEEK_END) < 0 || !WriteAll(log.Descriptor(), bytes.data(), bytes.size()))
         return;
     if (g_options.trimEvery > 0 && ++g_appendCount % g_options.trimEvery == 0)
-        Trim(fd.Get(), g_options);
+        Trim(log.Descriptor(), g_options);
 }
 
 } // namespace
