@@ -1,5 +1,6 @@
 #include "CrateloomDoc.h"
 
+#include "app/FolderFiles.h"
 #include "settings/SettingsStore.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
@@ -23,7 +24,6 @@ std::atomic<CCrateloomDoc*> g_current{nullptr};
 
 constexpr std::uint16_t kHoneywellScanner = 8;
 constexpr std::uint16_t kPrinter = 9;
-constexpr char16_t kDeviceSeparator = u'\\';
 
 bool IsOptionalScript(std::uint8_t kind)
 {
@@ -37,46 +37,6 @@ bool CreateFolder(const std::u16string& folder)
     const fs::path path = platform::ToFsPath(folder);
     fs::create_directories(path, ec);
     return fs::is_directory(path, ec);
-}
-
-// Every folder below `root`, each listed after its own subfolders, and `root`
-// itself last: the order in which a folder's files are added.
-void CollectFoldersDepthFirst(const fs::path& root, std::vector<fs::path>& folders)
-{
-    std::error_code ec;
-    std::vector<fs::path> children;
-    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            children.push_back(it->path());
-    for (const auto& child : children)
-        CollectFoldersDepthFirst(child, folders);
-    folders.push_back(root);
-}
-
-std::vector<fs::path> FilesOfFolderTree(const fs::path& root)
-{
-    std::vector<fs::path> folders;
-    CollectFoldersDepthFirst(root, folders);
-    std::vector<fs::path> files;
-    for (const auto& folder : folders) {
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (!it->is_directory(ec))
-                files.push_back(it->path());
-    }
-    return files;
-}
-
-// The device folder of a file below an added folder: the destination, then
-// the file's folder relative to the added one, with device separators.
-std::u16string DeviceFolderOf(std::u16string_view destination, const fs::path& root, const fs::path& file)
-{
-    std::u16string device(destination);
-    if (device.empty() || device.back() != kDeviceSeparator)
-        device += kDeviceSeparator;
-    device += platform::FromFsPath(file.lexically_relative(root));
-    std::replace(device.begin(), device.end(), u'/', kDeviceSeparator);
-    return device.substr(0, device.rfind(kDeviceSeparator) + 1);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "app/NewProjectValues.h"
 
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace dialogs {
@@ -18,5 +20,10 @@ std::optional<app::NewProjectValues> RunNewPackageWizard(QWidget* parent);
 // The success dialog shown once after a new project was created; true when
 // the user chose "Build Package Now".
 bool AskBuildPackageNow(QWidget* parent);
+
+// The parts of AskBuildPackageNow, so the dialog can be looked at and
+// answered without running it modally.
+std::unique_ptr<QMessageBox> MakeBuildPackageNowBox(QWidget* parent);
+bool ChoseBuildPackageNow(const QMessageBox& box);
 
 } // namespace dialogs

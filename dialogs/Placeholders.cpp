@@ -3,7 +3,6 @@
 
 #include "dialogs/AddScriptDialog.h"
 #include "dialogs/FileAttributesDialog.h"
-#include "dialogs/NewPackageWizard.h"
 #include "dialogs/OptionsSheet.h"
 
 namespace dialogs {
@@ -14,22 +13,17 @@ std::optional<app::FileAttributes> RunFileAttributesDialog(QWidget*, app::Attrib
     return std::nullopt;
 }
 
+std::optional<app::FileAttributes> RunEntryAttributesDialog(QWidget*, app::AttributesDialog, const model::FILELIST&)
+{
+    return std::nullopt;
+}
+
 std::optional<app::ScriptChoice> RunAddScriptDialog(QWidget*, const std::u16string&, bool, std::uint8_t)
 {
     return std::nullopt;
 }
 
 bool RunOptionsSheet(QWidget*)
-{
-    return false;
-}
-
-std::optional<app::NewProjectValues> RunNewPackageWizard(QWidget*)
-{
-    return std::nullopt;
-}
-
-bool AskBuildPackageNow(QWidget*)
 {
     return false;
 }

@@ -165,6 +165,22 @@ std::string CurrentUserName()
     return user ? user : "";
 }
 
+std::optional<FileIdentity> IdentityOf(const fs::path& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &info) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = (static_cast<std::uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    identity.node = info.stx_ino;
+    if (info.stx_mask & STATX_BTIME) {
+        identity.bornSeconds = info.stx_btime.tv_sec;
+        identity.bornNanoseconds = info.stx_btime.tv_nsec;
+    }
+    identity.folder = S_ISDIR(info.stx_mode);
+    return identity;
+}
+
 bool WriteFileAtomically(const fs::path& path, std::string_view data)
 {
     std::error_code ec;

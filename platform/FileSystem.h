@@ -38,6 +38,20 @@ std::filesystem::path DocumentsDirectory(); // $XDG_DOCUMENTS_DIR or ~/Documents
 std::filesystem::path ExecutableDirectory();
 std::string CurrentUserName();
 
+// What a path names on disk, without following a final symbolic link: two
+// equal identities are the same file or folder, whatever the paths say. The
+// birth time (where the file system keeps one) tells a new object apart from
+// a removed one whose node number was reused.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
+    std::int64_t bornSeconds = 0; // 0 when unknown
+    std::uint32_t bornNanoseconds = 0;
+    bool folder = false; // a real folder, not a link to one
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
 // Writes `data` to `path` through a temporary file in the same folder and a
 // rename, so the old file stays whole when anything fails.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data);

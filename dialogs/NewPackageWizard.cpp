@@ -1,0 +1,46 @@
+#include "NewPackageWizard.h"
+
+#include "dialogs/PackageWizard.h"
+#include "dialogs/WizardPrompts.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace dialogs {
+
+using wizard::Text;
+
+std::optional<app::NewProjectValues> RunNewPackageWizard(QWidget* parent)
+{
+    CWizardDialogs prompts;
+    CPackageWizard sheet(prompts, parent);
+    if (sheet.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return sheet.Values();
+}
+
+std::unique_ptr<QMessageBox> MakeBuildPackageNowBox(QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, Text(res::IDS_CREATED_TITLE),
+                                             Text(res::IDS_CREATED_MAIN_TEXT), QMessageBox::Close, parent);
+    box->setInformativeText(Text(res::IDS_CREATED_TEXT));
+    QPushButton* buildNow = box->addButton(Text(res::IDS_BUILD_PACKAGE_NOW), QMessageBox::AcceptRole);
+    box->setDefaultButton(buildNow);
+    box->setEscapeButton(QMessageBox::Close);
+    return box;
+}
+
+bool ChoseBuildPackageNow(const QMessageBox& box)
+{
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked && box.buttonRole(const_cast<QAbstractButton*>(clicked)) == QMessageBox::AcceptRole;
+}
+
+bool AskBuildPackageNow(QWidget* parent)
+{
+    const auto box = MakeBuildPackageNowBox(parent);
+    box->exec();
+    return ChoseBuildPackageNow(*box);
+}
+
+} // namespace dialogs

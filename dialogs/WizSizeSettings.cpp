@@ -1,0 +1,186 @@
+#include "WizSizeSettings.h"
+
+#include "app/NewPackageRules.h"
+#include "dialogs/PackageWizard.h"
+#include "dialogs/WizardPrompts.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace dialogs {
+
+using wizard::FromQString;
+using wizard::Text;
+using wizard::ToQString;
+
+namespace {
+
+// Digits only; 30 of them stay below the 10^30 the field allows.
+constexpr int kAdditionalSpaceDigits = 30;
+constexpr double kBytesPerKilobyte = 1024.0;
+
+QLineEdit* MakeReadOnlyEdit()
+{
+    auto* edit = new QLineEdit;
+    edit->setReadOnly(true);
+    return edit;
+}
+
+void AddRow(QFormLayout& form, unsigned labelId, QWidget* field, QWidget* buddy)
+{
+    auto* label = new QLabel(Text(labelId));
+    label->setBuddy(buddy);
+    form.addRow(label, field);
+}
+
+QString Kilobytes(double value)
+{
+    return QLocale().toString(value, 'f', 2);
+}
+
+} // namespace
+
+CWizSizeSettings::CWizSizeSettings(CPackageWizard& wizard) : m_wizard(wizard)
+{
+    BuildControls();
+    m_checkDevice->setChecked(true);
+    m_additional->setText(QStringLiteral("0"));
+    m_timeout->setText(QString::number(app::kMinPromptTimeout));
+    m_message->setEnabled(false);
+    m_timeout->setEnabled(false);
+}
+
+void CWizSizeSettings::BuildControls()
+{
+    m_checkDevice = new QCheckBox(Text(res::IDS_CHECK_DEVICE));
+    m_additional = new QLineEdit;
+    m_additional->setMaxLength(kAdditionalSpaceDigits);
+    m_additional->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")),
+                                                               m_additional));
+    m_totalFileSpace = MakeReadOnlyEdit();
+    m_totalSpace = MakeReadOnlyEdit();
+    m_prompt = new QCheckBox(Text(res::IDS_PROMPT_CHECK));
+    m_message = new QLineEdit;
+    m_message->setMaxLength(static_cast<int>(app::kMaxPromptMessageLength));
+    m_timeout = new QLineEdit;
+
+    auto* intro = new QLabel(Text(res::IDS_SPACE_INTRO));
+    intro->setWordWrap(true);
+    auto* spaceGroup = new QGroupBox(Text(res::IDS_SPACE_GROUP));
+    auto* spaceLayout = new QVBoxLayout(spaceGroup);
+    spaceLayout->addWidget(m_checkDevice);
+    spaceLayout->addWidget(intro);
+    auto* spaceForm = new QFormLayout;
+    AddRow(*spaceForm, res::IDS_LABEL_ADDITIONAL_SPACE, m_additional, m_additional);
+    AddRow(*spaceForm, res::IDS_LABEL_TOTAL_FILE_SPACE, m_totalFileSpace, m_totalFileSpace);
+    AddRow(*spaceForm, res::IDS_LABEL_TOTAL_SPACE, m_totalSpace, m_totalSpace);
+    spaceLayout->addLayout(spaceForm);
+
+    auto* timeoutRow = new QWidget;
+    auto* timeoutLayout = new QHBoxLayout(timeoutRow);
+    timeoutLayout->setContentsMargins(0, 0, 0, 0);
+    timeoutLayout->addWidget(m_timeout);
+    timeoutLayout->addWidget(new QLabel(Text(res::IDS_LABEL_SECONDS)));
+    timeoutLayout->addStretch(1);
+    auto* promptForm = new QFormLayout;
+    AddRow(*promptForm, res::IDS_LABEL_MESSAGE, m_message, m_message);
+    AddRow(*promptForm, res::IDS_LABEL_TIMEOUT, timeoutRow, m_timeout);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(spaceGroup);
+    layout->addWidget(m_prompt);
+    layout->addLayout(promptForm);
+    layout->addStretch(1);
+
+    connect(m_checkDevice, &QCheckBox::clicked, this, &CWizSizeSettings::OnCheckDeviceClicked);
+    connect(m_prompt, &QCheckBox::clicked, this, &CWizSizeSettings::OnPromptClicked);
+    connect(m_additional, &QLineEdit::editingFinished, this, &CWizSizeSettings::Recompute);
+}
+
+void CWizSizeSettings::Activate()
+{
+    const bool printer = m_wizard.IsPrinter();
+    if (printer) {
+        for (QWidget* control : std::initializer_list<QWidget*>{m_additional, m_totalFileSpace, m_totalSpace,
+                                                                m_checkDevice, m_prompt, m_message, m_timeout})
+            control->setEnabled(false);
+        m_checkDevice->setChecked(false);
+    } else {
+        m_checkDevice->setEnabled(true);
+    }
+    if (printer || app::IsAndroidPlatform(m_wizard.PlatformShortName())) {
+        m_prompt->setEnabled(false);
+        m_prompt->setChecked(false);
+    } else {
+        m_prompt->setEnabled(true);
+    }
+    Recompute();
+}
+
+double CWizSizeSettings::AdditionalKilobytes() const
+{
+    // Only digits can be typed; an emptied field counts as no extra space.
+    bool ok = false;
+    const double value = m_additional->text().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+void CWizSizeSettings::Recompute()
+{
+    const double additional = AdditionalKilobytes();
+    m_additional->setText(QString::number(additional, 'f', 0));
+    const double files = m_wizard.FilesTotalSize() / kBytesPerKilobyte;
+    m_totalFileSpace->setText(Kilobytes(files));
+    m_totalSpace->setText(Kilobytes(files + additional));
+
+    // The default follows the project name until the user writes a message
+    // of their own.
+    const QString message = ToQString(app::DefaultPromptMessage(m_wizard.ProjectName()));
+    if (m_message->text().isEmpty() || m_message->text() == m_defaultMessage)
+        m_message->setText(message);
+    m_defaultMessage = message;
+}
+
+void CWizSizeSettings::OnCheckDeviceClicked()
+{
+    const bool check = m_checkDevice->isChecked();
+    m_additional->setEnabled(check);
+    if (!check)
+        m_additional->setText(QStringLiteral("0"));
+    Recompute();
+}
+
+void CWizSizeSettings::OnPromptClicked()
+{
+    const bool prompt = m_prompt->isChecked();
+    m_message->setEnabled(prompt);
+    m_timeout->setEnabled(prompt);
+}
+
+bool CWizSizeSettings::validatePage()
+{
+    const QString problem = ToQString(app::CheckPromptTimeout(FromQString(m_timeout->text())));
+    if (problem.isEmpty())
+        return true;
+    m_timeout->setFocus(Qt::OtherFocusReason);
+    m_wizard.Prompts().ShowMessage(this, problem);
+    return false;
+}
+
+void CWizSizeSettings::FillValues(app::NewProjectValues& values) const
+{
+    values.checkDeviceMemory = m_checkDevice->isChecked();
+    values.extraSizeKilobytes = static_cast<float>(AdditionalKilobytes());
+    values.prompt = m_prompt->isChecked();
+    values.promptMessage = FromQString(m_message->text());
+    values.promptTimeout = FromQString(m_timeout->text());
+}
+
+} // namespace dialogs

@@ -1,0 +1,669 @@
+// The New Package Wizard driven as a user would: typing, clicking Next,
+// Back, Finish and Cancel, with every modal question answered by a scripted
+// prompter.
+
+#include "app/CrateloomDoc.h"
+#include "dialogs/InfoPage.h"
+#include "dialogs/NewPackageWizard.h"
+#include "dialogs/PackageWizard.h"
+#include "dialogs/ScriptsPage.h"
+#include "dialogs/SourceDestPage.h"
+#include "dialogs/WizSizeSettings.h"
+#include "dialogs/WizardPrompts.h"
+#include "model/FileKinds.h"
+#include "model/ProjectFile.h"
+#include "platform/Path.h"
+#include "settings/SettingsStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+using dialogs::CPackageWizard;
+using platform::FromFsPath;
+
+namespace {
+
+QString Q(std::u16string_view text)
+{
+    return dialogs::wizard::ToQString(text);
+}
+
+QString QPath(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+class DiscardedOutput final : public app::IOutputSink {
+public:
+    void Append(std::u16string_view) override {}
+    void Clear() override {}
+};
+
+class ScriptedPrompts final : public dialogs::IWizardPrompts {
+public:
+    // Answers.
+    std::deque<bool> yesNo;
+    std::optional<QString> folder;
+    QStringList files;
+    std::optional<QString> scriptFile;
+    std::optional<app::FileAttributes> attributes;
+    std::optional<app::FileAttributes> entryAttributes;
+
+    // Records.
+    QStringList messages;
+    QStringList questions;
+    std::vector<app::AttributesDialog> attributeDialogs;
+    std::vector<app::AttributesDialog> entryDialogs;
+    std::vector<std::u16string> helpTopics;
+
+    void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
+    bool AskYesNo(QWidget*, const QString& text) override
+    {
+        questions.append(text);
+        if (yesNo.empty())
+            return false;
+        const bool answer = yesNo.front();
+        yesNo.pop_front();
+        return answer;
+    }
+    std::optional<QString> ChooseFolder(QWidget*, const QString&) override { return folder; }
+    QStringList ChooseFiles(QWidget*, const QString&, const QString&, const QString&) override { return files; }
+    std::optional<QString> ChooseScriptFile(QWidget*, const QString&) override { return scriptFile; }
+    std::optional<app::FileAttributes> AskFileAttributes(QWidget*, app::AttributesDialog kind,
+                                                         const std::vector<std::u16string>&) override
+    {
+        attributeDialogs.push_back(kind);
+        return attributes;
+    }
+    std::optional<app::FileAttributes> AskEntryAttributes(QWidget*, app::AttributesDialog kind,
+                                                          const model::FILELIST&) override
+    {
+        entryDialogs.push_back(kind);
+        return entryAttributes;
+    }
+    void OpenHelpTopic(std::u16string_view topic) override { helpTopics.emplace_back(topic); }
+};
+
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        base = testsupport::MakeTempFolder("wizard");
+        testsupport::WriteFile(base / "neighbour.txt", "not the wizard's");
+        ASSERT_TRUE(settings::SetProjectPath(FromFsPath(base)));
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+    }
+
+    void TearDown() override
+    {
+        if (sheet->isVisible())
+            sheet->reject();
+    }
+
+    dialogs::CInfoPage& Info() { return sheet->InfoPage(); }
+    dialogs::CScriptsPage& Scripts() { return sheet->ScriptsPage(); }
+    dialogs::CSourceDestPage& Files() { return sheet->FilesPage(); }
+    dialogs::CWizSizeSettings& Size() { return sheet->SizePage(); }
+
+    void TypeName(const QString& name)
+    {
+        Info().NameEdit().selectAll();
+        QTest::keyClick(&Info().NameEdit(), Qt::Key_Delete);
+        QTest::keyClicks(&Info().NameEdit(), name);
+    }
+
+    static void Choose(QComboBox& box, const QString& text)
+    {
+        const int index = box.findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box.setCurrentIndex(index);
+    }
+
+    void FillInfo(const QString& name, const QString& platformName = QStringLiteral("Windows CE"))
+    {
+        TypeName(name);
+        Choose(Info().PlatformBox(), platformName);
+    }
+
+    void Press(QWizard::WizardButton which) { sheet->button(which)->click(); }
+
+    void Next() { Press(QWizard::NextButton); }
+
+    fs::path base;
+    ScriptedPrompts prompts;
+    std::unique_ptr<CPackageWizard> sheet;
+};
+
+bool StartsWithByteOrderMark(const fs::path& path)
+{
+    const std::string bytes = testsupport::ReadFile(path);
+    return bytes.size() > 2 && bytes.compare(0, 2, "\xFF\xFE") == 0;
+}
+
+} // namespace
+
+// ---- page 1 ---------------------------------------------------------------------
+
+TEST_F(WizardTest, InformationPageStartsWithTheDefaults)
+{
+    EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("New Package Wizard - Package Information"));
+    EXPECT_EQ(Info().LocationEdit().text(), Q(FromFsPath(base) + u"/"));
+    EXPECT_EQ(Info().ProcessorBox().currentText(), QStringLiteral("ALL"));
+    EXPECT_EQ(Info().PlatformBox().currentText(), QStringLiteral("(Please select)"));
+    EXPECT_EQ(Info().PlatformBox().findText(QStringLiteral("Honeywell Scanner")), -1);
+    EXPECT_EQ(Info().MinimumOsBox().currentText(), QStringLiteral("2.0"));
+    EXPECT_EQ(Info().MaximumOsBox().currentText(), QStringLiteral("10.0"));
+    EXPECT_EQ(Info().MaximumOsBox().count(), 20);
+    EXPECT_EQ(Info().VersionEdit().text(), QStringLiteral("1.0"));
+    EXPECT_TRUE(Info().NameEdit().text().isEmpty());
+    EXPECT_TRUE(sheet->button(QWizard::NextButton)->isVisible());
+    EXPECT_FALSE(sheet->button(QWizard::BackButton)->isVisible());
+    EXPECT_TRUE(sheet->button(QWizard::HelpButton)->isVisible());
+}
+
+TEST_F(WizardTest, TypingTheNameFillsTheLocationUntilTheUserBrowses)
+{
+    TypeName(QStringLiteral("  My Pkg  "));
+    EXPECT_EQ(Info().LocationEdit().text(), Q(FromFsPath(base / "My Pkg")));
+    Info().LocationEdit().setText(QStringLiteral("/elsewhere"));
+    QTest::keyClicks(&Info().NameEdit(), QStringLiteral("x"));
+    EXPECT_EQ(Info().LocationEdit().text(), Q(FromFsPath(base / "My Pkg  x")));
+
+    prompts.folder = QPath(base / "chosen");
+    Info().BrowseButton().click();
+    EXPECT_EQ(Info().LocationEdit().text(), Q(FromFsPath(base / "chosen") + u"/"));
+    QTest::keyClicks(&Info().NameEdit(), QStringLiteral("y"));
+    EXPECT_EQ(Info().LocationEdit().text(), Q(FromFsPath(base / "chosen" / "My Pkg  xy")));
+}
+
+TEST_F(WizardTest, TheNameLimitFollowsTheBaseFolder)
+{
+    EXPECT_EQ(Info().NameEdit().maxLength(), 125);
+    const fs::path deep = base / std::string(200 - FromFsPath(base).size() - 2, 'd');
+    prompts.folder = QPath(deep);
+    Info().BrowseButton().click();
+    ASSERT_EQ(Info().LocationEdit().text().size(), 200);
+    EXPECT_EQ(Info().NameEdit().maxLength(), 48);
+    QTest::keyClicks(&Info().NameEdit(), QString(60, u'n'));
+    EXPECT_EQ(Info().NameEdit().text().size(), 48);
+}
+
+TEST_F(WizardTest, EachFailedCheckKeepsThePageWithItsMessageFocusAndNoFolder)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString message;
+        std::function<QWidget*()> focus;
+    };
+    const Case cases[] = {
+        {"no platform", [&] { TypeName(QStringLiteral("Demo")); }, QStringLiteral("Please select a platform name"),
+         nullptr},
+        {"a period in the name", [&] { FillInfo(QStringLiteral("My.Pkg")); }, QStringLiteral("Invalid project name"),
+         [&] { return static_cast<QWidget*>(&Info().NameEdit()); }},
+        {"an apostrophe in the name", [&] { FillInfo(QStringLiteral("Bob's")); },
+         QStringLiteral("Invalid project name"), [&] { return static_cast<QWidget*>(&Info().NameEdit()); }},
+        {"no version",
+         [&] {
+             FillInfo(QStringLiteral("Demo"));
+             Info().VersionEdit().clear();
+         },
+         QStringLiteral("\"Please enter a version for this project\""),
+         [&] { return static_cast<QWidget*>(&Info().VersionEdit()); }},
+        {"minimum 4a",
+         [&] {
+             FillInfo(QStringLiteral("Demo"));
+             Info().MinimumOsBox().setCurrentText(QStringLiteral("4a"));
+         },
+         QStringLiteral("\"Please enter valid minimum OS version for this project\""),
+         [&] { return static_cast<QWidget*>(&Info().MinimumOsBox()); }},
+        {"minimum above maximum",
+         [&] {
+             FillInfo(QStringLiteral("Demo"));
+             Info().MinimumOsBox().setCurrentText(QStringLiteral("4.2"));
+             Info().MaximumOsBox().setCurrentText(QStringLiteral("4.11"));
+         },
+         QStringLiteral("\"Minimum OS version can't be greater than maximum OS version\""),
+         [&] { return static_cast<QWidget*>(&Info().MinimumOsBox()); }},
+        {"a location that is a file",
+         [&] {
+             FillInfo(QStringLiteral("Demo"));
+             Info().LocationEdit().setText(QPath(base / "neighbour.txt"));
+         },
+         QStringLiteral("The provided path is invalid. Please try again."),
+         [&] { return static_cast<QWidget*>(&Info().LocationEdit()); }},
+    };
+    for (const Case& c : cases) {
+        sheet->setFocus();
+        prompts.messages.clear();
+        c.change();
+        Next();
+        EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId) << c.what;
+        EXPECT_EQ(prompts.messages, QStringList{c.message}) << c.what;
+        if (c.focus) {
+            QWidget* expected = c.focus();
+            QWidget* focused = sheet->focusWidget();
+            EXPECT_TRUE(focused == expected || expected->isAncestorOf(focused)) << c.what;
+        }
+        Info().VersionEdit().setText(QStringLiteral("1.0"));
+        Info().MinimumOsBox().setCurrentText(QStringLiteral("2.0"));
+        Info().MaximumOsBox().setCurrentText(QStringLiteral("10.0"));
+    }
+    EXPECT_FALSE(fs::exists(base / "Demo"));
+    EXPECT_EQ(testsupport::ReadFile(base / "neighbour.txt"), "not the wizard's");
+}
+
+TEST_F(WizardTest, NextMakesTheFolderStoresItsParentAndOffersTheScripts)
+{
+    FillInfo(QStringLiteral("  My Pkg  "));
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(fs::is_directory(base / "My Pkg" / "scripts"));
+    EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base));
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("New Package Wizard - Add Scripts"));
+    EXPECT_EQ(Scripts().PathEdit(model::KIND_POST_INSTALL).text(), QPath(base / "My Pkg" / "scripts" / "posti.cmd"));
+    EXPECT_TRUE(Scripts().PathEdit(model::KIND_PRE_INSTALL).isReadOnly());
+    EXPECT_FALSE(Scripts().BrowseButton(model::KIND_PRE_INSTALL).isEnabled());
+    Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
+    EXPECT_FALSE(Scripts().PathEdit(model::KIND_PRE_INSTALL).isReadOnly());
+    EXPECT_TRUE(Scripts().BrowseButton(model::KIND_PRE_INSTALL).isEnabled());
+}
+
+TEST_F(WizardTest, AnExistingProjectIsOverwrittenOnlyOnYes)
+{
+    testsupport::WriteFile(base / "Demo" / "Demo.vtp", "[Info]\r\n");
+    ASSERT_TRUE(settings::SetProjectPath(u"/somewhere/else"));
+    FillInfo(QStringLiteral("Demo"));
+    prompts.yesNo = {false, true};
+    Next();
+    EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base)); // stored even though the page stayed
+    Next();
+    EXPECT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
+}
+
+TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
+{
+    FillInfo(QStringLiteral("Demo"));
+    Press(QWizard::HelpButton);
+    Next();
+    Press(QWizard::HelpButton);
+    Next();
+    Press(QWizard::HelpButton);
+    Next();
+    Press(QWizard::HelpButton);
+    EXPECT_EQ(prompts.helpTopics, (std::vector<std::u16string>{u"newpkgwizard_pkginfo", u"newpkgwizard_addscripts",
+                                                                u"newpkgwizard_addfiles",
+                                                                u"newpkgwizard_sizesettings"}));
+}
+
+// ---- scripts page ------------------------------------------------------------------
+
+TEST_F(WizardTest, NextOnTheScriptsPageMakesTheCheckedScriptsOnce)
+{
+    FillInfo(QStringLiteral("Demo"));
+    Next();
+    Scripts().CheckBox(model::KIND_POST_INSTALL).click();
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::FilesPageId);
+    const fs::path script = base / "Demo" / "scripts" / "posti.cmd";
+    ASSERT_TRUE(StartsWithByteOrderMark(script));
+    EXPECT_NE(testsupport::ReadFile(script).find(std::string("P\0o\0s\0t\0-\0I\0n\0s\0t\0a\0l\0l\0", 24)),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(base / "Demo" / "scripts" / "prei.cmd"));
+
+    testsupport::WriteFile(script, "edited");
+    Press(QWizard::BackButton);
+    Next();
+    EXPECT_EQ(testsupport::ReadFile(script), "edited");
+}
+
+TEST_F(WizardTest, ACheckedScriptWithoutPathKeepsThePage)
+{
+    FillInfo(QStringLiteral("Demo"));
+    Next();
+    Scripts().CheckBox(model::KIND_PRE_UNINSTALL).click();
+    Scripts().PathEdit(model::KIND_PRE_UNINSTALL).clear();
+    Next();
+    EXPECT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Error opening file .")});
+}
+
+TEST_F(WizardTest, UncheckingABrowsedScriptGoesBackToTheDefaultPath)
+{
+    testsupport::WriteFile(base / "mine.cmd", "mine");
+    FillInfo(QStringLiteral("Demo"));
+    Next();
+    Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
+    prompts.scriptFile = QPath(base / "mine.cmd");
+    Scripts().BrowseButton(model::KIND_PRE_INSTALL).click();
+    EXPECT_EQ(Scripts().PathEdit(model::KIND_PRE_INSTALL).text(), QPath(base / "mine.cmd"));
+    Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
+    Next();
+    Press(QWizard::BackButton);
+    EXPECT_EQ(Scripts().PathEdit(model::KIND_PRE_INSTALL).text(), QPath(base / "Demo" / "scripts" / "prei.cmd"));
+}
+
+TEST_F(WizardTest, AScriptsFolderThatCannotBeMadeClosesTheWizardAndCleansUp)
+{
+    testsupport::WriteFile(base / "Demo" / "scripts", "a file where the folder should be");
+    FillInfo(QStringLiteral("Demo"));
+    Next();
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral(
+                  "There was an error writing to disk. Please contact your system administrator.")});
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_EQ(testsupport::ReadFile(base / "Demo" / "scripts"), "a file where the folder should be");
+}
+
+// ---- files page --------------------------------------------------------------------
+
+TEST_F(WizardTest, APrinterSkipsTheScriptsAndTakesFilesWithoutAsking)
+{
+    testsupport::WriteFile(base / "label.prn", "0123456789");
+    FillInfo(QStringLiteral("Labels"), QStringLiteral("Printer"));
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::FilesPageId);
+    EXPECT_FALSE(fs::exists(base / "Labels" / "scripts"));
+    EXPECT_FALSE(Files().AddAndroidAction().isEnabled());
+
+    prompts.files = {QPath(base / "label.prn")};
+    Files().OnAddFiles();
+    EXPECT_TRUE(prompts.attributeDialogs.empty());
+    ASSERT_EQ(Files().List().topLevelItemCount(), 1);
+    EXPECT_EQ(Files().List().topLevelItem(0)->text(1), QStringLiteral("\\temp\\"));
+    EXPECT_EQ(Files().Files().Entries()[0].Flags, model::FL_FORCE_COPY);
+
+    Press(QWizard::BackButton);
+    EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
+    Next();
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::SizePageId);
+    for (QWidget* control : std::initializer_list<QWidget*>{&Size().AdditionalSpaceEdit(), &Size().CheckDeviceBox(),
+                                                            &Size().PromptBox(), &Size().MessageEdit(),
+                                                            &Size().TimeoutEdit()})
+        EXPECT_FALSE(control->isEnabled());
+    EXPECT_FALSE(Size().CheckDeviceBox().isChecked());
+    Press(QWizard::FinishButton);
+    ASSERT_EQ(sheet->result(), QDialog::Accepted);
+    const app::NewProjectValues values = sheet->Values();
+    EXPECT_TRUE(values.scripts.empty());
+    EXPECT_FALSE(values.checkDeviceMemory);
+    EXPECT_EQ(values.platform, u"Printer");
+    EXPECT_EQ(values.totalFileSize, 10u);
+}
+
+TEST_F(WizardTest, FilesAreAddedChangedAndRemovedWithTheirRunningTotal)
+{
+    testsupport::WriteFile(base / "data" / "a.txt", std::string(1000, 'a'));
+    testsupport::WriteFile(base / "data" / "sub" / "b.txt", std::string(24, 'b'));
+    testsupport::WriteFile(base / "c.exe", std::string(10, 'c'));
+    FillInfo(QStringLiteral("Demo"));
+    Next();
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::FilesPageId);
+    EXPECT_FALSE(Files().RemoveButton().isEnabled());
+    EXPECT_FALSE(Files().PropertiesButton().isEnabled());
+
+    prompts.folder = QPath(base / "data");
+    Files().OnAddFolder(); // the attributes dialog is cancelled: nothing
+    EXPECT_EQ(Files().List().topLevelItemCount(), 0);
+    prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
+    Files().OnAddFolder();
+    prompts.files = {QPath(base / "c.exe"), QPath(base / "gone.exe")};
+    Files().OnAddFiles();
+    EXPECT_EQ(prompts.attributeDialogs, (std::vector<app::AttributesDialog>{app::AttributesDialog::Folder,
+                                                                            app::AttributesDialog::Folder,
+                                                                            app::AttributesDialog::Files}));
+    EXPECT_EQ(prompts.messages, QStringList{u"Error opening file " + QPath(base / "gone.exe") + u'.'});
+    ASSERT_EQ(Files().List().topLevelItemCount(), 3);
+    EXPECT_EQ(Files().List().topLevelItem(0)->text(1), QStringLiteral("\\Apps\\sub\\"));
+    EXPECT_EQ(Files().List().topLevelItem(1)->text(1), QStringLiteral("\\Apps\\"));
+    EXPECT_EQ(Files().Files().TotalSize(), 1034u);
+
+    Files().List().setCurrentItem(Files().List().topLevelItem(1));
+    EXPECT_TRUE(Files().PropertiesButton().isEnabled());
+    prompts.entryAttributes = app::FileAttributes{u"\\Windows\\", model::FL_COPY_IF_NOT_EXIST, true};
+    Files().PropertiesButton().click();
+    EXPECT_EQ(Files().List().topLevelItem(1)->text(1), QStringLiteral("\\Windows\\"));
+    EXPECT_EQ(Files().Files().Entries()[1].Flags, model::FL_COPY_IF_NOT_EXIST | model::FL_AUTO_EXECUTE);
+
+    Files().List().setCurrentItem(Files().List().topLevelItem(2));
+    Files().RemoveButton().click();
+    ASSERT_EQ(Files().List().topLevelItemCount(), 2);
+    EXPECT_TRUE(Files().List().topLevelItem(1)->isSelected());
+    EXPECT_EQ(Files().Files().TotalSize(), 1024u);
+    Files().List().selectAll();
+    Files().RemoveButton().click();
+    EXPECT_EQ(Files().List().topLevelItemCount(), 0);
+    EXPECT_FALSE(Files().RemoveButton().isEnabled());
+    EXPECT_FALSE(Files().PropertiesButton().isEnabled());
+    EXPECT_EQ(Files().Files().TotalSize(), 0u);
+}
+
+// ---- size page ----------------------------------------------------------------------
+
+TEST_F(WizardTest, SizePageShowsTotalsKeepsTheUsersMessageAndChecksTheTimeout)
+{
+    testsupport::WriteFile(base / "ten.bin", std::string(10240, 'x'));
+    FillInfo(QStringLiteral("Demo"));
+    Next();
+    Next();
+    prompts.files = {QPath(base / "ten.bin")};
+    prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
+    Files().OnAddFiles();
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::SizePageId);
+    EXPECT_FALSE(Size().MessageEdit().isEnabled());
+    EXPECT_EQ(Size().MessageEdit().text(), QStringLiteral("Install package 'Demo' now?"));
+    EXPECT_EQ(Size().TotalFileSpaceEdit().text(), QStringLiteral("10.00"));
+
+    Size().AdditionalSpaceEdit().setText(QStringLiteral("5"));
+    Q_EMIT Size().AdditionalSpaceEdit().editingFinished();
+    EXPECT_EQ(Size().TotalSpaceEdit().text(), QStringLiteral("15.00"));
+    QTest::keyClicks(&Size().AdditionalSpaceEdit(), QStringLiteral("x-."));
+    EXPECT_EQ(Size().AdditionalSpaceEdit().text(), QStringLiteral("5"));
+
+    Size().PromptBox().click();
+    EXPECT_TRUE(Size().MessageEdit().isEnabled());
+    EXPECT_TRUE(Size().TimeoutEdit().isEnabled());
+    Size().MessageEdit().setText(QStringLiteral("Ready?"));
+    Q_EMIT Size().AdditionalSpaceEdit().editingFinished();
+    EXPECT_EQ(Size().MessageEdit().text(), QStringLiteral("Ready?"));
+
+    Size().CheckDeviceBox().click();
+    EXPECT_FALSE(Size().AdditionalSpaceEdit().isEnabled());
+    EXPECT_EQ(Size().TotalSpaceEdit().text(), QStringLiteral("10.00"));
+
+    for (const QString& bad : {QStringLiteral("9"), QStringLiteral("1e2")}) {
+        Size().TimeoutEdit().setText(bad);
+        Press(QWizard::FinishButton);
+        EXPECT_TRUE(sheet->isVisible()) << bad.toStdString();
+    }
+    EXPECT_EQ(prompts.messages, (QStringList{QStringLiteral("Timeout value must be between 10 and 300."),
+                                             QStringLiteral("Invalid timeout value.")}));
+    Size().TimeoutEdit().setText(QStringLiteral(" 45 "));
+    Press(QWizard::FinishButton);
+    ASSERT_EQ(sheet->result(), QDialog::Accepted);
+    const app::NewProjectValues values = sheet->Values();
+    EXPECT_TRUE(values.prompt);
+    EXPECT_EQ(values.promptMessage, u"Ready?");
+    EXPECT_EQ(values.promptTimeout, u" 45 ");
+    EXPECT_FALSE(values.checkDeviceMemory);
+    EXPECT_EQ(values.extraSizeKilobytes, 0.0);
+}
+
+TEST_F(WizardTest, AnAndroidProjectCannotPrompt)
+{
+    FillInfo(QStringLiteral("Droid"), QStringLiteral("Android"));
+    Next();
+    Next();
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::SizePageId);
+    EXPECT_FALSE(Size().PromptBox().isEnabled());
+    EXPECT_FALSE(Size().PromptBox().isChecked());
+    EXPECT_TRUE(Size().CheckDeviceBox().isEnabled());
+}
+
+// ---- Finish and clean-up -------------------------------------------------------------------
+
+TEST_F(WizardTest, FinishGivesTheDocumentAProjectItCanSaveAndReopen)
+{
+    testsupport::WriteFile(base / "app.exe", std::string(2048, 'e'));
+    FillInfo(QStringLiteral("Demo"));
+    QTest::keyClicks(&Info().VersionEdit(), QStringLiteral(".2"));
+    Info().MinimumOsBox().setCurrentText(QStringLiteral("4"));
+    Info().MaximumOsBox().setCurrentText(QStringLiteral("5"));
+    Next();
+    Scripts().CheckBox(model::KIND_POST_INSTALL).click();
+    Next();
+    prompts.files = {QPath(base / "app.exe")};
+    prompts.attributes = app::FileAttributes{u"\\Apps", model::FL_FORCE_COPY, false};
+    Files().OnAddFiles();
+    Next();
+    Press(QWizard::FinishButton);
+    ASSERT_EQ(sheet->result(), QDialog::Accepted);
+
+    const app::NewProjectValues values = sheet->Values();
+    EXPECT_EQ(values.osVersionRange, u"4.0-5.0");
+    EXPECT_EQ(values.version, u"1.0.2");
+    EXPECT_EQ(values.packageFile, u"Demo.pcg");
+    EXPECT_EQ(values.processor, u"ALL");
+    EXPECT_EQ(values.platform, u"NET");
+    EXPECT_EQ(values.platformCode, 3);
+
+    app::CSilentUserInterface ui;
+    DiscardedOutput output;
+    app::CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.CreateFromWizard(values));
+    EXPECT_TRUE(fs::is_directory(base / "Demo" / "checked"));
+    EXPECT_TRUE(fs::is_directory(base / "Demo" / "built"));
+    EXPECT_TRUE(StartsWithByteOrderMark(base / "Demo" / "scripts" / "posti.cmd"));
+
+    app::CCrateloomDoc reopened(ui, output);
+    ASSERT_TRUE(reopened.Open(FromFsPath(base / "Demo" / "Demo.vtp")));
+    EXPECT_EQ(reopened.Project().Files.size(), 2u);
+    EXPECT_EQ(reopened.ScriptsPresent(), model::ScriptPresenceBit(model::KIND_POST_INSTALL));
+    EXPECT_EQ(reopened.Project().TotalFileSize, 2048u);
+    EXPECT_EQ(reopened.Project().Osver, std::u16string_view(u"4.0-5.0"));
+}
+
+TEST_F(WizardTest, CancelBeforeAnyNextRemovesNothing)
+{
+    FillInfo(QStringLiteral("Demo"));
+    Press(QWizard::CancelButton);
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_TRUE(fs::is_directory(base));
+    EXPECT_EQ(testsupport::ReadFile(base / "neighbour.txt"), "not the wizard's");
+}
+
+TEST_F(WizardTest, LeavingAfterNextMadeANewFolderRemovesIt)
+{
+    const std::pair<const char*, std::function<void(CPackageWizard&)>> ways[] = {
+        {"Cancel", [](CPackageWizard& w) { w.button(QWizard::CancelButton)->click(); }},
+        {"Escape", [](CPackageWizard& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close box", [](CPackageWizard& w) { w.close(); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+        FillInfo(QStringLiteral("Fresh"));
+        Info().LocationEdit().setText(QPath(base / "new parent" / "Fresh"));
+        Next();
+        ASSERT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId) << way;
+        Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
+        Next();
+        ASSERT_TRUE(fs::exists(base / "new parent" / "Fresh" / "scripts" / "prei.cmd")) << way;
+        leave(*sheet);
+        EXPECT_FALSE(sheet->isVisible()) << way;
+        EXPECT_FALSE(fs::exists(base / "new parent")) << way;
+        EXPECT_EQ(testsupport::ReadFile(base / "neighbour.txt"), "not the wizard's") << way;
+    }
+}
+
+TEST_F(WizardTest, CancelAfterNextOnAnExistingFolderKeepsItsOwnScripts)
+{
+    const fs::path project = base / "Existing";
+    testsupport::WriteFile(project / "scripts" / "prei.cmd", "the user's own");
+    testsupport::WriteFile(project / "notes.txt", "the user's notes");
+    FillInfo(QStringLiteral("Existing"));
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
+    Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
+    Scripts().CheckBox(model::KIND_POST_INSTALL).click();
+    Next();
+    ASSERT_TRUE(fs::exists(project / "scripts" / "posti.cmd"));
+    Press(QWizard::CancelButton);
+    EXPECT_FALSE(fs::exists(project / "scripts" / "posti.cmd"));
+    EXPECT_EQ(testsupport::ReadFile(project / "scripts" / "prei.cmd"), "the user's own");
+    EXPECT_EQ(testsupport::ReadFile(project / "notes.txt"), "the user's notes");
+}
+
+TEST_F(WizardTest, NextBackNextThenCancelStillRemovesTheFolderItMade)
+{
+    FillInfo(QStringLiteral("Twice"));
+    Next();
+    Press(QWizard::BackButton);
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
+    Press(QWizard::CancelButton);
+    EXPECT_FALSE(fs::exists(base / "Twice"));
+}
+
+TEST_F(WizardTest, FinishKeepsWhatTheWizardMadeAndRemembersTheSizes)
+{
+    FillInfo(QStringLiteral("Kept"));
+    Next();
+    Next();
+    Next();
+    Press(QWizard::FinishButton);
+    EXPECT_TRUE(fs::is_directory(base / "Kept" / "scripts"));
+    QSettings profile(QStringLiteral("Tarvik"), QStringLiteral("Crateloom"));
+    EXPECT_FALSE(profile.value(QStringLiteral("CPackageWizard/Geometry")).toByteArray().isEmpty());
+    for (const char* page : {"CInfoPage", "CScriptsPage", "CSourceDestPage", "CWizSizeSettings"})
+        EXPECT_TRUE(profile.value(QString::fromLatin1(page) + QStringLiteral("/Size")).toSize().isValid()) << page;
+}
+
+// ---- after Finish ---------------------------------------------------------------------------
+
+TEST(BuildPackageNow, TheSuccessDialogOffersTheBuildAsItsDefault)
+{
+    for (const bool build : {true, false}) {
+        const auto box = dialogs::MakeBuildPackageNowBox(nullptr);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Veltrac Crateloom"));
+        EXPECT_EQ(box->text(), QStringLiteral("A project for your package has been successfully created."));
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("&Build Package Now"));
+        box->show();
+        if (build)
+            box->defaultButton()->click();
+        else
+            QTest::keyClick(box.get(), Qt::Key_Escape);
+        EXPECT_EQ(dialogs::ChoseBuildPackageNow(*box), build);
+    }
+}
