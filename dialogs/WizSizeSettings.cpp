@@ -59,7 +59,16 @@ CWizSizeSettings::CWizSizeSettings(CPackageWizard& wizard) : m_wizard(wizard)
 
 void CWizSizeSettings::BuildControls()
 {
-    m_checkDevice = new QCheckBox(Text(res::IDS_CHECK_DEVICE));
+    // The check box's long text wraps in a label of its own; a check box
+    // would widen the whole sheet to one line of it.
+    m_checkDevice = new QCheckBox;
+    m_checkDevice->setAccessibleName(Text(res::IDS_CHECK_DEVICE));
+    auto* checkDeviceText = new QLabel(Text(res::IDS_CHECK_DEVICE));
+    checkDeviceText->setWordWrap(true);
+    checkDeviceText->setBuddy(m_checkDevice);
+    auto* checkDeviceRow = new QHBoxLayout;
+    checkDeviceRow->addWidget(m_checkDevice, 0, Qt::AlignTop);
+    checkDeviceRow->addWidget(checkDeviceText, 1);
     m_additional = new QLineEdit;
     m_additional->setMaxLength(kAdditionalSpaceDigits);
     m_additional->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")),
@@ -75,7 +84,7 @@ void CWizSizeSettings::BuildControls()
     intro->setWordWrap(true);
     auto* spaceGroup = new QGroupBox(Text(res::IDS_SPACE_GROUP));
     auto* spaceLayout = new QVBoxLayout(spaceGroup);
-    spaceLayout->addWidget(m_checkDevice);
+    spaceLayout->addLayout(checkDeviceRow);
     spaceLayout->addWidget(intro);
     auto* spaceForm = new QFormLayout;
     AddRow(*spaceForm, res::IDS_LABEL_ADDITIONAL_SPACE, m_additional, m_additional);
