@@ -368,7 +368,8 @@ TEST(DocumentSeams, StoppingOrClosingAtEveryReportNeverDeadlocks)
     enum class Action { Stop, Close, Destroy };
     const fs::path folder = CopyExample();
     for (Action action : {Action::Stop, Action::Close, Action::Destroy}) {
-        for (int at = 1; at <= 30; ++at) {
+        bool buildOutran = false; // the build ended before the chosen report: later ones are alike
+        for (int at = 1; !buildOutran; ++at) {
             RecordingUserInterface ui;
             SynchronousUiOutput output(ui);
             auto document = std::make_unique<CCrateloomDoc>(ui, output);
@@ -377,6 +378,7 @@ TEST(DocumentSeams, StoppingOrClosingAtEveryReportNeverDeadlocks)
             // The UI thread shows reports until the chosen one, then acts.
             while (output.reports.load() < at && document->IsBuilding())
                 ui.ProcessPosted();
+            buildOutran = output.reports.load() < at;
             switch (action) {
             case Action::Stop: document->StopBuild(); break;
             case Action::Close: document->Close(); break;
