@@ -2,6 +2,7 @@
 
 #include "AutoComboBox.h"
 #include "QtText.h"
+#include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::u16string_view kTemp = u"\\temp\\";
 constexpr std::u16string_view kSdCard = u"%sdcard%\\";
-constexpr std::u16string_view kAndroid = u"Android";
 constexpr std::u16string_view kDestinationsList = u"destinations";
 // The box may hold a few more: the two fixed folders join the remembered ones.
 constexpr int kBoxEntries = 20;
@@ -143,7 +143,7 @@ CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const model::FILELIST& entry, QWidget* 
 
 void CAddSrcFilesAttrDlg::SetWizardPlatform(std::u16string_view platformShortName)
 {
-    m_wizardAndroid = platformShortName == kAndroid;
+    m_wizardAndroid = platformShortName == model::PlatformDisplayName(model::PLATFORM_ANDROID);
 }
 
 void CAddSrcFilesAttrDlg::ShowFileRow(bool visible)

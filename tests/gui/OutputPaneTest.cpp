@@ -210,7 +210,7 @@ TEST_F(OutputPaneTest, AppearanceComesFromTheOutputSettingsWithCourierNewAsFallb
         EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(1, 2, 3));
         EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(250, 240, 230));
     }
-    ASSERT_TRUE(settings::DeleteSubkey(u"Preferences"));
+    ASSERT_TRUE(settings::SetViewSettings(3, settings::DefaultViewSettings(3)));
 }
 
 TEST_F(OutputPaneTest, F1OpensTheHomeTopic)

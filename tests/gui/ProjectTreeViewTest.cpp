@@ -337,5 +337,5 @@ TEST_F(ProjectTreeTest, AppearanceComesFromTheProjectSettings)
     EXPECT_EQ(tree->font().family(), u"Serif");
     EXPECT_TRUE(tree->topLevelItem(0)->font(0).bold());
     EXPECT_EQ(tree->topLevelItem(0)->font(0).pointSize(), 14);
-    ASSERT_TRUE(settings::DeleteSubkey(u"Preferences"));
+    ASSERT_TRUE(settings::SetViewSettings(2, settings::DefaultViewSettings(2)));
 }
