@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
 namespace app {
 
@@ -18,43 +17,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void AppendUtf16Le(std::string& bytes, std::u16string_view text)
+// The byte order mark and the text, UTF-16 little-endian, no terminator.
+std::string Utf16LeWithMark(std::u16string_view text)
 {
+    std::string bytes{'\xFF', '\xFE'};
+    bytes.reserve(2 + text.size() * 2);
     for (const char16_t unit : text) {
         bytes.push_back(static_cast<char>(unit & 0xFF));
         bytes.push_back(static_cast<char>(unit >> 8));
     }
+    return bytes;
 }
 
-bool CanRead(const fs::path& path)
+bool Refuse(std::u16string_view path, int error)
 {
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
+    settings::LogError("WFIO::CreateFile: Error (%d) opening file %s", error, platform::ToUtf8(path).c_str());
+    return false;
 }
 
 } // namespace
 
-std::string NewScriptFileContent(std::uint8_t kind, std::u16string_view date)
+std::u16string ScriptHeader(std::uint8_t kind, std::u16string_view date)
 {
-    std::string bytes("\xFF\xFE", 2);
-    AppendUtf16Le(bytes, res::FormatString(res::IDS_SCRIPT_HEADER, model::ScriptDisplayName(kind).text, date));
-    return bytes;
+    return res::FormatString(res::IDS_SCRIPT_HEADER, model::ScriptDisplayName(kind).text, date);
 }
 
-ScriptFileResult CreateScriptFile(std::u16string_view path, std::uint8_t kind, std::u16string_view date)
+bool CreateScriptFile(std::u16string_view path, std::uint8_t kind, std::u16string_view date)
 {
     if (path.empty())
-        return ScriptFileResult::Failed;
+        return Refuse(path, ENOENT);
     const fs::path file = platform::ToFsPath(path);
     std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (fs::exists(status))
-        return fs::is_regular_file(status) && CanRead(file) ? ScriptFileResult::Existing : ScriptFileResult::Failed;
-    if (!platform::WriteFileAtomically(file, NewScriptFileContent(kind, date))) {
-        settings::LogError("WFIO::CreateFile: Error (%d) opening file %s", errno, platform::ToUtf8(path).c_str());
-        return ScriptFileResult::Failed;
-    }
-    return ScriptFileResult::Created;
+    if (fs::is_directory(file, ec))
+        return Refuse(path, EISDIR);
+    if (std::ifstream(file, std::ios::binary).is_open())
+        return true;
+    // Something is there that cannot be read: it is not ours to replace.
+    if (fs::exists(fs::symlink_status(file, ec)))
+        return Refuse(path, EACCES);
+    errno = 0;
+    if (!platform::WriteFileAtomically(file, Utf16LeWithMark(ScriptHeader(kind, date))))
+        return Refuse(path, errno != 0 ? errno : EIO);
+    return true;
 }
 
 } // namespace app

@@ -1,7 +1,7 @@
 #pragma once
-// A project's script files (prei.cmd, posti.cmd, ...): UTF-16 little-endian
-// text with a byte order mark, starting with a header that names the script
-// and the day it was made.
+// The text file of a project's optional script: made once, as UTF-16 with a
+// byte order mark and a header naming the script and the day it was made, and
+// never rewritten afterwards.
 
 #include <cstdint>
 #include <string>
@@ -9,20 +9,16 @@
 
 namespace app {
 
-enum class ScriptFileResult {
-    Existing, // a readable file was there and is left exactly as it is
-    Created,  // a new file with the header
-    Failed,   // nothing usable: the caller shows "Error opening file %s."
-};
+// The six header lines of a new script of `kind`, dated `date` (the user's
+// long date); the name is empty for a kind that is no optional script.
+std::u16string ScriptHeader(std::uint8_t kind, std::u16string_view date);
 
-// The bytes of a new script file of `kind`: byte order mark and header, the
-// header dated `date` (the user's long date format).
-std::string NewScriptFileContent(std::uint8_t kind, std::u16string_view date);
-
-// Makes sure a script file exists at `path`. An existing file is never
-// rewritten, even when it cannot be read (then the result is Failed); a new
-// one is written whole through a temporary file, so a failure leaves nothing
-// half made.
-ScriptFileResult CreateScriptFile(std::u16string_view path, std::uint8_t kind, std::u16string_view date);
+// Makes sure the script file at `path` exists. A readable file is kept exactly
+// as it is. A missing one is written whole (byte order mark and header)
+// through a temporary file and a rename, so no half-written script is left.
+// False, with a log line, when there is no file and none can be made, or when
+// the path names something that cannot be read as a script (a folder, an
+// unreadable file, which is never overwritten); the caller shows the message.
+bool CreateScriptFile(std::u16string_view path, std::uint8_t kind, std::u16string_view date);
 
 } // namespace app

@@ -4,7 +4,6 @@
 
 #include "app/FileAttributes.h"
 #include "app/UserInterface.h"
-#include "model/Project.h"
 
 #include <optional>
 #include <string>
@@ -18,10 +17,5 @@ namespace dialogs {
 // nullopt when the user cancels.
 std::optional<app::FileAttributes> RunFileAttributesDialog(QWidget* parent, app::AttributesDialog kind,
                                                            const std::vector<std::u16string>& paths);
-
-// Runs the dialog `kind` on an existing entry: its source shown, its
-// destination and flags as the start; nullopt when the user cancels.
-std::optional<app::FileAttributes> RunEntryAttributesDialog(QWidget* parent, app::AttributesDialog kind,
-                                                            const model::FILELIST& entry);
 
 } // namespace dialogs

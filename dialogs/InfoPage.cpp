@@ -1,6 +1,7 @@
 #include "InfoPage.h"
 
 #include "dialogs/PackageWizard.h"
+#include "dialogs/QtText.h"
 #include "dialogs/WizardPrompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
@@ -16,10 +17,6 @@
 #include <QPushButton>
 
 namespace dialogs {
-
-using wizard::FromQString;
-using wizard::Text;
-using wizard::ToQString;
 
 namespace {
 
@@ -56,7 +53,7 @@ QLineEdit* MakeEdit(std::size_t maxLength)
 
 void AddRow(QFormLayout& form, unsigned labelId, QWidget* field)
 {
-    auto* label = new QLabel(Text(labelId));
+    auto* label = new QLabel(LoadText(labelId));
     label->setBuddy(field);
     form.addRow(label, field);
 }
@@ -81,8 +78,8 @@ void CInfoPage::BuildControls()
     m_name->setObjectName(QStringLiteral("projectName"));
     m_location = MakeEdit(app::kMaxLocationLength);
     m_location->setObjectName(QStringLiteral("projectLocation"));
-    m_browse = new QPushButton(Text(res::IDS_BROWSE_BUTTON));
-    m_browse->setAccessibleName(Text(res::IDS_BROWSE_LOCATION));
+    m_browse = new QPushButton(LoadText(res::IDS_BROWSE_BUTTON));
+    m_browse->setAccessibleName(LoadText(res::IDS_BROWSE_LOCATION));
     m_processor = MakeChoiceBox(app::ProcessorChoices(), false);
     m_platform = MakeChoiceBox(app::PlatformChoices(), false);
     m_minimumOs = MakeOsVersionBox(model::MinimumOsVersionChoices());
@@ -100,13 +97,13 @@ void CInfoPage::BuildControls()
 
     auto* form = new QFormLayout(this);
     AddRow(*form, res::IDS_LABEL_PROJECT_NAME, m_name);
-    auto* locationLabel = new QLabel(Text(res::IDS_LABEL_PROJECT_LOCATION));
+    auto* locationLabel = new QLabel(LoadText(res::IDS_LABEL_PROJECT_LOCATION));
     locationLabel->setBuddy(m_location);
     form->addRow(locationLabel, locationField);
     AddRow(*form, res::IDS_LABEL_PROCESSOR, m_processor);
     AddRow(*form, res::IDS_LABEL_PLATFORM, m_platform);
 
-    auto* osGroup = new QGroupBox(Text(res::IDS_LABEL_OS_VERSIONS));
+    auto* osGroup = new QGroupBox(LoadText(res::IDS_LABEL_OS_VERSIONS));
     auto* osForm = new QFormLayout(osGroup);
     AddRow(*osForm, res::IDS_LABEL_OS_FROM, m_minimumOs);
     AddRow(*osForm, res::IDS_LABEL_OS_TO, m_maximumOs);
@@ -142,7 +139,7 @@ void CInfoPage::ApplyNameLimit()
 
 void CInfoPage::OnNameEdited()
 {
-    const std::u16string name = FromQString(m_name->text());
+    const std::u16string name = ToU16(m_name->text());
     m_location->setText(ToQString(app::LocationForName(m_baseFolder, name)));
     m_location->end(false);
 }
@@ -153,22 +150,22 @@ void CInfoPage::OnBrowse()
     if (!folder)
         return;
     const std::u16string location =
-        platform::UniversalPath(platform::WithTrailingSeparator(FromQString(*folder)));
+        platform::UniversalPath(platform::WithTrailingSeparator(ToU16(*folder)));
     m_location->setText(ToQString(location));
-    m_baseFolder = FromQString(m_location->text()); // as the field keeps it
+    m_baseFolder = ToU16(m_location->text()); // as the field keeps it
     ApplyNameLimit();
 }
 
 app::InformationValues CInfoPage::ReadValues() const
 {
     app::InformationValues values;
-    values.name = FromQString(m_name->text());
-    values.location = FromQString(m_location->text());
-    values.processor = FromQString(m_processor->currentText());
-    values.platform = FromQString(m_platform->currentText());
-    values.minimumOs = FromQString(m_minimumOs->currentText());
-    values.maximumOs = FromQString(m_maximumOs->currentText());
-    values.version = FromQString(m_version->text());
+    values.name = ToU16(m_name->text());
+    values.location = ToU16(m_location->text());
+    values.processor = ToU16(m_processor->currentText());
+    values.platform = ToU16(m_platform->currentText());
+    values.minimumOs = ToU16(m_minimumOs->currentText());
+    values.maximumOs = ToU16(m_maximumOs->currentText());
+    values.version = ToU16(m_version->text());
     return values;
 }
 
@@ -188,7 +185,7 @@ void CInfoPage::FocusField(app::InformationField field)
 
 void CInfoPage::Tell(unsigned messageId)
 {
-    m_wizard.Prompts().ShowMessage(this, Text(messageId));
+    m_wizard.Prompts().ShowMessage(this, LoadText(messageId));
 }
 
 bool CInfoPage::validatePage()
@@ -226,7 +223,7 @@ bool CInfoPage::PassProjectFolder(const std::u16string& location, const std::u16
         Tell(res::IDS_FILE_TOO_LONG);
         return false;
     case app::ProjectFolderOutcome::ProjectExists:
-        if (!m_wizard.Prompts().AskYesNo(this, Text(res::IDS_OVERWRITE_PROJECT)))
+        if (!m_wizard.Prompts().AskYesNo(this, LoadText(res::IDS_OVERWRITE_PROJECT)))
             return false;
         break;
     case app::ProjectFolderOutcome::Ready:
@@ -248,9 +245,9 @@ void CInfoPage::FillValues(app::NewProjectValues& values) const
     values.location = m_wizard.ProjectFolder();
     values.name = m_trimmedName;
     values.packageFile = app::PackageFileForName(m_trimmedName);
-    values.comment = FromQString(m_comment->text());
-    values.vendor = FromQString(m_vendor->text());
-    values.version = FromQString(m_version->text());
+    values.comment = ToU16(m_comment->text());
+    values.vendor = ToU16(m_vendor->text());
+    values.version = ToU16(m_version->text());
     values.osVersionRange = m_osRange;
     values.platform = m_platformShort;
     values.platformCode = m_platformCode;

@@ -1,14 +1,13 @@
 #include "NewPackageWizard.h"
 
 #include "dialogs/PackageWizard.h"
+#include "dialogs/QtText.h"
 #include "dialogs/WizardPrompts.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 
 namespace dialogs {
-
-using wizard::Text;
 
 std::optional<app::NewProjectValues> RunNewPackageWizard(QWidget* parent)
 {
@@ -21,10 +20,10 @@ std::optional<app::NewProjectValues> RunNewPackageWizard(QWidget* parent)
 
 std::unique_ptr<QMessageBox> MakeBuildPackageNowBox(QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, Text(res::IDS_CREATED_TITLE),
-                                             Text(res::IDS_CREATED_MAIN_TEXT), QMessageBox::Close, parent);
-    box->setInformativeText(Text(res::IDS_CREATED_TEXT));
-    QPushButton* buildNow = box->addButton(Text(res::IDS_BUILD_PACKAGE_NOW), QMessageBox::AcceptRole);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, LoadText(res::IDS_CREATED_TITLE),
+                                             LoadText(res::IDS_CREATED_MAIN_TEXT), QMessageBox::Close, parent);
+    box->setInformativeText(LoadText(res::IDS_CREATED_TEXT));
+    QPushButton* buildNow = box->addButton(LoadText(res::IDS_BUILD_PACKAGE_NOW), QMessageBox::AcceptRole);
     box->setDefaultButton(buildNow);
     box->setEscapeButton(QMessageBox::Close);
     return box;

@@ -5,13 +5,12 @@
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
+#include "dialogs/QtText.h"
 #include "dialogs/WizardPrompts.h"
 
 #include <QSettings>
 
 namespace dialogs {
-
-using wizard::Text;
 
 namespace {
 
@@ -49,7 +48,7 @@ const QString kApplication = QStringLiteral("Crateloom");
 CPackageWizard::CPackageWizard(IWizardPrompts& prompts, QWidget* parent) : QWizard(parent), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("CPackageWizard"));
-    setWindowTitle(Text(res::IDS_PACKAGE_WIZARD));
+    setWindowTitle(LoadText(res::IDS_PACKAGE_WIZARD));
     setWizardStyle(QWizard::ClassicStyle);
     setOptions(QWizard::NoBackButtonOnStartPage | QWizard::HaveHelpButton);
     setSizeGripEnabled(true);
@@ -97,13 +96,13 @@ void CPackageWizard::OnPageChanged(int id)
     SavePageSize(m_shownPage);
     m_shownPage = id;
     if (const PageFacts* facts = FactsOf(id))
-        setWindowTitle(Text(facts->captionId));
+        setWindowTitle(LoadText(facts->captionId));
     RestorePageSize(id);
 
     switch (id) {
     case ScriptsPageId:
         if (!m_scripts->Activate()) {
-            m_prompts.ShowMessage(this, Text(res::IDS_DISK_WRITE_ERROR));
+            m_prompts.ShowMessage(this, LoadText(res::IDS_DISK_WRITE_ERROR));
             reject();
         }
         break;

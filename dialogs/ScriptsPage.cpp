@@ -2,6 +2,7 @@
 
 #include "app/ScriptFile.h"
 #include "dialogs/PackageWizard.h"
+#include "dialogs/QtText.h"
 #include "dialogs/WizardPrompts.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
@@ -22,9 +23,7 @@
 
 namespace dialogs {
 
-using wizard::FromQString;
-using wizard::Text;
-using wizard::ToQString;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,7 +33,7 @@ constexpr std::array<std::uint8_t, 4> kCreationOrder = {model::KIND_POST_INSTALL
 
 std::u16string TodayInLongFormat()
 {
-    return FromQString(QLocale().toString(QDate::currentDate(), QLocale::LongFormat));
+    return ToU16(QLocale().toString(QDate::currentDate(), QLocale::LongFormat));
 }
 
 } // namespace
@@ -42,10 +41,10 @@ std::u16string TodayInLongFormat()
 CScriptsPage::CScriptsPage(CPackageWizard& wizard) : m_wizard(wizard)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(Text(res::IDS_SCRIPTS_INTRO));
+    auto* intro = new QLabel(LoadText(res::IDS_SCRIPTS_INTRO));
     intro->setWordWrap(true);
     layout->addWidget(intro);
-    auto* group = new QGroupBox(Text(res::IDS_SCRIPTS_GROUP));
+    auto* group = new QGroupBox(LoadText(res::IDS_SCRIPTS_GROUP));
     m_grid = new QGridLayout(group);
     layout->addWidget(group);
     layout->addStretch(1);
@@ -60,7 +59,7 @@ void CScriptsPage::AddRow(std::uint8_t kind, unsigned labelId)
 {
     Row row;
     row.kind = kind;
-    row.check = new QCheckBox(Text(labelId));
+    row.check = new QCheckBox(LoadText(labelId));
     row.path = new QLineEdit;
     row.path->setAccessibleName(row.check->text().remove(u'&'));
     row.browse = new QToolButton;
@@ -138,21 +137,20 @@ void CScriptsPage::OnBrowse(const Row& row)
 
 bool CScriptsPage::CreateScript(const Row& row)
 {
-    std::u16string path = FromQString(row.path->text());
+    std::u16string path = ToU16(row.path->text());
     // A relative path is taken from the project folder, where the default
     // files go.
     if (!path.empty() && platform::ToFsPath(path).is_relative()) {
         path = m_wizard.ProjectFolder() + path;
         row.path->setText(ToQString(path));
     }
-    switch (app::CreateScriptFile(path, row.kind, TodayInLongFormat())) {
-    case app::ScriptFileResult::Created:
-        m_wizard.Made().FileCreated(path);
+    // Only a file this Next makes is the wizard's to take back.
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(platform::ToFsPath(path), ec));
+    if (app::CreateScriptFile(path, row.kind, TodayInLongFormat())) {
+        if (!existed)
+            m_wizard.Made().FileCreated(path);
         return true;
-    case app::ScriptFileResult::Existing:
-        return true;
-    case app::ScriptFileResult::Failed:
-        break;
     }
     m_wizard.Prompts().ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, path)));
     return false;
@@ -180,7 +178,7 @@ std::vector<app::NewProjectScript> CScriptsPage::CheckedScripts() const
     std::vector<app::NewProjectScript> scripts;
     for (const Row& row : m_rows)
         if (row.check->isChecked())
-            scripts.push_back(app::NewProjectScript{row.kind, FromQString(row.path->text())});
+            scripts.push_back(app::NewProjectScript{row.kind, ToU16(row.path->text())});
     return scripts;
 }
 

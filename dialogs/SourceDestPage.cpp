@@ -1,6 +1,8 @@
 #include "SourceDestPage.h"
 
+#include "dialogs/FileChooser.h"
 #include "dialogs/PackageWizard.h"
+#include "dialogs/QtText.h"
 #include "dialogs/WizardPrompts.h"
 #include "app/NewPackageRules.h"
 #include "settings/SettingsStore.h"
@@ -15,12 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-
 namespace dialogs {
-
-using wizard::FromQString;
-using wizard::Text;
-using wizard::ToQString;
 
 CSourceDestPage::CSourceDestPage(CPackageWizard& wizard) : m_wizard(wizard)
 {
@@ -31,21 +28,21 @@ CSourceDestPage::CSourceDestPage(CPackageWizard& wizard) : m_wizard(wizard)
 void CSourceDestPage::BuildControls()
 {
     m_list = new QTreeWidget;
-    m_list->setAccessibleName(Text(res::IDS_FILES_GROUP));
+    m_list->setAccessibleName(LoadText(res::IDS_FILES_GROUP));
     m_list->setColumnCount(2);
-    m_list->setHeaderLabels({Text(res::IDS_SOURCE), Text(res::IDS_DESTINATION)});
+    m_list->setHeaderLabels({LoadText(res::IDS_SOURCE), LoadText(res::IDS_DESTINATION)});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->header()->setSectionResizeMode(QHeaderView::Stretch);
 
-    m_add = new QPushButton(Text(res::IDS_ADD_BUTTON));
-    m_remove = new QPushButton(Text(res::IDS_REMOVE_BUTTON));
-    m_properties = new QPushButton(Text(res::IDS_PROPERTIES_BUTTON));
+    m_add = new QPushButton(LoadText(res::IDS_ADD_BUTTON));
+    m_remove = new QPushButton(LoadText(res::IDS_REMOVE_BUTTON));
+    m_properties = new QPushButton(LoadText(res::IDS_PROPERTIES_BUTTON));
     auto* menu = new QMenu(this);
-    connect(menu->addAction(Text(res::IDS_MENU_ADD_FILES)), &QAction::triggered, this, &CSourceDestPage::OnAddFiles);
-    connect(menu->addAction(Text(res::IDS_MENU_ADD_FOLDER)), &QAction::triggered, this,
+    connect(menu->addAction(LoadText(res::IDS_MENU_ADD_FILES)), &QAction::triggered, this, &CSourceDestPage::OnAddFiles);
+    connect(menu->addAction(LoadText(res::IDS_MENU_ADD_FOLDER)), &QAction::triggered, this,
             &CSourceDestPage::OnAddFolder);
-    m_addApk = menu->addAction(Text(res::IDS_MENU_ADD_APK));
+    m_addApk = menu->addAction(LoadText(res::IDS_MENU_ADD_APK));
     connect(m_addApk, &QAction::triggered, this, &CSourceDestPage::OnAddAndroidApplications);
     m_add->setMenu(menu);
 
@@ -55,12 +52,12 @@ void CSourceDestPage::BuildControls()
     buttons->addWidget(m_properties);
     buttons->addStretch(1);
 
-    auto* group = new QGroupBox(Text(res::IDS_FILES_GROUP));
+    auto* group = new QGroupBox(LoadText(res::IDS_FILES_GROUP));
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_list);
     groupLayout->addLayout(buttons);
 
-    auto* intro = new QLabel(Text(res::IDS_FILES_INTRO));
+    auto* intro = new QLabel(LoadText(res::IDS_FILES_INTRO));
     intro->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
@@ -93,19 +90,19 @@ std::optional<app::FileAttributes> CSourceDestPage::ChooseAttributes(app::Attrib
 {
     if (app::TakesDefaultFileAttributes(m_wizard.PlatformShortName()))
         return app::DefaultFileAttributes();
-    return m_wizard.Prompts().AskFileAttributes(this, kind, paths);
+    return m_wizard.Prompts().AskFileAttributes(this, kind, paths, m_wizard.PlatformShortName());
 }
 
 void CSourceDestPage::AddChosenFiles(app::AttributesDialog kind, unsigned filterId)
 {
-    const QStringList chosen = m_wizard.Prompts().ChooseFiles(this, Text(res::IDS_SELECT_FILES),
-                                                              ToQtFilter(res::LoadString(filterId)),
+    const QStringList chosen = m_wizard.Prompts().ChooseFiles(this, LoadText(res::IDS_SELECT_FILES),
+                                                              QtFileFilter(res::LoadString(filterId)),
                                                               ToQString(m_wizard.ProjectFolder()));
     if (chosen.isEmpty())
         return;
     std::vector<std::u16string> paths;
     for (const QString& path : chosen)
-        paths.push_back(FromQString(path));
+        paths.push_back(ToU16(path));
     const auto attributes = ChooseAttributes(kind, paths);
     if (!attributes)
         return;
@@ -130,7 +127,7 @@ void CSourceDestPage::OnAddFolder()
     const auto folder = m_wizard.Prompts().ChooseFolder(this, ToQString(m_wizard.ProjectFolder()));
     if (!folder || folder->isEmpty())
         return;
-    const std::u16string path = FromQString(*folder);
+    const std::u16string path = ToU16(*folder);
     const auto attributes = ChooseAttributes(app::AttributesDialog::Folder, {path});
     if (!attributes)
         return;

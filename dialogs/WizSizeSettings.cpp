@@ -2,6 +2,7 @@
 
 #include "app/NewPackageRules.h"
 #include "dialogs/PackageWizard.h"
+#include "dialogs/QtText.h"
 #include "dialogs/WizardPrompts.h"
 
 #include <QCheckBox>
@@ -15,10 +16,6 @@
 #include <QVBoxLayout>
 
 namespace dialogs {
-
-using wizard::FromQString;
-using wizard::Text;
-using wizard::ToQString;
 
 namespace {
 
@@ -35,7 +32,7 @@ QLineEdit* MakeReadOnlyEdit()
 
 void AddRow(QFormLayout& form, unsigned labelId, QWidget* field, QWidget* buddy)
 {
-    auto* label = new QLabel(Text(labelId));
+    auto* label = new QLabel(LoadText(labelId));
     label->setBuddy(buddy);
     form.addRow(label, field);
 }
@@ -62,8 +59,8 @@ void CWizSizeSettings::BuildControls()
     // The check box's long text wraps in a label of its own; a check box
     // would widen the whole sheet to one line of it.
     m_checkDevice = new QCheckBox;
-    m_checkDevice->setAccessibleName(Text(res::IDS_CHECK_DEVICE));
-    auto* checkDeviceText = new QLabel(Text(res::IDS_CHECK_DEVICE));
+    m_checkDevice->setAccessibleName(LoadText(res::IDS_CHECK_DEVICE));
+    auto* checkDeviceText = new QLabel(LoadText(res::IDS_CHECK_DEVICE));
     checkDeviceText->setWordWrap(true);
     checkDeviceText->setBuddy(m_checkDevice);
     auto* checkDeviceRow = new QHBoxLayout;
@@ -75,14 +72,14 @@ void CWizSizeSettings::BuildControls()
                                                                m_additional));
     m_totalFileSpace = MakeReadOnlyEdit();
     m_totalSpace = MakeReadOnlyEdit();
-    m_prompt = new QCheckBox(Text(res::IDS_PROMPT_CHECK));
+    m_prompt = new QCheckBox(LoadText(res::IDS_PROMPT_CHECK));
     m_message = new QLineEdit;
     m_message->setMaxLength(static_cast<int>(app::kMaxPromptMessageLength));
     m_timeout = new QLineEdit;
 
-    auto* intro = new QLabel(Text(res::IDS_SPACE_INTRO));
+    auto* intro = new QLabel(LoadText(res::IDS_SPACE_INTRO));
     intro->setWordWrap(true);
-    auto* spaceGroup = new QGroupBox(Text(res::IDS_SPACE_GROUP));
+    auto* spaceGroup = new QGroupBox(LoadText(res::IDS_SPACE_GROUP));
     auto* spaceLayout = new QVBoxLayout(spaceGroup);
     spaceLayout->addLayout(checkDeviceRow);
     spaceLayout->addWidget(intro);
@@ -96,7 +93,7 @@ void CWizSizeSettings::BuildControls()
     auto* timeoutLayout = new QHBoxLayout(timeoutRow);
     timeoutLayout->setContentsMargins(0, 0, 0, 0);
     timeoutLayout->addWidget(m_timeout);
-    timeoutLayout->addWidget(new QLabel(Text(res::IDS_LABEL_SECONDS)));
+    timeoutLayout->addWidget(new QLabel(LoadText(res::IDS_LABEL_SECONDS)));
     timeoutLayout->addStretch(1);
     auto* promptForm = new QFormLayout;
     AddRow(*promptForm, res::IDS_LABEL_MESSAGE, m_message, m_message);
@@ -175,7 +172,7 @@ void CWizSizeSettings::OnPromptClicked()
 
 bool CWizSizeSettings::validatePage()
 {
-    const QString problem = ToQString(app::CheckPromptTimeout(FromQString(m_timeout->text())));
+    const QString problem = ToQString(app::CheckPromptTimeout(ToU16(m_timeout->text())));
     if (problem.isEmpty())
         return true;
     m_timeout->setFocus(Qt::OtherFocusReason);
@@ -188,8 +185,8 @@ void CWizSizeSettings::FillValues(app::NewProjectValues& values) const
     values.checkDeviceMemory = m_checkDevice->isChecked();
     values.extraSizeKilobytes = static_cast<float>(AdditionalKilobytes());
     values.prompt = m_prompt->isChecked();
-    values.promptMessage = FromQString(m_message->text());
-    values.promptTimeout = FromQString(m_timeout->text());
+    values.promptMessage = ToU16(m_message->text());
+    values.promptTimeout = ToU16(m_timeout->text());
 }
 
 } // namespace dialogs

@@ -7,7 +7,6 @@
 #include "app/FileAttributes.h"
 #include "app/UserInterface.h"
 #include "model/Project.h"
-#include "res/StringTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,26 +19,6 @@
 class QWidget;
 
 namespace dialogs {
-
-namespace wizard {
-
-inline QString ToQString(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-inline std::u16string FromQString(const QString& text)
-{
-    return text.toStdU16String();
-}
-
-// A text of the string table.
-inline QString Text(unsigned id)
-{
-    return ToQString(res::LoadString(id));
-}
-
-} // namespace wizard
 
 class IWizardPrompts {
 public:
@@ -56,10 +35,11 @@ public:
                                     const QString& startFolder) = 0;
     virtual std::optional<QString> ChooseScriptFile(QWidget* parent, const QString& currentPath) = 0;
 
-    // The attributes dialog for files being added, and for an entry of the
-    // files page; nullopt on Cancel.
+    // The attributes dialog for files being added to a project of the given
+    // platform, and for an entry of the files page; nullopt on Cancel.
     virtual std::optional<app::FileAttributes> AskFileAttributes(QWidget* parent, app::AttributesDialog kind,
-                                                                 const std::vector<std::u16string>& paths) = 0;
+                                                                 const std::vector<std::u16string>& paths,
+                                                                 std::u16string_view platformShortName) = 0;
     virtual std::optional<app::FileAttributes> AskEntryAttributes(QWidget* parent, app::AttributesDialog kind,
                                                                   const model::FILELIST& entry) = 0;
 
@@ -76,14 +56,12 @@ public:
                             const QString& startFolder) override;
     std::optional<QString> ChooseScriptFile(QWidget* parent, const QString& currentPath) override;
     std::optional<app::FileAttributes> AskFileAttributes(QWidget* parent, app::AttributesDialog kind,
-                                                         const std::vector<std::u16string>& paths) override;
+                                                         const std::vector<std::u16string>& paths,
+                                                         std::u16string_view platformShortName) override;
     std::optional<app::FileAttributes> AskEntryAttributes(QWidget* parent, app::AttributesDialog kind,
                                                           const model::FILELIST& entry) override;
     void OpenHelpTopic(std::u16string_view topic) override;
 };
-
-// "Name (*.x)|*.x|All Files (*.*)|*.*||" as a Qt file dialog filter.
-QString ToQtFilter(std::u16string_view filter);
 
 } // namespace dialogs
 

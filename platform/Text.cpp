@@ -315,11 +315,6 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool EndsWith(std::u16string_view text, char16_t c)
-{
-    return !text.empty() && text.back() == c;
-}
-
 bool IsBlank(char16_t c)
 {
     return c == u' ' || (c >= u'\t' && c <= u'\r');

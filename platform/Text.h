@@ -31,7 +31,6 @@ char16_t FoldCase(char16_t c);
 std::u16string ToLower(std::u16string_view text);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 bool StartsWith(std::u16string_view text, std::u16string_view prefix);
-bool EndsWith(std::u16string_view text, char16_t c);
 
 // The blanks of the C library's isspace: space, tab, line feed, vertical
 // tab, form feed and carriage return.

@@ -2,23 +2,26 @@
 
 #include "model/Project.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
+#include "settings/Log.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
-using app::ScriptFileResult;
 using platform::FromFsPath;
 
 namespace {
 
-std::string Utf16Le(std::string_view ascii)
+const std::string kRule(63, ';');
+
+// The bytes a new script must hold: FF FE, then the header in UTF-16LE.
+std::string Utf16Le(const std::string& ascii)
 {
-    std::string bytes;
+    std::string bytes{'\xFF', '\xFE'};
     for (const char c : ascii) {
         bytes.push_back(c);
         bytes.push_back('\0');
@@ -26,70 +29,89 @@ std::string Utf16Le(std::string_view ascii)
     return bytes;
 }
 
-const std::string kSemicolons(63, ';');
-
-std::string ExpectedFile(std::string_view name, std::string_view date)
+std::string Header(const std::string& name, const std::string& date)
 {
-    return "\xFF\xFE" + Utf16Le(kSemicolons + "\r\n;\r\n; " + std::string(name) + " Script File\r\n; Date Created: " +
-                                std::string(date) + "\r\n;\r\n" + kSemicolons + "\r\n");
+    return kRule + "\r\n;\r\n; " + name + " Script File\r\n; Date Created: " + date + "\r\n;\r\n" + kRule + "\r\n";
 }
+
+class ScriptFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::MakeTempFolder("scripts");
+        settings::LogOptions options;
+        options.file = folder / "test.log";
+        settings::SetLogOptionsForTests(options);
+    }
+    void TearDown() override { settings::SetLogOptionsForTests(std::nullopt); }
+
+    std::string LogText() const
+    {
+        return fs::exists(folder / "test.log") ? testsupport::ReadFile(folder / "test.log") : std::string();
+    }
+
+    fs::path folder;
+};
+
+struct NewScriptCase {
+    std::uint8_t kind;
+    const char* name;
+};
 
 } // namespace
 
-TEST(ScriptFile, NewFileHasByteOrderMarkAndTheHeaderOfItsKind)
+TEST_F(ScriptFileTest, NewScriptHasTheMarkAndTheHeaderOfItsKind)
 {
-    const fs::path folder = testsupport::MakeTempFolder("scripts");
-    const struct {
-        std::uint8_t kind;
-        const char* name;
-    } cases[] = {
-        {model::KIND_PRE_INSTALL, "Pre-Install"},
-        {model::KIND_POST_INSTALL, "Post-Install"},
-        {model::KIND_PRE_UNINSTALL, "Pre-UnInstall"},
-        {model::KIND_POST_UNINSTALL, "Post-Uninstall"},
+    const NewScriptCase cases[] = {
+        {model::KIND_PRE_INSTALL, "Pre-Install"},       {model::KIND_POST_INSTALL, "Post-Install"},
+        {model::KIND_PRE_UNINSTALL, "Pre-UnInstall"},   {model::KIND_POST_UNINSTALL, "Post-Uninstall"},
         {model::KIND_MAIN, ""},
     };
-    for (const auto& c : cases) {
-        const fs::path path = folder / (std::to_string(c.kind) + ".cmd");
-        ASSERT_EQ(app::CreateScriptFile(FromFsPath(path), c.kind, u"Friday, 5 March 2027"),
-                  ScriptFileResult::Created);
-        EXPECT_EQ(testsupport::ReadFile(path), ExpectedFile(c.name, "Friday, 5 March 2027")) << c.name;
+    for (const NewScriptCase& c : cases) {
+        const fs::path path = folder / ("kind" + std::to_string(c.kind) + ".cmd");
+        ASSERT_TRUE(app::CreateScriptFile(FromFsPath(path), c.kind, u"Tuesday, 5 March 2024")) << c.name;
+        EXPECT_EQ(testsupport::ReadFile(path), Utf16Le(Header(c.name, "Tuesday, 5 March 2024"))) << c.name;
     }
+    // Nothing but the scripts is left behind: no temporary files.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5);
 }
 
-TEST(ScriptFile, AnExistingFileIsNeverRewritten)
+TEST_F(ScriptFileTest, AnExistingScriptIsKeptAsItIs)
 {
-    const fs::path path = testsupport::MakeTempFolder("scripts") / "posti.cmd";
-    ASSERT_EQ(app::CreateScriptFile(FromFsPath(path), model::KIND_POST_INSTALL, u"today"),
-              ScriptFileResult::Created);
-    testsupport::WriteFile(path, "edited by the user");
-    EXPECT_EQ(app::CreateScriptFile(FromFsPath(path), model::KIND_POST_INSTALL, u"tomorrow"),
-              ScriptFileResult::Existing);
-    EXPECT_EQ(testsupport::ReadFile(path), "edited by the user");
+    const fs::path path = folder / "posti.cmd";
+    testsupport::WriteFile(path, "echo mine\r\n");
+    EXPECT_TRUE(app::CreateScriptFile(FromFsPath(path), model::KIND_POST_INSTALL, u"today"));
+    EXPECT_EQ(testsupport::ReadFile(path), "echo mine\r\n");
+    const fs::path empty = folder / "empty.cmd";
+    testsupport::WriteFile(empty, "");
+    EXPECT_TRUE(app::CreateScriptFile(FromFsPath(empty), model::KIND_POST_INSTALL, u"today"));
+    EXPECT_EQ(testsupport::ReadFile(empty), "");
 }
 
-TEST(ScriptFile, WhatCannotBeAScriptFileFailsAndLeavesNothing)
+TEST_F(ScriptFileTest, RefusesWhatCannotBeAScriptAndLogsIt)
 {
-    const fs::path folder = testsupport::MakeTempFolder("scripts");
-    fs::create_directory(folder / "a folder");
-    testsupport::WriteFile(folder / "a file", "x");
-    for (const fs::path& path : {fs::path(), folder / "missing" / "posti.cmd", folder / "a folder",
-                                 folder / "a file" / "posti.cmd"})
-        EXPECT_EQ(app::CreateScriptFile(FromFsPath(path), model::KIND_POST_INSTALL, u"today"),
-                  ScriptFileResult::Failed)
-            << path;
+    const fs::path unreadable = folder / "locked.cmd";
+    testsupport::WriteFile(unreadable, "keep me");
+    fs::permissions(unreadable, fs::perms::none);
+    const bool root = std::ifstream(unreadable).is_open(); // root reads everything
+    struct Case {
+        std::u16string path;
+        const char* logged;
+    };
+    std::vector<Case> cases = {
+        {FromFsPath(folder / "missing" / "prei.cmd"), "Error (2) opening file "},
+        {FromFsPath(folder), "Error (21) opening file "},
+        {u"", "Error (2) opening file "},
+    };
+    if (!root)
+        cases.push_back({FromFsPath(unreadable), "Error (13) opening file "});
+    for (const Case& c : cases) {
+        EXPECT_FALSE(app::CreateScriptFile(c.path, model::KIND_PRE_INSTALL, u"today")) << platform::ToUtf8(c.path);
+        EXPECT_NE(LogText().find(std::string("WFIO::CreateFile: ") + c.logged + platform::ToUtf8(c.path)),
+                  std::string::npos)
+            << LogText();
+    }
     EXPECT_FALSE(fs::exists(folder / "missing"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
-}
-
-TEST(ScriptFile, AnUnreadableFileIsReportedNotReplaced)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads everything";
-    const fs::path path = testsupport::MakeTempFolder("scripts") / "prei.cmd";
-    testsupport::WriteFile(path, "secret");
-    fs::permissions(path, fs::perms::owner_read, fs::perm_options::remove);
-    EXPECT_EQ(app::CreateScriptFile(FromFsPath(path), model::KIND_PRE_INSTALL, u"today"), ScriptFileResult::Failed);
-    fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
-    EXPECT_EQ(testsupport::ReadFile(path), "secret");
+    fs::permissions(unreadable, fs::perms::owner_all);
+    EXPECT_EQ(testsupport::ReadFile(unreadable), "keep me");
 }

@@ -6,6 +6,7 @@
 #include "dialogs/InfoPage.h"
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/PackageWizard.h"
+#include "dialogs/QtText.h"
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
@@ -43,7 +44,7 @@ namespace {
 
 QString Q(std::u16string_view text)
 {
-    return dialogs::wizard::ToQString(text);
+    return dialogs::ToQString(text);
 }
 
 QString QPath(const fs::path& path)
@@ -71,6 +72,7 @@ public:
     QStringList messages;
     QStringList questions;
     std::vector<app::AttributesDialog> attributeDialogs;
+    std::vector<std::u16string> attributePlatforms;
     std::vector<app::AttributesDialog> entryDialogs;
     std::vector<std::u16string> helpTopics;
 
@@ -88,9 +90,11 @@ public:
     QStringList ChooseFiles(QWidget*, const QString&, const QString&, const QString&) override { return files; }
     std::optional<QString> ChooseScriptFile(QWidget*, const QString&) override { return scriptFile; }
     std::optional<app::FileAttributes> AskFileAttributes(QWidget*, app::AttributesDialog kind,
-                                                         const std::vector<std::u16string>&) override
+                                                         const std::vector<std::u16string>&,
+                                                         std::u16string_view platformShortName) override
     {
         attributeDialogs.push_back(kind);
+        attributePlatforms.emplace_back(platformShortName);
         return attributes;
     }
     std::optional<app::FileAttributes> AskEntryAttributes(QWidget*, app::AttributesDialog kind,
@@ -439,6 +443,7 @@ TEST_F(WizardTest, FilesAreAddedChangedAndRemovedWithTheirRunningTotal)
     EXPECT_EQ(prompts.attributeDialogs, (std::vector<app::AttributesDialog>{app::AttributesDialog::Folder,
                                                                             app::AttributesDialog::Folder,
                                                                             app::AttributesDialog::Files}));
+    EXPECT_EQ(prompts.attributePlatforms, (std::vector<std::u16string>(3, u"NET")));
     EXPECT_EQ(prompts.messages, QStringList{u"Error opening file " + QPath(base / "gone.exe") + u'.'});
     ASSERT_EQ(Files().List().topLevelItemCount(), 3);
     EXPECT_EQ(Files().List().topLevelItem(0)->text(1), QStringLiteral("\\Apps\\sub\\"));
