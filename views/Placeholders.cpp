@@ -4,7 +4,6 @@
 #include "views/EntryEditor.h"
 #include "views/OutputPane.h"
 #include "views/ProjectTreeView.h"
-#include "views/PropertiesView.h"
 
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -80,22 +79,5 @@ QString COutputPane::Text() const
 }
 
 void COutputPane::ApplyAppearance() {}
-
-CPropertiesView::CPropertiesView(app::CCrateloomDoc& document, QWidget* parent)
-    : QWidget(parent), m_document(document)
-{
-    m_document.AddObserver(*this);
-}
-
-CPropertiesView::~CPropertiesView()
-{
-    m_document.RemoveObserver(*this);
-}
-
-void CPropertiesView::OnUpdate(app::Hint, const app::HintObject&) {}
-
-void CPropertiesView::CommitEdit() {}
-
-void CPropertiesView::ApplyAppearance() {}
 
 } // namespace views

@@ -1,0 +1,29 @@
+#pragma once
+// Text at the Qt border: the program keeps UTF-16 strings, Qt its QString.
+
+#include "res/StringTable.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace dialogs {
+
+inline QString ToQString(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline std::u16string ToU16(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+// A text of the string table.
+inline QString LoadText(unsigned id)
+{
+    return ToQString(res::LoadString(id));
+}
+
+} // namespace dialogs
