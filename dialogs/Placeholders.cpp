@@ -4,7 +4,6 @@
 #include "dialogs/AddScriptDialog.h"
 #include "dialogs/FileAttributesDialog.h"
 #include "dialogs/NewPackageWizard.h"
-#include "dialogs/OptionsSheet.h"
 
 namespace dialogs {
 
@@ -17,11 +16,6 @@ std::optional<app::FileAttributes> RunFileAttributesDialog(QWidget*, app::Attrib
 std::optional<app::ScriptChoice> RunAddScriptDialog(QWidget*, const std::u16string&, bool, std::uint8_t)
 {
     return std::nullopt;
-}
-
-bool RunOptionsSheet(QWidget*)
-{
-    return false;
 }
 
 std::optional<app::NewProjectValues> RunNewPackageWizard(QWidget*)

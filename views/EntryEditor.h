@@ -26,6 +26,12 @@ public:
     // The window title, without the modified mark.
     virtual QString Title() const = 0;
 
+    // Brings the editor's window to the front and gives it the focus.
+    void Activate() override;
+    // Drops the unsaved changes and asks the window to close; QueryClose then
+    // lets it close without a question. The entry may be gone right after.
+    void CloseWithoutPrompt() override;
+
 Q_SIGNALS:
     // The title or the modified state changed.
     void titleChanged();
@@ -34,10 +40,14 @@ Q_SIGNALS:
 
 protected:
     app::CCrateloomDoc& Document() const { return m_document; }
+    // The window is closing without a prompt: its changes are dropped.
+    bool IsClosingWithoutPrompt() const { return m_closingWithoutPrompt; }
+    virtual void DropChanges() = 0;
 
 private:
     app::CCrateloomDoc& m_document;
     app::Position m_position;
+    bool m_closingWithoutPrompt = false;
 };
 
 // Makes the editor for an entry of the given kind; the caller puts it into

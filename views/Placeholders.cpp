@@ -1,7 +1,6 @@
 // Stand-ins for views that are not written yet, so the workspace links. Each
 // is removed from here when its real view arrives.
 
-#include "views/EntryEditor.h"
 #include "views/OutputPane.h"
 #include "views/ProjectTreeView.h"
 
@@ -11,11 +10,6 @@
 #include <QVBoxLayout>
 
 namespace views {
-
-CEntryEditor* MakeEntryEditor(app::EntryEditor, app::CCrateloomDoc&, app::Position, QWidget*)
-{
-    return nullptr;
-}
 
 class CProjectTreeView::Impl {};
 
