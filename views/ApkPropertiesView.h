@@ -22,7 +22,7 @@ public:
     bool Commit() override;
     // Checks the source file, then writes the entry into the project.
     bool Save();
-    void ApplyAppearance();
+    void ApplyAppearance() override;
 
     struct Controls {
         QLineEdit* file;

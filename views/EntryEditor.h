@@ -25,6 +25,9 @@ public:
     virtual bool QueryClose() = 0;
     // The window title, without the modified mark.
     virtual QString Title() const = 0;
+    // Re-reads the colours and font of the editor's view-settings slot (after
+    // the Options sheet closed with OK).
+    virtual void ApplyAppearance() = 0;
 
     // Brings the editor's window to the front and gives it the focus.
     void Activate() override;

@@ -29,7 +29,7 @@ public:
     // Checks the command and the source, then writes the entry into the
     // project; false (after a message) when a check failed.
     bool Save();
-    void ApplyAppearance();
+    void ApplyAppearance() override;
 
     // The controls, for the keyboard and for tests.
     struct Controls {

@@ -18,8 +18,10 @@ constexpr int kValueColumn = 1;
 CPropertyGridModel::CPropertyGridModel(std::vector<PropertyItemSpec> items, QObject* parent)
     : QAbstractItemModel(parent)
 {
-    for (PropertyItemSpec& spec : items)
-        m_items.push_back(Item{std::move(spec), {}, spec.kind == PropertyKind::VersionRange});
+    for (PropertyItemSpec& spec : items) {
+        const bool readOnly = spec.kind == PropertyKind::VersionRange; // made of its children
+        m_items.push_back(Item{std::move(spec), {}, readOnly});
+    }
 }
 
 int CPropertyGridModel::PositionOf(int id) const

@@ -26,7 +26,7 @@ public:
     bool Commit() override;
     // HINT_SAVED: the text counts as saved.
     void OnUpdate(app::Hint hint, const app::HintObject& object) override;
-    void ApplyAppearance();
+    void ApplyAppearance() override;
 
     QPlainTextEdit& Editor() const { return *m_edit; }
     // A file this editor cannot show faithfully is shown read-only and never written.
