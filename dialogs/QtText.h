@@ -1,5 +1,6 @@
 #pragma once
-// Text at the Qt border: the program keeps UTF-16 strings, Qt its QString.
+// Text at the Qt border: the program's UTF-16 texts and the string table as
+// QString, and back.
 
 #include "res/StringTable.h"
 

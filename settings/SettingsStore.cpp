@@ -238,6 +238,11 @@ bool SetNumber(std::u16string_view subkey, std::u16string_view name, std::int32_
     return SetString(subkey, name, platform::ToU16(value));
 }
 
+bool DeleteSubkey(std::u16string_view subkey)
+{
+    return Write(subkey, [&](CHiveWriter& hive) { hive.DeleteTree(subkey); });
+}
+
 std::vector<std::u16string> LoadList(std::u16string_view name)
 {
     const CHive hive = ReadHive();

@@ -1,13 +1,16 @@
 #pragma once
 // The properties window of an Android application entry: its file and the
-// three install choices. Save writes them into the project.
+// three install choices of the shared Android attributes panel. Save writes
+// them into the project.
 
 #include "model/Project.h"
 #include "views/EntryEditor.h"
 
-class QCheckBox;
-class QLineEdit;
 class QPushButton;
+
+namespace dialogs {
+class CApkAttributesPanel;
+}
 
 namespace views {
 
@@ -25,10 +28,7 @@ public:
     void ApplyAppearance() override;
 
     struct Controls {
-        QLineEdit* file;
-        QCheckBox* noUserUninstall;
-        QCheckBox* keepOnProfileDelete;
-        QCheckBox* autoRun;
+        dialogs::CApkAttributesPanel* panel;
         QPushButton* save;
         QPushButton* help;
     };
@@ -39,7 +39,6 @@ protected:
 
 private:
     void MarkModified();
-    std::uint32_t FlagsFromControls() const;
 
     Controls m_ui{};
     model::FILELIST m_entry;

@@ -1,5 +1,6 @@
 #include "views/FilePropertiesView.h"
 
+#include "dialogs/AutoComboBox.h"
 #include "dialogs/HelpTopic.h"
 #include "dialogs/QtText.h"
 #include "dialogs/Questions.h"
@@ -52,14 +53,6 @@ std::u16string WithBackslash(std::u16string_view folder)
     return text;
 }
 
-int FindNoCase(const QComboBox& box, std::u16string_view text)
-{
-    for (int i = 0; i < box.count(); ++i)
-        if (platform::EqualsNoCase(ToU16(box.itemText(i)), text))
-            return i;
-    return -1;
-}
-
 QLabel* BuddyLabel(unsigned textId, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(LoadText(textId), parent);
@@ -99,7 +92,7 @@ void CFilePropertiesView::BuildControls()
 {
     m_ui.fileName = LineEdit(this, true);
     m_ui.source = LineEdit(this, false);
-    m_ui.destination = new QComboBox(this);
+    m_ui.destination = new dialogs::CAutoComboBox(this);
     m_ui.destination->setEditable(true);
     m_ui.destination->setInsertPolicy(QComboBox::NoInsert); // the list changes only on Save
     m_ui.destination->lineEdit()->setMaxLength(kFieldLength);
@@ -107,14 +100,14 @@ void CFilePropertiesView::BuildControls()
     m_ui.edit = new QPushButton(LoadText(res::IDS_BUTTON_EDIT), this);
     m_ui.help = new QPushButton(LoadText(res::IDS_BUTTON_HELP), this);
 
-    m_ui.copyRule = new QGroupBox(LoadText(res::IDS_COPY_RULE), this);
-    m_ui.copyAlways = new QRadioButton(LoadText(res::IDS_COPY_ALWAYS), m_ui.copyRule);
-    m_ui.copyIfOlder = new QRadioButton(LoadText(res::IDS_COPY_IF_OLDER), m_ui.copyRule);
-    m_ui.copyIfNotExist = new QRadioButton(LoadText(res::IDS_COPY_IF_NOT_EXIST), m_ui.copyRule);
+    m_ui.copyRule = new QGroupBox(LoadText(res::IDS_ATTR_COPY_RULE), this);
+    m_ui.copyAlways = new QRadioButton(LoadText(res::IDS_ATTR_ALWAYS_COPY), m_ui.copyRule);
+    m_ui.copyIfOlder = new QRadioButton(LoadText(res::IDS_ATTR_REPLACE_OLDER), m_ui.copyRule);
+    m_ui.copyIfNotExist = new QRadioButton(LoadText(res::IDS_ATTR_COPY_IF_MISSING), m_ui.copyRule);
     auto* copyLayout = new QVBoxLayout(m_ui.copyRule);
     for (QRadioButton* button : {m_ui.copyAlways, m_ui.copyIfOlder, m_ui.copyIfNotExist})
         copyLayout->addWidget(button);
-    m_ui.noUninstall = new QCheckBox(LoadText(res::IDS_DO_NOT_UNINSTALL), this);
+    m_ui.noUninstall = new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), this);
 
     m_ui.autoGroup = new QGroupBox(LoadText(res::IDS_AUTO_EXECUTE_GROUP), this);
     m_ui.autoExecute = new QCheckBox(ToQString(model::ExecutionCheckBoxLabel(m_category).text), m_ui.autoGroup);
@@ -187,7 +180,7 @@ void CFilePropertiesView::ConnectControls()
 
 void CFilePropertiesView::ApplyAppearance()
 {
-    ApplyViewSettings(*this, settings::GetViewSettings(kFileInfoSlot), false);
+    ApplyColors(*this, settings::GetViewSettings(kFileInfoSlot));
 }
 
 void CFilePropertiesView::Load()
@@ -220,18 +213,18 @@ void CFilePropertiesView::Load()
 
 void CFilePropertiesView::FillDestinations()
 {
-    QComboBox& box = *m_ui.destination;
+    dialogs::CAutoComboBox& box = *m_ui.destination;
     for (const std::u16string& item : settings::LoadList(kDestinationsList))
         box.addItem(ToQString(item));
-    if (FindNoCase(box, kTempFolder) < 0)
+    if (box.FindNoCase(ToQString(kTempFolder)) < 0)
         box.addItem(ToQString(kTempFolder));
     const std::u16string destination = m_entry.DestDir.str();
-    if (!destination.empty() && FindNoCase(box, destination) < 0) {
+    if (!destination.empty() && box.FindNoCase(ToQString(destination)) < 0) {
         if (box.count() > static_cast<int>(settings::kMaxDestinations))
             box.removeItem(box.count() - 1);
         box.insertItem(0, ToQString(destination));
     }
-    box.setCurrentIndex(destination.empty() ? 0 : FindNoCase(box, destination));
+    box.setCurrentIndex(destination.empty() ? 0 : box.FindNoCase(ToQString(destination)));
     m_lastDestination = ToU16(box.currentText());
 }
 

@@ -7,12 +7,15 @@
 #include "views/EntryEditor.h"
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace dialogs {
+class CAutoComboBox;
+}
 
 namespace views {
 
@@ -35,7 +38,7 @@ public:
     struct Controls {
         QLineEdit* fileName;
         QLineEdit* source;
-        QComboBox* destination;
+        dialogs::CAutoComboBox* destination;
         QGroupBox* copyRule;
         QRadioButton* copyAlways;
         QRadioButton* copyIfOlder;

@@ -5,9 +5,11 @@
 #include "dialogs/Questions.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
+#include "settings/SettingsStore.h"
 #include "views/ViewAppearance.h"
 
 #include <QDate>
+#include <QFont>
 #include <QKeySequence>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -92,7 +94,14 @@ std::filesystem::path CScriptView::ScriptPath() const
 
 void CScriptView::ApplyAppearance()
 {
-    ApplyViewSettings(*m_edit, settings::GetViewSettings(kScriptSlot), true);
+    const settings::ViewSettings values = settings::GetViewSettings(kScriptSlot);
+    ApplyColors(*m_edit, values);
+    // Face and size fall back one by one: a stored face keeps its own name
+    // even when no size is stored.
+    QFont font(values.face.empty() ? QStringLiteral("Courier New") : ToQString(values.face));
+    font.setPointSize(values.size > 0 ? values.size : 10);
+    font.setStyleHint(QFont::TypeWriter); // fixed pitch where the face is not installed
+    m_edit->setFont(font);
 }
 
 void CScriptView::Load()

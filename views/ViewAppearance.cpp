@@ -1,41 +1,42 @@
-#include "views/ViewAppearance.h"
+#include "ViewAppearance.h"
 
 #include "dialogs/QtText.h"
 
-#include <QColor>
-#include <QFont>
 #include <QPalette>
 #include <QWidget>
 
 namespace views {
 
-namespace {
-
-// Stored colours are 0x00BBGGRR.
-QColor ColourOf(std::uint32_t value)
+QColor ColorOf(std::uint32_t bgr)
 {
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-} // namespace
+QFont FontOf(const settings::ViewSettings& view, const QFont& fallback)
+{
+    if (view.face.empty() || view.size <= 0)
+        return fallback;
+    QFont font(dialogs::ToQString(view.face), view.size);
+    font.setStyleHint(fallback.styleHint());
+    return font;
+}
 
-void ApplyViewSettings(QWidget& widget, const settings::ViewSettings& values, bool withFont, const char* fallbackFace,
-                       int fallbackPoints)
+void ApplyColors(QWidget& widget, const settings::ViewSettings& view)
 {
     QPalette palette = widget.palette();
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window})
-        palette.setColor(role, ColourOf(values.background));
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
-        palette.setColor(role, ColourOf(values.text));
+    const QColor background = ColorOf(view.background);
+    const QColor text = ColorOf(view.text);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, background);
+        palette.setColor(group, QPalette::Window, background);
+    }
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::WindowText, text);
+    }
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
-    if (!withFont)
-        return;
-    QFont font(values.face.empty() ? QString::fromLatin1(fallbackFace) : dialogs::ToQString(values.face));
-    font.setPointSize(values.size > 0 ? values.size : fallbackPoints);
-    font.setStyleHint(QFont::TypeWriter); // a fixed pitch even where the face is not installed
-    widget.setFont(font);
 }
 
 } // namespace views

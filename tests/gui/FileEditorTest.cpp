@@ -2,6 +2,8 @@
 #include "views/FilePropertiesView.h"
 
 #include "WorkspaceFixture.h"
+#include "dialogs/ApkAttributesPanel.h"
+#include "dialogs/AutoComboBox.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "platform/Text.h"
@@ -425,10 +427,11 @@ TEST_P(ApkEditorTest, SavesExactlyTheThreeBitsAndInternalStorage)
     AddFile("app.apk", u"Internal Storage\\", c.flagsBefore);
     OpenProject();
     auto& view = OpenEditor<CApkPropertiesView>(0);
-    EXPECT_EQ(view.Ui().file->text(), QString::fromStdU16String(Entry(0)->Src.str()));
-    for (auto [box, wanted] : {std::pair{view.Ui().noUserUninstall, c.noUserUninstall},
-                               std::pair{view.Ui().keepOnProfileDelete, c.keepOnProfileDelete},
-                               std::pair{view.Ui().autoRun, c.autoRun}})
+    EXPECT_EQ(view.Ui().panel->findChild<QLineEdit*>()->text(), QString::fromStdU16String(Entry(0)->Src.str()));
+    const QList<QCheckBox*> boxes = view.Ui().panel->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(boxes.size(), 3);
+    for (auto [box, wanted] : {std::pair{boxes[0], c.noUserUninstall}, std::pair{boxes[1], c.keepOnProfileDelete},
+                               std::pair{boxes[2], c.autoRun}})
         if (box->isChecked() != wanted)
             box->click();
     ASSERT_TRUE(view.Save());
@@ -450,7 +453,7 @@ TEST_F(FileEditorTest, AnApkWhoseFileWentIsNotSaved)
     auto& view = OpenEditor<CApkPropertiesView>(0);
     const model::FILELIST before = *Entry(0);
     fs::remove(folder / "app.apk");
-    view.Ui().autoRun->click();
+    view.Ui().panel->findChildren<QCheckBox*>().back()->click();
     EXPECT_TRUE(view.IsModified());
     EXPECT_TRUE(document.IsModified());
     EXPECT_FALSE(view.Save());

@@ -2,6 +2,7 @@
 
 #include "WorkspaceFixture.h"
 #include "model/Catalogue.h"
+#include "views/PackageProperties.h"
 #include "views/PropertyGridModel.h"
 #include "views/PropertyGridView.h"
 
