@@ -371,11 +371,7 @@ std::int32_t ParseDecimal(std::u16string_view text)
 
 std::uint32_t ParseDecimal32(std::u16string_view text)
 {
-    const ScannedDecimal scanned = ScanDecimal(text);
-    const std::int64_t value = scanned.negative ? -scanned.magnitude : scanned.magnitude;
-    const std::int64_t clamped = std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                          std::numeric_limits<std::uint32_t>::max());
-    return static_cast<std::uint32_t>(clamped);
+    return static_cast<std::uint32_t>(ParseDecimal(text));
 }
 
 std::u16string ToU16(std::int64_t value)

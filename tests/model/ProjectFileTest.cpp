@@ -98,9 +98,9 @@ CProject SampleProject(std::u16string_view name)
     p.Osver = u"4.2-10.0";
     p.Wrap = 2;
     p.Build = 0xFFFFFFFF; // written as -1
-    p.TotalFileSize = 3000000000u;
+    p.TotalFileSize = 2000000000u;
     p.ExtraSize = 10240;
-    p.TotalPackageSize = 4000000000u;
+    p.TotalPackageSize = 2147483647u; // the largest size that reads back
     p.Format = 1;
     p.Options = OPTION_COMPRESS;
     p.Prompt = true;
@@ -193,8 +193,8 @@ TEST(ProjectFile, WriterLinesAndOrder)
         "[Fileoptions]", "Encrypt=0", "Compress=1", "Format=1",
         "[Info]", "Name=Demo", "VersionStr=1.0", "CommentStr=A comment; with = signs and 'quotes'",
         "Wrap=2", "Build=-1", "BuildDir=/home/ana/Projects/Caf\xE9/checked/",
-        "WrapDir=/home/ana/Projects/Caf\xE9/built/", "File=Demo.pcg", "TotalFileSize=3000000000",
-        "ExtraSize=10240", "TotalPackageSize=4000000000", "Processor=PENTIUM", "Platform=PPC",
+        "WrapDir=/home/ana/Projects/Caf\xE9/built/", "File=Demo.pcg", "TotalFileSize=2000000000",
+        "ExtraSize=10240", "TotalPackageSize=2147483647", "Processor=PENTIUM", "Platform=PPC",
         "ProcessorType=9", "PlatformType=65535", "Osver=4.2-10.0", "VendorName=Tarvik", "Type=32768",
         "Prompt=1", "PromptMsg=Install?", "PromptTimeout=300",
         "[Files]",
@@ -435,9 +435,9 @@ TEST(ProjectFile, OutOfRangeValuesAreCutOrWrapped)
     EXPECT_EQ(p.Osver.str(), u"4.20-10.00-extr");
     EXPECT_EQ(p.Platform.size(), 31u);           // read limit 32
     EXPECT_EQ(p.Type, 0x8000);                    // low 16 bits
-    EXPECT_EQ(p.Wrap, 0xFFFFFFFFu);               // saturates
+    EXPECT_EQ(p.Wrap, 0x7FFFFFFFu);               // saturates like a 32-bit long
     EXPECT_EQ(p.Build, 0xFFFFFFFFu);
-    EXPECT_EQ(p.TotalFileSize, 4294967295u);
+    EXPECT_EQ(p.TotalFileSize, 2147483647u);
     EXPECT_EQ(p.ExtraSize, 0x80000000u);          // saturates at the lowest signed value
     EXPECT_TRUE(p.Prompt);
     ASSERT_EQ(p.Files.size(), 1u);
@@ -446,6 +446,31 @@ TEST(ProjectFile, OutOfRangeValuesAreCutOrWrapped)
     // The path is cut to its read limit before the split, inside the folder part.
     EXPECT_EQ(p.Files.front().DestDir.str(), u"\\");
     EXPECT_EQ(p.Files.front().FileName.str(), std::u16string(129, u'd'));
+}
+
+TEST(ProjectFile, OutOfRangeNumbersSaturateAndAreRewrittenSaturated)
+{
+    // The decimal conversion of a 32-bit long; a
+    // value above 2^31 is kept as 2147483647, not as 4294967295 rewritten -1.
+    const fs::path path = WriteProject("[Info]\nName=n\nWrap=3000000000\nBuild=-3000000000\n"
+                                       "TotalFileSize=4294967295\nTotalPackageSize=2147483648\n"
+                                       "PromptTimeout=99999999999\n"
+                                       "[Files]\nFile1Src=a\nFile1Path=\\a\nFile1Flags=5000000000\n");
+    CProject p = Read(path);
+    EXPECT_EQ(p.Wrap, 2147483647u);
+    EXPECT_EQ(p.Build, 0x80000000u);
+    EXPECT_EQ(p.TotalFileSize, 2147483647u);
+    EXPECT_EQ(p.TotalPackageSize, 2147483647u);
+    EXPECT_EQ(p.PromptTimeout, 2147483647u);
+    ASSERT_EQ(p.Files.size(), 1u);
+    EXPECT_EQ(p.Files.front().Flags, 2147483647u);
+    ASSERT_TRUE(WriteProjectFile(path, p));
+    EXPECT_TRUE(HasLine(path, "Wrap=2147483647"));
+    EXPECT_TRUE(HasLine(path, "Build=-2147483648"));
+    EXPECT_TRUE(HasLine(path, "TotalFileSize=2147483647"));
+    EXPECT_TRUE(HasLine(path, "TotalPackageSize=2147483647"));
+    EXPECT_TRUE(HasLine(path, "PromptTimeout=2147483647"));
+    EXPECT_TRUE(HasLine(path, "File1Flags=2147483647"));
 }
 
 TEST(ProjectFile, SaveKeepsForeignKeysAndDropsStaleEntries)

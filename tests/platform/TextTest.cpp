@@ -64,15 +64,20 @@ TEST(Text, ParseDecimalFollowsTheCLibrary)
         EXPECT_EQ(ParseDecimal(c.text), c.value) << ToUtf8(c.text);
 }
 
-TEST(Text, ParseDecimal32KeepsSignedAndUnsignedWrites)
+TEST(Text, ParseDecimal32SaturatesLikeA32BitLong)
 {
+    // The C library of the original platform has a 32-bit long: a value out of
+    // its range saturates to 2147483647 or -2147483648 before it is stored in
+    // the field, whatever the field's signedness.
     struct Case {
         const char16_t* text;
         std::uint32_t value;
     };
     const Case cases[] = {
-        {u"4294967295", 4294967295U}, {u"3000000000", 3000000000U}, {u"-1", 0xFFFFFFFFU},
-        {u"-2147483648", 0x80000000U}, {u"99999999999", 4294967295U}, {u" 12x", 12U}, {u"", 0U},
+        {u"4294967295", 2147483647U}, {u"3000000000", 2147483647U}, {u"2147483648", 2147483647U},
+        {u"2147483647", 2147483647U}, {u"-1", 0xFFFFFFFFU},         {u"-2147483648", 0x80000000U},
+        {u"-2147483649", 0x80000000U}, {u"99999999999", 2147483647U}, {u"-99999999999999999999", 0x80000000U},
+        {u" 12x", 12U},               {u"", 0U},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseDecimal32(c.text), c.value) << ToUtf8(c.text);
