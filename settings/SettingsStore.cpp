@@ -264,14 +264,12 @@ bool SaveList(std::u16string_view name, const std::vector<std::u16string>& items
     const std::u16string key = ListKey(name);
     return Write(key, [&](CHiveWriter& hive) {
         hive.DeleteTree(key);
-        std::size_t index = 0;
-        for (const std::u16string& item : items) {
-            // An item too long to be read back would end every later load at
-            // its position and hide the items after it.
-            if (item.size() > kMaxValueChars)
-                continue;
-            const std::u16string number = platform::ToU16Unsigned(index++);
-            hive.Set(key + u'\\' + number, number, item);
+        // Every item under its own number; one too long to be read
+        // back ends a later load at its position, as the Part's load does.
+        // The writes reach the hive in one save, so a failure stops them all.
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const std::u16string number = platform::ToU16Unsigned(index);
+            hive.Set(key + u'\\' + number, number, items[index]);
         }
     });
 }
