@@ -36,11 +36,14 @@ constexpr std::size_t kPlatformCapacity = 260;
 constexpr std::size_t kOsVersionsCapacity = 16;
 
 // A text property that must fit `capacity` characters including the NUL;
-// an absent or too long value leaves the text empty.
-void GetText(const CPropRecord& properties, std::u16string_view key, std::size_t capacity, std::u16string& text)
+// an absent or too long value leaves the text empty and gives false.
+bool GetText(const CPropRecord& properties, std::u16string_view key, std::size_t capacity, std::u16string& text)
 {
-    if (!properties.GetString(key, text) || text.size() >= capacity)
+    if (!properties.GetString(key, text) || text.size() >= capacity) {
         text.clear();
+        return false;
+    }
+    return true;
 }
 
 std::size_t CountSeparators(std::u16string_view path)
@@ -121,8 +124,8 @@ int FillPackageInfo(const CPropRecord& properties, PACKAGEINFO& info)
     properties.GetUInt(pcg::KEY_BUILDVER, info.BuildVersion);
     GetText(properties, pcg::KEY_COMMENT, kCommentCapacity, info.Comment);
 
-    GetText(properties, pcg::KEY_CPUNAME, kProcessorCapacity, info.Processor);
-    if (info.Processor.empty())
+    // "cpuname" as it is, even empty; "processor" only when it is absent or too long.
+    if (!GetText(properties, pcg::KEY_CPUNAME, kProcessorCapacity, info.Processor))
         GetText(properties, pcg::KEY_PROCESSOR, kProcessorCapacity, info.Processor);
 
     std::int32_t platformCode = 0;
@@ -484,12 +487,15 @@ int CPackager::ReadInfo(std::u16string_view path, PACKAGEINFO& info)
 {
     if (const int result = OpenPackage(path); result != PKG_OK)
         return result;
+    const int result = FillPackageInfo(m_properties, info);
+    if (result == PKG_E_NO_VERSION) {
+        // Fields after the version string, the package size among them, stay as they were.
+        m_lastErrorText = u"The package has no version string";
+        return result;
+    }
     std::error_code error;
     const auto size = fs::file_size(platform::ToFsPath(path), error);
     info.PackageSize = error ? 0 : static_cast<std::uint32_t>(size);
-    const int result = FillPackageInfo(m_properties, info);
-    if (result == PKG_E_NO_VERSION)
-        m_lastErrorText = u"The package has no version string";
     return result;
 }
 

@@ -607,6 +607,16 @@ TEST(PackageInfo, ReadsTheOlderKeysFirst)
     ASSERT_EQ(FillPackageInfo(properties, info), PKG_OK);
     EXPECT_EQ(info.Processor, u"ALL");
     EXPECT_EQ(info.Platform, u"");
+
+    // Present but empty: "cpuname" is used as it is.
+    properties.SetString(u"cpuname", u"", true);
+    info.Processor = u"stale";
+    ASSERT_EQ(FillPackageInfo(properties, info), PKG_OK);
+    EXPECT_EQ(info.Processor, u"");
+    // Absent: "processor".
+    properties.Remove(u"cpuname");
+    ASSERT_EQ(FillPackageInfo(properties, info), PKG_OK);
+    EXPECT_EQ(info.Processor, u"ALL");
 }
 
 TEST(PackageInfo, TooLongTextsAreLeftEmptyAndEmptyVersionFails)
@@ -744,6 +754,8 @@ TEST(PackagerReader, OpenPackageCodes)
     noVersion.AddScripts();
     noVersion.Write(folder / "noversion.pcg");
     PACKAGEINFO info;
+    info.PackageSize = 4321; // fields after "verstr" stay as they were
     EXPECT_EQ(reader.ReadInfo(U16(folder / "noversion.pcg"), info), PKG_E_NO_VERSION);
     EXPECT_EQ(info.Name, u"Demo");
+    EXPECT_EQ(info.PackageSize, 4321u);
 }
