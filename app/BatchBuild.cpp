@@ -25,15 +25,17 @@ int RunBatchBuild(const std::u16string& projectPath, IOutputSink& output, unsign
                       u")");
         return BATCH_OPEN_FAILED;
     }
-    if (!document.StartBuild(true))
+    if (!document.StartBuild(true)) {
+        output.Append(u"\r\n");
         return BATCH_BUILD_FAILED;
-    const bool ended = document.Builder().Wait(timeLimitMs);
+    }
+    const bool ended = document.WaitForBuild(timeLimitMs);
     // Closing stops a build still running, which ends with "Terminated by user".
     document.Close();
     output.Append(u"\r\n");
     if (!ended)
         return BATCH_TIMED_OUT;
-    return document.Builder().LastResult() == 0 ? BATCH_SUCCESS : BATCH_BUILD_FAILED;
+    return document.LastBuildResult() == 0 ? BATCH_SUCCESS : BATCH_BUILD_FAILED;
 }
 
 } // namespace app

@@ -95,6 +95,8 @@ bool CBuildRunner::Wait(unsigned timeoutMs, const std::function<void()>& pump)
             pump();
     }
     Join();
+    if (pump)
+        pump(); // what the build posted last, its outcome among it
     return true;
 }
 
@@ -176,7 +178,8 @@ void CBuildRunner::AppendSummary(const std::u16string& projectPath)
 
 void CBuildRunner::Run(BuildRequest request)
 {
-    m_output.Clear();
+    // The starter cleared the output before the thread began; clearing here
+    // again could wipe a line the user-interface thread queued meanwhile.
     const auto progress = [this](unsigned code, std::u16string_view text) { return OnProgress(code, text); };
 
     packager::CPackager packager(request.scrambleKey);
@@ -186,27 +189,50 @@ void CBuildRunner::Run(BuildRequest request)
     if (request.wrap && result == 0)
         result = packager.Wrap(project, progress);
 
-    if (result < 0) {
-        m_output.Append(ResultText(result));
-    } else {
-        if (request.onSuccess)
-            request.onSuccess(project.Build, project.Wrap);
-        model::WriteProjectFile(platform::ToFsPath(request.projectPath), project);
-        AppendSummary(request.projectPath);
-        m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
-    }
+    const BuildOutcome outcome = Finish(request, result);
 
     if (!request.wrap)
         RemoveQuietly(request.checkPackagePath);
     RemoveFolderIfEmpty(request.checkFolder);
 
     request.project.reset();
-    m_lastResult.store(result);
+    request.projectLock.Release();
+    m_lastResult.store(outcome.result);
+    if (request.onEnded)
+        request.onEnded(outcome);
     {
         std::lock_guard lock(m_mutex);
         m_running.store(false);
     }
     m_ended.notify_all();
+}
+
+// Reports the result; after a good build writes the project file with the new
+// counters and sizes and appends the summary.
+BuildOutcome CBuildRunner::Finish(const BuildRequest& request, int result)
+{
+    const model::CProject& project = *request.project;
+    BuildOutcome outcome;
+    outcome.result = result;
+    outcome.wrap = request.wrap;
+    if (result < 0) {
+        m_output.Append(ResultText(result));
+        return outcome;
+    }
+    outcome.packageBuilt = true;
+    outcome.build = project.Build;
+    outcome.wrapCount = project.Wrap;
+    outcome.totalFileSize = project.TotalFileSize;
+    outcome.totalPackageSize = project.TotalPackageSize;
+    outcome.projectSaved = model::WriteProjectFile(platform::ToFsPath(request.projectPath), project);
+    if (!outcome.projectSaved) {
+        m_output.Append(u"\r\n" + res::FormatString(res::IDS_ERROR_SAVING_PROJECT, request.projectPath));
+        outcome.result = BUILD_E_PROJECT_NOT_SAVED;
+        return outcome;
+    }
+    AppendSummary(request.projectPath);
+    m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
+    return outcome;
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 
 #include "app/OutputSink.h"
 #include "model/Project.h"
+#include "platform/ExclusiveFileLock.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +20,23 @@
 
 namespace app {
 
+// How a build ended, handed from the build thread to the user-interface
+// thread, which applies it to the document.
+struct BuildOutcome {
+    int result = 0;            // 0, a packager result code, or BUILD_E_PROJECT_NOT_SAVED
+    bool wrap = false;
+    bool packageBuilt = false; // build (and wrap) returned 0: the counters below are new
+    bool projectSaved = false; // the project file holds them
+    std::uint32_t build = 0;
+    std::uint32_t wrapCount = 0;
+    std::uint32_t totalFileSize = 0;
+    std::uint32_t totalPackageSize = 0;
+};
+
+// The package was built but the project file could not be written, so its
+// counters on disk are behind the package: a failed build all the same.
+inline constexpr int BUILD_E_PROJECT_NOT_SAVED = -1000;
+
 struct BuildRequest {
     std::unique_ptr<model::CProject> project; // the copy the build works on
     bool wrap = false;                         // Build Package (true) or Check Package
@@ -27,8 +45,13 @@ struct BuildRequest {
     std::u16string checkFolder;                // BuildDir, removed when empty
     std::uint8_t scrambleKey = 0;              // read from the settings by the caller
     unsigned buildThreads = 1;                 // likewise
-    // Called on the build thread after a successful build with the new counters.
-    std::function<void(std::uint32_t build, std::uint32_t wrap)> onSuccess;
+    // Held from the start until the project file has its new counters, so a
+    // second build of the same project (another program, or a batch run)
+    // cannot interleave its package or its counters with this one.
+    platform::CExclusiveFileLock projectLock;
+    // Called on the build thread once everything is written and reported. It
+    // must not block on the user-interface thread; post the outcome there.
+    std::function<void(const BuildOutcome&)> onEnded;
 };
 
 class CBuildRunner final {
@@ -42,8 +65,8 @@ public:
     bool Start(BuildRequest request);
     bool IsRunning() const;
     // Waits for the running build at most `timeoutMs`, calling `pump` every
-    // few milliseconds so that a GUI can deliver the build's output; true when
-    // no build is running any more.
+    // few milliseconds so that work the build posted to the user-interface
+    // thread is done; true when no build is running any more.
     bool Wait(unsigned timeoutMs, const std::function<void()>& pump = {});
     // Sets the stop flag and waits for the build to end.
     void Stop(const std::function<void()>& pump = {});
@@ -65,6 +88,7 @@ public:
 
 private:
     void Run(BuildRequest request);
+    BuildOutcome Finish(const BuildRequest& request, int result);
     void AppendSummary(const std::u16string& projectPath);
     void Join();
 

@@ -84,13 +84,14 @@ std::u16string DeviceFolderOf(std::u16string_view destination, const fs::path& r
 CCrateloomDoc::CCrateloomDoc(IUserInterface& ui, IOutputSink& output)
     : m_ui(ui), m_output(output), m_builder(output)
 {
-    RelativeSources = 1;
+    m_project.RelativeSources = 1;
     g_current.store(this);
 }
 
 CCrateloomDoc::~CCrateloomDoc()
 {
     StopBuild();
+    m_lifetime.reset();
     CCrateloomDoc* self = this;
     g_current.compare_exchange_strong(self, nullptr);
 }
@@ -110,11 +111,18 @@ void CCrateloomDoc::RemoveObserver(IDocumentObserver& observer)
     std::erase(m_observers, &observer);
 }
 
-void CCrateloomDoc::UpdateAllViews(Hint hint, const CUpdateDataFileInfo* info)
+void CCrateloomDoc::UpdateAllViews(Hint hint, const HintObject& object)
 {
     const auto observers = m_observers; // a view may unregister while notified
     for (IDocumentObserver* observer : observers)
-        observer->OnUpdate(hint, info);
+        if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+            observer->OnUpdate(hint, object);
+}
+
+model::CProject::Position CCrateloomDoc::Mutable(Position position)
+{
+    // An empty erase turns the read-only position into a writable one.
+    return m_project.Files.erase(position, position);
 }
 
 void CCrateloomDoc::Message(std::u16string_view text)
@@ -127,19 +135,26 @@ void CCrateloomDoc::Message(std::u16string_view text)
 
 bool CCrateloomDoc::Open(const std::u16string& path)
 {
-    model::CProject fresh;
-    model::CProject::operator=(fresh);
-    RelativeSources = 1;
-    model::ReadProjectFile(platform::ToFsPath(path), *this);
-    if (!IsComplete()) {
+    // Read into a record of its own: a file that is refused leaves the open
+    // project (and the path a later save writes to) exactly as it was.
+    model::CProject read;
+    read.RelativeSources = 1;
+    model::ReadProjectFile(platform::ToFsPath(path), read);
+    if (!read.IsComplete()) {
         Message(res::LoadString(res::IDS_INVALID_PROJECT));
         return false;
     }
+    StopBuild();
+    CloseAllEntryViews(); // their positions die with the old entries
+    m_project.ClearEntries();
+    m_project.CopyPropertiesFrom(read);
+    m_project.Files.splice(m_project.Files.end(), read.Files);
+    m_project.Cursor = m_project.Files.end();
     std::error_code ec;
     m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
     RestoreCurrentDirectory();
-    m_scriptsPresent = ScriptPresenceMask();
     m_modified = false;
+    m_justCreated = false;
     UpdateAllViews(HINT_RELOAD);
     return true;
 }
@@ -152,20 +167,66 @@ bool CCrateloomDoc::SaveCommand()
 
 bool CCrateloomDoc::Save()
 {
-    m_ui.CommitEntryViews();
+    if (!HasProject())
+        return false;
+    const bool committed = CommitEntryViews();
     const bool wasModified = m_modified;
     m_modified = false;
-    const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), *this);
-    if (!saved)
-        m_modified = wasModified; // the changes are still only in memory
+    const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project);
+    if (!saved || !committed)
+        m_modified = wasModified || !committed; // the changes are still only in memory
     UpdateAllViews(HINT_SAVED);
-    return saved;
+    return saved && committed;
+}
+
+bool CCrateloomDoc::CommitEntryViews()
+{
+    bool all = true;
+    for (IEntryView* view : m_views.Views())
+        all = view->Commit() && all;
+    return all;
+}
+
+bool CCrateloomDoc::SaveModified()
+{
+    if (!HasProject() || !m_modified)
+        return true;
+    switch (m_ui.AskSaveChanges(Title())) {
+    case SaveAnswer::Yes: return SaveCommand();
+    case SaveAnswer::No: return true;
+    case SaveAnswer::Cancel: return false;
+    }
+    return false;
+}
+
+bool CCrateloomDoc::CloseCommand()
+{
+    if (!SaveModified())
+        return false;
+    Close();
+    return true;
 }
 
 void CCrateloomDoc::Close()
 {
     StopBuild();
+    CloseAllEntryViews();
+    const bool hadProject = HasProject();
+    model::CProject empty;
+    m_project = empty;
+    m_project.RelativeSources = 1;
+    m_path.clear();
     m_modified = false;
+    m_justCreated = false;
+    if (hadProject)
+        UpdateAllViews(HINT_RELOAD);
+}
+
+void CCrateloomDoc::CloseAllEntryViews()
+{
+    for (IEntryView* view : m_views.Views())
+        view->CloseWithoutPrompt();
+    m_views = CEntryViewRegistry{}; // a view that did not report its closing is forgotten all the same
 }
 
 std::u16string CCrateloomDoc::ProjectFolder() const
@@ -175,7 +236,7 @@ std::u16string CCrateloomDoc::ProjectFolder() const
 
 std::u16string CCrateloomDoc::Title() const
 {
-    return u"Veltrac - Crateloom - " + Name.str();
+    return std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE)) + u" - " + m_project.Name.str();
 }
 
 void CCrateloomDoc::RestoreCurrentDirectory() const
@@ -189,29 +250,32 @@ void CCrateloomDoc::RestoreCurrentDirectory() const
 
 // --- entries ----------------------------------------------------------------
 
-CCrateloomDoc::Position CCrateloomDoc::AddEntry(FILELIST entry)
+void CCrateloomDoc::SetProperties(const model::CProject& values)
 {
+    m_project.CopyPropertiesFrom(values);
     m_modified = true;
-    if (entry.Flags & model::FL_SCRIPT)
-        m_scriptsPresent |= model::ScriptPresenceBit(entry.Type);
-    return CProject::AddEntry(std::move(entry));
+    UpdateAllViews(HINT_PROPERTIES);
 }
 
-CCrateloomDoc::Position CCrateloomDoc::AddScriptEntry(std::u16string_view path, std::uint8_t kind)
+void CCrateloomDoc::ChangeEntry(Position position, const FILELIST& entry)
 {
-    const Position position = CProject::AddScript(path, kind);
+    *Mutable(position) = entry;
     m_modified = true;
-    m_scriptsPresent |= model::ScriptPresenceBit(kind);
-    const CUpdateDataFileInfo info{*position, position};
-    UpdateAllViews(HINT_ENTRY_ADDED, &info);
+    UpdateAllViews(HINT_ENTRY_CHANGED, CUpdateDataFileInfo{*position, position});
+}
+
+Position CCrateloomDoc::AddEntry(FILELIST entry)
+{
+    m_modified = true;
+    return m_project.AddEntry(std::move(entry));
+}
+
+Position CCrateloomDoc::AddScriptEntry(std::u16string_view path, std::uint8_t kind)
+{
+    const Position position = m_project.AddScript(path, kind);
+    m_modified = true;
+    UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
     return position;
-}
-
-void CCrateloomDoc::RemoveEntry(Position position)
-{
-    m_modified = true;
-    m_scriptsPresent &= static_cast<std::uint8_t>(~model::ScriptPresenceBit(position->Type));
-    CProject::RemoveEntry(position);
 }
 
 void CCrateloomDoc::AddEntries(const std::vector<FILELIST>& entries, bool notify)
@@ -219,29 +283,45 @@ void CCrateloomDoc::AddEntries(const std::vector<FILELIST>& entries, bool notify
     for (const FILELIST& entry : entries) {
         // Compare the entry in the form it would be stored in: a source below
         // the project folder is kept relative.
-        if (!model::IsNewEntry(*this, StoredForm(entry)))
+        if (!model::IsNewEntry(m_project, m_project.StoredForm(entry)))
             continue;
         const Position position = AddEntry(entry);
-        if (notify) {
-            const CUpdateDataFileInfo info{*position, position};
-            UpdateAllViews(HINT_ENTRY_ADDED, &info);
-        }
+        if (notify)
+            UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
     }
+}
+
+void CCrateloomDoc::DeleteEntries(const std::vector<Position>& positions)
+{
+    if (positions.empty())
+        return;
+    for (Position position : positions)
+        if (IEntryView* view = m_views.Find(position)) {
+            view->CloseWithoutPrompt();
+            m_views.Remove(position);
+        }
+    UpdateAllViews(HINT_ENTRIES_REMOVED, CRemovedEntries{positions});
+    for (Position position : positions) {
+        if (IsOptionalScript(position->Type))
+            DeleteScriptFile(*position);
+        m_project.RemoveEntry(Mutable(position));
+    }
+    m_modified = true;
 }
 
 // --- commands ---------------------------------------------------------------
 
 bool CCrateloomDoc::IsScannerOrPrinter() const
 {
-    return Platform == model::PlatformDisplayName(kHoneywellScanner) ||
-           Platform == model::PlatformDisplayName(kPrinter);
+    return m_project.Platform == model::PlatformDisplayName(kHoneywellScanner) ||
+           m_project.Platform == model::PlatformDisplayName(kPrinter);
 }
 
-std::unique_ptr<IFileAttributes> CCrateloomDoc::ChooseAttributes(AttributesDialog dialog,
-                                                                  const std::vector<std::u16string>& paths)
+std::optional<FileAttributes> CCrateloomDoc::ChooseAttributes(AttributesDialog dialog,
+                                                               const std::vector<std::u16string>& paths)
 {
     if (IsScannerOrPrinter())
-        return std::make_unique<DefaultFileAttributes>();
+        return DefaultFileAttributes();
     return m_ui.AskFileAttributes(dialog, paths);
 }
 
@@ -257,15 +337,15 @@ void CCrateloomDoc::AddChosenFiles(AttributesDialog dialog, std::u16string_view 
     const unsigned autoExecuteBits = settings::GetAutoExecute();
     std::vector<FILELIST> kept;
     for (const std::u16string& path : paths) {
-        auto made = model::MakeFileEntry(platform::UniversalPath(path), attributes->GetDestination(),
-                                         attributes->GetFlags());
+        auto made = model::MakeFileEntry(platform::UniversalPath(path), attributes->destination,
+                                         attributes->flags);
         if (!made.found) {
             Message(res::FormatString(res::IDS_ERROR_OPENING_FILE, path));
             continue;
         }
-        if (attributes->IsAutoExecute())
+        if (attributes->autoExecute)
             model::ApplyAutoExecuteDefault(made.entry, true, autoExecuteBits);
-        TotalFileSize += made.entry.Size;
+        m_project.TotalFileSize += made.entry.Size;
         kept.push_back(std::move(made.entry));
     }
     AddEntries(kept, true);
@@ -296,11 +376,11 @@ void CCrateloomDoc::OnAddFolder()
 
     const unsigned autoExecuteBits = settings::GetAutoExecute();
     const fs::path root = platform::ToFsPath(platform::UniversalPath(*folder));
-    const std::u16string destination = attributes->GetDestination();
+    const std::u16string destination = attributes->destination;
     std::vector<FILELIST> kept;
     for (const fs::path& file : FilesOfFolderTree(root)) {
         const std::u16string path = platform::UniversalPath(platform::FromFsPath(file));
-        auto made = model::MakeFileEntry(path, destination, attributes->GetFlags() | model::FL_AUTO_EXECUTE);
+        auto made = model::MakeFileEntry(path, destination, attributes->flags | model::FL_AUTO_EXECUTE);
         const std::u16string deviceFolder = DeviceFolderOf(destination, root, file);
         if (!made.found || deviceFolder.size() > decltype(made.entry.DestDir)::kMaxLength) {
             // An unreadable file, or one whose device folder would not fit:
@@ -308,8 +388,8 @@ void CCrateloomDoc::OnAddFolder()
             Message(res::FormatString(res::IDS_ERROR_OPENING_FILE, path));
             continue;
         }
-        model::ApplyAutoExecuteDefault(made.entry, attributes->IsAutoExecute(), autoExecuteBits);
-        TotalFileSize += made.entry.Size;
+        model::ApplyAutoExecuteDefault(made.entry, attributes->autoExecute, autoExecuteBits);
+        m_project.TotalFileSize += made.entry.Size;
         made.entry.DestDir = deviceFolder;
         kept.push_back(std::move(made.entry));
     }
@@ -318,8 +398,8 @@ void CCrateloomDoc::OnAddFolder()
 
 void CCrateloomDoc::OnAddScript()
 {
-    const bool honeywell = Platform == model::PlatformDisplayName(kHoneywellScanner);
-    const auto choice = m_ui.AskScript(honeywell, m_scriptsPresent);
+    const bool honeywell = m_project.Platform == model::PlatformDisplayName(kHoneywellScanner);
+    const auto choice = m_ui.AskScript(honeywell, ScriptsPresent());
     if (!choice || choice->path.empty() || choice->kind == 0)
         return;
     OpenEntryView(AddScriptEntry(choice->path, choice->kind));
@@ -335,7 +415,17 @@ void CCrateloomDoc::OnOpenSelectedEntry()
 
 void CCrateloomDoc::OpenEntryView(Position position)
 {
-    m_ui.OpenEntryView(position);
+    if (IEntryView* open = m_views.Find(position)) {
+        open->Activate();
+        return;
+    }
+    if (IEntryView* view = m_ui.CreateEntryView(EditorForKind(position->Type), position))
+        m_views.Add(position, *view);
+}
+
+void CCrateloomDoc::EntryViewClosed(Position position)
+{
+    m_views.Remove(position);
 }
 
 void CCrateloomDoc::DeleteScriptFile(const FILELIST& entry) const
@@ -354,15 +444,15 @@ void CCrateloomDoc::DeleteScriptFile(const FILELIST& entry) const
 
 void CCrateloomDoc::OnDelete()
 {
+    std::vector<Position> positions;
     for (const TreeSelection& item : m_ui.SelectedEntries()) {
         if (item.fixedItem)
-            return; // the project root or a folder: nothing more is removed
-        m_ui.CloseEntryView(item.position);
-        if (IsOptionalScript(item.position->Type))
-            DeleteScriptFile(*item.position);
-        RemoveEntry(item.position);
+            break; // the project root or a folder: nothing after it is removed
+        positions.push_back(item.position);
     }
-    UpdateAllViews(HINT_ENTRIES_REMOVED);
+    // Entries walked before a fixed item are removed all the same, and the
+    // views are told, so none keeps an item for an entry that is gone.
+    DeleteEntries(positions);
 }
 
 // --- new project ------------------------------------------------------------
@@ -383,19 +473,22 @@ void StoreChecked(Field& field, std::u16string_view value, std::size_t maxLength
 
 bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
 {
+    // A new project starts from nothing, whatever this document held.
+    Close();
     AddEntries(values.files, false);
 
     const std::u16string name(platform::TrimBlanks(values.name));
     const std::u16string location = platform::WithTrailingSeparator(values.location);
     m_path = location + name + u".vtp";
 
-    Prompt = values.prompt;
-    PromptTimeout = static_cast<std::uint32_t>(platform::ParseDecimal(values.promptTimeout));
-    PromptMsg = values.promptMessage;
-    TotalFileSize = values.totalFileSize;
-    ExtraSize = static_cast<std::uint32_t>(std::clamp(values.extraSizeKilobytes * 1024.0, 0.0, 4294967295.0));
+    m_project.Prompt = values.prompt;
+    m_project.PromptTimeout = static_cast<std::uint32_t>(platform::ParseDecimal(values.promptTimeout));
+    m_project.PromptMsg = values.promptMessage;
+    m_project.TotalFileSize = values.totalFileSize;
+    m_project.ExtraSize =
+        static_cast<std::uint32_t>(std::clamp(values.extraSizeKilobytes * 1024.0, 0.0, 4294967295.0));
     if (!values.checkDeviceMemory)
-        Type |= model::PACKAGE_TYPE_NO_MEMORY_CHECK;
+        m_project.Type |= model::PACKAGE_TYPE_NO_MEMORY_CHECK;
 
     FillInformation(values);
 
@@ -407,6 +500,7 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
 
     if (!Save()) {
         Message(res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_path));
+        m_modified = true;
         return false;
     }
     UpdateAllViews(HINT_RELOAD);
@@ -416,93 +510,151 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
 
 void CCrateloomDoc::FillInformation(const NewProjectValues& values)
 {
-    StoreChecked(Name, platform::TrimBlanks(values.name), 129, res::IDS_NAME_TOO_LONG, *this);
-    StoreChecked(File, values.packageFile, 129, res::IDS_FILE_TOO_LONG, *this);
+    StoreChecked(m_project.Name, platform::TrimBlanks(values.name), 129, res::IDS_NAME_TOO_LONG, *this);
+    StoreChecked(m_project.File, values.packageFile, 129, res::IDS_FILE_TOO_LONG, *this);
 
     const std::u16string location = platform::WithTrailingSeparator(values.location);
     const std::u16string separator(1, platform::kNativeSeparator);
     if (location.size() > 251)
         Message(res::LoadString(res::IDS_BUILD_DIR_TOO_LONG));
-    BuildDir = location + u"checked" + separator;
+    m_project.BuildDir = location + u"checked" + separator;
     if (location.size() > 253)
         Message(res::LoadString(res::IDS_WRAP_DIR_TOO_LONG));
-    WrapDir = location + u"built" + separator;
-    const bool buildDirMade = CreateFolder(BuildDir.str());
-    const bool wrapDirMade = CreateFolder(WrapDir.str());
+    m_project.WrapDir = location + u"built" + separator;
+    const bool buildDirMade = CreateFolder(m_project.BuildDir.str());
+    const bool wrapDirMade = CreateFolder(m_project.WrapDir.str());
     if (!buildDirMade || !wrapDirMade)
         Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
 
-    StoreChecked(CommentStr, values.comment, 259, res::IDS_COMMENT_TOO_LONG, *this);
-    StoreChecked(VendorName, values.vendor, 129, res::IDS_VENDOR_TOO_LONG, *this);
-    StoreChecked(VersionStr, values.version, 129, res::IDS_VERSION_TOO_LONG, *this);
-    StoreChecked(Osver, values.osVersionRange, 15, res::IDS_OSVER_TOO_LONG, *this);
-    StoreChecked(Platform, values.platform, 259, res::IDS_PLATFORM_TOO_LONG, *this);
-    PlatformType = values.platformCode < 1 ? 0 : static_cast<std::uint16_t>(values.platformCode);
+    StoreChecked(m_project.CommentStr, values.comment, 259, res::IDS_COMMENT_TOO_LONG, *this);
+    StoreChecked(m_project.VendorName, values.vendor, 129, res::IDS_VENDOR_TOO_LONG, *this);
+    StoreChecked(m_project.VersionStr, values.version, 129, res::IDS_VERSION_TOO_LONG, *this);
+    StoreChecked(m_project.Osver, values.osVersionRange, 15, res::IDS_OSVER_TOO_LONG, *this);
+    StoreChecked(m_project.Platform, values.platform, 259, res::IDS_PLATFORM_TOO_LONG, *this);
+    m_project.PlatformType = values.platformCode < 1 ? 0 : static_cast<std::uint16_t>(values.platformCode);
     if (values.platformCode < 1)
         Message(res::LoadString(res::IDS_BAD_PLATFORM));
-    StoreChecked(Processor, values.processor, 31, res::IDS_PROCESSOR_TOO_LONG, *this);
-    ProcessorType = values.processorCode < 1 ? 0 : static_cast<std::uint16_t>(values.processorCode);
+    StoreChecked(m_project.Processor, values.processor, 31, res::IDS_PROCESSOR_TOO_LONG, *this);
+    m_project.ProcessorType = values.processorCode < 1 ? 0 : static_cast<std::uint16_t>(values.processorCode);
     if (values.processorCode < 1)
         Message(res::LoadString(res::IDS_BAD_PROCESSOR));
 }
 
 // --- build ------------------------------------------------------------------
 
+namespace {
+
+// The check folder is always named "checked": the last component of BuildDir
+// is replaced. Empty when the result would not fit the field.
+std::optional<std::u16string> CheckFolderOf(const std::u16string& buildDir)
+{
+    std::u16string folder = buildDir;
+    while (!folder.empty() && platform::IsSeparator(folder.back()))
+        folder.pop_back();
+    const std::size_t last = platform::LastSeparator(folder);
+    if (last == std::u16string::npos || last == 0)
+        return buildDir;
+    std::u16string checked = folder.substr(0, last + 1) + u"checked" + folder[last];
+    if (checked.size() > decltype(model::CProject::BuildDir)::kMaxLength)
+        return std::nullopt;
+    return checked;
+}
+
+} // namespace
+
 bool CCrateloomDoc::StartBuild(bool wrap)
 {
-    if (m_builder.IsRunning())
+    if (!HasProject() || m_builder.IsRunning())
         return false;
-    if (!BuildDir.empty())
-        BuildDir = platform::WithTrailingSeparator(BuildDir);
-    SaveCommand();
+    platform::CExclusiveFileLock projectLock;
+    if (!projectLock.TryAcquire(platform::ToFsPath(m_path + u".lock"))) {
+        ClearOutput();
+        AppendOutput(res::FormatString(res::IDS_PROJECT_BUSY, m_path));
+        return false;
+    }
+    if (!m_project.BuildDir.empty())
+        m_project.BuildDir = platform::WithTrailingSeparator(m_project.BuildDir);
+    if (!SaveCommand()) {
+        // Counters written after the build would not reach the file either.
+        ClearOutput();
+        AppendOutput(u"\r\n" + res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_path));
+        return false;
+    }
     ClearOutput();
 
-    if (!BuildDir.empty()) {
-        std::u16string folder = BuildDir.str();
-        while (!folder.empty() && platform::IsSeparator(folder.back()))
-            folder.pop_back();
-        const std::size_t last = platform::LastSeparator(folder);
-        if (last != std::u16string::npos && last > 0) {
-            const std::u16string checked = folder.substr(0, last + 1) + u"checked" + folder[last];
-            if (checked.size() > decltype(BuildDir)::kMaxLength) {
-                AppendOutput(u"\r\n" + std::u16string(res::LoadString(res::IDS_BUILD_DIR_TOO_LONG)));
-                return false;
-            }
-            BuildDir = checked;
+    if (!m_project.BuildDir.empty()) {
+        const auto checked = CheckFolderOf(m_project.BuildDir.str());
+        if (!checked) {
+            AppendOutput(u"\r\n" + std::u16string(res::LoadString(res::IDS_BUILD_DIR_TOO_LONG)));
+            return false;
+        }
+        if (*checked != m_project.BuildDir.str()) {
+            m_project.BuildDir = *checked;
+            m_modified = true;
+            UpdateAllViews(HINT_PROPERTIES);
         }
     }
-    if (!CreateFolder(BuildDir.str()))
+    if (!CreateFolder(m_project.BuildDir.str()))
         Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
     // A hand-written project may name an output folder that does not exist
     // yet; make it, and let the wrap report it if that fails.
-    if (wrap && !WrapDir.empty())
-        CreateFolder(WrapDir.str());
+    if (wrap && !m_project.WrapDir.empty())
+        CreateFolder(m_project.WrapDir.str());
 
     BuildRequest request;
-    request.project = std::make_unique<model::CProject>(*this);
+    request.project = std::make_unique<model::CProject>(m_project);
     request.wrap = wrap;
     request.projectPath = m_path;
-    request.checkPackagePath = BuildDir.str() + File.str();
-    request.checkFolder = BuildDir.str();
+    request.checkPackagePath = m_project.BuildDir.str() + m_project.File.str();
+    request.checkFolder = m_project.BuildDir.str();
     request.scrambleKey = settings::GetScrambleKey();
     request.buildThreads = settings::GetBuildThreads();
-    request.onSuccess = [this](std::uint32_t build, std::uint32_t wrapCount) {
-        std::atomic_ref<std::uint32_t>(Build).store(build);
-        std::atomic_ref<std::uint32_t>(Wrap).store(wrapCount);
+    request.projectLock = std::move(projectLock);
+    request.onEnded = [this, alive = std::weak_ptr<int>(m_lifetime)](const BuildOutcome& outcome) {
+        // On the build thread: hand the outcome to the user-interface thread,
+        // which alone touches the document.
+        m_ui.Post([this, alive, outcome] {
+            if (alive.lock())
+                ApplyBuildOutcome(outcome);
+        });
     };
     return m_builder.Start(std::move(request));
 }
 
+void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
+{
+    if (!outcome.packageBuilt)
+        return;
+    m_project.Build = outcome.build;
+    m_project.Wrap = outcome.wrapCount;
+    m_project.TotalFileSize = outcome.totalFileSize;
+    m_project.TotalPackageSize = outcome.totalPackageSize;
+    if (!outcome.projectSaved)
+        m_modified = true; // the file on disk is behind the package
+    UpdateAllViews(HINT_PROPERTIES);
+}
+
+bool CCrateloomDoc::OnBuildPackage()
+{
+    if (!StartBuild(true))
+        return false;
+    m_ui.RememberLastBuildPackage(m_project.WrapDir.str() + m_project.File.str());
+    return true;
+}
+
 bool CCrateloomDoc::BuildAndWait(bool wrap, unsigned timeoutMs)
 {
-    if (!StartBuild(wrap))
-        return false;
-    return m_builder.Wait(timeoutMs);
+    return StartBuild(wrap) && WaitForBuild(timeoutMs);
+}
+
+bool CCrateloomDoc::WaitForBuild(unsigned timeoutMs)
+{
+    return m_builder.Wait(timeoutMs, [this] { ProcessPostedWork(); });
 }
 
 void CCrateloomDoc::StopBuild()
 {
-    m_builder.Stop();
+    m_builder.Stop([this] { ProcessPostedWork(); });
 }
 
 } // namespace app

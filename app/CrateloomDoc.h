@@ -1,23 +1,29 @@
 #pragma once
-// The open project: the project record itself plus its file path, its
-// modified state, its commands (add files, folders, Android applications and
-// scripts, delete, open an entry's view), its new-project flow and its build.
-// At most one exists at a time; it registers itself for the build thread.
+// The open project: the project record with its file path and modified state,
+// its commands (add files, folders, Android applications and scripts, delete,
+// open an entry's view), its new-project flow and its build.
+//
+// The document is the only writer of the project: views read it through
+// Project() and change it through the operations below, each of which marks
+// the document modified and tells every view. At most one document exists at
+// a time; it registers itself so the application can find it.
 
 #include "app/BuildRunner.h"
 #include "app/DocumentObserver.h"
+#include "app/EntryViews.h"
 #include "app/NewProjectValues.h"
 #include "app/OutputSink.h"
 #include "app/UserInterface.h"
 #include "model/Project.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace app {
 
-class CCrateloomDoc final : public model::CProject {
+class CCrateloomDoc final {
 public:
     CCrateloomDoc(IUserInterface& ui, IOutputSink& output);
     ~CCrateloomDoc();
@@ -29,35 +35,59 @@ public:
 
     void AddObserver(IDocumentObserver& observer);
     void RemoveObserver(IDocumentObserver& observer);
-    void UpdateAllViews(Hint hint, const CUpdateDataFileInfo* info = nullptr);
+    void UpdateAllViews(Hint hint, const HintObject& object = {});
+
+    const model::CProject& Project() const { return m_project; }
 
     // --- file ---------------------------------------------------------------
-    // Reads the project file; refuses (message 106) a file whose record is not
-    // complete. Makes the project folder the current directory.
+    // Reads the project file. A file that cannot be read or whose record is
+    // not complete is refused (message 106) and the document stays as it was.
+    // Makes the project folder the current directory.
     bool Open(const std::u16string& path);
     // The save command: commits the value being edited, then saves.
     bool SaveCommand();
     // Every save: open entry views commit, then the project file is written.
     bool Save();
-    // Stops and awaits a running build, then forgets the modified state.
+    // Asks "Save changes to %1?" when modified and saves on Yes; false when
+    // the user cancelled or the save failed, so the caller must not close.
+    bool SaveModified();
+    // Close Package Project and closing the main window: the save question,
+    // then Close. False (and nothing closed) when the user cancelled.
+    bool CloseCommand();
+    // Stops and awaits a running build, closes every entry view and leaves an
+    // empty document with no project.
     void Close();
-    // Fills a fresh document from the wizard's values and saves it.
+    // Fills the document, from empty, with the wizard's values and saves it.
     bool CreateFromWizard(const NewProjectValues& values);
 
+    bool HasProject() const { return !m_path.empty(); }
     const std::u16string& PathName() const { return m_path; }
     std::u16string ProjectFolder() const;
+    // "Veltrac - Crateloom - " and the project's name.
     std::u16string Title() const;
     bool IsModified() const { return m_modified; }
-    void SetModified(bool modified = true) { m_modified = modified; }
-    std::uint8_t ScriptsPresent() const { return m_scriptsPresent; }
+    // One bit per optional script present (Pre-Install 1, Post-Install 2,
+    // Pre-UnInstall 4, Post-Uninstall 8), computed from the entries.
+    std::uint8_t ScriptsPresent() const { return m_project.ScriptPresenceMask(); }
     bool JustCreated() const { return m_justCreated; }
     void ClearJustCreated() { m_justCreated = false; }
 
-    // --- entries ------------------------------------------------------------
+    // --- changes --------------------------------------------------------------
+    // Writes every package property of `values` (not its entries, counters
+    // included) into the project: modified, HINT_PROPERTIES.
+    void SetProperties(const model::CProject& values);
+    // Replaces an entry: modified, HINT_ENTRY_CHANGED.
+    void ChangeEntry(Position position, const model::FILELIST& entry);
     Position AddEntry(model::FILELIST entry);
+    // Adds a script entry and sends HINT_ENTRY_ADDED.
     Position AddScriptEntry(std::u16string_view path, std::uint8_t kind);
-    void RemoveEntry(Position position);
+    // Adds the entries not in the project yet, in order; with `notify` each
+    // one sends HINT_ENTRY_ADDED.
     void AddEntries(const std::vector<model::FILELIST>& entries, bool notify);
+    // Closes the entries' views, tells the views which entries go (one
+    // HINT_ENTRIES_REMOVED), deletes the files of scripts kept in the
+    // project's "scripts" folder, and removes the entries.
+    void DeleteEntries(const std::vector<Position>& positions);
 
     // --- commands -----------------------------------------------------------
     void OnAddFiles();
@@ -66,38 +96,61 @@ public:
     void OnAddScript();
     void OnOpenSelectedEntry();
     void OnDelete();
+    // Activates the entry's open view, or opens the editor its kind needs.
     void OpenEntryView(Position position);
+    // Called by an entry view when its window closes.
+    void EntryViewClosed(Position position);
+    bool HasOpenEntryView(Position position) const { return m_views.Find(position) != nullptr; }
 
     // --- output and build ---------------------------------------------------
     void AppendOutput(std::u16string_view text) { m_output.Append(text); }
     void ClearOutput() { m_output.Clear(); }
-    CBuildRunner& Builder() { return m_builder; }
-    // Check Package (wrap = false) and Build Package (wrap = true).
+    // Check Package (wrap = false) and Build Package (wrap = true); false when
+    // no build started (one runs already, or the project could not be saved).
     bool StartBuild(bool wrap);
-    // Starts a build and waits for it at most `timeoutMs`; false on time out.
+    // Build Package from the menu: starts the build and remembers the package.
+    bool OnBuildPackage();
+    bool OnCheckPackage() { return StartBuild(false); }
+    // Starts a build and waits for it at most `timeoutMs`, processing the
+    // user interface's posted work meanwhile; false on time out or no start.
     bool BuildAndWait(bool wrap, unsigned timeoutMs);
+    // Waits for a running build at most `timeoutMs`, processing the user
+    // interface's posted work; false when it is still running.
+    bool WaitForBuild(unsigned timeoutMs);
+    bool IsBuilding() const { return m_builder.IsRunning(); }
+    // Sets the stop flag and waits for the build, processing posted work.
     void StopBuild();
+    // The result code of the last build that ended (0 = success).
+    int LastBuildResult() const { return m_builder.LastResult(); }
+    CBuildRunner& Builder() { return m_builder; }
 
     // Shows a message box, but only while the main window is visible.
     void Message(std::u16string_view text);
 
 private:
-    struct AddedFile;
+    model::CProject::Position Mutable(Position position);
     bool IsScannerOrPrinter() const;
-    std::unique_ptr<IFileAttributes> ChooseAttributes(AttributesDialog dialog,
-                                                      const std::vector<std::u16string>& paths);
+    std::optional<FileAttributes> ChooseAttributes(AttributesDialog dialog, const std::vector<std::u16string>& paths);
     void AddChosenFiles(AttributesDialog dialog, std::u16string_view title, std::u16string_view filter);
     void RestoreCurrentDirectory() const;
     void FillInformation(const NewProjectValues& values);
     void DeleteScriptFile(const model::FILELIST& entry) const;
+    bool CommitEntryViews();
+    void CloseAllEntryViews();
+    void ApplyBuildOutcome(const BuildOutcome& outcome);
+    void ProcessPostedWork() { m_ui.ProcessPosted(); }
 
     IUserInterface& m_ui;
     IOutputSink& m_output;
+    model::CProject m_project;
     std::vector<IDocumentObserver*> m_observers;
+    CEntryViewRegistry m_views;
     std::u16string m_path;
     bool m_modified = false;
     bool m_justCreated = false;
-    std::uint8_t m_scriptsPresent = 0;
+    // Work posted to the user-interface thread checks this before it touches
+    // a document that may be gone.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     CBuildRunner m_builder;
 };
 

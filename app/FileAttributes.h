@@ -1,27 +1,28 @@
 #pragma once
-// The provider of destination, flags and auto-execute choice for files being
-// added: a dialog the user fills in, or the fixed default used for scanners
-// and printers.
+// What the user chose for files being added: destination folder, copy rule
+// and flags, and whether they run automatically. Given by the attributes
+// dialog, or fixed for scanners and printers.
 
 #include "model/Project.h"
 
+#include <cstdint>
 #include <string>
 
 namespace app {
 
-class IFileAttributes {
-public:
-    virtual ~IFileAttributes() = default;
-    virtual bool IsAutoExecute() const = 0;
-    virtual std::uint32_t GetFlags() const = 0;
-    virtual std::u16string GetDestination() const = 0;
+struct FileAttributes {
+    std::u16string destination; // device folder
+    std::uint32_t flags = model::FL_FORCE_COPY;
+    bool autoExecute = false;
+
+    bool operator==(const FileAttributes&) const = default;
 };
 
-class DefaultFileAttributes final : public IFileAttributes {
-public:
-    bool IsAutoExecute() const override { return false; }
-    std::uint32_t GetFlags() const override { return model::FL_FORCE_COPY; }
-    std::u16string GetDestination() const override { return u"\\temp\\"; }
-};
+// Scanner and printer projects add files without asking: "\temp\", always
+// copied, never run.
+inline FileAttributes DefaultFileAttributes()
+{
+    return FileAttributes{u"\\temp\\", model::FL_FORCE_COPY, false};
+}
 
 } // namespace app

@@ -17,18 +17,19 @@ void ApplyProcessSettings()
     platform::SetAnsiCodePage(settings::GetCodePage());
 }
 
-void EnsureFirstRunDefaults(IUserInterface& ui)
+std::optional<std::u16string> EnsureFirstRunDefaults()
 {
     if (!settings::GetProjectPath().empty())
-        return;
+        return std::nullopt;
     const std::u16string folder = platform::WithTrailingSeparator(platform::FromFsPath(platform::DocumentsDirectory())) +
                                   std::u16string(res::LoadString(res::IDS_DEFAULT_PROJECT_FOLDER));
     std::error_code ec;
     fs::create_directories(platform::ToFsPath(folder), ec);
-    if (ec && !fs::is_directory(platform::ToFsPath(folder)) && ui.IsMainWindowVisible())
-        ui.ShowMessage(res::FormatString(res::IDS_ERROR_CREATING_DIRECTORY, folder));
     settings::SetProjectPath(folder);
     settings::SeedFolderNames();
+    if (ec && !fs::is_directory(platform::ToFsPath(folder)))
+        return res::FormatString(res::IDS_ERROR_CREATING_DIRECTORY, folder);
+    return std::nullopt;
 }
 
 } // namespace app

@@ -3,7 +3,8 @@
 // setting is applied, and on the first start the default project folder is
 // made and the folder-name lists are seeded.
 
-#include "app/UserInterface.h"
+#include <optional>
+#include <string>
 
 namespace app {
 
@@ -11,8 +12,10 @@ namespace app {
 void ApplyProcessSettings();
 
 // Stores the documents folder + "Veltrac Packages" as the default project
-// folder when none is stored yet, creating it (a failure is reported through
-// `ui`, and start-up goes on).
-void EnsureFirstRunDefaults(IUserInterface& ui);
+// folder when none is stored yet, creating it. Returns "Error creating
+// directory\n%s" when the folder could not be made; start-up goes on, and the
+// caller shows the text once it can (a message box once the main window is
+// visible, standard error in batch mode).
+std::optional<std::u16string> EnsureFirstRunDefaults();
 
 } // namespace app

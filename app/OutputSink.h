@@ -1,7 +1,11 @@
 #pragma once
 // Where build messages go: the output pane in the GUI, standard output in
-// batch mode. Appends come from the build thread and must reach the sink
-// before the call returns.
+// batch mode.
+//
+// The contract that keeps builds from deadlocking: Append and Clear may be
+// called from any thread, never block on the user-interface thread, and keep
+// the order of the calls. A GUI sink queues the text to its pane; every wait
+// for the build thread also processes the user interface's posted work.
 
 #include <string_view>
 

@@ -3,11 +3,13 @@
 // with real dialogs and views; batch mode and tests use the silent one (or a
 // recording one), so a batch run never shows anything.
 
+#include "app/DocumentObserver.h"
+#include "app/EntryViews.h"
 #include "app/FileAttributes.h"
-#include "model/Project.h"
+#include "app/PostedTasks.h"
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,57 +28,81 @@ struct ScriptChoice {
 // project root or one of its folders).
 struct TreeSelection {
     bool fixedItem = false;
-    model::CProject::Position position;
+    Position position;
 };
+
+// The answer to "Save changes to %1?".
+enum class SaveAnswer { Yes, No, Cancel };
 
 class IUserInterface {
 public:
     virtual ~IUserInterface() = default;
 
+    // --- threads ---------------------------------------------------------------
+    // Runs `task` later on the user-interface thread, in the order posted.
+    // Safe from any thread; never blocks.
+    virtual void Post(std::function<void()> task) = 0;
+    // Runs, on the user-interface thread, the work posted to it so far (and
+    // nothing the user did). Every wait for the build thread calls this, so a
+    // build thread that waits for the user-interface thread cannot deadlock.
+    virtual void ProcessPosted() = 0;
+
+    // --- questions ---------------------------------------------------------------
     // Message boxes are shown only while the main window is visible.
     virtual bool IsMainWindowVisible() const = 0;
     virtual void ShowMessage(std::u16string_view text) = 0;
+    // "Save changes to %1?" with Yes, No and Cancel; `title` fills in %1.
+    virtual SaveAnswer AskSaveChanges(std::u16string_view title) = 0;
 
     // File and folder choosers; empty / nullopt when the user cancels.
     virtual std::vector<std::u16string> ChooseFiles(std::u16string_view title, std::u16string_view filter) = 0;
     virtual std::optional<std::u16string> ChooseFolder(std::u16string_view startFolder) = 0;
 
-    // Runs the attributes dialog for the given paths (or folder); nullptr on Cancel.
-    virtual std::unique_ptr<IFileAttributes> AskFileAttributes(AttributesDialog dialog,
-                                                               const std::vector<std::u16string>& paths) = 0;
+    // Runs the attributes dialog for the given paths (or folder); nullopt on Cancel.
+    virtual std::optional<FileAttributes> AskFileAttributes(AttributesDialog dialog,
+                                                            const std::vector<std::u16string>& paths) = 0;
 
     // The Add Script dialog; nullopt on Cancel.
     virtual std::optional<ScriptChoice> AskScript(bool honeywellScanner, std::uint8_t scriptsPresent) = 0;
 
-    // Entry views: at most one per entry. Open activates an existing one.
-    virtual void OpenEntryView(model::CProject::Position position) = 0;
-    virtual void CloseEntryView(model::CProject::Position position) = 0;
-    // Every open entry view writes its changes into the document.
-    virtual void CommitEntryViews() = 0;
+    // --- views -------------------------------------------------------------------
+    // Makes and shows the editor window of an entry; null when none was made.
+    // The view tells the document when it closes (CCrateloomDoc::EntryViewClosed).
+    virtual IEntryView* CreateEntryView(EntryEditor editor, Position position) = 0;
     // A value being edited in the properties grid is committed.
     virtual void CommitPropertiesEdit() = 0;
-
     // The project tree's selection, from the last selected item to the first.
     virtual std::vector<TreeSelection> SelectedEntries() const = 0;
+
+    // --- profile -----------------------------------------------------------------
+    // Build Package remembers the package it is about to write.
+    virtual void RememberLastBuildPackage(std::u16string_view path) = 0;
 };
 
-// Batch mode: no window, no dialogs; every question is answered "Cancel".
+// Batch mode: no window, no dialogs. Every question is answered "Cancel",
+// except the save question, which is never asked without a window and would
+// be answered "No".
 class CSilentUserInterface final : public IUserInterface {
 public:
+    void Post(std::function<void()> task) override { m_posted.Post(std::move(task)); }
+    void ProcessPosted() override { m_posted.RunAll(); }
     bool IsMainWindowVisible() const override { return false; }
     void ShowMessage(std::u16string_view) override {}
+    SaveAnswer AskSaveChanges(std::u16string_view) override { return SaveAnswer::No; }
     std::vector<std::u16string> ChooseFiles(std::u16string_view, std::u16string_view) override { return {}; }
     std::optional<std::u16string> ChooseFolder(std::u16string_view) override { return std::nullopt; }
-    std::unique_ptr<IFileAttributes> AskFileAttributes(AttributesDialog, const std::vector<std::u16string>&) override
+    std::optional<FileAttributes> AskFileAttributes(AttributesDialog, const std::vector<std::u16string>&) override
     {
-        return nullptr;
+        return std::nullopt;
     }
     std::optional<ScriptChoice> AskScript(bool, std::uint8_t) override { return std::nullopt; }
-    void OpenEntryView(model::CProject::Position) override {}
-    void CloseEntryView(model::CProject::Position) override {}
-    void CommitEntryViews() override {}
+    IEntryView* CreateEntryView(EntryEditor, Position) override { return nullptr; }
     void CommitPropertiesEdit() override {}
     std::vector<TreeSelection> SelectedEntries() const override { return {}; }
+    void RememberLastBuildPackage(std::u16string_view) override {}
+
+private:
+    CPostedTasks m_posted;
 };
 
 } // namespace app

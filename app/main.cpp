@@ -3,18 +3,20 @@
 #include "app/BatchBuild.h"
 #include "app/CommandLine.h"
 #include "app/FirstRun.h"
+#include "platform/Text.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     app::ApplyProcessSettings();
-    app::CSilentUserInterface silent;
-    app::EnsureFirstRunDefaults(silent);
+    const auto firstRunProblem = app::EnsureFirstRunDefaults();
 
     const app::StartupPlan plan = app::PlanStartup(app::JoinArguments(argc, argv));
     switch (plan.action) {
     case app::StartupPlan::Action::Batch: {
+        if (firstRunProblem)
+            std::fprintf(stderr, "%s\n", platform::ToUtf8(*firstRunProblem).c_str());
         app::CStreamOutputSink output(stdout);
         return app::RunBatchBuild(plan.path, output);
     }

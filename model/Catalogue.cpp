@@ -1,6 +1,7 @@
 #include "model/Catalogue.h"
 
 #include "platform/Text.h"
+#include "res/StringTable.h"
 
 #include <cstdio>
 #include <regex>
@@ -207,28 +208,14 @@ std::span<const std::u16string_view> MaximumOsVersionChoices()
     return kMaximumOsVersions;
 }
 
-std::u16string_view CatalogueMessage(unsigned id)
-{
-    switch (id) {
-    case IDS_SELECT_PLATFORM: return u"Please select a platform name";
-    case IDS_PLATFORM_INCORRECT: return u"Selected platform name is incorrect.";
-    case IDS_PROCESSOR_INCORRECT: return u"Selected processor name is incorrect.";
-    case IDS_SELECT_PROCESSOR: return u"Please select a processor name";
-    case IDS_INVALID_MIN_OS_VERSION: return u"\"Please enter valid minimum OS version for this project\"";
-    case IDS_INVALID_MAX_OS_VERSION: return u"\"Please enter valid maximum OS version for this project\"";
-    case IDS_MIN_OS_ABOVE_MAX: return u"\"Minimum OS version can't be greater than maximum OS version\"";
-    default: return {};
-    }
-}
-
 unsigned CheckOsVersionRange(std::u16string_view minimum, std::u16string_view maximum)
 {
     if (!IsValidOsVersionText(minimum))
-        return IDS_INVALID_MIN_OS_VERSION;
+        return res::IDS_INVALID_MIN_OS_VERSION;
     if (!IsValidOsVersionText(maximum))
-        return IDS_INVALID_MAX_OS_VERSION;
+        return res::IDS_INVALID_MAX_OS_VERSION;
     if (CompareOsVersions(ParseOsVersion(minimum), ParseOsVersion(maximum)) > 0)
-        return IDS_MIN_OS_ABOVE_MAX;
+        return res::IDS_MIN_OS_ABOVE_MAX;
     return 0;
 }
 

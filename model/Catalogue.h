@@ -94,18 +94,7 @@ std::u16string JoinOsVersionRange(const OsVersion& minimum, const OsVersion& max
 std::span<const std::u16string_view> MinimumOsVersionChoices();
 std::span<const std::u16string_view> MaximumOsVersionChoices();
 
-// ---- target validation messages ---------------------------------------------
-
-inline constexpr unsigned IDS_SELECT_PLATFORM = 32775;
-inline constexpr unsigned IDS_PLATFORM_INCORRECT = 124;
-inline constexpr unsigned IDS_PROCESSOR_INCORRECT = 125;
-inline constexpr unsigned IDS_SELECT_PROCESSOR = 126;
-inline constexpr unsigned IDS_INVALID_MIN_OS_VERSION = 191;
-inline constexpr unsigned IDS_INVALID_MAX_OS_VERSION = 192;
-inline constexpr unsigned IDS_MIN_OS_ABOVE_MAX = 193;
-
-// The text of one of the messages above, or empty for another number.
-std::u16string_view CatalogueMessage(unsigned id);
+// ---- target validation -------------------------------------------------------
 
 // The OS version checks of a new project, in order: minimum pattern, maximum
 // pattern, minimum not above maximum. Returns the failing message number, or 0.

@@ -2,6 +2,7 @@
 
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "res/StringTable.h"
 
 namespace model {
 
@@ -34,16 +35,21 @@ constexpr std::u16string_view kAutomaticallyExecute = u"Automatically Execute";
 
 struct ScriptKindFacts {
     std::uint8_t kind;
-    StringText displayName;
+    unsigned displayNameId;
     std::uint8_t presenceBit;
 };
 
 constexpr ScriptKindFacts kOptionalScripts[] = {
-    {KIND_PRE_INSTALL, {10016, u"Pre-Install"}, 1},
-    {KIND_POST_INSTALL, {10017, u"Post-Install"}, 2},
-    {KIND_PRE_UNINSTALL, {10018, u"Pre-UnInstall"}, 4},
-    {KIND_POST_UNINSTALL, {10019, u"Post-Uninstall"}, 8},
+    {KIND_PRE_INSTALL, res::IDS_SCRIPT_PRE_INSTALL, 1},
+    {KIND_POST_INSTALL, res::IDS_SCRIPT_POST_INSTALL, 2},
+    {KIND_PRE_UNINSTALL, res::IDS_SCRIPT_PRE_UNINSTALL, 4},
+    {KIND_POST_UNINSTALL, res::IDS_SCRIPT_POST_UNINSTALL, 8},
 };
+
+StringText FromTable(unsigned id)
+{
+    return {id, res::LoadString(id)};
+}
 
 const ScriptKindFacts* FindOptionalScript(std::uint8_t kind)
 {
@@ -128,11 +134,11 @@ int ExecutionTypeOf(std::u16string_view sourcePath)
 StringText ExecutionCheckBoxLabel(int executionType)
 {
     switch (executionType) {
-    case EXEC_PROGRAM: return {10133, u"Execute this file"};
-    case EXEC_CAB: return {10134, u"Execute CAB file"};
-    case EXEC_REGISTRY: return {10135, u"Execute this registry file"};
-    case EXEC_UPGRADE: return {119, u"Execute this upgrade file"};
-    case EXEC_EXM: return {120, u"Automatically Install Configuration File"};
+    case EXEC_PROGRAM: return FromTable(res::IDS_EXEC_PROGRAM);
+    case EXEC_CAB: return FromTable(res::IDS_EXEC_CAB);
+    case EXEC_REGISTRY: return FromTable(res::IDS_EXEC_REGISTRY);
+    case EXEC_UPGRADE: return FromTable(res::IDS_EXEC_UPGRADE);
+    case EXEC_EXM: return FromTable(res::IDS_EXEC_EXM);
     default: return {0, kAutomaticallyExecute};
     }
 }
@@ -177,7 +183,7 @@ std::u16string_view ScriptFileName(std::uint8_t kind)
 StringText ScriptDisplayName(std::uint8_t kind)
 {
     const ScriptKindFacts* facts = FindOptionalScript(kind);
-    return facts ? facts->displayName : StringText{};
+    return facts ? FromTable(facts->displayNameId) : StringText{};
 }
 
 std::uint8_t ScriptPresenceBit(std::uint8_t kind)

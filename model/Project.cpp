@@ -52,6 +52,13 @@ void CProject::CopyFrom(const CProject& other)
 {
     // A copy (the build's private one) never rewrites sources.
     RelativeSources = 0;
+    CopyPropertiesFrom(other);
+    Files = other.Files;
+    Cursor = Files.end();
+}
+
+void CProject::CopyPropertiesFrom(const CProject& other)
+{
     File = other.File;
     Name = other.Name;
     BuildDir = other.BuildDir;
@@ -77,8 +84,6 @@ void CProject::CopyFrom(const CProject& other)
     PromptTimeout = other.PromptTimeout;
     ProcessorType = other.ProcessorType;
     PlatformType = other.PlatformType;
-    Files = other.Files;
-    Cursor = Files.end();
 }
 
 bool CProject::IsComplete() const

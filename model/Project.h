@@ -95,6 +95,10 @@ public:
     CProject& operator=(const CProject& other);
     ~CProject() = default;
 
+    // Copies every package property of `other` (counters and sizes too) but
+    // neither its entries nor RelativeSources.
+    void CopyPropertiesFrom(const CProject& other);
+
     // Name, BuildDir, WrapDir, File, Osver, Platform and Processor all set.
     bool IsComplete() const;
 

@@ -19,11 +19,23 @@ constexpr Entry kStrings[] = {
     {IDS_INVALID_PROJECT, u"The selected file is not a valid Veltrac Crateloom project file."},
     {IDS_DEPLOY_HINT, u"\r\nTo deploy the package you have just built, you need to create a profile using the "
                       u"Veltrac web console."},
+    {IDS_DOCUMENT_STRING, u"Veltrac - Crateloom\nVTPkg\nProject\nVeltrac - Crateloom Project (*.vtp)\n.vtp\n"
+                          u"Crateloom.Project\nVeltrac - Crateloom Project"},
     {IDS_DEFAULT_PROJECT_FOLDER, u"Veltrac Packages"},
+    {IDS_EXEC_UPGRADE, u"Execute this upgrade file"},
+    {IDS_EXEC_EXM, u"Automatically Install Configuration File"},
     {IDS_BAD_PLATFORM, u"Selected platform name is incorrect."},
     {IDS_BAD_PROCESSOR, u"Selected processor name is incorrect."},
+    {IDS_SELECT_PROCESSOR, u"Please select a processor name"},
     {IDS_FILE_ERROR, u"\r\nFile error (file not found or corrupted): %s"},
     {IDS_ERROR_CREATING_DIRECTORY, u"Error creating directory\n%s"},
+    {IDS_INVALID_MIN_OS_VERSION, u"\"Please enter valid minimum OS version for this project\""},
+    {IDS_INVALID_MAX_OS_VERSION, u"\"Please enter valid maximum OS version for this project\""},
+    {IDS_MIN_OS_ABOVE_MAX, u"\"Minimum OS version can't be greater than maximum OS version\""},
+    {IDS_SCRIPT_PRE_INSTALL, u"Pre-Install"},
+    {IDS_SCRIPT_POST_INSTALL, u"Post-Install"},
+    {IDS_SCRIPT_PRE_UNINSTALL, u"Pre-UnInstall"},
+    {IDS_SCRIPT_POST_UNINSTALL, u"Post-Uninstall"},
     {IDS_DISK_WRITE_ERROR, u"There was an error writing to disk. Please contact your system administrator."},
     {IDS_ERROR_SAVING_PROJECT, u"Error saving project file %s."},
     {IDS_ERROR_OPENING_FILE, u"Error opening file %s."},
@@ -50,6 +62,9 @@ constexpr Entry kStrings[] = {
     {IDS_WRAP_PROGRESS, u"."},
     {IDS_DELETING_BUILD_FILE, u"\r\nDeleting build file ..."},
     {IDS_PACKAGE_BUILT, u"\r\nPackage built successfully!\r\nPackage saved at: %s"},
+    {IDS_EXEC_PROGRAM, u"Execute this file"},
+    {IDS_EXEC_CAB, u"Execute CAB file"},
+    {IDS_EXEC_REGISTRY, u"Execute this registry file"},
     {IDS_TERMINATED, u"\r\nTerminated by user."},
     {IDS_PRINTING_NOT_SUPPORTED, u"Printing is not supported."},
     {IDS_NAME_TOO_LONG, u"Project name is too long"},
@@ -63,7 +78,10 @@ constexpr Entry kStrings[] = {
     {IDS_PLATFORM_TOO_LONG, u"Platform string is too long"},
     {IDS_PROCESSOR_TOO_LONG, u"Processor string is too long"},
     {IDS_BUILD_SUMMARY, u"Source File(s) = %dKB, Output Package File = %dKB, Compression Ratio = %2.2f%%"},
+    {IDS_SELECT_PLATFORM, u"Please select a platform name"},
     {IDS_FILTER_ANDROID, u"Android Applications (*.apk)|*.apk||"},
+    {IDS_PROJECT_BUSY, u"\r\nThe project %s is being built by another program. Try again when that build has ended."},
+    {IDS_SAVE_CHANGES, u"Save changes to %s?"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
@@ -71,6 +89,18 @@ static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
               "the string table must stay sorted by id");
 
 } // namespace
+
+std::u16string_view DocumentStringPart(DocumentStringIndex index)
+{
+    std::u16string_view rest = LoadString(IDS_DOCUMENT_STRING);
+    for (unsigned part = 0; part < index; ++part) {
+        const std::size_t feed = rest.find(u'\n');
+        if (feed == std::u16string_view::npos)
+            return {};
+        rest.remove_prefix(feed + 1);
+    }
+    return rest.substr(0, rest.find(u'\n'));
+}
 
 std::u16string_view LoadString(unsigned id)
 {

@@ -17,11 +17,22 @@ enum StringId : unsigned {
     IDS_COMPILE_ERROR = 104,
     IDS_INVALID_PROJECT = 106,
     IDS_DEPLOY_HINT = 108,
+    IDS_DOCUMENT_STRING = 110, // the project template's seven parts, see DocumentStringPart
     IDS_DEFAULT_PROJECT_FOLDER = 118,
+    IDS_EXEC_UPGRADE = 119,
+    IDS_EXEC_EXM = 120,
     IDS_BAD_PLATFORM = 124,
     IDS_BAD_PROCESSOR = 125,
+    IDS_SELECT_PROCESSOR = 126,
     IDS_FILE_ERROR = 137,
     IDS_ERROR_CREATING_DIRECTORY = 139,
+    IDS_INVALID_MIN_OS_VERSION = 191,
+    IDS_INVALID_MAX_OS_VERSION = 192,
+    IDS_MIN_OS_ABOVE_MAX = 193,
+    IDS_SCRIPT_PRE_INSTALL = 10016,
+    IDS_SCRIPT_POST_INSTALL = 10017,
+    IDS_SCRIPT_PRE_UNINSTALL = 10018,
+    IDS_SCRIPT_POST_UNINSTALL = 10019,
     IDS_DISK_WRITE_ERROR = 10029,
     IDS_ERROR_SAVING_PROJECT = 10042,
     IDS_ERROR_OPENING_FILE = 10043,
@@ -48,6 +59,9 @@ enum StringId : unsigned {
     IDS_WRAP_PROGRESS = 10080,
     IDS_DELETING_BUILD_FILE = 10081,
     IDS_PACKAGE_BUILT = 10082,
+    IDS_EXEC_PROGRAM = 10133,
+    IDS_EXEC_CAB = 10134,
+    IDS_EXEC_REGISTRY = 10135,
     IDS_TERMINATED = 10136,
     IDS_PRINTING_NOT_SUPPORTED = 10142,
     IDS_NAME_TOO_LONG = 10147,
@@ -61,8 +75,27 @@ enum StringId : unsigned {
     IDS_PLATFORM_TOO_LONG = 10155,
     IDS_PROCESSOR_TOO_LONG = 10156,
     IDS_BUILD_SUMMARY = 10159,
+    IDS_SELECT_PLATFORM = 32775,
     IDS_FILTER_ANDROID = 32824,
+
+    // Texts of this program beyond the original tables.
+    IDS_PROJECT_BUSY = 40001,
+    IDS_SAVE_CHANGES = 40002,
 };
+
+// The parts of the document string (110), separated there by line feeds.
+enum DocumentStringIndex : unsigned {
+    DOC_WINDOW_TITLE = 0,   // "Veltrac - Crateloom"
+    DOC_TYPE_NAME = 1,      // "VTPkg"
+    DOC_NEW_FILE_NAME = 2,  // "Project"
+    DOC_FILTER_NAME = 3,    // "Veltrac - Crateloom Project (*.vtp)"
+    DOC_EXTENSION = 4,      // ".vtp"
+    DOC_FILE_TYPE_ID = 5,   // "Crateloom.Project"
+    DOC_FILE_TYPE_NAME = 6, // "Veltrac - Crateloom Project"
+};
+
+// One part of the document string; empty past the last part.
+std::u16string_view DocumentStringPart(DocumentStringIndex index);
 
 // The text of a string id; empty for an unknown id.
 std::u16string_view LoadString(unsigned id);

@@ -173,12 +173,12 @@ TEST(BuildRunner, CheckPackageForcesTheCheckFolderAndRemovesItsPackage)
 
     ASSERT_TRUE(document.StartBuild(false));
     EXPECT_FALSE(document.StartBuild(false)); // one build at a time
-    ASSERT_TRUE(document.Builder().Wait(60'000));
+    ASSERT_TRUE(document.WaitForBuild(60'000));
 
-    EXPECT_EQ(document.Builder().LastResult(), 0) << platform::ToUtf8(output.text);
-    EXPECT_EQ(document.BuildDir, FromFsPath(folder / "checked") + u"/");
-    EXPECT_EQ(document.Build, 1U);
-    EXPECT_EQ(document.Wrap, 0U);
+    EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
+    EXPECT_EQ(document.Project().BuildDir, FromFsPath(folder / "checked") + u"/");
+    EXPECT_EQ(document.Project().Build, 1U);
+    EXPECT_EQ(document.Project().Wrap, 0U);
     EXPECT_FALSE(fs::exists(folder / "checked"));
     EXPECT_FALSE(fs::exists(folder / "out"));
     EXPECT_NE(testsupport::ReadFile(folder / "Demo.vtp").find("BuildDir=" + (folder / "checked").string() + "/\r\n"),

@@ -22,7 +22,7 @@ namespace {
 class DocumentObserverLog final : public app::IDocumentObserver {
 public:
     std::vector<int> hints;
-    void OnUpdate(app::Hint hint, const app::CUpdateDataFileInfo*) override { hints.push_back(hint); }
+    void OnUpdate(app::Hint hint, const app::HintObject&) override { hints.push_back(hint); }
 };
 
 class CrateloomDocTest : public ::testing::Test {
@@ -90,17 +90,17 @@ TEST_F(CrateloomDocTest, AddingAFileTwiceAddsItOnceButCountsItsSizeTwice)
     DocumentObserverLog log;
     document.AddObserver(log);
     ui.files = {FromFsPath(folder / "data" / "app.exe"), FromFsPath(folder / "missing.bin")};
-    ui.attributes.emplace(u"\\Windows", model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE, true);
+    ui.attributes = app::FileAttributes{u"\\Windows", model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE, true};
 
     document.OnAddFiles();
     document.OnAddFiles();
 
-    ASSERT_EQ(document.Files.size(), 1U);
-    const FILELIST& entry = document.Files.front();
+    ASSERT_EQ(document.Project().Files.size(), 1U);
+    const FILELIST& entry = document.Project().Files.front();
     EXPECT_EQ(entry.Src, u"data/app.exe"); // relative to the project folder
     EXPECT_EQ(entry.DestDir, u"\\Windows\\");
     EXPECT_EQ(entry.Flags, model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE);
-    EXPECT_EQ(document.TotalFileSize, 200U);
+    EXPECT_EQ(document.Project().TotalFileSize, 200U);
     EXPECT_EQ(ui.messages.size(), 2U); // the missing file, each time
     EXPECT_EQ(ui.messages[0], u"Error opening file " + FromFsPath(folder / "missing.bin") + u".");
     EXPECT_EQ(log.hints, std::vector<int>{app::HINT_ENTRY_ADDED});
@@ -115,12 +115,12 @@ TEST_F(CrateloomDocTest, AddFolderPlacesSubfolderFilesUnderTheDestinationFirst)
     CCrateloomDoc document(ui, output);
     ASSERT_TRUE(Open(document));
     ui.folder = FromFsPath(chosen);
-    ui.attributes.emplace(u"\\App", model::FL_FORCE_COPY, false);
+    ui.attributes = app::FileAttributes{u"\\App", model::FL_FORCE_COPY, false};
 
     document.OnAddFolder();
 
-    EXPECT_EQ(DestinationsOf(document), (std::vector<std::u16string>{u"\\App\\sub\\b.txt", u"\\App\\a.txt"}));
-    EXPECT_EQ(document.TotalFileSize, 3U);
+    EXPECT_EQ(DestinationsOf(document.Project()), (std::vector<std::u16string>{u"\\App\\sub\\b.txt", u"\\App\\a.txt"}));
+    EXPECT_EQ(document.Project().TotalFileSize, 3U);
 }
 
 TEST_F(CrateloomDocTest, PrinterProjectsAddWithTheDefaultAttributesWithoutAsking)
@@ -135,9 +135,9 @@ TEST_F(CrateloomDocTest, PrinterProjectsAddWithTheDefaultAttributesWithoutAsking
     document.OnAddFiles();
 
     EXPECT_EQ(ui.attributeDialogs, 0);
-    ASSERT_EQ(document.Files.size(), 1U);
-    EXPECT_EQ(document.Files.front().DestDir, u"\\temp\\");
-    EXPECT_EQ(document.Files.front().Flags, model::FL_FORCE_COPY);
+    ASSERT_EQ(document.Project().Files.size(), 1U);
+    EXPECT_EQ(document.Project().Files.front().DestDir, u"\\temp\\");
+    EXPECT_EQ(document.Project().Files.front().Flags, model::FL_FORCE_COPY);
 }
 
 TEST_F(CrateloomDocTest, CancelledAttributesAddNothing)
@@ -147,7 +147,7 @@ TEST_F(CrateloomDocTest, CancelledAttributesAddNothing)
     ASSERT_TRUE(Open(document));
     ui.files = {FromFsPath(folder / "a.txt")};
     document.OnAddFiles(); // ui.attributes is empty: Cancel
-    EXPECT_TRUE(document.Files.empty());
+    EXPECT_TRUE(document.Project().Files.empty());
     EXPECT_FALSE(document.IsModified());
 }
 
@@ -169,11 +169,10 @@ TEST_F(CrateloomDocTest, DeletingScriptsRemovesOnlyFilesInTheProjectScriptsFolde
     ui.selection = {{false, foreign}, {false, own}};
     document.OnDelete();
 
-    EXPECT_TRUE(document.Files.empty());
+    EXPECT_TRUE(document.Project().Files.empty());
     EXPECT_FALSE(fs::exists(ownScript));
     EXPECT_TRUE(fs::exists(foreignScript));
     EXPECT_EQ(document.ScriptsPresent(), 0);
-    EXPECT_EQ(ui.closedViews.size(), 2U);
     EXPECT_EQ(log.hints, std::vector<int>{app::HINT_ENTRIES_REMOVED});
 }
 
@@ -183,7 +182,7 @@ TEST_F(CrateloomDocTest, DeleteStopsAtAFixedItemAndSendsNoHint)
     ASSERT_TRUE(Open(document));
     DocumentObserverLog log;
     document.AddObserver(log);
-    ui.selection = {{true, document.Files.end()}};
+    ui.selection = {{true, document.Project().Files.end()}};
     document.OnDelete();
     EXPECT_TRUE(log.hints.empty());
 }
@@ -211,30 +210,30 @@ TEST_F(CrateloomDocTest, NewProjectFromTheWizard)
     const fs::path expected = folder / "new" / "D\xC3\xA9mo \xE6\x97\xA5\xE6\x9C\xAC.vtp";
     EXPECT_EQ(document.PathName(), FromFsPath(expected));
     EXPECT_TRUE(fs::exists(expected));
-    EXPECT_EQ(document.Name, u"D\u00e9mo \u65e5\u672c");
-    EXPECT_EQ(document.BuildDir, FromFsPath(folder / "new" / "checked") + u"/");
-    EXPECT_EQ(document.WrapDir, FromFsPath(folder / "new" / "built") + u"/");
+    EXPECT_EQ(document.Project().Name, u"D\u00e9mo \u65e5\u672c");
+    EXPECT_EQ(document.Project().BuildDir, FromFsPath(folder / "new" / "checked") + u"/");
+    EXPECT_EQ(document.Project().WrapDir, FromFsPath(folder / "new" / "built") + u"/");
     EXPECT_TRUE(fs::is_directory(folder / "new" / "checked"));
-    EXPECT_EQ(document.VendorName.size(), 129U);
+    EXPECT_EQ(document.Project().VendorName.size(), 129U);
     EXPECT_EQ(ui.messages, std::vector<std::u16string>{u"Vendor name string is too long"});
-    EXPECT_EQ(document.ExtraSize, 1536U);
-    EXPECT_EQ(document.Type, 0x8000);
-    EXPECT_EQ(document.PromptTimeout, 30U);
+    EXPECT_EQ(document.Project().ExtraSize, 1536U);
+    EXPECT_EQ(document.Project().Type, 0x8000);
+    EXPECT_EQ(document.Project().PromptTimeout, 30U);
     EXPECT_TRUE(document.JustCreated());
-    ASSERT_EQ(document.Files.size(), 2U); // post-install first, whatever order they came in
-    EXPECT_EQ(document.Files.front().Type, model::KIND_POST_INSTALL);
-    EXPECT_EQ(document.Files.back().Type, model::KIND_PRE_INSTALL);
+    ASSERT_EQ(document.Project().Files.size(), 2U); // post-install first, whatever order they came in
+    EXPECT_EQ(document.Project().Files.front().Type, model::KIND_POST_INSTALL);
+    EXPECT_EQ(document.Project().Files.back().Type, model::KIND_PRE_INSTALL);
 
     CCrateloomDoc reopened(ui, output);
     ASSERT_TRUE(reopened.Open(document.PathName()));
-    EXPECT_EQ(reopened.Name, document.Name);
+    EXPECT_EQ(reopened.Project().Name, document.Project().Name);
 }
 
 TEST_F(CrateloomDocTest, AFailedSaveKeepsTheProjectModified)
 {
     CCrateloomDoc document(ui, output);
     ASSERT_TRUE(Open(document));
-    document.SetModified();
+    document.AddScriptEntry(u"x.cmd", model::KIND_PRE_INSTALL); // any change
     fs::remove(projectPath);
     fs::create_directory(projectPath); // a folder where the file should go
     EXPECT_FALSE(document.Save());
@@ -249,14 +248,15 @@ TEST_F(CrateloomDocTest, AddScriptAddsTheChosenScriptAndOpensItsView)
 
     document.OnAddScript();
 
-    ASSERT_EQ(document.Files.size(), 1U);
-    EXPECT_EQ(document.Files.front().DestDir, u"|\\");
-    EXPECT_EQ(document.Files.front().Src, u"scripts/prei.cmd");
+    ASSERT_EQ(document.Project().Files.size(), 1U);
+    EXPECT_EQ(document.Project().Files.front().DestDir, u"|\\");
+    EXPECT_EQ(document.Project().Files.front().Src, u"scripts/prei.cmd");
     EXPECT_EQ(document.ScriptsPresent(), 1);
-    ASSERT_EQ(ui.openedViews.size(), 1U);
-    EXPECT_EQ(ui.openedViews.front(), document.Files.begin());
+    ASSERT_EQ(ui.views.size(), 1U);
+    EXPECT_EQ(ui.views.front().position, document.Project().Files.begin());
+    EXPECT_EQ(ui.views.front().editor, app::EntryEditor::Script);
 
     ui.script = app::ScriptChoice{u"", model::KIND_POST_INSTALL}; // OK without a path adds nothing
     document.OnAddScript();
-    EXPECT_EQ(document.Files.size(), 1U);
+    EXPECT_EQ(document.Project().Files.size(), 1U);
 }

@@ -1,6 +1,5 @@
 #include "app/FirstRun.h"
 
-#include "RecordingUserInterface.h"
 #include "settings/Environment.h"
 #include "settings/SettingsStore.h"
 #include "platform/Path.h"
@@ -17,18 +16,15 @@ TEST(FirstRun, MakesTheDefaultProjectFolderOnce)
 {
     const fs::path documents = testsupport::MakeTempFolder("documents");
     ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-    testsupport::RecordingUserInterface ui;
-
-    app::EnsureFirstRunDefaults(ui);
+    EXPECT_EQ(app::EnsureFirstRunDefaults(), std::nullopt);
 
     const fs::path expected = documents / "Veltrac Packages";
     EXPECT_TRUE(fs::is_directory(expected));
     EXPECT_EQ(settings::GetProjectPath(), platform::FromFsPath(expected));
     EXPECT_EQ(settings::GetString(u"BuildDirs"), u"checked");
-    EXPECT_TRUE(ui.messages.empty());
 
     settings::SetProjectPath(u"/elsewhere");
-    app::EnsureFirstRunDefaults(ui); // a stored folder is kept
+    app::EnsureFirstRunDefaults(); // a stored folder is kept
     EXPECT_EQ(settings::GetProjectPath(), u"/elsewhere");
 }
 
@@ -38,10 +34,8 @@ TEST(FirstRun, AFolderThatCannotBeMadeIsReportedAndStartUpGoesOn)
     testsupport::WriteFile(documents, "x");
     ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
     settings::SetProjectPath(u"");
-    testsupport::RecordingUserInterface ui;
 
-    app::EnsureFirstRunDefaults(ui);
+    const auto message = app::EnsureFirstRunDefaults();
 
-    ASSERT_EQ(ui.messages.size(), 1U);
-    EXPECT_EQ(ui.messages[0], u"Error creating directory\n" + platform::FromFsPath(documents / "Veltrac Packages"));
+    EXPECT_EQ(message, u"Error creating directory\n" + platform::FromFsPath(documents / "Veltrac Packages"));
 }

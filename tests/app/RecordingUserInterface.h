@@ -1,29 +1,35 @@
 #pragma once
 // A user interface for document tests: answers every question with what the
-// test put in, and records what the document showed and asked.
+// test put in, records what the document showed and asked, and keeps the work
+// posted to the user-interface thread until the test (the "UI thread") runs it.
 
 #include "app/OutputSink.h"
+#include "app/PostedTasks.h"
 #include "app/UserInterface.h"
 
+#include <list>
 #include <string>
 #include <vector>
 
 namespace testsupport {
 
-class FixedAttributes final : public app::IFileAttributes {
+// An entry view that records what the document asked of it.
+class RecordingEntryView final : public app::IEntryView {
 public:
-    FixedAttributes(std::u16string destination, std::uint32_t flags, bool autoExecute)
-        : m_destination(std::move(destination)), m_flags(flags), m_autoExecute(autoExecute)
-    {
-    }
-    bool IsAutoExecute() const override { return m_autoExecute; }
-    std::uint32_t GetFlags() const override { return m_flags; }
-    std::u16string GetDestination() const override { return m_destination; }
+    app::EntryEditor editor;
+    app::Position position;
+    int activations = 0;
+    int commits = 0;
+    bool commitResult = true;
+    bool closed = false;
 
-private:
-    std::u16string m_destination;
-    std::uint32_t m_flags;
-    bool m_autoExecute;
+    void Activate() override { ++activations; }
+    bool Commit() override
+    {
+        ++commits;
+        return commitResult;
+    }
+    void CloseWithoutPrompt() override { closed = true; }
 };
 
 class RecordingUserInterface final : public app::IUserInterface {
@@ -32,34 +38,48 @@ public:
     bool visible = true;
     std::vector<std::u16string> files;
     std::optional<std::u16string> folder;
-    std::optional<FixedAttributes> attributes;
+    std::optional<app::FileAttributes> attributes;
     std::optional<app::ScriptChoice> script;
     std::vector<app::TreeSelection> selection;
+    app::SaveAnswer saveAnswer = app::SaveAnswer::Cancel;
 
     // Records.
     std::vector<std::u16string> messages;
+    std::vector<std::u16string> saveQuestions;
     int attributeDialogs = 0;
-    std::vector<model::CProject::Position> openedViews;
-    std::vector<model::CProject::Position> closedViews;
+    std::list<RecordingEntryView> views; // stable addresses
+    std::vector<std::u16string> lastBuildPackages;
 
+    void Post(std::function<void()> task) override { posted.Post(std::move(task)); }
+    void ProcessPosted() override { posted.RunAll(); }
     bool IsMainWindowVisible() const override { return visible; }
     void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
+    app::SaveAnswer AskSaveChanges(std::u16string_view title) override
+    {
+        saveQuestions.emplace_back(title);
+        return saveAnswer;
+    }
     std::vector<std::u16string> ChooseFiles(std::u16string_view, std::u16string_view) override { return files; }
     std::optional<std::u16string> ChooseFolder(std::u16string_view) override { return folder; }
-    std::unique_ptr<app::IFileAttributes> AskFileAttributes(app::AttributesDialog,
-                                                            const std::vector<std::u16string>&) override
+    std::optional<app::FileAttributes> AskFileAttributes(app::AttributesDialog,
+                                                         const std::vector<std::u16string>&) override
     {
         ++attributeDialogs;
-        if (!attributes)
-            return nullptr;
-        return std::make_unique<FixedAttributes>(*attributes);
+        return attributes;
     }
     std::optional<app::ScriptChoice> AskScript(bool, std::uint8_t) override { return script; }
-    void OpenEntryView(model::CProject::Position position) override { openedViews.push_back(position); }
-    void CloseEntryView(model::CProject::Position position) override { closedViews.push_back(position); }
-    void CommitEntryViews() override {}
+    app::IEntryView* CreateEntryView(app::EntryEditor editor, app::Position position) override
+    {
+        RecordingEntryView& view = views.emplace_back();
+        view.editor = editor;
+        view.position = position;
+        return &view;
+    }
     void CommitPropertiesEdit() override {}
     std::vector<app::TreeSelection> SelectedEntries() const override { return selection; }
+    void RememberLastBuildPackage(std::u16string_view path) override { lastBuildPackages.emplace_back(path); }
+
+    app::CPostedTasks posted;
 };
 
 class RecordingOutput final : public app::IOutputSink {

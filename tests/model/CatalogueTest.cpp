@@ -1,4 +1,5 @@
 #include "model/Catalogue.h"
+#include "res/StringTable.h"
 
 #include "platform/Text.h"
 
@@ -99,9 +100,9 @@ TEST(OsVersion, PatternAndRangeChecks)
     EXPECT_FALSE(IsValidOsVersionText(std::u16string(200000, u'1')));
 
     EXPECT_EQ(CheckOsVersionRange(u"4.1", u"5.0"), 0u);
-    EXPECT_EQ(CheckOsVersionRange(u"5.0", u"4.2"), IDS_MIN_OS_ABOVE_MAX);
-    EXPECT_EQ(CheckOsVersionRange(u"4.1.2", u"5.0"), IDS_INVALID_MIN_OS_VERSION);
-    EXPECT_EQ(CheckOsVersionRange(u"4.1", u"5.0.1"), IDS_INVALID_MAX_OS_VERSION);
-    EXPECT_EQ(CatalogueMessage(IDS_MIN_OS_ABOVE_MAX), u"\"Minimum OS version can't be greater than maximum OS version\"");
-    EXPECT_EQ(CatalogueMessage(1), u"");
+    EXPECT_EQ(CheckOsVersionRange(u"5.0", u"4.2"), res::IDS_MIN_OS_ABOVE_MAX);
+    EXPECT_EQ(CheckOsVersionRange(u"4.1.2", u"5.0"), res::IDS_INVALID_MIN_OS_VERSION);
+    EXPECT_EQ(CheckOsVersionRange(u"4.1", u"5.0.1"), res::IDS_INVALID_MAX_OS_VERSION);
+    EXPECT_EQ(res::LoadString(res::IDS_MIN_OS_ABOVE_MAX),
+              u"\"Minimum OS version can't be greater than maximum OS version\"");
 }

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,38 @@ const fs::path& SandboxRoot()
         return fs::path(pattern);
     }();
     return root;
+}
+
+namespace {
+
+void PointAt(const char* variable, const fs::path& folder)
+{
+    fs::create_directories(folder);
+    ::setenv(variable, folder.c_str(), 1);
+}
+
+class SandboxEnvironment final : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!std::getenv("CRATELOOM_KEEP_TEST_FILES"))
+            fs::remove_all(SandboxRoot(), ec);
+    }
+};
+
+} // namespace
+
+void EnterSandbox()
+{
+    const auto& root = SandboxRoot();
+    PointAt("HOME", root / "home");
+    PointAt("XDG_CONFIG_HOME", root / "config");
+    PointAt("XDG_STATE_HOME", root / "state");
+    PointAt("XDG_DATA_HOME", root / "data");
+    PointAt("XDG_DOCUMENTS_DIR", root / "documents");
+    PointAt("TMPDIR", root / "tmp");
+    ::testing::AddGlobalTestEnvironment(new SandboxEnvironment);
 }
 
 fs::path MakeTempFolder(const std::string& hint)

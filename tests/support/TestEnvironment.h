@@ -8,6 +8,10 @@
 
 namespace testsupport {
 
+// Points HOME, the XDG folders and TMPDIR into the sandbox and removes it
+// when the tests end (unless CRATELOOM_KEEP_TEST_FILES is set).
+void EnterSandbox();
+
 // The root of this run's throwaway folder.
 const std::filesystem::path& SandboxRoot();
 

@@ -1,0 +1,48 @@
+#pragma once
+// The content of an MDI child window that edits one entry: the file
+// properties, the Android application's properties, or a script's text.
+
+#include "app/CrateloomDoc.h"
+#include "app/EntryViews.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace views {
+
+class CEntryEditor : public QWidget, public app::IEntryView {
+    Q_OBJECT
+public:
+    CEntryEditor(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
+        : QWidget(parent), m_document(document), m_position(position)
+    {
+    }
+
+    app::Position EntryPosition() const { return m_position; }
+    // Unsaved changes; the window title carries "*" while there are.
+    virtual bool IsModified() const = 0;
+    // The close prompt of the editor; true when its window may close.
+    virtual bool QueryClose() = 0;
+    // The window title, without the modified mark.
+    virtual QString Title() const = 0;
+
+Q_SIGNALS:
+    // The title or the modified state changed.
+    void titleChanged();
+    // The editor asks its window to close (for example after its entry went).
+    void closeRequested();
+
+protected:
+    app::CCrateloomDoc& Document() const { return m_document; }
+
+private:
+    app::CCrateloomDoc& m_document;
+    app::Position m_position;
+};
+
+// Makes the editor for an entry of the given kind; the caller puts it into
+// a window and reports the window's closing to the document.
+CEntryEditor* MakeEntryEditor(app::EntryEditor kind, app::CCrateloomDoc& document, app::Position position,
+                              QWidget* parent);
+
+} // namespace views

@@ -1,0 +1,41 @@
+#pragma once
+// The "Project" pane: the project, its Files and Scripts folders and one item
+// per entry, with the sibling-only multiple selection.
+
+#include "app/CrateloomDoc.h"
+#include "app/DocumentObserver.h"
+#include "app/UserInterface.h"
+
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+
+namespace views {
+
+// The three context menus: on the project root, on a folder, on an entry.
+enum class TreeMenu { Project, Folder, Entry };
+
+class CProjectTreeView final : public QTreeWidget, public app::IDocumentObserver {
+    Q_OBJECT
+public:
+    // `menuFor` gives the context menu to show for a kind of item (owned by
+    // the caller); a null menu shows nothing.
+    CProjectTreeView(app::CCrateloomDoc& document, std::function<QMenu*(TreeMenu)> menuFor, QWidget* parent);
+    ~CProjectTreeView() override;
+
+    void OnUpdate(app::Hint hint, const app::HintObject& object) override;
+    // From the last selected item to the first.
+    std::vector<app::TreeSelection> SelectedEntries() const;
+    // Re-reads the "Project" appearance settings.
+    void ApplyAppearance();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace views
