@@ -3,6 +3,7 @@
 #include "model/Catalogue.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "settings/Log.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -526,6 +527,38 @@ TEST(ProjectFile, FailedSaveReturnsFalseAndLeavesTheFile)
     EXPECT_FALSE(WriteProjectFile(readOnly, p));
     EXPECT_EQ(testsupport::ReadFile(readOnly), before);
     platform::SetReadOnly(readOnly, false);
+}
+
+TEST(ProjectFile, AProjectTooBigToBeReadBackIsNotSaved)
+{
+    const std::string before = "[Info]\r\nName=Kept\r\n";
+    const fs::path path = WriteProject(before);
+    CProject p = SampleProject(u"Big");
+    FILELIST wide = Entry(std::u16string(259, u's'), u"\\Windows\\", u"f.exe", KIND_EXE, FL_FORCE_COPY);
+    wide.Params = std::u16string(259, u'p');
+    wide.Uninst = std::u16string(259, u'u');
+    while (p.Files.size() < 22'000)
+        p.Files.push_back(wide);
+
+    const fs::path log = testsupport::MakeTempFolder("biglog") / "test.log";
+    settings::SetLogOptionsForTests(settings::LogOptions{log});
+    EXPECT_FALSE(WriteProjectFile(path, p));
+    settings::SetLogOptionsForTests(std::nullopt);
+    EXPECT_EQ(testsupport::ReadFile(path), before);
+    const std::string text = testsupport::ReadFile(log);
+    EXPECT_NE(text.find("more than the 16777216 characters or 1000000 lines a project file can hold"),
+              std::string::npos)
+        << text;
+
+    // Half as many entries with a character outside the code page: written as
+    // UTF-16, twice the bytes, and still read back whole.
+    p.Files.resize(11'000);
+    p.Files.back().FileName = u"\u65E5.exe";
+    ASSERT_TRUE(WriteProjectFile(path, p));
+    CProject back;
+    ASSERT_TRUE(ReadProjectFile(path, back));
+    ASSERT_EQ(back.Files.size(), 11'000u);
+    EXPECT_EQ(back.Files.back().FileName.str(), u"\u65E5.exe");
 }
 
 TEST(ProjectFile, SaveIntoALockedFolderFails)
