@@ -165,8 +165,40 @@ std::string CurrentUserName()
     return user ? user : "";
 }
 
-bool WriteFileAtomically(const fs::path& path, std::string_view data)
+namespace {
+
+// The file `path` names once symbolic links in its last component are
+// followed; a link to a file not made yet gives the path it points to.
+// Nothing when the links go round in a circle or cannot be read.
+std::optional<fs::path> FollowLinks(const fs::path& path)
 {
+    constexpr int kMaxHops = 40; // the kernel's own limit on a chain of links
+    fs::path current = path;
+    for (int hop = 0; hop <= kMaxHops; ++hop) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(current, ec);
+        if (ec || !fs::is_symlink(status))
+            return current;
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec)
+            return std::nullopt;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
+{
+    // A link is kept: the rename replaces the file it leads to, as an editor's
+    // save does, and the temporary file is made beside that file.
+    const std::optional<fs::path> resolved = FollowLinks(linkOrFile);
+    if (!resolved) {
+        errno = ELOOP;
+        return false;
+    }
+    const fs::path& path = *resolved;
     std::error_code ec;
     if (fs::exists(path, ec) && (fs::is_directory(path, ec) || IsReadOnly(path)))
         return false;

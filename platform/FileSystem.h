@@ -39,7 +39,8 @@ std::filesystem::path ExecutableDirectory();
 std::string CurrentUserName();
 
 // Writes `data` to `path` through a temporary file in the same folder and a
-// rename, so the old file stays whole when anything fails.
+// rename, so the old file stays whole when anything fails. A symbolic link
+// stays a link: the file it leads to is the one replaced (or made).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data);
 
 } // namespace platform

@@ -561,6 +561,19 @@ TEST(ProjectFile, AProjectTooBigToBeReadBackIsNotSaved)
     EXPECT_EQ(back.Files.back().FileName.str(), u"\u65E5.exe");
 }
 
+TEST(ProjectFile, SaveThroughASymbolicLinkWritesItsTarget)
+{
+    const fs::path target = WriteProject("[Info]\r\nName=Old\r\nWrap=1\r\n");
+    const fs::path link = testsupport::MakeTempFolder("link") / "Linked.vtp";
+    fs::create_symlink(target, link);
+    CProject p = Read(link);
+    p.Wrap = 2;
+    ASSERT_TRUE(WriteProjectFile(link, p));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_TRUE(HasLine(target, "Wrap=2"));
+    EXPECT_EQ(Read(link).Wrap, 2u);
+}
+
 TEST(ProjectFile, SaveIntoALockedFolderFails)
 {
     // Folder permissions mean nothing to root.

@@ -58,6 +58,35 @@ TEST(FileSystem, FoldersFollowTheTestEnvironment)
     EXPECT_TRUE(fs::exists(*temp));
 }
 
+TEST(FileSystem, AtomicWriteGoesThroughSymbolicLinksToTheirTarget)
+{
+    const fs::path folder = testsupport::MakeTempFolder("links");
+    fs::create_directory(folder / "real");
+    const fs::path target = folder / "real" / "p.vtp";
+    testsupport::WriteFile(target, "old");
+    fs::create_symlink("real/p.vtp", folder / "relative.vtp");
+    fs::create_symlink(folder / "relative.vtp", folder / "chain.vtp");
+
+    ASSERT_TRUE(WriteFileAtomically(folder / "chain.vtp", "new"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "chain.vtp")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "relative.vtp")));
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
+
+    // A link to a file not made yet: the save makes it.
+    fs::create_symlink("real/later.vtp", folder / "dangling.vtp");
+    ASSERT_TRUE(WriteFileAtomically(folder / "dangling.vtp", "made"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "dangling.vtp")));
+    EXPECT_EQ(testsupport::ReadFile(folder / "real" / "later.vtp"), "made");
+
+    // Links that never end in a file are not replaced.
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    EXPECT_FALSE(WriteFileAtomically(folder / "loop-a", "x"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "loop-a")));
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "real"))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left behind";
+}
+
 TEST(FileSystem, AtomicWriteReplacesOrLeavesTheOldFileWhole)
 {
     const fs::path folder = testsupport::MakeTempFolder();
