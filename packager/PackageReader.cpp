@@ -1,5 +1,7 @@
 #include "packager/PackageReader.h"
 
+#include "packager/PackageLayout.h"
+
 #include "settings/Log.h"
 #include "model/Catalogue.h"
 #include "model/Project.h"
@@ -302,9 +304,16 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
                                   std::u16string_view nameFilter, ExtractList* list)
 {
     std::vector<pcg::INDEXENTRY> entries;
-    if (const int result = m_reader.ReadIndex(entries); result != PKG_OK) {
+    std::size_t bytesLeft = 0;
+    if (const int result = m_reader.ReadIndex(entries, &bytesLeft); result != PKG_OK) {
         m_lastError = m_reader.LastError();
         return result;
+    }
+    // The whole layout first: a package whose chunks overlap or whose index
+    // says more than its data area holds writes nothing at all.
+    if (const std::optional<LayoutFault> fault = CheckLayout(m_reader, entries, bytesLeft)) {
+        m_lastError = platform::FromUtf8("The package is damaged: " + fault->message);
+        return fault->code;
     }
     std::error_code error;
     const fs::path currentDir = fs::current_path(error);

@@ -110,9 +110,10 @@ public:
     // stands for the current directory). The generated and project scripts
     // are extracted only when `folderFilter` is exactly the script folder
     // marker. A non-empty filter keeps only the files whose folder part or
-    // file part equals it exactly. `list` (may be null) receives what was
-    // written. 0 or a negative packager code; the last error text may hold a
-    // detail.
+    // file part equals it exactly. A package whose layout is damaged
+    // (PackageLayout.h) is refused before anything is written. `list` (may be
+    // null) receives what was written. 0 or a negative packager code; the last
+    // error text may hold a detail.
     int Extract(std::u16string_view package, std::u16string_view targetFolder, std::u16string_view folderFilter,
                 std::u16string_view nameFilter, ExtractList* list);
 
