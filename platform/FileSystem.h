@@ -20,9 +20,15 @@ FileTime CurrentFileTime();
 std::optional<FileTime> GetModificationTime(const std::filesystem::path& path);
 bool SetModificationTime(const std::filesystem::path& path, FileTime time);
 
+// The same through an open file descriptor, which names the file itself
+// whatever happens to its path meanwhile.
+std::optional<FileTime> GetModificationTime(int fd);
+bool SetModificationTime(int fd, FileTime time);
+
 // Read-only means the owner may not write.
 bool IsReadOnly(const std::filesystem::path& path);
 bool SetReadOnly(const std::filesystem::path& path, bool readOnly);
+bool SetReadOnly(int fd, bool readOnly);
 
 std::filesystem::path TempDirectory();
 // Creates a new empty file "tmpXXXXXX" in `folder` and returns its path, or

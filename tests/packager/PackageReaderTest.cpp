@@ -342,6 +342,72 @@ TEST(Extract, NamesThatLeaveTheFolderAreRefused)
     }
 }
 
+TEST(Extract, SymbolicLinksBelowTheFolderAreNeverFollowed)
+{
+    // Links planted below the folder extracted into: a folder link that
+    // leads outside, a file link onto a file outside, and links for the
+    // files that go straight into the target folder.
+    struct Case {
+        const char* label;
+        std::u16string name;
+        std::u16string folderFilter;
+        const char* link;   // made below the extraction folder
+        bool linkToFolder;
+    };
+    const std::vector<Case> cases = {
+        {"folder link", u"\\Windows\\evil.txt", u"", "cwd/Windows", true},
+        {"deeper folder link", u"\\A\\Windows\\evil.txt", u"", "cwd/A/Windows", true},
+        {"file link", u"\\A\\victim.txt", u"", "cwd/A/victim.txt", false},
+        {"file link in the target", u"*\\victim.txt", u"", "cwd/t/victim.txt", false},
+        {"script over a file link", u"|\\victim.txt", std::u16string(model::SCRIPT_DEST), "cwd/t/victim.txt", false},
+    };
+    for (const Case& c : cases) {
+        InFreshFolder here("links");
+        const fs::path outside = here.Folder() / "outside";
+        fs::create_directories(outside);
+        testsupport::WriteFile(outside / "victim.txt", "precious");
+        const fs::path inner = here.Folder() / "cwd";
+        fs::create_directories(here.Folder() / c.link);
+        fs::remove(here.Folder() / c.link);
+        if (c.linkToFolder)
+            fs::create_directory_symlink(outside, here.Folder() / c.link);
+        else
+            fs::create_symlink(outside / "victim.txt", here.Folder() / c.link);
+        fs::current_path(inner);
+
+        PackageMaker maker;
+        maker.Add(c.name, ToBytes("evil"), model::FL_FORCE_COPY);
+        maker.AddScripts();
+        const fs::path package = maker.Write(here.Folder() / "p.pcg");
+        CPackageExtractor extractor;
+        ExtractList list;
+        EXPECT_EQ(extractor.Extract(U16(package), U16(inner / "t"), c.folderFilter, u"", &list), PKG_E_CREATE)
+            << c.label;
+        EXPECT_NE(extractor.LastError().find(u"symbolic link"), std::u16string::npos)
+            << c.label << ": " << platform::ToUtf8(extractor.LastError());
+        EXPECT_EQ(testsupport::ReadFile(outside / "victim.txt"), "precious") << c.label;
+        EXPECT_FALSE(fs::exists(outside / "evil.txt")) << c.label;
+        EXPECT_TRUE(fs::is_symlink(here.Folder() / c.link)) << c.label;
+        EXPECT_TRUE(list.empty()) << c.label;
+    }
+}
+
+TEST(Extract, TheFolderItselfMayBeALink)
+{
+    // The folder named by the caller is the caller's choice, link or not.
+    InFreshFolder here("linkedtarget");
+    fs::create_directories(here.Folder() / "real");
+    fs::create_directory_symlink(here.Folder() / "real", here.Folder() / "t");
+    PackageMaker maker;
+    maker.Add(u"*\\kept.txt", ToBytes("kept"), model::FL_FORCE_COPY);
+    maker.AddScripts();
+    const fs::path package = maker.Write(here.Folder() / "p.pcg");
+    CPackageExtractor extractor;
+    ASSERT_EQ(extractor.Extract(U16(package), U16(here.Folder() / "t"), u"", u"", nullptr), PKG_OK)
+        << platform::ToUtf8(extractor.LastError());
+    EXPECT_EQ(testsupport::ReadFile(here.Folder() / "real" / "kept.txt"), "kept");
+}
+
 TEST(Extract, HarmlessDotsAndDoubleSeparatorsStayInside)
 {
     InFreshFolder here("dots");

@@ -1,9 +1,13 @@
+#include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
 
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 using namespace platform;
@@ -102,4 +106,39 @@ TEST(FileSystem, AtomicWriteReplacesOrLeavesTheOldFileWhole)
     EXPECT_FALSE(WriteFileAtomically(folder / "missing" / "b.txt", "x"));
     EXPECT_FALSE(WriteFileAtomically(folder, "x")); // a folder is not replaced
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // no temporary left
+}
+
+TEST(ConfinedFolder, StepsDownWithoutFollowingLinks)
+{
+    const fs::path root = testsupport::MakeTempFolder("confined");
+    fs::create_directories(root / "base" / "sub");
+    fs::create_directories(root / "outside");
+    fs::create_directory_symlink(root / "outside", root / "base" / "away");
+    fs::create_symlink(root / "outside" / "f", root / "base" / "file-link");
+    testsupport::WriteFile(root / "base" / "plain", "x");
+
+    CConfinedFolder folder;
+    ASSERT_TRUE(folder.Open(root / "base"));
+    EXPECT_EQ(folder.Descend("away", true), CConfinedFolder::Step::ThroughLink);
+    EXPECT_EQ(folder.Descend("plain", true), CConfinedFolder::Step::NotAFolder);
+    EXPECT_EQ(folder.Descend("..", true), CConfinedFolder::Step::Failed);
+    EXPECT_EQ(folder.Descend("a/b", true), CConfinedFolder::Step::Failed);
+    EXPECT_EQ(folder.Descend("new", false), CConfinedFolder::Step::Missing);
+    EXPECT_FALSE(fs::exists(root / "base" / "new"));
+    EXPECT_EQ(folder.KindOf("file-link"), CConfinedFolder::Kind::Link);
+    errno = 0;
+    EXPECT_LT(folder.OpenFile("file-link", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(fs::exists(root / "outside" / "f"));
+    EXPECT_EQ(folder.Path(), root / "base");
+
+    bool created = false;
+    ASSERT_EQ(folder.Descend("new", true, &created), CConfinedFolder::Step::Done);
+    EXPECT_TRUE(created);
+    ASSERT_EQ(folder.Descend("deeper", true, &created), CConfinedFolder::Step::Done);
+    EXPECT_EQ(folder.Path(), root / "base" / "new" / "deeper");
+    const CUniqueFd file(folder.OpenFile("f.txt", O_WRONLY | O_CREAT | O_TRUNC));
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_TRUE(fs::is_regular_file(root / "base" / "new" / "deeper" / "f.txt"));
+    EXPECT_TRUE(fs::is_empty(root / "outside"));
 }
