@@ -14,8 +14,14 @@ std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
 
 // The process-wide ANSI code page (default 1252). Set once at start-up from the
-// settings; later reads are lock-free.
-void SetAnsiCodePage(unsigned codePage);
+// settings; later reads are lock-free. A code page that is not ASCII-compatible
+// is refused (false) and the one in use stays.
+bool SetAnsiCodePage(unsigned codePage);
+// True when the converter knows the code page and it writes and reads every
+// ASCII character as that same single byte. Text is handed to the device with
+// its ASCII untouched, so only such a code page gives bytes the device reads
+// as they were meant.
+bool IsAsciiCompatibleCodePage(unsigned codePage);
 unsigned AnsiCodePage();
 
 // Converts to the ANSI code page. A character the code page cannot hold becomes

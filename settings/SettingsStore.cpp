@@ -369,11 +369,20 @@ bool SeedFolderNames()
 unsigned GetCodePage()
 {
     const std::int32_t value = GetNumber(u"CodePage", static_cast<std::int32_t>(kDefaultCodePage));
-    return value > 0 ? static_cast<unsigned>(value) : kDefaultCodePage;
+    if (value <= 0)
+        return kDefaultCodePage;
+    if (!platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value))) {
+        LogError("The code page %d is unknown or does not keep ASCII as it is; code page %u is used", value,
+                 kDefaultCodePage);
+        return kDefaultCodePage;
+    }
+    return static_cast<unsigned>(value);
 }
 
 bool SetCodePage(unsigned codePage)
 {
+    if (!platform::IsAsciiCompatibleCodePage(codePage))
+        return false;
     return SetNumber(u"CodePage", static_cast<std::int32_t>(codePage));
 }
 

@@ -48,6 +48,28 @@ TEST(Text, CaseInsensitiveComparison)
     EXPECT_FALSE(EqualsNoCase(u"abc", u"ab"));
 }
 
+TEST(Text, OnlyAsciiCompatibleCodePagesAreTaken)
+{
+    // Device scripts keep their ASCII as it is; a code page that moves ASCII
+    // elsewhere (EBCDIC, UTF-16) or that the converter does not know would
+    // give the device bytes it reads as something else.
+    struct Case {
+        unsigned codePage;
+        bool taken;
+    };
+    const Case cases[] = {{1252, true}, {1251, true}, {932, true},  {65001, true}, {901, true},
+                          {500, false}, {37, false},  {1047, false}, {1200, false}, {7, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAsciiCompatibleCodePage(c.codePage), c.taken) << c.codePage;
+
+    ASSERT_TRUE(SetAnsiCodePage(1251));
+    EXPECT_FALSE(SetAnsiCodePage(500));
+    EXPECT_FALSE(SetAnsiCodePage(7));
+    EXPECT_EQ(AnsiCodePage(), 1251u);
+    EXPECT_EQ(ToAnsi(u"\u008E"), "?"); // 1251 has no such character
+    ASSERT_TRUE(SetAnsiCodePage(1252));
+}
+
 TEST(Text, ParseDecimalFollowsTheCLibrary)
 {
     struct Case {

@@ -167,9 +167,10 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
     } cases[] = {
         {u"0", 1252, 0, DefaultBuildThreads()},
         {u"-5", 1252, 165, DefaultBuildThreads()},
-        {u"256", 256, 165, 256},
+        {u"256", 1252, 165, 256}, // no such code page
         {u"932", 932, 165, 256},
-        {u"7", 7, 7, 7},
+        {u"500", 1252, 165, 256}, // EBCDIC: ASCII is not kept
+        {u"7", 1252, 7, 7},
         {u"junk", 1252, 0, DefaultBuildThreads()},
     };
     for (const auto& c : cases) {
@@ -180,6 +181,9 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
         EXPECT_EQ(GetScrambleKey(), c.scrambleKey) << platform::ToUtf8(c.stored);
         EXPECT_EQ(GetBuildThreads(), c.buildThreads) << platform::ToUtf8(c.stored);
     }
+    EXPECT_FALSE(SetCodePage(500));
+    EXPECT_TRUE(SetCodePage(1250));
+    EXPECT_EQ(GetCodePage(), 1250u);
     ASSERT_TRUE(SetHelpBaseUrl(u"https://help.example/"));
     EXPECT_EQ(GetHelpBaseUrl(), u"https://help.example/");
 }
