@@ -179,7 +179,7 @@ bool TakesDefaultFileAttributes(std::u16string_view shortName)
 
 std::u16string DefaultPromptMessage(std::u16string_view projectName)
 {
-    return platform::Truncate(res::FormatString(res::IDS_INSTALL_PROMPT, projectName), kMaxPromptMessageLength);
+    return platform::Truncate(res::FormatString(res::IDS_DEFAULT_PROMPT_MESSAGE, projectName), kMaxPromptMessageLength);
 }
 
 std::u16string CheckPromptTimeout(std::u16string_view text)

@@ -6,9 +6,9 @@
 #include "dialogs/HelpTopic.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/QtText.h"
+#include "dialogs/Questions.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include <memory>
 
@@ -32,14 +32,12 @@ void CWizardDialogs::ShowMessage(QWidget* parent, const QString& text)
 
 bool CWizardDialogs::AskYesNo(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, LoadText(res::IDS_PACKAGE_WIZARD), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    return box.exec() == QMessageBox::Yes;
+    return dialogs::AskYesNo(parent, text);
 }
 
 std::optional<QString> CWizardDialogs::ChooseFolder(QWidget* parent, const QString& startFolder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, LoadText(res::IDS_SELECT_FOLDER), startFolder);
+    const QString folder = dialogs::ChooseFolder(parent, LoadText(res::IDS_SELECT_FOLDER), startFolder);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
