@@ -181,6 +181,7 @@ void CBuildRunner::Run(BuildRequest request)
 
     packager::CPackager packager(request.scrambleKey);
     packager.SetBuildThreads(request.buildThreads);
+    packager.SetChunkCompressor(request.compressor);
     model::CProject& project = *request.project;
     int result = packager.Build(project, progress);
     if (request.wrap && result == 0)
@@ -188,6 +189,9 @@ void CBuildRunner::Run(BuildRequest request)
 
     if (result < 0) {
         m_output.Append(ResultText(result));
+        // A refused build says which limit it met.
+        if (!packager.LastErrorText().empty())
+            m_output.Append(packager.LastErrorText());
     } else {
         if (request.onSuccess)
             request.onSuccess(project.Build, project.Wrap);

@@ -7,6 +7,7 @@
 
 #include "app/OutputSink.h"
 #include "model/Project.h"
+#include "packager/ChunkEncoder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +28,7 @@ struct BuildRequest {
     std::u16string checkFolder;                // BuildDir, removed when empty
     std::uint8_t scrambleKey = 0;              // read from the settings by the caller
     unsigned buildThreads = 1;                 // likewise
+    packager::ChunkCompressor compressor = packager::ChunkCompressor::CHUNK_DEFAULT; // likewise
     // Called on the build thread after a successful build with the new counters.
     std::function<void(std::uint32_t build, std::uint32_t wrap)> onSuccess;
 };

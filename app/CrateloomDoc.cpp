@@ -1,5 +1,6 @@
 #include "CrateloomDoc.h"
 
+#include "settings/Log.h"
 #include "settings/SettingsStore.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
@@ -486,6 +487,12 @@ bool CCrateloomDoc::StartBuild(bool wrap)
     request.checkFolder = BuildDir.str();
     request.scrambleKey = settings::GetScrambleKey();
     request.buildThreads = settings::GetBuildThreads();
+    const std::u16string compressorName = settings::GetCompressor();
+    const auto compressor = packager::ParseChunkCompressor(compressorName);
+    if (!compressor)
+        settings::LogError("The \"Compressor\" setting \"%s\" is none of default, smallest and zlib9; "
+                           "the default is used", platform::ToUtf8(compressorName).c_str());
+    request.compressor = compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT);
     request.onSuccess = [this](std::uint32_t build, std::uint32_t wrapCount) {
         std::atomic_ref<std::uint32_t>(Build).store(build);
         std::atomic_ref<std::uint32_t>(Wrap).store(wrapCount);

@@ -18,8 +18,11 @@
 #include "packager/PropRecord.h"
 #include "packager/ScriptGenerator.h"
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace packager {
 
@@ -47,6 +50,7 @@ private:
         int position;    // of the entry in project.Files
         bool entryStart; // else a chunk
         bool firstChunk; // the entry's first chunk: full name and flags
+        std::optional<platform::FileTime> time; // first chunk of a replace-if-older entry: the source's time
     };
 
     int PackEntry(const model::FILELIST& entry, int position);

@@ -5,6 +5,10 @@
 #include "platform/Text.h"
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <unistd.h>
+#include <sys/stat.h>
 
 namespace packager {
 
@@ -37,6 +41,75 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
     m_writing = modeText.find_first_of("wa+") != std::string_view::npos;
     m_writeFailed = false;
     return true;
+}
+
+bool CSafeFile::Adopt(int descriptor, std::u16string_view path, const char* mode)
+{
+    Close();
+    if (descriptor < 0)
+        return false;
+    errno = 0;
+    std::FILE* stream = ::fdopen(descriptor, mode);
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
+        errno = error;
+        return false;
+    }
+    m_stream = stream;
+    m_path = platform::Truncate(path, kMaxPath);
+    m_fullPath = path;
+    m_writing = std::string_view(mode).find_first_of("wa+") != std::string_view::npos;
+    m_writeFailed = false;
+    return true;
+}
+
+int CSafeFile::Descriptor() const
+{
+    return m_stream == nullptr ? -1 : ::fileno(m_stream);
+}
+
+void CSafeFile::SetBufferSize(std::size_t bytes)
+{
+    if (m_stream == nullptr || bytes == 0)
+        return;
+    auto buffer = std::make_unique<char[]>(bytes);
+    if (std::setvbuf(m_stream, buffer.get(), _IOFBF, bytes) == 0)
+        m_buffer = std::move(buffer);
+}
+
+std::optional<platform::FileTime> CSafeFile::LastWriteTime() const
+{
+    struct stat status {};
+    if (m_stream == nullptr || ::fstat(::fileno(m_stream), &status) != 0)
+        return std::nullopt;
+    // The same conversion as platform::GetModificationTime, from the open file.
+    const std::chrono::sys_time<std::chrono::nanoseconds> modified{std::chrono::seconds(status.st_mtim.tv_sec) +
+                                                                    std::chrono::nanoseconds(status.st_mtim.tv_nsec)};
+    return platform::ToFileTime(std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(
+        std::chrono::file_clock::from_sys(modified)));
+}
+
+platform::CopyResult CSafeFile::CopyFrom(const CSafeFile& source, std::uint64_t offset, std::uint64_t count)
+{
+    if (m_stream == nullptr || source.m_stream == nullptr) {
+        errno = EBADF;
+        return platform::CopyResult::COPY_READ_FAILED;
+    }
+    // What the stream still buffers goes first, so the bytes stay in order.
+    if (!Flush())
+        return platform::CopyResult::COPY_WRITE_FAILED;
+    errno = 0;
+    const platform::CopyResult result = platform::CopyFileRange(::fileno(source.m_stream), offset, ::fileno(m_stream), count);
+    const int error = errno;
+    if (result == platform::CopyResult::COPY_READ_FAILED) {
+        source.LogFailure("SF::Read: Error (%d) reading file \"%s\"", error);
+    } else if (result == platform::CopyResult::COPY_WRITE_FAILED) {
+        m_writeFailed = true;
+        LogFailure("SF::Write: Error (%d) writing file \"%s\"", error);
+    }
+    return result;
 }
 
 std::int64_t CSafeFile::Read(void* buffer, std::size_t n)

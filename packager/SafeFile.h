@@ -8,9 +8,12 @@
 // reported, and the object remembers that the file is incomplete.
 
 #include "platform/FileSystem.h"
+#include "platform/FileTransfer.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,19 @@ public:
 
     // mode: "rb" to read, "wb" to write (any fopen mode). Closes a file still open.
     bool Open(std::u16string_view path, const char* mode);
+    // Takes over a descriptor opened for writing, with the fopen mode that
+    // matches how it was opened ("wb", "w+b"); it is closed on failure too.
+    bool Adopt(int descriptor, std::u16string_view path, const char* mode = "wb");
+    // The stream's descriptor, or -1 when closed.
+    int Descriptor() const;
+    // Sets the stream's buffer size; only right after opening.
+    void SetBufferSize(std::size_t bytes);
+    // The open file's last-write time, when it can be read.
+    std::optional<platform::FileTime> LastWriteTime() const;
+    // Appends `count` bytes of `source` from `offset` (the kernel copies them
+    // where it can, platform::CopyFileRange). A failure on either side is
+    // logged with that file's name; afterwards only Close and Size are of use.
+    platform::CopyResult CopyFrom(const CSafeFile& source, std::uint64_t offset, std::uint64_t count);
     bool IsOpen() const { return m_stream != nullptr; }
     // Bytes read (0 at the end), or -1 when closed or on a read error.
     std::int64_t Read(void* buffer, std::size_t n);
@@ -60,6 +76,7 @@ private:
     void LogFailure(const char* format, int error) const;
 
     std::FILE* m_stream = nullptr;
+    std::unique_ptr<char[]> m_buffer; // set by SetBufferSize
     std::u16string m_path;    // as remembered for messages: at most 260 characters
     std::u16string m_fullPath; // what Close stamps, whatever its length
     std::uint32_t m_attributes = 0;

@@ -63,6 +63,13 @@ constexpr Entry kStrings[] = {
     {IDS_PLATFORM_TOO_LONG, u"Platform string is too long"},
     {IDS_PROCESSOR_TOO_LONG, u"Processor string is too long"},
     {IDS_BUILD_SUMMARY, u"Source File(s) = %dKB, Output Package File = %dKB, Compression Ratio = %2.2f%%"},
+    {IDS_HEADER_TOO_LARGE, u"\r\nThe package header would hold %llu bytes, more than the limit of %llu bytes (10 MiB) "
+                           u"that a package reader accepts. Split the project into smaller packages."},
+    {IDS_SCRIPT_TOO_LARGE, u"\r\nThe generated script %s would hold %llu bytes with its terminating NUL, more than "
+                           u"the limit of %llu bytes of one chunk. Let fewer entries run after copying."},
+    {IDS_NO_DEVICE_FILE_NAME, u"\r\nEntry %d (%s) has no device file name: its device path \"%s\" names no file."},
+    {IDS_DEVICE_PATH_TOO_LONG, u"\r\nThe device path of entry %d (%s) has %llu characters, more than the limit of "
+                               u"%llu characters that a package reader keeps."},
     {IDS_FILTER_ANDROID, u"Android Applications (*.apk)|*.apk||"},
 };
 

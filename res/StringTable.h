@@ -61,6 +61,11 @@ enum StringId : unsigned {
     IDS_PLATFORM_TOO_LONG = 10155,
     IDS_PROCESSOR_TOO_LONG = 10156,
     IDS_BUILD_SUMMARY = 10159,
+    // Details of a refused build, shown after the result's own text.
+    IDS_HEADER_TOO_LARGE = 10220,
+    IDS_SCRIPT_TOO_LARGE = 10221,
+    IDS_NO_DEVICE_FILE_NAME = 10222,
+    IDS_DEVICE_PATH_TOO_LONG = 10223,
     IDS_FILTER_ANDROID = 32824,
 };
 

@@ -412,19 +412,34 @@ TEST(PackagerTest, StoppingEndsTheBuildCleanly)
 
 TEST(PackagerTest, AFullDiskIsAFailureNeverASuccess)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    // The package is written beside its target first; pointing that file at a
-    // full device makes every write fail, down to the final flush and close.
+    // A file-size limit makes writes fail with EFBIG as a full disk would:
+    // once just below the size of the package (the data area fits the
+    // temporary file, the package does not) and once far below it (the
+    // temporary data area itself cannot be written).
     for (const bool large : {false, true}) {
-        Fixture f = large ? FullProject("fullbuild") : MakeProject("smallbuild");
+        const Fixture f = large ? FullProject("fullbuild") : MakeProject("smallbuild");
         const fs::path package = f.root / "checked" / "demo.pcg";
-        fs::create_symlink("/dev/full", package.string() + ".part");
-        CPackager packager(kKey);
-        packager.SetCabIdentityLookup(AcmeTool);
-        EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_WRITE) << large;
-        EXPECT_FALSE(fs::exists(package)) << large;
-        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+        model::CProject measured = f.project;
+        CPackager measure(kKey);
+        measure.SetCabIdentityLookup(AcmeTool);
+        ASSERT_EQ(measure.Build(measured, nullptr), PKG_OK);
+        const auto size = fs::file_size(package);
+        fs::remove(package);
+        for (const std::uint64_t limit : {static_cast<std::uint64_t>(size - 1), std::uint64_t{20}}) {
+            SCOPED_TRACE(testing::Message() << (large ? "large" : "small") << ", limit " << limit);
+            model::CProject project = f.project;
+            CPackager packager(kKey);
+            packager.SetCabIdentityLookup(AcmeTool);
+            int result = PKG_OK;
+            {
+                const testsupport::ScopedFileSizeLimit full(limit);
+                result = packager.Build(project, nullptr);
+            }
+            EXPECT_EQ(result, PKG_E_WRITE);
+            EXPECT_FALSE(fs::exists(package));
+            EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+            EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+        }
     }
 
     Fixture f = MakeProject("fullwrap");
@@ -432,10 +447,39 @@ TEST(PackagerTest, AFullDiskIsAFailureNeverASuccess)
     ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
     const fs::path finished = f.root / "built" / "demo.pcg";
     testsupport::WriteFile(finished, "previous package");
-    fs::create_symlink("/dev/full", finished.string() + ".part");
-    EXPECT_EQ(packager.Wrap(f.project, nullptr), PKG_E_WRITE);
+    {
+        const testsupport::ScopedFileSizeLimit full(fs::file_size(f.root / "checked" / "demo.pcg") / 2);
+        EXPECT_EQ(packager.Wrap(f.project, nullptr), PKG_E_WRITE);
+    }
     EXPECT_TRUE(fs::exists(f.root / "checked" / "demo.pcg")); // the check copy is kept
     EXPECT_EQ(testsupport::ReadFile(finished), "previous package");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.root / "built"), fs::directory_iterator()), 1);
+}
+
+TEST(PackagerTest, APlantedPartialFileIsNeverFollowed)
+{
+    // Links planted where the package is written first ("<package>.part"):
+    // one to a file of someone else, one to a file that does not exist yet.
+    // The build and the wrap write beside them and touch neither target.
+    Fixture f = MakeProject("planted");
+    AddFile(f, "data.bin", Content(100000, 3), u"\\Data\\", model::KIND_OTHER, model::FL_FORCE_COPY);
+    const fs::path victim = f.root / "victim.txt";
+    testsupport::WriteFile(victim, "not yours");
+    const fs::path checked = f.root / "checked" / "demo.pcg";
+    const fs::path finished = f.root / "built" / "demo.pcg";
+    fs::create_symlink(victim, checked.string() + ".part");
+    fs::create_symlink(f.root / "created-by-the-build", finished.string() + ".part");
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    EXPECT_EQ(Read(checked).result, PKG_OK);
+    ASSERT_EQ(packager.Wrap(f.project, nullptr), PKG_OK);
+    const ReadBack back = Read(finished);
+    EXPECT_EQ(back.result, PKG_OK);
+    EXPECT_EQ(back.files.at(u"\\Data\\data.bin"), f.expected.at(u"\\Data\\data.bin"));
+    EXPECT_EQ(testsupport::ReadFile(victim), "not yours");
+    EXPECT_FALSE(fs::exists(f.root / "created-by-the-build"));
+    EXPECT_TRUE(fs::is_symlink(checked.string() + ".part"));
+    EXPECT_TRUE(fs::is_symlink(finished.string() + ".part"));
 }
 
 TEST(PackagerTest, WrapKeepsTheOptionsAndWidensTheHeaderWhenItMustGrow)

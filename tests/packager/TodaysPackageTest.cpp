@@ -143,6 +143,7 @@ TEST(TodaysPackageTest, Zlib9WritesThePackagesOfTheCodeBeforeIt)
         Project p = MakeProject("today");
         CPackager packager(pcg::DEFAULT_SCRAMBLE_KEY);
         packager.SetBuildThreads(threads);
+        packager.SetChunkCompressor(ChunkCompressor::CHUNK_ZLIB9);
         ASSERT_EQ(packager.Build(p.project, {}), PKG_OK);
         const std::string checked = Read(p.root / "checked" / "today.pcg");
         ASSERT_EQ(packager.Wrap(p.project, {}), PKG_OK);
