@@ -1,7 +1,7 @@
 #include "packager/EntryPacker.h"
 
 #include "packager/PackageFormat.h"
-#include "packager/SafeFile.h"
+#include "packager/SourceFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 
@@ -39,15 +39,15 @@ int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)
     m_pending.push_back(PENDING{&entry, position, true, false, std::nullopt});
     if (const int result = RetireReady(); result != PKG_OK)
         return result;
-    CSafeFile source;
-    if (!source.Open(entry.Src, "rb"))
+    CSourceFile source;
+    if (!source.Open(entry.Src))
         return FailAfterPending(PKG_E_SOURCE_OPEN);
     return ReadPieces(entry, position, source);
 }
 
 // The first read of a source is always packed, even when it returns nothing
 // (an empty source gives one empty chunk); a later empty read ends the file.
-int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSafeFile& source)
+int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSourceFile& source)
 {
     for (bool first = true;; first = false) {
         while (m_pool.Full()) {

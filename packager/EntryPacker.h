@@ -26,7 +26,7 @@
 
 namespace packager {
 
-class CSafeFile;
+class CSourceFile;
 
 class CEntryPacker final {
 public:
@@ -54,7 +54,7 @@ private:
     };
 
     int PackEntry(const model::FILELIST& entry, int position);
-    int ReadPieces(const model::FILELIST& entry, int position, CSafeFile& source);
+    int ReadPieces(const model::FILELIST& entry, int position, CSourceFile& source);
     int Retire(const PENDING& pending);
     int RetireChunk(const PENDING& pending);
     // Reports the oldest pending item, waiting for the pool when it is a chunk.

@@ -104,26 +104,35 @@ bool AskedToStop(const PROGRESSPROC& callback, unsigned code, std::u16string_vie
     return Report(callback, code, text) == 1;
 }
 
-// The size of a source, which must be a regular file that can be opened for
-// reading. Opened without blocking, so a pipe cannot hold the build up.
+// The size of a source, which must be a regular file that can be read. One
+// status call: a file whose permissions let everybody read it is taken as
+// readable (the common case); any other is opened once to make sure. A pipe
+// is never opened, so it cannot hold the build up.
 bool SourceSize(std::u16string_view source, std::uint64_t& size)
 {
     const fs::path path = platform::ToFsPath(source);
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
         return false;
     }
-    struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    if (!regular) {
-        settings::LogError("SF::Read: Error (%d) reading file \"%s\"", EISDIR, path.string().c_str());
+    if (!S_ISREG(status.st_mode)) {
+        settings::LogError("SF::Read: Error (%d) reading file \"%s\"", S_ISDIR(status.st_mode) ? EISDIR : EINVAL,
+                           path.string().c_str());
         return false;
+    }
+    if ((status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != (S_IRUSR | S_IRGRP | S_IROTH)) {
+        int fd = -1;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            const int error = errno;
+            settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
+            return false;
+        }
+        ::close(fd);
     }
     size = static_cast<std::uint64_t>(status.st_size);
     return true;
@@ -330,6 +339,9 @@ int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafe
 int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
 {
     m_lastErrorText.clear();
+    // A file-size limit must fail a write (EFBIG), not kill the process, and
+    // temporary files must go when the process is told to end.
+    platform::PrepareSignalCleanup();
     project.TotalFileSize = 0;
     std::vector<std::uint64_t> pieces;
     if (const int result = PreScan(project, callback, pieces); result != PKG_OK)
@@ -359,6 +371,8 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
 
 int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
 {
+    m_lastErrorText.clear();
+    platform::PrepareSignalCleanup();
     const std::u16string sourcePath = InFolder(project.BuildDir, project.File);
     const std::u16string targetPath = InFolder(project.WrapDir, project.File);
 

@@ -5,8 +5,6 @@
 #include "platform/Text.h"
 
 #include <cerrno>
-#include <chrono>
-#include <filesystem>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -77,18 +75,6 @@ void CSafeFile::SetBufferSize(std::size_t bytes)
     auto buffer = std::make_unique<char[]>(bytes);
     if (std::setvbuf(m_stream, buffer.get(), _IOFBF, bytes) == 0)
         m_buffer = std::move(buffer);
-}
-
-std::optional<platform::FileTime> CSafeFile::LastWriteTime() const
-{
-    struct stat status {};
-    if (m_stream == nullptr || ::fstat(::fileno(m_stream), &status) != 0)
-        return std::nullopt;
-    // The same conversion as platform::GetModificationTime, from the open file.
-    const std::chrono::sys_time<std::chrono::nanoseconds> modified{std::chrono::seconds(status.st_mtim.tv_sec) +
-                                                                    std::chrono::nanoseconds(status.st_mtim.tv_nsec)};
-    return platform::ToFileTime(std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(
-        std::chrono::file_clock::from_sys(modified)));
 }
 
 platform::CopyResult CSafeFile::CopyFrom(const CSafeFile& source, std::uint64_t offset, std::uint64_t count)

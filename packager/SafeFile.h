@@ -42,8 +42,6 @@ public:
     int Descriptor() const;
     // Sets the stream's buffer size; only right after opening.
     void SetBufferSize(std::size_t bytes);
-    // The open file's last-write time, when it can be read.
-    std::optional<platform::FileTime> LastWriteTime() const;
     // Appends `count` bytes of `source` from `offset` (the kernel copies them
     // where it can, platform::CopyFileRange). A failure on either side is
     // logged with that file's name; afterwards only Close and Size are of use.

@@ -38,6 +38,8 @@ extern "C" void RemoveRegisteredFiles(int signal)
     ::raise(signal);
 }
 
+// Checked again on every call: a disposition set to the default since (a
+// child process, a library) gets the handling back.
 void Install()
 {
     for (const int signal : kCleanedSignals) {
@@ -67,8 +69,10 @@ void Install()
 
 void PrepareSignalCleanup()
 {
-    static std::once_flag once;
-    std::call_once(once, Install);
+    // Serialised so that two threads never install a handler twice over.
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    Install();
 }
 
 CRemoveOnSignal::CRemoveOnSignal(const std::filesystem::path& path)

@@ -3,8 +3,8 @@
 // while a CRemoveOnSignal lives, SIGINT, SIGTERM and SIGHUP remove its file
 // before the signal ends the process as it would have without the handler.
 //
-// The handlers are installed on first use, and only for signals whose
-// disposition is still the default (a program or a test that handles them
+// The handlers are installed on use (each time, where missing), and only for
+// signals whose disposition is the default (a program or a test that handles them
 // itself keeps its own handling; an ignored signal stays ignored). The same
 // first use sets SIGXFSZ to be ignored when it has its default action, so
 // that a write beyond the file-size limit (ulimit -f) fails with EFBIG and is
@@ -31,7 +31,8 @@ private:
     int m_slot = -1;
 };
 
-// Installs the handlers and ignores SIGXFSZ as described above (once).
+// Installs the handlers and ignores SIGXFSZ as described above; a few system
+// calls, meant for the start of a build, not for every file.
 void PrepareSignalCleanup();
 
 } // namespace platform
