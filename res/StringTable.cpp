@@ -184,6 +184,13 @@ constexpr Entry kStrings[] = {
     {IDS_SCRIPT_WRITE_FAILED, u"The script file %s could not be written. Its previous content is kept; your changes are still in the editor."},
     {IDS_FILE_SETTING, u"File Setting"},
     {IDS_AUTO_EXECUTE_FILE, u"Auto Execute File"},
+    {IDS_HEADER_TOO_LARGE, u"\r\nThe package header would hold %llu bytes, more than the limit of %llu bytes (10 MiB) "
+                           u"that a package reader accepts. Split the project into smaller packages."},
+    {IDS_BUILD_SCRIPT_TOO_LARGE, u"\r\nThe generated script %s would hold %llu bytes with its terminating NUL, more "
+                                 u"than the limit of %llu bytes of one chunk. Let fewer entries run after copying."},
+    {IDS_NO_DEVICE_FILE_NAME, u"\r\nEntry %d (%s) has no device file name: its device path \"%s\" names no file."},
+    {IDS_DEVICE_PATH_TOO_LONG, u"\r\nThe device path of entry %d (%s) has %llu characters, more than the limit of "
+                               u"%llu characters that a package reader keeps."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -181,6 +181,11 @@ enum StringId : unsigned {
     IDS_SCRIPT_WRITE_FAILED = 40376,
     IDS_FILE_SETTING = 40380,
     IDS_AUTO_EXECUTE_FILE = 40381,
+    // Details of a refused build, shown after the result's own text.
+    IDS_HEADER_TOO_LARGE = 40501,
+    IDS_BUILD_SCRIPT_TOO_LARGE = 40502,
+    IDS_NO_DEVICE_FILE_NAME = 40503,
+    IDS_DEVICE_PATH_TOO_LONG = 40504,
 };
 
 // The parts of the document string (110), separated there by line feeds.
