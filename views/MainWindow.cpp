@@ -114,6 +114,14 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
 CMainWindow::~CMainWindow()
 {
     m_document.RemoveObserver(*this);
+    // The window's parts still send signals while they go, after this part
+    // of the window is gone; none of them may reach it any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    if (QClipboard* clipboard = QApplication::clipboard())
+        disconnect(clipboard, nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    hide();
 }
 
 // --- construction ------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "res/StringTable.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 #include "views/CommandBars.h"
 #include "views/CustomizeDialog.h"
@@ -424,6 +425,11 @@ TEST_F(MainWindowTest, OpenWithTheChooserAndTheRecentList)
 
 TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
 {
+    const fs::path site = testsupport::MakeTempFolder("help");
+    testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom/helpindex.html", "index");
+    testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom/helphome.html", "home");
+    ASSERT_TRUE(settings::SetHelpBaseUrl(
+        QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
     QList<QUrl> opened;
     dialogs::SetHelpOpenerForTesting([&opened](const QUrl& url) {
         opened.append(url);
@@ -433,7 +439,7 @@ TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
     workspace->Window().RunCommand(views::ID_HELP);
     dialogs::SetHelpOpenerForTesting(nullptr);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.front().toString().contains(QStringLiteral("helphome"))) << opened.front().toString().toStdString();
+    EXPECT_EQ(fs::path(opened.front().toLocalFile().toStdString()), site / "vt/help/v14.1/en/crateloom/helphome.html");
 }
 
 } // namespace
