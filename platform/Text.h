@@ -54,7 +54,9 @@ std::u16string ToU16Unsigned(std::uint64_t value);
 // printf-style formatting into a std::string of any length.
 std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Keeps at most `maxChars` characters (a field of capacity N holds N-1).
+// Keeps at most `room` UTF-16 units, never splitting a surrogate pair (a
+// field of capacity N holds N-1). The one cutter of texts into fields.
+std::u16string_view CutText(std::u16string_view text, std::size_t room) noexcept;
 std::u16string Truncate(std::u16string_view text, std::size_t maxChars);
 
 // Builds a UTF-16 text from an ASCII literal: u16("abc").
