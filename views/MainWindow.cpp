@@ -192,6 +192,7 @@ void CMainWindow::CreateMenus()
 
     for (auto& [group, menu] : m_menus) {
         menu->setObjectName(QStringLiteral("menu%1").arg(static_cast<int>(group)));
+        menu->setAccessibleName(menu->title().remove(QLatin1Char('&')));
         connect(menu, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
     }
 }
