@@ -431,7 +431,9 @@ void CMainWindow::UpdateCommands()
     const bool printer = open && ProjectIsForPrinter();
     auto enable = [this](int id, bool enabled) { m_actions[id]->setEnabled(enabled); };
 
-    enable(ID_FILE_SAVE, open && m_document.IsModified());
+    // A build writes the project file from its own copy when it ends, so a
+    // save made meanwhile would be overwritten; changes wait for the build.
+    enable(ID_FILE_SAVE, open && m_document.IsModified() && !building);
     enable(ID_FILE_CLOSE, open);
     enable(ID_ADD_FILES, open);
     enable(ID_ADD_FOLDER, open);
@@ -646,7 +648,12 @@ bool CMainWindow::QuerySaveProject()
     if (!m_document.HasProject() || !m_document.IsModified())
         return true;
     switch (m_ui.AskSaveChanges(m_document.Title())) {
-    case app::SaveAnswer::Yes: return SaveProject();
+    case app::SaveAnswer::Yes:
+        // The project goes anyway; a running build must not overwrite the
+        // file with its older copy after this save.
+        if (m_document.IsBuilding())
+            m_document.StopBuild();
+        return SaveProject();
     case app::SaveAnswer::No: return true;
     case app::SaveAnswer::Cancel: break;
     }
@@ -655,7 +662,7 @@ bool CMainWindow::QuerySaveProject()
 
 bool CMainWindow::SaveProject()
 {
-    if (!m_document.HasProject())
+    if (!m_document.HasProject() || m_document.IsBuilding())
         return false;
     if (m_document.SaveCommand())
         return true;

@@ -1,8 +1,8 @@
 #include "app/gui/CrateloomApp.h"
 
 #include "app/Desktop.h"
+#include "app/gui/Startup.h"
 #include "app/gui/Workspace.h"
-#include "dialogs/Prompts.h"
 #include "res/StringTable.h"
 #include "views/MainWindow.h"
 
@@ -39,23 +39,8 @@ bool CCrateloomApp::Start(const app::StartupPlan& plan, const std::optional<std:
     window.show();
     // The messages and the project wait until the window is on screen, so
     // that the document's messages can be seen.
-    QTimer::singleShot(0, &window, [this, plan, firstRunProblem] {
-        views::CMainWindow& shown = m_workspace->Window();
-        if (firstRunProblem)
-            dialogs::Inform(&shown, ToQt(*firstRunProblem));
-        OpenFromCommandLine(plan);
-    });
+    QTimer::singleShot(0, &window, [&window, plan, firstRunProblem] { FinishStartup(window, plan, firstRunProblem); });
     return true;
-}
-
-void CCrateloomApp::OpenFromCommandLine(const app::StartupPlan& plan)
-{
-    using Action = app::StartupPlan::Action;
-    views::CMainWindow& window = m_workspace->Window();
-    if (plan.action == Action::PrintThenOpen)
-        dialogs::Inform(&window, ToQt(res::LoadString(res::IDS_PRINTING_NOT_SUPPORTED)));
-    if ((plan.action == Action::Open || plan.action == Action::PrintThenOpen) && !plan.path.empty())
-        window.OpenProject(QString::fromStdU16String(plan.path));
 }
 
 } // namespace gui

@@ -26,8 +26,6 @@ public:
     CWorkspace& Workspace() const { return *m_workspace; }
 
 private:
-    void OpenFromCommandLine(const app::StartupPlan& plan);
-
     std::unique_ptr<CWorkspace> m_workspace;
 };
 
