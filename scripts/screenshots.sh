@@ -21,12 +21,13 @@ shoot() { # THEME_NUMBER NAME
     XDG_RUNTIME_DIR="$home/runtime" HOME="$home" \
     xvfb-run -a -s '-screen 0 1280x860x24' sh -c "
         '$binary' '$home/demo/Demo.vtp' &
+        program=\$!
         sleep 3
         xdotool mousemove 600 400 click 1
         xdotool key F7
         sleep 3
         import -window root -crop 1200x800+0+0 +repage '$out/main-window-$2.png'
-        kill %1"
+        kill \$program"
 }
 
 shoot 0 office2000
