@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     gcab zip pigz
+    xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
 )
 
 missing=()
