@@ -39,10 +39,10 @@ void CSourceDestPage::BuildControls()
     m_remove = new QPushButton(LoadText(res::IDS_REMOVE_BUTTON));
     m_properties = new QPushButton(LoadText(res::IDS_PROPERTIES_BUTTON));
     auto* menu = new QMenu(this);
-    connect(menu->addAction(LoadText(res::IDS_MENU_ADD_FILES)), &QAction::triggered, this, &CSourceDestPage::OnAddFiles);
-    connect(menu->addAction(LoadText(res::IDS_MENU_ADD_FOLDER)), &QAction::triggered, this,
+    connect(menu->addAction(LoadText(res::IDS_WIZARD_ADD_FILES)), &QAction::triggered, this, &CSourceDestPage::OnAddFiles);
+    connect(menu->addAction(LoadText(res::IDS_WIZARD_ADD_FOLDER)), &QAction::triggered, this,
             &CSourceDestPage::OnAddFolder);
-    m_addApk = menu->addAction(LoadText(res::IDS_MENU_ADD_APK));
+    m_addApk = menu->addAction(LoadText(res::IDS_WIZARD_ADD_APK));
     connect(m_addApk, &QAction::triggered, this, &CSourceDestPage::OnAddAndroidApplications);
     m_add->setMenu(menu);
 

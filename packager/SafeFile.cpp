@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace packager {
 
@@ -39,6 +40,8 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
 bool CSafeFile::Adopt(int fd, std::u16string_view path, const char* mode)
 {
     Close();
+    if (fd < 0)
+        return false;
     errno = 0;
     std::FILE* stream = ::fdopen(fd, mode);
     if (stream == nullptr) {
@@ -59,6 +62,41 @@ void CSafeFile::Take(std::FILE* stream, std::u16string_view path, const char* mo
     const std::string_view modeText(mode);
     m_writing = modeText.find_first_of("wa+") != std::string_view::npos;
     m_writeFailed = false;
+}
+
+int CSafeFile::Descriptor() const
+{
+    return m_stream == nullptr ? -1 : ::fileno(m_stream);
+}
+
+void CSafeFile::SetBufferSize(std::size_t bytes)
+{
+    if (m_stream == nullptr || bytes == 0)
+        return;
+    auto buffer = std::make_unique<char[]>(bytes);
+    if (std::setvbuf(m_stream, buffer.get(), _IOFBF, bytes) == 0)
+        m_buffer = std::move(buffer);
+}
+
+platform::CopyResult CSafeFile::CopyFrom(const CSafeFile& source, std::uint64_t offset, std::uint64_t count)
+{
+    if (m_stream == nullptr || source.m_stream == nullptr) {
+        errno = EBADF;
+        return platform::CopyResult::COPY_READ_FAILED;
+    }
+    // What the stream still buffers goes first, so the bytes stay in order.
+    if (!Flush())
+        return platform::CopyResult::COPY_WRITE_FAILED;
+    errno = 0;
+    const platform::CopyResult result = platform::CopyFileRange(::fileno(source.m_stream), offset, ::fileno(m_stream), count);
+    const int error = errno;
+    if (result == platform::CopyResult::COPY_READ_FAILED) {
+        source.LogFailure("SF::Read: Error (%d) reading file \"%s\"", error);
+    } else if (result == platform::CopyResult::COPY_WRITE_FAILED) {
+        m_writeFailed = true;
+        LogFailure("SF::Write: Error (%d) writing file \"%s\"", error);
+    }
+    return result;
 }
 
 std::int64_t CSafeFile::Read(void* buffer, std::size_t n)

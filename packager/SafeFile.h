@@ -8,9 +8,12 @@
 // reported, and the object remembers that the file is incomplete.
 
 #include "platform/FileSystem.h"
+#include "platform/FileTransfer.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +38,15 @@ public:
     // Takes over `fd`, opened elsewhere with the access `mode` describes (an
     // fdopen mode), as the file `path` (for messages). On failure the
     // descriptor is closed too.
-    bool Adopt(int fd, std::u16string_view path, const char* mode);
+    bool Adopt(int fd, std::u16string_view path, const char* mode = "wb");
+    // The stream's descriptor, or -1 when closed.
+    int Descriptor() const;
+    // Sets the stream's buffer size; only right after opening.
+    void SetBufferSize(std::size_t bytes);
+    // Appends `count` bytes of `source` from `offset` (the kernel copies them
+    // where it can, platform::CopyFileRange). A failure on either side is
+    // logged with that file's name; afterwards only Close and Size are of use.
+    platform::CopyResult CopyFrom(const CSafeFile& source, std::uint64_t offset, std::uint64_t count);
     bool IsOpen() const { return m_stream != nullptr; }
     // Bytes read (0 at the end), or -1 when closed or on a read error.
     std::int64_t Read(void* buffer, std::size_t n);
@@ -66,6 +77,7 @@ private:
     void LogFailure(const char* format, int error) const;
 
     std::FILE* m_stream = nullptr;
+    std::unique_ptr<char[]> m_buffer; // set by SetBufferSize
     std::u16string m_path;    // as remembered for messages: at most 260 characters
     std::uint32_t m_attributes = 0;
     platform::FileTime m_lastWriteTime = 0;

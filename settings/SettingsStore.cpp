@@ -415,6 +415,17 @@ bool SetBuildThreads(unsigned count)
     return SetNumber(u"BuildThreads", static_cast<std::int32_t>(std::min(count, kMaxBuildThreads)));
 }
 
+std::u16string GetCompressor()
+{
+    std::optional<std::u16string> name = GetString(u"Compressor");
+    return name && !name->empty() ? std::move(*name) : std::u16string(u"default");
+}
+
+bool SetCompressor(std::u16string_view name)
+{
+    return SetString(u"Compressor", name);
+}
+
 std::u16string DefaultHelpBaseUrl()
 {
     const fs::path help = (platform::ExecutableDirectory() / ".." / "share" / "crateloom" / "help").lexically_normal();

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,12 +35,16 @@ std::string Quote(const std::string& arg)
     return quoted + "'";
 }
 
-// Runs the real executable in `folder`.
-Outcome RunTool(const std::vector<std::string>& args, const fs::path& folder = fs::temp_directory_path())
+// Runs the real executable in `folder`; with a time limit, one that runs
+// longer is killed and gives status 124.
+Outcome RunTool(const std::vector<std::string>& args, const fs::path& folder = fs::temp_directory_path(),
+                int seconds = 0)
 {
     const fs::path outFile = folder / ".pcgtool-out";
     const fs::path errFile = folder / ".pcgtool-err";
-    std::string command = "cd " + Quote(folder.string()) + " && " + Quote(CRATELOOM_PCGTOOL);
+    std::string command = "cd " + Quote(folder.string()) + " && " +
+                          (seconds > 0 ? "timeout -s KILL " + std::to_string(seconds) + " " : std::string()) +
+                          Quote(CRATELOOM_PCGTOOL);
     for (const auto& arg : args)
         command += " " + Quote(arg);
     command += " >" + Quote(outFile.string()) + " 2>" + Quote(errFile.string()) + " </dev/null";
@@ -367,3 +372,33 @@ TEST(PcgTool, ControlCharactersFromAPackageNeverReachTheTerminal)
 }
 
 } // namespace
+
+TEST(PcgTool, ListingAHugeIndexInASmallPackageTakesTimeInProportionToIt)
+{
+    // A package of a few kilobytes whose header inflates to 150,000
+    // properties and 150,000 chunks, each chunk a file of its own. Listing
+    // it looks up a stored time for every file: through the property
+    // record's index that is linear; a scan per lookup took minutes.
+    constexpr int kCount = 150000;
+    std::u16string text = u"numpacks=" + platform::ToU16(std::int64_t{kCount});
+    for (int i = 0; i < kCount; ++i)
+        text += u";a=1";
+    CMemBuf header;
+    ASSERT_TRUE(header.Reserve(8 << 20)); // the buffer's fixed growth step would make this slow
+    ASSERT_TRUE(header.PushWideString(text));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(pcg::PushIndexEntry(header, pcg::CHUNK{0, 0, 0, model::FL_REPLACE_IF_OLDER}, u"\\a"));
+    CMemBuf start;
+    pcg::PREFIX prefix;
+    ASSERT_EQ(pcg::StoreHeader(header, pcg::OPT_COMPRESS, start, prefix), PKG_OK);
+    const fs::path folder = MakeTempFolder("hugeindex");
+    const fs::path package = folder / "small.pcg";
+    WriteBytes(package, Bytes(start.Data(), start.Data() + start.Length()));
+    ASSERT_LT(fs::file_size(package), 32u * 1024);
+
+    const Outcome listed = RunTool({"list", package.string()}, folder, 60);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), kCount + 1);
+    const Outcome json = RunTool({"list", "--json", package.string()}, folder, 60);
+    EXPECT_EQ(json.status, 0) << json.err;
+}
