@@ -21,8 +21,6 @@ namespace {
 
 std::atomic<CCrateloomDoc*> g_current{nullptr};
 
-constexpr std::uint16_t kHoneywellScanner = 8;
-constexpr std::uint16_t kPrinter = 9;
 constexpr char16_t kDeviceSeparator = u'\\';
 
 bool IsOptionalScript(std::uint8_t kind)
@@ -313,8 +311,8 @@ void CCrateloomDoc::DeleteEntries(const std::vector<Position>& positions)
 
 bool CCrateloomDoc::IsScannerOrPrinter() const
 {
-    return m_project.Platform == model::PlatformDisplayName(kHoneywellScanner) ||
-           m_project.Platform == model::PlatformDisplayName(kPrinter);
+    return m_project.Platform == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER) ||
+           m_project.Platform == model::PlatformDisplayName(model::PLATFORM_PRINTER);
 }
 
 std::optional<FileAttributes> CCrateloomDoc::ChooseAttributes(AttributesDialog dialog,
@@ -398,7 +396,7 @@ void CCrateloomDoc::OnAddFolder()
 
 void CCrateloomDoc::OnAddScript()
 {
-    const bool honeywell = m_project.Platform == model::PlatformDisplayName(kHoneywellScanner);
+    const bool honeywell = m_project.Platform == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER);
     const auto choice = m_ui.AskScript(honeywell, ScriptsPresent());
     if (!choice || choice->path.empty() || choice->kind == 0)
         return;

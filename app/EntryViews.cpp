@@ -37,12 +37,4 @@ std::vector<IEntryView*> CEntryViewRegistry::Views() const
     return views;
 }
 
-std::vector<Position> CEntryViewRegistry::Positions() const
-{
-    std::vector<Position> positions;
-    for (const auto& [position, view] : m_views)
-        positions.push_back(position);
-    return positions;
-}
-
 } // namespace app

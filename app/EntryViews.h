@@ -39,7 +39,6 @@ public:
     void Add(Position position, IEntryView& view);
     void Remove(Position position);
     std::vector<IEntryView*> Views() const;
-    std::vector<Position> Positions() const;
     bool Empty() const { return m_views.empty(); }
 
 private:

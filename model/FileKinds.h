@@ -25,9 +25,6 @@ std::uint8_t KindOfFileName(std::u16string_view fileName);
 
 // ---- auto-execute defaults ("AutoExecute" setting) --------------------------
 
-// Value of the "AutoExecute" setting when it is missing or empty.
-inline constexpr unsigned AUTO_EXECUTE_ALL = 255;
-
 struct AutoExecuteKind {
     std::uint8_t bit;
     std::uint8_t kind;

@@ -4,6 +4,8 @@
 // most N-1 characters. Every assignment cuts the text to that length, so no
 // value can ever outgrow its field, whichever path it comes in by.
 
+#include "platform/Text.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,7 +14,6 @@ namespace model {
 
 // The first `room` units of `text`, less a trailing first half of a surrogate
 // pair, so a cut text carries no broken character into later conversions.
-std::u16string_view CutText(std::u16string_view text, std::size_t room) noexcept;
 
 template <std::size_t Capacity>
 class FixedText final {
@@ -54,7 +55,7 @@ public:
 private:
     static std::u16string_view Fit(std::u16string_view text, std::size_t room) noexcept
     {
-        return text.size() <= room ? text : CutText(text, room);
+        return text.size() <= room ? text : platform::CutText(text, room);
     }
 
     std::u16string m_text;

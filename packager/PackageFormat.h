@@ -20,6 +20,7 @@
 // before it is used and failures come back as result codes.
 
 #include "model/Project.h"
+#include "settings/SettingsStore.h"
 #include "packager/MemBuf.h"
 #include "packager/PropRecord.h"
 
@@ -60,7 +61,7 @@ inline constexpr std::uint32_t MAX_HEADER_LENGTH = 10485760;
 inline constexpr std::uint32_t SHORT_HEADER_LIMIT = 65535; // largest length size width 1 can hold
 inline constexpr std::uint8_t OPT_COMPRESS = 0x01;
 inline constexpr std::uint8_t OPT_SCRAMBLE = 0x02;
-inline constexpr std::uint8_t DEFAULT_SCRAMBLE_KEY = 165;
+inline constexpr std::uint8_t DEFAULT_SCRAMBLE_KEY = settings::kDefaultScrambleKey;
 inline constexpr int CHUNK_LEVEL = 9;
 inline constexpr int HEADER_LEVEL = 6;
 inline constexpr std::uint16_t SCRIPT_FLAGS = 0x100;

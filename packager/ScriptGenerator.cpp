@@ -88,15 +88,10 @@ std::u16string CabKeyName(const CabIdentity& identity)
     return identity.provider + u" " + identity.application;
 }
 
-bool IsBlank(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
 std::u16string_view TrimLeft(std::u16string_view text)
 {
     std::size_t first = 0;
-    while (first < text.size() && IsBlank(text[first]))
+    while (first < text.size() && platform::IsBlank(text[first]))
         ++first;
     return text.substr(first);
 }

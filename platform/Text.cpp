@@ -358,11 +358,6 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool EndsWith(std::u16string_view text, char16_t c)
-{
-    return !text.empty() && text.back() == c;
-}
-
 bool IsBlank(char16_t c)
 {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
@@ -447,9 +442,19 @@ std::string StringPrintf(const char* format, ...)
     return text;
 }
 
+std::u16string_view CutText(std::u16string_view text, std::size_t room) noexcept
+{
+    if (text.size() <= room)
+        return text;
+    text = text.substr(0, room);
+    if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF)
+        text.remove_suffix(1);
+    return text;
+}
+
 std::u16string Truncate(std::u16string_view text, std::size_t maxChars)
 {
-    return std::u16string(text.substr(0, maxChars));
+    return std::u16string(CutText(text, maxChars));
 }
 
 } // namespace platform

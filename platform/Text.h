@@ -37,7 +37,6 @@ char16_t FoldCase(char16_t c);
 std::u16string ToLower(std::u16string_view text);
 bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 bool StartsWith(std::u16string_view text, std::u16string_view prefix);
-bool EndsWith(std::u16string_view text, char16_t c);
 
 // The blanks of the C library's isspace: space, tab, line feed, vertical
 // tab, form feed and carriage return.
@@ -60,7 +59,9 @@ std::u16string ToU16Unsigned(std::uint64_t value);
 // printf-style formatting into a std::string of any length.
 std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Keeps at most `maxChars` characters (a field of capacity N holds N-1).
+// Keeps at most `room` UTF-16 units, never splitting a surrogate pair (a
+// field of capacity N holds N-1). The one cutter of texts into fields.
+std::u16string_view CutText(std::u16string_view text, std::size_t room) noexcept;
 std::u16string Truncate(std::u16string_view text, std::size_t maxChars);
 
 // Builds a UTF-16 text from an ASCII literal: u16("abc").

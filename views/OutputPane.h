@@ -1,5 +1,6 @@
 #pragma once
 // The "Output" pane: one read-only "Build" tab that the build appends to.
+// Its text area's accessible name is "Build output".
 
 #include "app/OutputSink.h"
 
@@ -16,12 +17,23 @@ public:
     ~COutputPane() override;
 
     // The sink the document appends to: safe from any thread, never blocks,
-    // keeps the order of the appends. Valid as long as the pane.
+    // keeps the order of the appends. Valid as long as the pane, so the build
+    // must have ended before the pane goes. The text reaches the pane through
+    // the user-interface thread's queued calls (QEvent::MetaCall), which every
+    // wait for the build processes.
     app::IOutputSink& Sink();
-    // The pane's text (for tests and the accessibility tree).
+    // The pane's text (for tests and the accessibility tree), "\n" between
+    // lines.
     QString Text() const;
     // Re-reads the "Output" appearance settings.
     void ApplyAppearance();
+
+    // The Copy command while the pane has the focus; Cut, Paste and Undo
+    // never apply to it.
+    bool CanCopy() const;
+    void Copy();
+    // The number of characters the pane keeps; older text goes first.
+    qsizetype TextLimit() const;
 
 private:
     class Impl;

@@ -16,8 +16,9 @@ class QMenu;
 
 namespace views {
 
-// The three context menus: on the project root, on a folder, on an entry.
-enum class TreeMenu { Project, Folder, Entry };
+// The three context menus: on the project root, on the Files folder or one of
+// its files, on the Scripts folder or one of its scripts.
+enum class TreeMenu { Project, Files, Scripts };
 
 class CProjectTreeView final : public QTreeWidget, public app::IDocumentObserver {
     Q_OBJECT
@@ -32,6 +33,20 @@ public:
     std::vector<app::TreeSelection> SelectedEntries() const;
     // Re-reads the "Project" appearance settings.
     void ApplyAppearance();
+
+    // Command enabling: Delete wants a current item that is an entry; File
+    // Properties and Edit Script want exactly one selected entry.
+    bool CurrentIsEntry() const;
+    bool SingleEntrySelected() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     class Impl;

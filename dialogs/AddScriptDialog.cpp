@@ -1,0 +1,144 @@
+#include "AddScriptDialog.h"
+
+#include "DialogSize.h"
+#include "FileChooser.h"
+#include "HelpTopic.h"
+#include "MessageBox.h"
+#include "QtText.h"
+#include "app/ScriptFile.h"
+#include "model/FileKinds.h"
+#include "platform/Path.h"
+#include "settings/Log.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace dialogs {
+
+namespace {
+
+constexpr std::u16string_view kHelpTopic = u"addscriptsdialog";
+constexpr std::uint8_t kPreInstallBit = 1;
+constexpr std::uint8_t kAllButPreInstall = 14;
+
+QString TodayInLongFormat()
+{
+    return QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
+}
+
+} // namespace
+
+CAddScriptDlg::CAddScriptDlg(const std::u16string& projectFolder, bool preInstallOnly, std::uint8_t scriptsPresent,
+                             QWidget* parent)
+    : QDialog(parent), m_projectFolder(projectFolder), m_kinds(new QComboBox(this)), m_fileName(new QLineEdit(this))
+{
+    setWindowTitle(LoadText(res::IDS_SCRIPT_DIALOG_CAPTION));
+    setSizeGripEnabled(true);
+
+    auto* browse = new QToolButton(this);
+    browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    browse->setAccessibleName(LoadText(res::IDS_SCRIPT_BROWSE));
+    browse->setToolTip(LoadText(res::IDS_SCRIPT_BROWSE));
+    connect(browse, &QToolButton::clicked, this, &CAddScriptDlg::Browse);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_fileName, 1);
+    fileRow->addWidget(browse);
+
+    auto* form = new QFormLayout;
+    form->addRow(LoadText(res::IDS_SCRIPT_TYPE_LABEL), m_kinds);
+    form->addRow(LoadText(res::IDS_SCRIPT_FILE_LABEL), fileRow);
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(fileRow)))
+        label->setBuddy(m_fileName);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { OpenHelpTopic(kHelpTopic); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addWidget(buttons);
+
+    const std::uint8_t present =
+        preInstallOnly ? static_cast<std::uint8_t>((scriptsPresent & kPreInstallBit) | kAllButPreInstall)
+                       : scriptsPresent;
+    for (const std::uint8_t kind : model::ScriptKindsInDialogOrder())
+        if ((present & model::ScriptPresenceBit(kind)) == 0)
+            m_kinds->addItem(ToQString(model::ScriptDisplayName(kind).text), kind);
+    m_kinds->model()->sort(0);
+    connect(m_kinds, &QComboBox::currentIndexChanged, this, &CAddScriptDlg::KindChanged);
+    if (m_kinds->count() > 0) {
+        m_kinds->setCurrentIndex(0);
+        KindChanged();
+    }
+    RememberDialogSize(*this, QStringLiteral("CAddScriptDlg"));
+}
+
+void CAddScriptDlg::KindChanged()
+{
+    if (m_kinds->currentIndex() < 0)
+        return;
+    m_choice.kind = static_cast<std::uint8_t>(m_kinds->currentData().toUInt());
+    const std::u16string path = platform::WithTrailingSeparator(m_projectFolder) + u"scripts" +
+                                platform::kNativeSeparator + std::u16string(model::ScriptFileName(m_choice.kind));
+    m_fileName->setText(ToQString(path));
+}
+
+void CAddScriptDlg::Browse()
+{
+    const std::u16string filter = res::FormatString(res::IDS_FILTER_SCRIPTS, u".cmd", u".cmd");
+    const auto chosen = ChooseExistingFile(this, LoadText(res::IDS_SELECT_SCRIPT), filter, m_fileName->text());
+    if (chosen)
+        m_fileName->setText(QFileInfo(*chosen).absoluteFilePath());
+    // Relative sources of the project resolve against its folder.
+    std::error_code ec;
+    if (!m_projectFolder.empty())
+        std::filesystem::current_path(platform::ToFsPath(m_projectFolder), ec);
+    if (ec)
+        settings::LogError("Cannot return to the project folder: %s", ec.message().c_str());
+}
+
+void CAddScriptDlg::accept()
+{
+    m_choice.path = ToU16(m_fileName->text());
+    if (m_kinds->currentIndex() < 0) {
+        m_choice = {};
+    } else if (!app::CreateScriptFile(m_choice.path, m_choice.kind, ToU16(TodayInLongFormat()))) {
+        ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, m_choice.path)));
+        m_choice.path.clear();
+    }
+    QDialog::accept();
+}
+
+void CAddScriptDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        OpenHelpTopic(kHelpTopic);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+std::optional<app::ScriptChoice> RunAddScriptDialog(QWidget* parent, const std::u16string& projectFolder,
+                                                    bool honeywellScanner, std::uint8_t scriptsPresent)
+{
+    CAddScriptDlg dialog(projectFolder, honeywellScanner, scriptsPresent, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Choice();
+}
+
+} // namespace dialogs

@@ -1,0 +1,231 @@
+#include "AddSrcFilesAttrDlg.h"
+
+#include "AutoComboBox.h"
+#include "QtText.h"
+#include "model/Catalogue.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "settings/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace dialogs {
+
+namespace {
+
+constexpr std::u16string_view kTemp = u"\\temp\\";
+constexpr std::u16string_view kSdCard = u"%sdcard%\\";
+constexpr std::u16string_view kDestinationsList = u"destinations";
+// The box may hold a few more: the two fixed folders join the remembered ones.
+constexpr int kBoxEntries = 20;
+
+// The copy rules in the order of their buttons.
+constexpr std::uint32_t kRuleFlags[3] = {model::FL_FORCE_COPY, model::FL_REPLACE_IF_OLDER,
+                                         model::FL_COPY_IF_NOT_EXIST};
+// The bits this dialog shows; an entry's other bits pass through unchanged.
+constexpr std::uint32_t kShownFlags = model::FL_FORCE_COPY | model::FL_REPLACE_IF_OLDER |
+                                      model::FL_COPY_IF_NOT_EXIST | model::FL_NO_UNINSTALL |
+                                      model::FL_AUTO_EXECUTE;
+
+struct RunnableExtension {
+    std::u16string_view extension;
+    std::uint32_t autoExecuteBit; // of the "AutoExecute" setting
+};
+constexpr RunnableExtension kRunnable[] = {
+    {u"exe", 0x01}, {u"cab", 0x02}, {u"reg", 0x04}, {u"cmd", 0x08}, {u"exm", 0x10},
+    {u"upg", 0x20}, {u"bin", 0x20}, {u"xml", 0x40}, {u"lnk", 0x80},
+};
+
+std::u16string ExtensionOf(std::u16string_view path)
+{
+    const std::u16string name = platform::FileNameOf(path);
+    const std::size_t dot = name.rfind(u'.');
+    return dot == std::u16string::npos ? std::u16string() : platform::ToLower(std::u16string_view(name).substr(dot + 1));
+}
+
+const RunnableExtension* RunnableOf(std::u16string_view path)
+{
+    const std::u16string extension = ExtensionOf(path);
+    const auto* found = std::find_if(std::begin(kRunnable), std::end(kRunnable),
+                                     [&](const RunnableExtension& item) { return item.extension == extension; });
+    return found == std::end(kRunnable) ? nullptr : found;
+}
+
+bool IsExistingCab(const std::u16string& path)
+{
+    const std::u16string universal = platform::UniversalPath(path);
+    std::error_code ec;
+    return ExtensionOf(universal) == u"cab" && std::filesystem::is_regular_file(platform::ToFsPath(universal), ec);
+}
+
+int CopyRuleOf(std::uint32_t flags)
+{
+    if (flags & model::FL_FORCE_COPY)
+        return 0;
+    if (flags & model::FL_REPLACE_IF_OLDER)
+        return 1;
+    if (flags & model::FL_COPY_IF_NOT_EXIST)
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(QWidget* parent)
+    : CBaseFilesAttrDlg(LoadText(res::IDS_ATTR_CAPTION), LoadText(res::IDS_ATTR_DESCRIPTION),
+                        QStringLiteral("CAddSrcFilesAttrDlg"), parent),
+      m_fileRow(new QWidget(this)), m_file(new QLineEdit(m_fileRow)), m_destinations(new CAutoComboBox(this)),
+      m_noUninstall(new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), this)),
+      m_autoExecuteBox(new QCheckBox(LoadText(res::IDS_ATTR_AUTO_EXECUTE), this))
+{
+    auto* fileLabel = new QLabel(LoadText(res::IDS_ATTR_FILE_LABEL), m_fileRow);
+    fileLabel->setBuddy(m_file);
+    m_file->setReadOnly(true);
+    auto* fileLayout = new QHBoxLayout(m_fileRow);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileLayout->addWidget(fileLabel);
+    fileLayout->addWidget(m_file, 1);
+
+    auto* destinationLabel = new QLabel(LoadText(res::IDS_ATTR_DESTINATION), this);
+    destinationLabel->setBuddy(m_destinations);
+    auto* destinationLayout = new QHBoxLayout;
+    destinationLayout->addWidget(destinationLabel);
+    destinationLayout->addWidget(m_destinations, 1);
+
+    auto* rules = new QGroupBox(LoadText(res::IDS_ATTR_COPY_RULE), this);
+    auto* rulesLayout = new QVBoxLayout(rules);
+    const unsigned ruleTexts[3] = {res::IDS_ATTR_ALWAYS_COPY, res::IDS_ATTR_REPLACE_OLDER,
+                                   res::IDS_ATTR_COPY_IF_MISSING};
+    for (int rule = 0; rule < 3; ++rule) {
+        m_rules[rule] = new QRadioButton(LoadText(ruleTexts[rule]), rules);
+        rulesLayout->addWidget(m_rules[rule]);
+    }
+
+    Content().addWidget(m_fileRow);
+    Content().addLayout(destinationLayout);
+    Content().addWidget(rules);
+    Content().addWidget(m_noUninstall);
+    Content().addWidget(m_autoExecuteBox);
+}
+
+CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const std::vector<std::u16string>& paths, QWidget* parent)
+    : CAddSrcFilesAttrDlg(parent)
+{
+    if (!paths.empty())
+        m_fileText = paths.front();
+    if (paths.size() == 1) {
+        const RunnableExtension* runnable = RunnableOf(paths.front());
+        m_autoExecute = runnable && (settings::GetAutoExecute() & runnable->autoExecuteBit) != 0;
+        m_autoExecuteDisabled = runnable == nullptr;
+    } else {
+        m_autoExecuteDisabled = true;
+    }
+    if (!paths.empty() && std::all_of(paths.begin(), paths.end(), IsExistingCab))
+        m_destination = kTemp;
+}
+
+CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const model::FILELIST& entry, QWidget* parent)
+    : CAddSrcFilesAttrDlg(parent)
+{
+    m_fileText = entry.Src.str();
+    m_destination = entry.DestDir.str();
+    m_flags = entry.Flags;
+    m_autoExecute = (entry.Flags & model::FL_AUTO_EXECUTE) != 0;
+}
+
+void CAddSrcFilesAttrDlg::SetWizardPlatform(std::u16string_view platformShortName)
+{
+    m_wizardAndroid = platformShortName == model::PlatformDisplayName(model::PLATFORM_ANDROID);
+}
+
+void CAddSrcFilesAttrDlg::ShowFileRow(bool visible)
+{
+    m_fileRow->setVisible(visible);
+}
+
+void CAddSrcFilesAttrDlg::SetUp()
+{
+    m_autoExecuteBox->setEnabled(!m_autoExecuteDisabled);
+    ShowValues();
+    FillDestinations();
+    const QString destination = ToQString(m_destination);
+    if (!m_destination.empty() && m_destinations->FindNoCase(destination) < 0) {
+        if (m_destinations->count() > kBoxEntries)
+            m_destinations->removeItem(m_destinations->count() - 1);
+        m_destinations->insertItem(0, destination);
+    }
+    int selected = m_destination.empty() ? 0 : m_destinations->FindNoCase(destination);
+    if (m_wizardAndroid)
+        selected = m_destinations->FindNoCase(ToQString(kSdCard));
+    m_destinations->setCurrentIndex(selected);
+    m_destinations->setEditText(m_destinations->itemText(selected));
+    ReadValues();
+}
+
+void CAddSrcFilesAttrDlg::FillDestinations()
+{
+    // A list that cannot be read leaves what could be read; the dialog works on.
+    m_destinations->clear();
+    for (const std::u16string& item : settings::LoadList(kDestinationsList))
+        m_destinations->addItem(ToQString(item));
+    for (const std::u16string_view fixed : {kTemp, kSdCard})
+        if (m_destinations->FindNoCase(ToQString(fixed)) < 0)
+            m_destinations->addItem(ToQString(fixed));
+}
+
+void CAddSrcFilesAttrDlg::ReadValues()
+{
+    int rule = 0;
+    for (int i = 0; i < 3; ++i)
+        if (m_rules[i]->isChecked())
+            rule = i;
+    m_autoExecute = m_autoExecuteBox->isChecked();
+    m_flags = (m_flags & ~kShownFlags) | kRuleFlags[rule] | (m_noUninstall->isChecked() ? model::FL_NO_UNINSTALL : 0U) |
+              (m_autoExecute ? model::FL_AUTO_EXECUTE : 0U);
+    m_destination = ToU16(m_destinations->currentText());
+}
+
+void CAddSrcFilesAttrDlg::ShowValues()
+{
+    m_file->setText(ToQString(m_fileText));
+    m_rules[CopyRuleOf(m_flags)]->setChecked(true);
+    m_noUninstall->setChecked((m_flags & model::FL_NO_UNINSTALL) != 0);
+    m_autoExecuteBox->setChecked(m_autoExecute);
+    m_destinations->setEditText(ToQString(m_destination));
+}
+
+void CAddSrcFilesAttrDlg::MoveDestinationToTop()
+{
+    const QString destination = ToQString(m_destination);
+    if (const int index = m_destinations->FindNoCase(destination); index >= 0)
+        m_destinations->removeItem(index);
+    m_destinations->insertItem(0, destination);
+    m_destinations->setCurrentIndex(0);
+    if (m_destinations->count() > kBoxEntries)
+        m_destinations->removeItem(m_destinations->count() - 1);
+}
+
+void CAddSrcFilesAttrDlg::accept()
+{
+    ReadValues();
+    if (m_destination.empty() || m_destination.back() != u'\\')
+        m_destination += u'\\';
+    ShowValues();
+    MoveDestinationToTop();
+    std::vector<std::u16string> items;
+    for (int i = 0; i < m_destinations->count(); ++i)
+        items.push_back(ToU16(m_destinations->itemText(i)));
+    // The store logs a list it cannot write; the files are added all the same.
+    static_cast<void>(settings::SaveList(kDestinationsList, items));
+    CBaseFilesAttrDlg::accept();
+}
+
+} // namespace dialogs

@@ -1,0 +1,91 @@
+#include "ApkAttributesPanel.h"
+
+#include "QtText.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace dialogs {
+
+namespace {
+
+// Every Android application goes there; the project adds the backslash.
+constexpr std::u16string_view kInternalStorage = u"Internal Storage";
+
+} // namespace
+
+CApkAttributesPanel::CApkAttributesPanel(QWidget* parent)
+    : QWidget(parent), m_fileRow(new QWidget(this)), m_file(new QLineEdit(m_fileRow)),
+      m_noUserUninstallBox(new QCheckBox(LoadText(res::IDS_APK_NO_USER_UNINSTALL), this)),
+      m_keepOnProfileDeleteBox(new QCheckBox(LoadText(res::IDS_APK_KEEP_ON_PROFILE_DELETE), this)),
+      m_autoRunBox(new QCheckBox(LoadText(res::IDS_ATTR_AUTO_EXECUTE), this))
+{
+    auto* fileLabel = new QLabel(LoadText(res::IDS_ATTR_FILE_LABEL), m_fileRow);
+    fileLabel->setBuddy(m_file);
+    m_file->setReadOnly(true);
+    auto* fileLayout = new QHBoxLayout(m_fileRow);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileLayout->addWidget(fileLabel);
+    fileLayout->addWidget(m_file, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_fileRow);
+    for (QCheckBox* box : {m_noUserUninstallBox, m_keepOnProfileDeleteBox, m_autoRunBox}) {
+        layout->addWidget(box);
+        connect(box, &QCheckBox::clicked, this, &CApkAttributesPanel::changed);
+    }
+    ShowValues();
+}
+
+void CApkAttributesPanel::SetNewDefaults()
+{
+    m_noUserUninstall = false;
+    m_keepOnProfileDelete = false;
+    m_autoRun = true;
+    m_flags = 0;
+    m_destination.clear();
+}
+
+void CApkAttributesPanel::LoadFromEntry(const model::FILELIST& entry)
+{
+    m_fileText = entry.Src.str();
+    m_destination = entry.DestDir.str();
+    m_autoRun = (entry.Flags & model::FL_AUTO_EXECUTE) != 0;
+    m_noUserUninstall = (entry.Flags & model::FL_USER_UNINSTALL) == 0;
+    m_keepOnProfileDelete = (entry.Flags & model::FL_NO_UNINSTALL) != 0;
+    m_flags = entry.Flags;
+}
+
+void CApkAttributesPanel::SetFileText(std::u16string_view text)
+{
+    m_fileText = text;
+}
+
+void CApkAttributesPanel::ReadValues()
+{
+    m_noUserUninstall = m_noUserUninstallBox->isChecked();
+    m_keepOnProfileDelete = m_keepOnProfileDeleteBox->isChecked();
+    m_autoRun = m_autoRunBox->isChecked();
+    m_flags = (m_noUserUninstall ? 0U : model::FL_USER_UNINSTALL) |
+              (m_keepOnProfileDelete ? model::FL_NO_UNINSTALL : 0U) | (m_autoRun ? model::FL_AUTO_EXECUTE : 0U);
+    m_destination = kInternalStorage;
+}
+
+void CApkAttributesPanel::ShowValues()
+{
+    m_file->setText(ToQString(m_fileText));
+    m_noUserUninstallBox->setChecked(m_noUserUninstall);
+    m_keepOnProfileDeleteBox->setChecked(m_keepOnProfileDelete);
+    m_autoRunBox->setChecked(m_autoRun);
+}
+
+void CApkAttributesPanel::ShowFileRow(bool visible)
+{
+    m_fileRow->setVisible(visible);
+}
+
+} // namespace dialogs

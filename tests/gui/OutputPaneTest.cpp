@@ -1,0 +1,224 @@
+#include "views/OutputPane.h"
+
+#include "dialogs/HelpTopic.h"
+#include "settings/SettingsStore.h"
+#include "views/OutputEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// What every wait for the build does on the user-interface thread.
+void ProcessPosted()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+class OutputPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pane.resize(400, 300);
+        pane.show();
+        edit = pane.findChild<views::COutputEdit*>();
+        ASSERT_NE(edit, nullptr);
+    }
+
+    void Append(std::u16string_view text) { pane.Sink().Append(text); }
+
+    views::COutputPane pane{nullptr};
+    views::COutputEdit* edit = nullptr;
+};
+
+QString Numbered(int from, int to)
+{
+    QString text;
+    for (int i = from; i < to; ++i)
+        text += QStringLiteral("\nline %1").arg(i);
+    return text;
+}
+
+} // namespace
+
+TEST_F(OutputPaneTest, HasOneReadOnlyBuildTabNamedForScreenReaders)
+{
+    const auto* tabs = pane.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), u"Build");
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->accessibleName(), u"Build output");
+}
+
+TEST_F(OutputPaneTest, AppendsFromAnotherThreadArriveWholeAndInOrderAtTheEndOfASelection)
+{
+    Append(u"first line\r\nsecond line\r\nthird line");
+    ProcessPosted();
+    QTextCursor middle = edit->textCursor();
+    middle.setPosition(3);
+    middle.setPosition(15, QTextCursor::KeepAnchor);
+    edit->setTextCursor(middle);
+    ASSERT_TRUE(pane.CanCopy());
+
+    constexpr int kLines = 20000;
+    std::atomic<bool> done{false};
+    std::thread build([&] {
+        for (int i = 0; i < kLines; ++i)
+            pane.Sink().Append(QStringLiteral("\r\nline %1").arg(i).toStdU16String());
+        done = true;
+    });
+    // The user-interface thread takes text while the build still writes.
+    while (!done)
+        ProcessPosted();
+    build.join();
+    ProcessPosted();
+
+    EXPECT_EQ(pane.Text(), QStringLiteral("first line\nsecond line\nthird line") + Numbered(0, kLines));
+    EXPECT_FALSE(edit->textCursor().hasSelection());
+    EXPECT_TRUE(edit->textCursor().atEnd());
+}
+
+TEST_F(OutputPaneTest, ClearsAndAppendsKeepTheirOrderAcrossThreads)
+{
+    Append(u"old text");
+    ProcessPosted();
+    std::thread build([&] {
+        pane.Sink().Append(u"dropped");
+        pane.Sink().Clear();
+        pane.Sink().Append(u"\r\nafter the clear");
+    });
+    build.join();
+    ProcessPosted();
+    EXPECT_EQ(pane.Text(), u"\nafter the clear");
+
+    pane.Sink().Clear();
+    pane.Sink().Clear();
+    ProcessPosted();
+    EXPECT_EQ(pane.Text(), QString());
+    EXPECT_EQ(pane.TextLimit(), 800000);
+}
+
+TEST_F(OutputPaneTest, CarriageReturnLineFeedBreaksOneLineEvenWhenSplit)
+{
+    struct Case {
+        std::vector<std::u16string> appends;
+        QString text;
+    };
+    const Case cases[] = {
+        {{u"abc\r", u"\ndef"}, QStringLiteral("abc\ndef")},
+        {{u"abc\r", u"def"}, QStringLiteral("abc\ndef")},
+        {{u"a\rb\r\n\r\nc"}, QStringLiteral("a\nb\n\nc")},
+        {{u"\r\nCompilation successful!"}, QStringLiteral("\nCompilation successful!")},
+        {{u".", u".", u"."}, QStringLiteral("...")},
+    };
+    for (const Case& c : cases) {
+        pane.Sink().Clear();
+        for (const std::u16string& text : c.appends) {
+            Append(text);
+            ProcessPosted(); // each part reaches the pane on its own
+        }
+        EXPECT_EQ(pane.Text(), c.text);
+    }
+}
+
+TEST_F(OutputPaneTest, KeepsTheNewestTextWithinTheLimit)
+{
+    pane.Sink().Clear();
+    ProcessPosted();
+    EXPECT_EQ(pane.TextLimit(), 800000);
+    const std::u16string line = u"\r\nAdding file /projects/demo/data/" + std::u16string(60, u'x') + u".bin";
+    std::u16string block;
+    for (int i = 0; i < 1000; ++i)
+        block += line;
+    for (int i = 0; i < 12; ++i) {
+        Append(block);
+        ProcessPosted();
+    }
+    Append(u"\r\nPackage built successfully!");
+    ProcessPosted();
+    const QString text = pane.Text();
+    EXPECT_LE(text.size(), 800000);
+    EXPECT_GT(text.size(), 600000);
+    EXPECT_TRUE(text.endsWith(u"\nPackage built successfully!"));
+}
+
+TEST_F(OutputPaneTest, VeryLongLinesGoOnInNewLines)
+{
+    const std::u16string dots(2500, u'.');
+    Append(u"\r\nAdding file big.bin");
+    Append(dots);
+    Append(u"\r\nDone");
+    ProcessPosted();
+    const QStringList lines = pane.Text().split(u'\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[1], u"Adding file big.bin" + QString(1024 - 19, u'.'));
+    EXPECT_EQ(lines[2], QString(1024, u'.'));
+    EXPECT_EQ(lines[3], QString(2500 - 1005 - 1024, u'.'));
+    EXPECT_EQ(lines[4], u"Done");
+}
+
+TEST_F(OutputPaneTest, CopyIsTheOnlyCommandAndPasteChangesNothing)
+{
+    Append(u"Adding file a.txt");
+    ProcessPosted();
+    auto menu = edit->CreateContextMenu();
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* copy = menu->actions().front();
+    EXPECT_EQ(copy->text(), u"&Copy");
+    EXPECT_FALSE(copy->isEnabled());
+
+    edit->selectAll();
+    menu = edit->CreateContextMenu();
+    ASSERT_TRUE(menu->actions().front()->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Adding file a.txt");
+
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pane.Text(), u"Adding file a.txt");
+}
+
+TEST_F(OutputPaneTest, AppearanceComesFromTheOutputSettingsWithCourierNewAsFallback)
+{
+    struct Case {
+        settings::ViewSettings stored;
+        QString family;
+        int pointSize;
+    };
+    const Case cases[] = {
+        {{settings::Rgb(1, 2, 3), settings::Rgb(250, 240, 230), u"Serif", 12}, QStringLiteral("Serif"), 12},
+        {{settings::Rgb(1, 2, 3), settings::Rgb(250, 240, 230), u"Serif", 0}, QStringLiteral("Courier New"), 10},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(settings::SetViewSettings(3, c.stored));
+        pane.ApplyAppearance();
+        EXPECT_EQ(edit->font().family(), c.family);
+        EXPECT_EQ(edit->font().pointSize(), c.pointSize);
+        EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(1, 2, 3));
+        EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(250, 240, 230));
+    }
+    ASSERT_TRUE(settings::SetViewSettings(3, settings::DefaultViewSettings(3)));
+}
+
+TEST_F(OutputPaneTest, F1OpensTheHomeTopic)
+{
+    std::vector<QUrl> opened;
+    dialogs::SetHelpOpenerForTests([&](const QUrl& url) { opened.push_back(url); });
+    QTest::keyClick(edit, Qt::Key_F1);
+    dialogs::SetHelpOpenerForTests({});
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_TRUE(opened[0].toString().endsWith(u"helpid=helphome"));
+}

@@ -1,0 +1,341 @@
+#include "views/ProjectTreeView.h"
+
+#include "TestUserInterface.h"
+#include "app/OutputSink.h"
+#include "dialogs/HelpTopic.h"
+#include "model/Project.h"
+#include "platform/Path.h"
+#include "settings/SettingsStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QContextMenuEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using platform::FromFsPath;
+
+namespace {
+
+class NullOutput final : public app::IOutputSink {
+public:
+    void Append(std::u16string_view) override {}
+    void Clear() override {}
+};
+
+// The tree as text: "Name[Folder[item,item],Folder[...]]", expanded or not.
+QString Dump(const QTreeWidgetItem* item)
+{
+    QString text = item->text(0);
+    if (item->childCount() == 0)
+        return text;
+    text += u'[';
+    for (int i = 0; i < item->childCount(); ++i)
+        text += (i ? QStringLiteral(",") : QString()) + Dump(item->child(i));
+    return text + u']';
+}
+
+QString Dump(const QTreeWidget& tree)
+{
+    QStringList top;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        top << Dump(tree.topLevelItem(i));
+    return top.join(u'|');
+}
+
+class ProjectTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::MakeTempFolder("tree");
+        const fs::path project = folder / "Demo.vtp";
+        testsupport::WriteFile(project, "[Info]\r\nName=Demo\r\nBuildDir=" + (folder / "checked/").string() +
+                                            "\r\nWrapDir=" + (folder / "built/").string() +
+                                            "\r\nFile=Demo.pcg\r\nOsver=5.0-6.0\r\nPlatform=PPC\r\nProcessor=ALL\r\n");
+        ASSERT_TRUE(document.Open(FromFsPath(project)));
+        tree = std::make_unique<views::CProjectTreeView>(
+            document,
+            [this](views::TreeMenu kind) -> QMenu* {
+                menusAsked.push_back(kind);
+                return nullptr;
+            },
+            nullptr);
+        ui.selection = [this] { return tree->SelectedEntries(); };
+        tree->resize(300, 400);
+        tree->show();
+    }
+
+    app::Position AddFile(const std::string& name)
+    {
+        const fs::path path = folder / name;
+        testsupport::WriteFile(path, "data");
+        const auto made = model::MakeFileEntry(FromFsPath(path), u"\\temp\\", model::FL_FORCE_COPY);
+        document.AddEntries({made.entry}, true);
+        return std::prev(document.Project().Files.end());
+    }
+
+    app::Position AddScript(std::uint8_t kind)
+    {
+        return document.AddScriptEntry(FromFsPath(folder / "scripts" / "s.cmd"), kind);
+    }
+
+    QTreeWidgetItem* Item(const QString& path) const
+    {
+        // "Demo", "Demo/File Info", "Demo/File Info/a.txt".
+        const QStringList parts = path.split(u'/');
+        QTreeWidgetItem* item = tree->topLevelItem(0);
+        for (qsizetype i = 1; item && i < parts.size(); ++i) {
+            QTreeWidgetItem* next = nullptr;
+            for (int c = 0; c < item->childCount() && !next; ++c)
+                if (item->child(c)->text(0) == parts[i])
+                    next = item->child(c);
+            item = next;
+        }
+        return item;
+    }
+
+    void Click(const QString& path, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTreeWidgetItem* item = Item(path);
+        ASSERT_NE(item, nullptr) << path.toStdString();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualItemRect(item).center());
+    }
+
+    QStringList SelectedTexts() const
+    {
+        QStringList texts;
+        for (const QTreeWidgetItem* item : tree->selectedItems())
+            texts << item->text(0);
+        texts.sort();
+        return texts;
+    }
+
+    fs::path folder;
+    guitest::CTestUserInterface ui;
+    NullOutput output;
+    app::CCrateloomDoc document{ui, output};
+    std::vector<views::TreeMenu> menusAsked;
+    std::unique_ptr<views::CProjectTreeView> tree;
+};
+
+} // namespace
+
+TEST_F(ProjectTreeTest, FoldersComeWithTheirFirstEntryAndFilesAreListedFirst)
+{
+    EXPECT_EQ(Dump(*tree), u"Demo");
+    EXPECT_TRUE(tree->topLevelItem(0)->font(0).bold());
+
+    AddScript(model::KIND_POST_INSTALL);
+    EXPECT_EQ(Dump(*tree), u"Demo[Scripts[Post-Install]]");
+    AddFile("b.txt");
+    AddFile("a.txt");
+    AddScript(model::KIND_MAIN); // generated kinds have no name, but are scripts
+    const QString expected = QStringLiteral("Demo[File Info[b.txt,a.txt],Scripts[Post-Install,]]");
+    EXPECT_EQ(Dump(*tree), expected);
+
+    document.UpdateAllViews(app::HINT_RELOAD);
+    EXPECT_EQ(Dump(*tree), expected);
+    EXPECT_TRUE(Item(QStringLiteral("Demo/File Info"))->isExpanded());
+
+    document.Close();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+TEST_F(ProjectTreeTest, RemovedEntriesTakeTheirEmptyFolderAlong)
+{
+    const app::Position a = AddFile("a.txt");
+    const app::Position b = AddFile("b.txt");
+    const app::Position script = AddScript(model::KIND_PRE_INSTALL);
+    document.DeleteEntries({a});
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[b.txt],Scripts[Pre-Install]]");
+    document.DeleteEntries({b, script});
+    EXPECT_EQ(Dump(*tree), u"Demo");
+    AddFile("c.txt");
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[c.txt]]");
+}
+
+TEST_F(ProjectTreeTest, ChangedEntriesAndPropertiesShowTheirNewTextEvenWhenCollapsed)
+{
+    const app::Position a = AddFile("a.txt");
+    const app::Position script = AddScript(model::KIND_PRE_UNINSTALL);
+    Item(QStringLiteral("Demo/File Info"))->setExpanded(false);
+
+    model::FILELIST renamed = *a;
+    renamed.FileName = u"renamed.txt";
+    document.ChangeEntry(a, renamed);
+    model::FILELIST scriptChanged = *script;
+    scriptChanged.Src = u"elsewhere.cmd";
+    document.ChangeEntry(script, scriptChanged);
+    model::CProject properties = document.Project();
+    properties.Name = u"Renamed";
+    document.SetProperties(properties);
+
+    EXPECT_EQ(Dump(*tree), u"Renamed[File Info[renamed.txt],Scripts[Pre-UnInstall]]");
+}
+
+TEST_F(ProjectTreeTest, SelectionStaysAmongSiblings)
+{
+    AddFile("a.txt");
+    AddFile("b.txt");
+    AddScript(model::KIND_PRE_INSTALL);
+    AddScript(model::KIND_POST_INSTALL);
+    struct Step {
+        const char* path;
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        std::vector<const char*> selected;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {{{"Demo/File Info/a.txt", {}}, {"Demo/File Info/b.txt", ctrl}}, {"a.txt", "b.txt"}},
+        {{{"Demo/File Info/a.txt", {}}, {"Demo/Scripts/Pre-Install", ctrl}}, {"Pre-Install"}},
+        {{{"Demo/File Info/a.txt", {}}, {"Demo/File Info", ctrl}}, {"File Info"}},
+        {{{"Demo/File Info", {}}, {"Demo/Scripts", ctrl}}, {"File Info", "Scripts"}},
+        {{{"Demo", {}}, {"Demo/Scripts/Post-Install", ctrl}}, {"Post-Install"}},
+        {{{"Demo/Scripts/Pre-Install", {}}, {"Demo", ctrl}}, {"Demo"}},
+        // A range across levels keeps the clicked item's siblings only.
+        {{{"Demo/File Info/a.txt", {}}, {"Demo/Scripts/Pre-Install", Qt::ShiftModifier}}, {"Pre-Install"}},
+    };
+    for (const Case& c : cases) {
+        tree->clearSelection();
+        for (const Step& step : c.steps)
+            Click(QString::fromUtf8(step.path), step.modifiers);
+        QStringList expected;
+        for (const char* text : c.selected)
+            expected << QString::fromUtf8(text);
+        EXPECT_EQ(SelectedTexts(), expected) << c.steps.back().path;
+    }
+}
+
+TEST_F(ProjectTreeTest, SelectedEntriesComeLastSelectedFirst)
+{
+    const app::Position a = AddFile("a.txt");
+    const app::Position b = AddFile("b.txt");
+    const app::Position c = AddFile("c.txt");
+    Click(QStringLiteral("Demo/File Info/b.txt"));
+    Click(QStringLiteral("Demo/File Info/c.txt"), Qt::ControlModifier);
+    Click(QStringLiteral("Demo/File Info/a.txt"), Qt::ControlModifier);
+    const auto selection = tree->SelectedEntries();
+    ASSERT_EQ(selection.size(), 3U);
+    EXPECT_TRUE(selection[0].position == a && selection[1].position == c && selection[2].position == b);
+    EXPECT_FALSE(selection[0].fixedItem);
+    EXPECT_FALSE(tree->SingleEntrySelected());
+    EXPECT_TRUE(tree->CurrentIsEntry());
+
+    Click(QStringLiteral("Demo/File Info"));
+    ASSERT_EQ(tree->SelectedEntries().size(), 1U);
+    EXPECT_TRUE(tree->SelectedEntries()[0].fixedItem);
+    EXPECT_FALSE(tree->CurrentIsEntry());
+}
+
+TEST_F(ProjectTreeTest, DeleteKeyRemovesSelectedEntriesWithoutAskingAndNeverFixedItems)
+{
+    AddFile("a.txt");
+    AddFile("b.txt");
+    AddFile("c.txt");
+    AddScript(model::KIND_PRE_INSTALL);
+
+    const QString before = Dump(*tree);
+    Click(QStringLiteral("Demo"));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    Click(QStringLiteral("Demo/Scripts"));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(document.Project().Files.size(), 4U);
+    EXPECT_EQ(Dump(*tree), before);
+
+    Click(QStringLiteral("Demo/File Info/a.txt"));
+    Click(QStringLiteral("Demo/File Info/c.txt"), Qt::ControlModifier);
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[b.txt],Scripts[Pre-Install]]");
+    ASSERT_EQ(document.Project().Files.size(), 2U);
+    EXPECT_EQ(document.Project().Files.front().FileName.str(), u"b.txt");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ProjectTreeTest, ContextMenuDependsOnTheCurrentItem)
+{
+    AddFile("a.txt");
+    AddScript(model::KIND_PRE_INSTALL);
+    struct Case {
+        const char* path;
+        views::TreeMenu menu;
+    };
+    const Case cases[] = {
+        {"Demo", views::TreeMenu::Project},
+        {"Demo/File Info", views::TreeMenu::Files},
+        {"Demo/File Info/a.txt", views::TreeMenu::Files},
+        {"Demo/Scripts", views::TreeMenu::Scripts},
+        {"Demo/Scripts/Pre-Install", views::TreeMenu::Scripts},
+    };
+    for (const Case& c : cases) {
+        menusAsked.clear();
+        tree->setCurrentItem(Item(QString::fromUtf8(c.path)));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), tree->viewport()->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(tree->viewport(), &event);
+        ASSERT_EQ(menusAsked.size(), 1U) << c.path;
+        EXPECT_EQ(menusAsked[0], c.menu) << c.path;
+    }
+
+    menusAsked.clear();
+    document.Close();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), tree->viewport()->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(tree->viewport(), &event);
+    EXPECT_TRUE(menusAsked.empty());
+}
+
+TEST_F(ProjectTreeTest, DoubleClickOpensTheEntrysEditorOnly)
+{
+    const app::Position file = AddFile("a.txt");
+    const app::Position script = AddScript(model::KIND_POST_UNINSTALL);
+    for (const char* fixed : {"Demo", "Demo/File Info", "Demo/Scripts"}) {
+        QTreeWidgetItem* item = Item(QString::fromUtf8(fixed));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        item->setExpanded(true);
+    }
+    EXPECT_TRUE(ui.views.empty());
+
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
+                       tree->visualItemRect(Item(QStringLiteral("Demo/File Info/a.txt"))).center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
+                       tree->visualItemRect(Item(QStringLiteral("Demo/Scripts/Post-Uninstall"))).center());
+    ASSERT_EQ(ui.views.size(), 2U);
+    EXPECT_TRUE(ui.views.front().position == file);
+    EXPECT_EQ(ui.views.front().editor, app::EntryEditor::File);
+    EXPECT_TRUE(ui.views.back().position == script);
+    EXPECT_EQ(ui.views.back().editor, app::EntryEditor::Script);
+
+    // Opening again brings the same window forward.
+    Click(QStringLiteral("Demo/File Info/a.txt"));
+    QTest::keyClick(tree.get(), Qt::Key_Return);
+    EXPECT_EQ(ui.views.size(), 2U);
+    EXPECT_EQ(ui.views.front().activations, 1);
+}
+
+TEST_F(ProjectTreeTest, F1OpensTheHomeTopic)
+{
+    std::vector<QUrl> opened;
+    dialogs::SetHelpOpenerForTests([&](const QUrl& url) { opened.push_back(url); });
+    QTest::keyClick(tree.get(), Qt::Key_F1);
+    dialogs::SetHelpOpenerForTests({});
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_TRUE(opened[0].toString().endsWith(u"/vt/help/v14.1/en/crateloom/helpindex.html?helpid=helphome"))
+        << opened[0].toString().toStdString();
+}
+
+TEST_F(ProjectTreeTest, AppearanceComesFromTheProjectSettings)
+{
+    ASSERT_TRUE(settings::SetViewSettings(2, {settings::Rgb(10, 20, 30), settings::Rgb(200, 100, 50), u"Serif", 14}));
+    tree->ApplyAppearance();
+    EXPECT_EQ(tree->palette().color(QPalette::Base), QColor(10, 20, 30));
+    EXPECT_EQ(tree->palette().color(QPalette::Text), QColor(200, 100, 50));
+    EXPECT_EQ(tree->font().pointSize(), 14);
+    EXPECT_EQ(tree->font().family(), u"Serif");
+    EXPECT_TRUE(tree->topLevelItem(0)->font(0).bold());
+    EXPECT_EQ(tree->topLevelItem(0)->font(0).pointSize(), 14);
+    ASSERT_TRUE(settings::SetViewSettings(2, settings::DefaultViewSettings(2)));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The text of the "Build" tab: read-only, new text always at the end, at most
+// a fixed number of characters, and Copy as its only command.
+
+#include <QPlainTextEdit>
+
+#include <memory>
+
+class QMenu;
+
+namespace views {
+
+class COutputEdit final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kTextLimit = 800000;
+    // A longer line (a long run of progress dots) goes on in a new line: the
+    // time to lay out a line grows with its length, and each append lays out
+    // the last line again.
+    static constexpr qsizetype kMaxLineLength = 1024;
+
+    explicit COutputEdit(QWidget* parent);
+
+    // Puts `text` at the end, whatever is selected, and leaves the caret and
+    // the view there. "\r\n" (also when split between two appends) and a lone
+    // "\r" break the line, and so does reaching kMaxLineLength.
+    void AppendAtEnd(const QString& text);
+    // Empties the text and sets the limit again.
+    void ClearText();
+    qsizetype TextLimit() const { return m_limit; }
+
+    bool CanCopy() const { return textCursor().hasSelection(); }
+    // The context menu: Copy, enabled while text is selected.
+    std::unique_ptr<QMenu> CreateContextMenu();
+
+protected:
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QString WithLineFeeds(const QString& text);
+    void KeepWithinLimit();
+
+    qsizetype m_limit = kTextLimit;
+    bool m_carriageReturnHeld = false;
+    qsizetype m_lineLength = 0; // of the last line
+};
+
+} // namespace views

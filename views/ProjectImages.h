@@ -1,0 +1,24 @@
+#pragma once
+// The eight pictures of the project tree, in their fixed order; the main
+// window uses the output picture for its "Output" pane.
+
+#include <QIcon>
+
+namespace views {
+
+enum class ProjectImage {
+    Project = 0,
+    Output = 1,
+    FolderClosed = 2,
+    FolderOpen = 3,
+    Script = 4,
+    ScriptSelected = 5,
+    Document = 6,
+    DocumentSelected = 7,
+};
+
+QIcon ProjectImageIcon(ProjectImage image);
+// An item's icon: `normal`, and `selected` while the item is selected.
+QIcon ProjectItemIcon(ProjectImage normal, ProjectImage selected);
+
+} // namespace views
