@@ -415,8 +415,18 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
         return result;
     const fs::path& leaf = parts.back();
     const fs::path path = folder.Path() / leaf;
-    if (folder.KindOf(leaf) == platform::CConfinedFolder::Kind::Link)
+    switch (folder.KindOf(leaf)) {
+    case platform::CConfinedFolder::Kind::Link:
         return RefuseLink(name, path);
+    case platform::CConfinedFolder::Kind::Folder:
+    case platform::CConfinedFolder::Kind::Other:
+        // A folder, pipe or device of that name is neither replaced nor written into.
+        m_lastError = platform::FromUtf8(
+            platform::StringPrintf("Error opening file \"%s\": it is not a regular file", Utf8(path).c_str()));
+        return PKG_E_CREATE;
+    default:
+        break;
+    }
 
     platform::FileTime storedTime = 0;
     if ((chunk.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
