@@ -66,6 +66,16 @@ bool ComesBefore(std::u16string_view a, std::u16string_view b)
     return a > b;
 }
 
+// Why a package cannot be opened, in words: the reader takes only regular
+// files, so a pipe, a device or a folder is named as what it is.
+std::u16string OpenErrorText(int error, std::u16string_view path)
+{
+    if (error == EISDIR || error == EINVAL)
+        return platform::FromUtf8(platform::StringPrintf("\"%s\" is not a regular file (a folder, pipe or device)",
+                                                         Utf8(path).c_str()));
+    return platform::FromUtf8(platform::StringPrintf("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str()));
+}
+
 std::u16string HeaderErrorText(int code)
 {
     switch (code) {
@@ -182,8 +192,7 @@ int CPackageReader::Open(std::u16string_view path)
     m_indexStart = 0;
     m_fileSize = 0;
     if (!m_file.Open(path, "rb")) {
-        const int error = errno;
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str()));
+        m_lastError = OpenErrorText(errno, path);
         return PKG_E_OPEN;
     }
     const int result = pcg::ReadHeader(m_file, m_prefix, m_header, m_properties);
@@ -406,8 +415,18 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
         return result;
     const fs::path& leaf = parts.back();
     const fs::path path = folder.Path() / leaf;
-    if (folder.KindOf(leaf) == platform::CConfinedFolder::Kind::Link)
+    switch (folder.KindOf(leaf)) {
+    case platform::CConfinedFolder::Kind::Link:
         return RefuseLink(name, path);
+    case platform::CConfinedFolder::Kind::Folder:
+    case platform::CConfinedFolder::Kind::Other:
+        // A folder, pipe or device of that name is neither replaced nor written into.
+        m_lastError = platform::FromUtf8(
+            platform::StringPrintf("Error opening file \"%s\": it is not a regular file", Utf8(path).c_str()));
+        return PKG_E_CREATE;
+    default:
+        break;
+    }
 
     platform::FileTime storedTime = 0;
     if ((chunk.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
@@ -549,8 +568,7 @@ int CPackager::OpenPackage(std::u16string_view path)
 {
     m_lastErrorText.clear();
     if (!m_package.Open(path, "rb")) {
-        const int error = errno;
-        m_lastErrorText = platform::FromUtf8(platform::StringPrintf("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str()));
+        m_lastErrorText = OpenErrorText(errno, path);
         return PKG_E_OPEN;
     }
     const int result = ReadHeader();

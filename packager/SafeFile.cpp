@@ -26,10 +26,26 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
 {
     Close();
     errno = 0;
-    std::FILE* stream = std::fopen(platform::ToFsPath(path).c_str(), mode);
+    const std::string_view modeText(mode);
+    std::FILE* stream = nullptr;
+    if (modeText.find_first_of("wa+") == std::string_view::npos) {
+        // Only regular files are read: a pipe or a device would block the
+        // open or never end.
+        const int fd = platform::OpenRegularFileForReading(platform::ToFsPath(path));
+        stream = fd < 0 ? nullptr : ::fdopen(fd, mode);
+        if (fd >= 0 && stream == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+        }
+    } else {
+        stream = std::fopen(platform::ToFsPath(path).c_str(), mode);
+    }
     if (stream == nullptr) {
         const int error = errno;
-        settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
+        settings::LogError(error == EISDIR || error == EINVAL ? "SF::Open: Error (%d) opening file \"%s\": not a regular file"
+                                                              : "SF::Open: Error (%d) opening file \"%s\"",
+                           error, platform::ToUtf8(path).c_str());
         errno = error;
         return false;
     }

@@ -54,8 +54,10 @@ public:
 
     // What `name` is in this folder, a link not followed.
     Kind KindOf(const std::filesystem::path& name) const;
-    // Opens `name` in this folder (flags of open(2); O_NOFOLLOW and O_CLOEXEC
-    // are added). -1 with errno set; ELOOP when `name` is a symbolic link.
+    // Opens the regular file `name` in this folder (flags of open(2);
+    // O_NOFOLLOW and O_CLOEXEC are added) without ever waiting. -1 with errno
+    // set: ELOOP when `name` is a symbolic link, EISDIR for a folder, ENXIO or
+    // EINVAL for a pipe or another file that is not regular.
     int OpenFile(const std::filesystem::path& name, int flags, mode_t mode = 0666) const;
 
 private:

@@ -214,6 +214,32 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path)
     return identity;
 }
 
+int OpenRegularFileForReading(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    int error = 0;
+    if (::fstat(fd, &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    else {
+        // Reads of a regular file never wait anyway; the flag goes so that
+        // nothing downstream sees EAGAIN.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 namespace {
 
 // The file `path` names once symbolic links in its last component are

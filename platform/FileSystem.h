@@ -58,6 +58,12 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
+// Opens a regular file for reading and never waits doing so: a pipe, a
+// device or a folder is refused (errno EISDIR for a folder, EINVAL for the
+// others), where a plain open of a pipe would block until someone writes.
+// The descriptor, or -1 with errno set.
+int OpenRegularFileForReading(const std::filesystem::path& path);
+
 // Writes `data` to `path` through a temporary file in the same folder and a
 // rename, so the old file stays whole when anything fails. A symbolic link
 // stays a link: the file it leads to is the one replaced (or made).

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 namespace platform {
@@ -140,31 +144,28 @@ enum class ReadResult { Missing, Read, Failed };
 
 ReadResult ReadBytes(const fs::path& path, std::string& bytes)
 {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found)
-        return ReadResult::Missing;
     // Anything but a plain file (a folder, a pipe that would block) is refused.
-    if (ec || status.type() != fs::file_type::regular)
-        return ReadResult::Failed;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > kMaxFileSize)
-        return ReadResult::Failed;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ReadResult::Failed;
-    // Read whole at the size the file has now; a file that grew meanwhile
-    // gives the rest too, one that shrank what it holds.
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
-        return ReadResult::Failed;
-    if (in.eof())
-        return ReadResult::Read;
-    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bytes += rest;
-    return in.bad() || bytes.size() > kMaxFileSize ? ReadResult::Failed : ReadResult::Read;
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0 && static_cast<std::uintmax_t>(status.st_size) <= kMaxFileSize;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n >= 0;
+            if (n <= 0)
+                break; // a file that shrank meanwhile ends here
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    return ok ? ReadResult::Read : ReadResult::Failed;
 }
 
 } // namespace

@@ -139,6 +139,31 @@ TEST(BatchBuild, AFailedBuildKeepsTheProjectAndLeavesNothingBehind)
     }
 }
 
+TEST(BatchBuild, APipeAsProjectOrSourceIsRefusedAndNothingWaits)
+{
+    const fs::path folder = CopyExample();
+    testsupport::MakeFifo(folder / "Pipe.vtp");
+    fs::remove(folder / "files" / "readme.txt");
+    testsupport::MakeFifo(folder / "files" / "readme.txt");
+
+    RecordingOutput project;
+    int result = app::BATCH_SUCCESS;
+    EXPECT_TRUE(testsupport::EndsWithoutAWriter(
+        folder / "Pipe.vtp", [&] { result = app::RunBatchBuild(FromFsPath(folder / "Pipe.vtp"), project); }));
+    EXPECT_EQ(result, app::BATCH_OPEN_FAILED);
+    EXPECT_TRUE(Contains(project.text, u"The selected file is not a valid Veltrac Crateloom project file."));
+
+    RecordingOutput source;
+    EXPECT_TRUE(testsupport::EndsWithoutAWriter(folder / "files" / "readme.txt", [&] {
+        result = app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), source);
+    }));
+    EXPECT_EQ(result, app::BATCH_BUILD_FAILED);
+    EXPECT_TRUE(Contains(source.text, u"\r\nFile error (file not found or corrupted): files\\readme.txt"))
+        << platform::ToUtf8(source.text);
+    EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg"));
+    EXPECT_TRUE(fs::is_fifo(folder / "Pipe.vtp"));
+}
+
 TEST(BatchBuild, UnicodeNamesSurviveOpenBuildAndSave)
 {
     const fs::path folder = CopyExample("Pr\xC3\xB6jekt \xE6\x97\xA5\xE6\x9C\xAC");

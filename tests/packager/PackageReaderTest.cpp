@@ -392,6 +392,34 @@ TEST(Extract, SymbolicLinksBelowTheFolderAreNeverFollowed)
     }
 }
 
+TEST(Extract, APipeOrFolderWhereAFileGoesIsNeitherWrittenNorWaitedFor)
+{
+    for (const bool pipe : {true, false}) {
+        InFreshFolder here("notregular");
+        const fs::path target = here.Folder() / "A" / "x.txt";
+        const fs::path fifo = here.Folder() / "unblock";
+        testsupport::MakeFifo(fifo);
+        if (pipe)
+            testsupport::MakeFifo(target);
+        else
+            fs::create_directories(target);
+        PackageMaker maker;
+        maker.Add(u"\\A\\x.txt", ToBytes("x"), model::FL_REPLACE_IF_OLDER);
+        maker.properties.SetInt64(pcg::FileTimeKey(0), 132000000000000000LL);
+        maker.AddScripts();
+        const fs::path package = maker.Write(here.Folder() / "p.pcg");
+        CPackageExtractor extractor;
+        int result = PKG_OK;
+        EXPECT_TRUE(testsupport::EndsWithoutAWriter(pipe ? target : fifo, [&] {
+            result = extractor.Extract(U16(package), u"\\", u"", u"", nullptr);
+        })) << pipe;
+        EXPECT_EQ(result, PKG_E_CREATE) << pipe;
+        EXPECT_NE(extractor.LastError().find(u"not a regular file"), std::u16string::npos)
+            << platform::ToUtf8(extractor.LastError());
+        EXPECT_EQ(pipe ? fs::is_fifo(target) : fs::is_directory(target), true);
+    }
+}
+
 TEST(Extract, TheFolderItselfMayBeALink)
 {
     // The folder named by the caller is the caller's choice, link or not.

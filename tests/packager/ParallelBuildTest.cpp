@@ -291,12 +291,12 @@ TEST(ParallelBuildTest, SourcesChangedAfterThePreScanFailAlike)
          PKG_E_SOURCE_OPEN},
         {"the last one deleted", PROGRESS_PRESCANNED, 14, [](const fs::path& s) { fs::remove(s); },
          PKG_E_SOURCE_OPEN},
-        {"made a folder", PROGRESS_PRESCANNED, 7,
+        {"made a folder", PROGRESS_PRESCANNED, 7, // only a regular file opens as a source
          [](const fs::path& s) {
              fs::remove(s);
              fs::create_directory(s);
          },
-         PKG_E_READ},
+         PKG_E_SOURCE_OPEN},
         {"grown beyond the pieces counted", PROGRESS_PRESCANNED, 8,
          [](const fs::path& s) { testsupport::WriteFile(s, RandomBytes(64000 * 12, 5)); }, PKG_E_READ},
         {"shrunk", PROGRESS_PRESCANNED, 10, [](const fs::path& s) { testsupport::WriteFile(s, "short"); }, PKG_OK},

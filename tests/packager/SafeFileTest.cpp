@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 using packager::CSafeFile;
 
@@ -40,6 +41,25 @@ TEST(SafeFileTest, MissingFileLeavesFileNotFoundAsTheLastError)
     EXPECT_FALSE(file.Open(U16(folder / "missing.pcg"), "rb"));
     EXPECT_EQ(errno, 2);
     EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(SafeFileTest, OnlyRegularFilesAreOpenedForReadingAndNothingWaits)
+{
+    const auto folder = testsupport::MakeTempFolder("notregular");
+    const auto fifo = folder / "pipe";
+    testsupport::MakeFifo(fifo);
+    for (const auto& [path, code] : {std::pair{fifo, EINVAL}, std::pair{folder, EISDIR}}) {
+        CSafeFile file;
+        bool opened = true;
+        int error = 0;
+        EXPECT_TRUE(testsupport::EndsWithoutAWriter(fifo, [&] {
+            errno = 0;
+            opened = file.Open(U16(path), "rb");
+            error = errno;
+        })) << path;
+        EXPECT_FALSE(opened) << path;
+        EXPECT_EQ(error, code) << path;
+    }
 }
 
 TEST(SafeFileTest, ReadsSeeksAndRemembersAShortenedPath)
@@ -135,10 +155,12 @@ TEST(SafeFileTest, FailuresAreLoggedWithTheirCodeAndPath)
     CSafeFile file;
     const std::u16string missing = U16(folder / "missing.pcg");
     EXPECT_FALSE(file.Open(missing, "rb"));
-    ASSERT_TRUE(file.Open(U16(folder), "rb")); // a folder opens, but cannot be read
+    EXPECT_FALSE(file.Open(U16(folder), "rb")); // only regular files are read
+    const auto writeOnly = folder / "write-only.bin";
+    ASSERT_TRUE(file.Open(U16(writeOnly), "wb")); // opened for writing, it cannot be read
     char buffer[4];
     EXPECT_EQ(file.Read(buffer, sizeof buffer), -1);
-    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(errno, EBADF);
     EXPECT_FALSE(file.Seek64(-5, CSafeFile::SEEK_FROM_START));
     EXPECT_EQ(errno, EINVAL);
     file.Close();
@@ -153,8 +175,9 @@ TEST(SafeFileTest, FailuresAreLoggedWithTheirCodeAndPath)
     const std::string path = (folder / "missing.pcg").string();
     for (const std::string& expected :
          {"\tERROR: SF::Open: Error (2) opening file \"" + path + "\"",
-          "\tERROR: SF::Read: Error (21) reading file \"" + folder.string() + "\"",
-          "\tERROR: SF::Seek: Error (22) seeking file \"" + folder.string() + "\""})
+          "\tERROR: SF::Open: Error (21) opening file \"" + folder.string() + "\": not a regular file",
+          "\tERROR: SF::Read: Error (9) reading file \"" + writeOnly.string() + "\"",
+          "\tERROR: SF::Seek: Error (22) seeking file \"" + writeOnly.string() + "\""})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_NE(text.find("\tERROR: SF::Write: Error (28) writing file \"/dev/full\""), std::string::npos) << text;

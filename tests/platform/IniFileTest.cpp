@@ -277,6 +277,18 @@ TEST(IniFile, WhatASaveWritesALoadReads)
     EXPECT_TRUE(again.Load(folder / "bound.ini"));
 }
 
+TEST(IniFile, APipeIsRefusedWithoutWaitingForAWriter)
+{
+    const fs::path fifo = testsupport::MakeTempFolder("ini-fifo") / "p.vtp";
+    testsupport::MakeFifo(fifo);
+    CIniFile ini;
+    bool loaded = true;
+    EXPECT_TRUE(testsupport::EndsWithoutAWriter(fifo, [&] { loaded = ini.Load(fifo); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(WritePrivateProfileString(fifo, u"S", u"k", u"v"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 TEST(IniFile, GarbageAndHugeValuesReadWithoutHarm)
 {
     std::string garbage;

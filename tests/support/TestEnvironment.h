@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -37,5 +38,13 @@ private:
 // Writes bytes to a file, creating parent folders.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);
+
+// Makes a named pipe (FIFO) at `path`; a program that opens it to read waits
+// until someone writes.
+void MakeFifo(const std::filesystem::path& path);
+// Runs `work` on a thread of its own and tells whether it ended within
+// `seconds`. When it did not, `fifo` gets a writer that goes at once, which
+// ends any wait on the pipe, so that a failing test still ends.
+bool EndsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& work, int seconds = 30);
 
 } // namespace testsupport

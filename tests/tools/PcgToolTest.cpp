@@ -307,6 +307,25 @@ TEST(PcgTool, ExtractOfAPackageVerifyRejectsWritesNothing)
     }
 }
 
+TEST(PcgTool, APipeOrAFolderIsRefusedAndNothingWaits)
+{
+    const fs::path folder = MakeTempFolder("toolfifo");
+    testsupport::MakeFifo(folder / "pipe.pcg");
+    fs::create_directory(folder / "folder.pcg");
+    for (const char* name : {"pipe.pcg", "folder.pcg"}) {
+        for (const char* command : {"info", "list", "verify", "extract"}) {
+            std::vector<std::string> args = {command, name};
+            if (std::string(command) == "extract")
+                args.insert(args.end(), {"-C", "out"});
+            Outcome outcome;
+            EXPECT_TRUE(testsupport::EndsWithoutAWriter(folder / "pipe.pcg", [&] { outcome = RunTool(args, folder); }))
+                << command << " " << name;
+            EXPECT_EQ(outcome.status, 1) << command << " " << name << ": " << outcome.err;
+            EXPECT_TRUE(Has(outcome.err, "is not a regular file")) << command << " " << name << ": " << outcome.err;
+        }
+    }
+}
+
 // ---- usage ---------------------------------------------------------------------
 
 TEST(PcgTool, UsageErrorsExitWithTwo)
