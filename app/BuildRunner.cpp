@@ -170,7 +170,7 @@ std::u16string CBuildRunner::Summary(std::uint32_t sourceBytes, std::uint32_t pa
 void CBuildRunner::AppendSummary(const std::u16string& projectPath)
 {
     platform::CIniFile file;
-    file.Load(platform::ToFsPath(projectPath));
+    file.Load(platform::ToFsPath(projectPath), model::PROJECT_SECTION_FILES); // only [Info] is needed
     const std::uint32_t source = platform::ParseDecimal32(file.GetString(u"Info", u"TotalFileSize", u"0", 32));
     const std::uint32_t package = platform::ParseDecimal32(file.GetString(u"Info", u"TotalPackageSize", u"0", 32));
     m_output.Append(u"\r\n" + Summary(source, package));

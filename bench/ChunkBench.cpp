@@ -1,7 +1,10 @@
-// Cost of one chunk: a piece of at most 64000 bytes compressed at level 9 and
-// scrambled, and the way back. A build's time is roughly the number of pieces
-// times the encode figure, so this is the floor any build pipeline works on.
+// Cost of one chunk: a piece of at most 64000 bytes compressed by each chunk
+// encoder ("default": libdeflate level 6, "smallest": libdeflate level 12,
+// "zlib9": zlib level 9) and scrambled, and the way back. A build's time is
+// roughly the number of pieces times the encode figure, so this is the floor
+// any build pipeline works on.
 
+#include "packager/ChunkEncoder.h"
 #include "packager/PackageFormat.h"
 
 #include <benchmark/benchmark.h>
@@ -64,13 +67,14 @@ std::vector<std::uint8_t> MakePiece(Content content, std::size_t size)
     return piece;
 }
 
-void EncodePiece(benchmark::State& state, Content content)
+void EncodePiece(benchmark::State& state, Content content, packager::ChunkCompressor compressor)
 {
     const std::vector<std::uint8_t> piece = MakePiece(content, pcg::PIECE_SIZE);
+    const auto encoder = packager::MakeChunkEncoder(compressor);
     std::vector<std::uint8_t> stored;
     for (auto _ : state) {
-        if (pcg::EncodeChunk(piece.data(), piece.size(), kBothOptions, pcg::DEFAULT_SCRAMBLE_KEY, stored) !=
-            packager::PKG_OK) {
+        if (pcg::EncodeChunk(encoder.get(), piece.data(), piece.size(), kBothOptions, pcg::DEFAULT_SCRAMBLE_KEY,
+                             stored) != packager::PKG_OK) {
             state.SkipWithError("EncodeChunk failed");
             return;
         }
@@ -113,10 +117,19 @@ void Scramble(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(EncodePiece, text, Content::Text);
-BENCHMARK_CAPTURE(EncodePiece, binary, Content::Binary);
-BENCHMARK_CAPTURE(EncodePiece, random, Content::Random);
-BENCHMARK_CAPTURE(EncodePiece, zeros, Content::Zeros);
+using packager::ChunkCompressor;
+BENCHMARK_CAPTURE(EncodePiece, text_default, Content::Text, ChunkCompressor::CHUNK_DEFAULT);
+BENCHMARK_CAPTURE(EncodePiece, text_smallest, Content::Text, ChunkCompressor::CHUNK_SMALLEST);
+BENCHMARK_CAPTURE(EncodePiece, text_zlib9, Content::Text, ChunkCompressor::CHUNK_ZLIB9);
+BENCHMARK_CAPTURE(EncodePiece, binary_default, Content::Binary, ChunkCompressor::CHUNK_DEFAULT);
+BENCHMARK_CAPTURE(EncodePiece, binary_smallest, Content::Binary, ChunkCompressor::CHUNK_SMALLEST);
+BENCHMARK_CAPTURE(EncodePiece, binary_zlib9, Content::Binary, ChunkCompressor::CHUNK_ZLIB9);
+BENCHMARK_CAPTURE(EncodePiece, random_default, Content::Random, ChunkCompressor::CHUNK_DEFAULT);
+BENCHMARK_CAPTURE(EncodePiece, random_smallest, Content::Random, ChunkCompressor::CHUNK_SMALLEST);
+BENCHMARK_CAPTURE(EncodePiece, random_zlib9, Content::Random, ChunkCompressor::CHUNK_ZLIB9);
+BENCHMARK_CAPTURE(EncodePiece, zeros_default, Content::Zeros, ChunkCompressor::CHUNK_DEFAULT);
+BENCHMARK_CAPTURE(EncodePiece, zeros_smallest, Content::Zeros, ChunkCompressor::CHUNK_SMALLEST);
+BENCHMARK_CAPTURE(EncodePiece, zeros_zlib9, Content::Zeros, ChunkCompressor::CHUNK_ZLIB9);
 BENCHMARK_CAPTURE(DecodePiece, text, Content::Text);
 BENCHMARK_CAPTURE(DecodePiece, random, Content::Random);
 BENCHMARK(Scramble);

@@ -2,6 +2,8 @@
 //
 // Oracle: a record filled through the setters must read back unchanged from
 // its own text form, entry by entry; that is what a package header relies on.
+// Every lookup through the record's key index finds the entry a scan of the
+// entries in order would find.
 // The numeric getters run on every value so that the sanitizers see them.
 
 #include "packager/PropRecord.h"
@@ -49,6 +51,53 @@ void ReadNumbers(const CPropRecord& record, std::u16string_view key)
     record.GetString(key, buffer, 16, &length);
 }
 
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+char16_t Fold(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+// The Part's rule, entry by entry: the entry's key starts with the looked-up
+// key (letters compared without case) and white space or its end follows.
+int ScanFor(const CPropRecord& record, std::u16string_view key)
+{
+    for (int i = 0; i < record.Count(); ++i) {
+        std::u16string entryKey, value;
+        record.GetEntry(i, entryKey, value);
+        if (key.empty() || key.size() > entryKey.size())
+            continue;
+        bool same = true;
+        for (std::size_t j = 0; j < key.size() && same; ++j)
+            same = Fold(key[j]) == Fold(entryKey[j]); // probes are ASCII: no other letter folds onto them
+        if (same && (key.size() == entryKey.size() || IsBlank(entryKey[key.size()])))
+            return i;
+    }
+    return -1;
+}
+
+void CheckIndex(const CPropRecord& record)
+{
+    for (int i = 0; i < record.Count() && i < 64; ++i) {
+        std::u16string key, value;
+        record.GetEntry(i, key, value);
+        bool ascii = true;
+        for (const char16_t c : key)
+            ascii = ascii && c < 0x80;
+        if (!ascii || key.find(u'=') != std::u16string::npos)
+            continue;
+        for (std::size_t end = 1; end <= key.size(); ++end) {
+            if (end < key.size() && !IsBlank(key[end]))
+                continue;
+            const std::u16string_view probe = std::u16string_view(key).substr(0, end);
+            Check(record.Find(probe) == ScanFor(record, probe), "the key index finds another entry than a scan");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -60,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CPropRecord parsed;
     parsed.Parse(text);
     parsed.ToText();
+    CheckIndex(parsed);
 
     CPropRecord rebuilt;
     for (int i = 0; i < parsed.Count(); ++i) {
@@ -87,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::u16string key, value;
         parsed.GetEntry(0, key, value);
         parsed.Remove(key);
+        CheckIndex(parsed);
     }
+    CheckIndex(rebuilt);
     return 0;
 }

@@ -320,8 +320,9 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
 {
     CIniFile ini;
     // Keys of other programs and of later versions are kept, so the file is
-    // read first; one that exists but cannot be read is not replaced.
-    if (!ini.Load(path)) {
+    // read first; one that exists but cannot be read is not replaced. The
+    // entries are written anew, so their section is not even kept in memory.
+    if (!ini.Load(path, PROJECT_SECTION_FILES)) {
         settings::LogError("Cannot read the project file %s before saving it", path.string().c_str());
         return false;
     }

@@ -20,8 +20,6 @@ CChunkEncodePool::CChunkEncodePool(unsigned threads, std::uint8_t options, std::
     // Sized only now, from the workers that really run; no job is shared
     // with them before the first Submit.
     m_jobs.resize(m_workers.empty() ? 1 : m_workers.size() * kJobsPerThread);
-    if (m_workers.empty() && (m_options & pcg::OPT_COMPRESS) != 0)
-        m_ownEncoder = MakeChunkEncoder(m_compressor);
 }
 
 CChunkEncodePool::~CChunkEncodePool()
@@ -50,7 +48,10 @@ void CChunkEncodePool::Submit()
 {
     ENCODEJOB& job = Next();
     ++m_inFlight;
-    if (m_workers.empty()) {
+    if (m_workers.empty() || job.size <= kInlinePieceSize) {
+        // No worker ever sees this job: its flag is the caller's alone.
+        if ((m_options & pcg::OPT_COMPRESS) != 0 && !m_ownEncoder)
+            m_ownEncoder = MakeChunkEncoder(m_compressor);
         Encode(job, m_ownEncoder.get());
         job.done = true;
         return;

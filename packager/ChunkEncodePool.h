@@ -12,7 +12,10 @@
 // bounded whatever the size of the sources.
 //
 // With no worker threads, Submit encodes on the caller's thread at once; that
-// is the one-thread build. Only the thread that created the pool calls it.
+// is the one-thread build. A small piece is encoded there at once too, with
+// workers or without: handing it to another thread and back would cost more
+// than encoding it (a project of many small files would wait on the handover
+// for every file). Only the thread that created the pool calls it.
 
 #include "packager/ChunkEncoder.h"
 
@@ -41,6 +44,8 @@ public:
     // Jobs in the ring for each worker thread: one being encoded, one waiting,
     // one being filled or appended.
     static constexpr std::size_t kJobsPerThread = 3;
+    // Pieces up to this size are encoded by the caller's thread.
+    static constexpr std::size_t kInlinePieceSize = 4096;
 
     // `threads` workers (0: encode on the caller's thread). When the system
     // refuses to start a thread, the pool runs with those that did start.
@@ -75,7 +80,7 @@ private:
     const std::uint8_t m_options;
     const std::uint8_t m_scrambleKey;
     const ChunkCompressor m_compressor;
-    std::unique_ptr<IChunkEncoder> m_ownEncoder; // the caller's, when there is no worker
+    std::unique_ptr<IChunkEncoder> m_ownEncoder; // the caller's, made for its first piece
     std::vector<ENCODEJOB> m_jobs; // the ring
     std::size_t m_oldest = 0;      // ring position of the oldest job in flight
     std::size_t m_inFlight = 0;    // jobs submitted and not yet released

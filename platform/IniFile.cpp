@@ -127,16 +127,40 @@ void ForEachLine(std::u16string_view text, OnLine onLine)
 }
 
 // False, with no lines, when there are more than kMaxLines; counted first so
-// that a refused file costs no allocations.
-bool SplitLines(std::u16string_view text, std::vector<std::u16string>& lines)
+// that a refused file costs no allocations. The lines of every section named
+// `skipSection` (when not empty) are left out.
+bool SplitLines(std::u16string_view text, std::vector<std::u16string>& lines, std::u16string_view skipSection)
 {
     std::size_t count = 0;
     ForEachLine(text, [&](std::u16string_view) { ++count; });
     lines.clear();
     if (count > kMaxLines)
         return false;
-    lines.reserve(count);
-    ForEachLine(text, [&](std::u16string_view line) { lines.emplace_back(line); });
+    bool skipping = false;
+    const auto keep = [&](std::u16string_view line) {
+        if (skipSection.empty())
+            return true;
+        // A header is the only line that starts with '[' after blanks.
+        const std::u16string_view trimmed = TrimBlanks(line);
+        if (!trimmed.empty() && trimmed.front() == u'[') {
+            const ParsedLine parsed = Parse(line);
+            if (parsed.kind == ParsedLine::Kind::Section)
+                skipping = EqualsNoCase(parsed.name, skipSection);
+        }
+        return !skipping;
+    };
+    std::size_t kept = 0;
+    if (skipSection.empty()) {
+        kept = count;
+    } else {
+        ForEachLine(text, [&](std::u16string_view line) { kept += keep(line) ? 1 : 0; });
+        skipping = false;
+    }
+    lines.reserve(kept);
+    ForEachLine(text, [&](std::u16string_view line) {
+        if (keep(line))
+            lines.emplace_back(line);
+    });
     return true;
 }
 
@@ -170,7 +194,7 @@ ReadResult ReadBytes(const fs::path& path, std::string& bytes)
 
 } // namespace
 
-bool CIniFile::Load(const fs::path& path)
+bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
 {
     m_lines.clear();
     m_encoding = IniEncoding::Ansi;
@@ -195,7 +219,7 @@ bool CIniFile::Load(const fs::path& path)
     }
     if (text.size() > kMaxCharacters)
         return false;
-    return SplitLines(text, m_lines);
+    return SplitLines(text, m_lines, skipSection);
 }
 
 std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const
@@ -409,15 +433,30 @@ bool CIniFile::Save(const fs::path& path) const
     // Never write what the next load would refuse.
     if (!FitsReader())
         return false;
+    // Plain ASCII is ANSI in every code page the program accepts: written
+    // straight from the lines, without the round trip that decides for other
+    // text.
+    const bool ascii = std::all_of(m_lines.begin(), m_lines.end(), [](const std::u16string& line) {
+        return std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; });
+    });
+    if (ascii && m_encoding == IniEncoding::Ansi) {
+        std::size_t length = 0;
+        for (const std::u16string& line : m_lines)
+            length += line.size() + 2;
+        std::string bytes;
+        bytes.reserve(length);
+        for (const std::u16string& line : m_lines) {
+            for (const char16_t c : line)
+                bytes += static_cast<char>(c);
+            bytes += "\r\n";
+        }
+        return WriteFileAtomically(path, bytes);
+    }
     const std::u16string text = Text();
     std::string bytes;
-    // Plain ASCII is ANSI in every code page the program accepts: converted
-    // once, without the round trip that decides for other text.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
-    const IniEncoding encoding = ascii && m_encoding == IniEncoding::Ansi ? IniEncoding::Ansi : SaveEncoding(text);
-    switch (encoding) {
+    switch (SaveEncoding(text)) {
     case IniEncoding::Ansi:
-        bytes = ascii ? std::string(text.begin(), text.end()) : ToAnsi(text);
+        bytes = ToAnsi(text);
         break;
     case IniEncoding::Utf16Le:
         bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text);

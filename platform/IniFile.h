@@ -39,8 +39,10 @@ public:
 
     // Reads the file. A missing file gives an empty document and true; a file
     // that cannot be read (a folder, no permission) gives an empty document and
-    // false. Either way the object is usable.
-    bool Load(const std::filesystem::path& path);
+    // false. Either way the object is usable. Every section named
+    // `skipSection` is left out, for a caller that replaces it anyway or does
+    // not need it (a large one is then neither split nor kept).
+    bool Load(const std::filesystem::path& path, std::u16string_view skipSection = {});
 
     // The value of section/key after the read rules, cut to limit-1 characters,
     // or nullopt when the section or key is missing.

@@ -421,3 +421,27 @@ TEST(PcgTool, ListingAHugeIndexInASmallPackageTakesTimeInProportionToIt)
     const Outcome json = RunTool({"list", "--json", package.string()}, folder, 60);
     EXPECT_EQ(json.status, 0) << json.err;
 }
+
+TEST(PcgTool, PackagesOfEveryEncoderVerifyAndExtract)
+{
+    for (const ChunkCompressor compressor :
+         {ChunkCompressor::CHUNK_DEFAULT, ChunkCompressor::CHUNK_SMALLEST, ChunkCompressor::CHUNK_ZLIB9}) {
+        const std::string name = platform::ToUtf8(ChunkCompressorName(compressor));
+        SCOPED_TRACE(name);
+        DemoProject demo = MakeDemoProject("encoder-" + name, 3);
+        CPackager packager(pcg::DEFAULT_SCRAMBLE_KEY);
+        packager.SetChunkCompressor(compressor);
+        ASSERT_EQ(packager.Build(demo.project, nullptr), PKG_OK);
+        ASSERT_EQ(packager.Wrap(demo.project, nullptr), PKG_OK);
+        const fs::path package = demo.root / "built" / "demo.pcg";
+        const Outcome verified = RunTool({"verify", package.string()}, demo.root);
+        EXPECT_EQ(verified.status, 0) << verified.err;
+        EXPECT_TRUE(Has(verified.out, "OK: 7 files")) << verified.out;
+        const fs::path out = demo.root / "out";
+        fs::create_directories(out);
+        const Outcome extracted = RunTool({"extract", package.string(), "-C", out.string()}, demo.root);
+        EXPECT_EQ(extracted.status, 0) << extracted.err;
+        EXPECT_EQ(ReadBytes(out / "Program Files" / "App" / "exact.bin"), PatternBytes(128000, 11));
+        EXPECT_EQ(ReadBytes(out / "Data" / "older.bin"), PatternBytes(130000, 12));
+    }
+}
