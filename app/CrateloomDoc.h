@@ -66,6 +66,9 @@ public:
     // "Veltrac - Crateloom - " and the project's name.
     std::u16string Title() const;
     bool IsModified() const { return m_modified; }
+    // An entry view's unsaved change counts as a change of the project at
+    // once, so closing asks to save even before the view has committed.
+    void SetModified() { m_modified = true; }
     // One bit per optional script present (Pre-Install 1, Post-Install 2,
     // Pre-UnInstall 4, Post-Uninstall 8), computed from the entries.
     std::uint8_t ScriptsPresent() const { return m_project.ScriptPresenceMask(); }

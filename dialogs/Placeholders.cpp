@@ -2,14 +2,8 @@
 // Each is removed from here when its real dialog arrives.
 
 #include "dialogs/NewPackageWizard.h"
-#include "dialogs/OptionsSheet.h"
 
 namespace dialogs {
-
-bool RunOptionsSheet(QWidget*)
-{
-    return false;
-}
 
 std::optional<app::NewProjectValues> RunNewPackageWizard(QWidget*)
 {

@@ -269,6 +269,14 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
     WriteOptions(ini, project);
     WriteInfo(ini, project);
     WriteEntries(ini, project);
+    if (!ini.FitsReader()) {
+        // Saving it would leave a file that no later open could read.
+        settings::LogError("The project file %s is not saved: it would hold %zu characters in %zu lines, more than "
+                           "the %zu characters or %zu lines a project file can hold",
+                           path.string().c_str(), ini.CharacterCount(), ini.LineCount(),
+                           platform::CIniFile::kMaxCharacters, platform::CIniFile::kMaxLines);
+        return false;
+    }
     if (!ini.Save(path)) {
         settings::LogError("Cannot save the project file %s", path.string().c_str());
         return false;

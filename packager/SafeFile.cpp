@@ -4,6 +4,8 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace packager {
@@ -30,13 +32,33 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
         errno = error;
         return false;
     }
+    Take(stream, path, mode);
+    return true;
+}
+
+bool CSafeFile::Adopt(int fd, std::u16string_view path, const char* mode)
+{
+    Close();
+    errno = 0;
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
+        errno = error;
+        return false;
+    }
+    Take(stream, path, mode);
+    return true;
+}
+
+void CSafeFile::Take(std::FILE* stream, std::u16string_view path, const char* mode)
+{
     m_stream = stream;
     m_path = platform::Truncate(path, kMaxPath);
-    m_fullPath = path;
     const std::string_view modeText(mode);
     m_writing = modeText.find_first_of("wa+") != std::string_view::npos;
     m_writeFailed = false;
-    return true;
 }
 
 std::int64_t CSafeFile::Read(void* buffer, std::size_t n)
@@ -119,39 +141,33 @@ std::int64_t CSafeFile::Size() const
 
 bool CSafeFile::Close()
 {
-    bool stored = true;
-    if (m_stream != nullptr) {
-        errno = 0;
-        const bool flushed = !m_writing || std::fflush(m_stream) == 0;
-        const int flushError = errno;
-        errno = 0;
-        const bool closed = std::fclose(m_stream) == 0;
-        const int closeError = errno;
-        m_stream = nullptr;
-        if (m_writing && (!flushed || !closed)) {
-            m_writeFailed = true;
-            LogFailure("SF::Write: Error (%d) writing file \"%s\"", !flushed ? flushError : closeError);
-        }
-        stored = !(m_writing && m_writeFailed);
+    if (m_stream == nullptr)
+        return true;
+    errno = 0;
+    const bool flushed = !m_writing || std::fflush(m_stream) == 0;
+    const int flushError = errno;
+    // Stamped through the open file: nothing is written after the flush, and
+    // the path may name something else by now.
+    const int fd = ::fileno(m_stream);
+    bool stamped = true;
+    if (m_attributes != 0)
+        platform::SetReadOnly(fd, (m_attributes & ATTR_READONLY) != 0);
+    if (m_lastWriteTime != 0)
+        stamped = platform::SetModificationTime(fd, m_lastWriteTime);
+    const int stampError = errno;
+    errno = 0;
+    const bool closed = std::fclose(m_stream) == 0;
+    const int closeError = errno;
+    m_stream = nullptr;
+    if (m_writing && (!flushed || !closed)) {
+        m_writeFailed = true;
+        LogFailure("SF::Write: Error (%d) writing file \"%s\"", !flushed ? flushError : closeError);
     }
-    const int keepError = errno;
-    if (!m_fullPath.empty()) {
-        const auto fsPath = platform::ToFsPath(m_fullPath);
-        if (m_attributes != 0)
-            platform::SetReadOnly(fsPath, (m_attributes & ATTR_READONLY) != 0);
-        if (m_lastWriteTime != 0) {
-            // Stamping needs no write permission on POSIX, so a read-only file
-            // keeps its attribute untouched.
-            errno = 0;
-            if (platform::SetModificationTime(fsPath, m_lastWriteTime))
-                errno = keepError;
-            else if (errno == 0)
-                errno = EIO; // a stamping failure is not logged; it only leaves its code
-
-        }
-    }
+    const bool stored = !(m_writing && m_writeFailed);
+    // A stamping failure is not logged; it only leaves its code.
+    if (!stamped && errno == 0)
+        errno = stampError != 0 ? stampError : EIO;
     m_path.clear();
-    m_fullPath.clear();
     m_attributes = 0;
     m_lastWriteTime = 0;
     m_writing = false;

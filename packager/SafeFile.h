@@ -32,6 +32,10 @@ public:
 
     // mode: "rb" to read, "wb" to write (any fopen mode). Closes a file still open.
     bool Open(std::u16string_view path, const char* mode);
+    // Takes over `fd`, opened elsewhere with the access `mode` describes (an
+    // fdopen mode), as the file `path` (for messages). On failure the
+    // descriptor is closed too.
+    bool Adopt(int fd, std::u16string_view path, const char* mode);
     bool IsOpen() const { return m_stream != nullptr; }
     // Bytes read (0 at the end), or -1 when closed or on a read error.
     std::int64_t Read(void* buffer, std::size_t n);
@@ -45,7 +49,8 @@ public:
     std::int64_t Tell() const;
     // Size of the open file, or -1.
     std::int64_t Size() const;
-    // Closes the stream and applies the attributes and time set while open.
+    // Applies the attributes and time set while open (to the open file
+    // itself, not to whatever its path names by now) and closes the stream.
     // Returns false only when the file was written and its last bytes could not
     // be stored (flush or close failed, or an earlier write failed).
     bool Close();
@@ -57,11 +62,11 @@ public:
     bool WriteFailed() const { return m_writeFailed; }
 
 private:
+    void Take(std::FILE* stream, std::u16string_view path, const char* mode);
     void LogFailure(const char* format, int error) const;
 
     std::FILE* m_stream = nullptr;
     std::u16string m_path;    // as remembered for messages: at most 260 characters
-    std::u16string m_fullPath; // what Close stamps, whatever its length
     std::uint32_t m_attributes = 0;
     platform::FileTime m_lastWriteTime = 0;
     bool m_writing = false;

@@ -13,10 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Settings and project files are small; a file beyond these bounds is not one
-// of ours and is refused rather than pulled into memory whole.
-constexpr std::uintmax_t kMaxFileSize = 16u * 1024u * 1024u;
-constexpr std::size_t kMaxLines = 1'000'000;
+constexpr std::size_t kMaxCharacters = CIniFile::kMaxCharacters;
+constexpr std::size_t kMaxLines = CIniFile::kMaxLines;
+// The largest file a document of kMaxCharacters can be written as: UTF-8 (or
+// a multi-byte code page) takes at most three bytes per UTF-16 unit.
+constexpr std::uintmax_t kMaxFileSize = 3 * std::uintmax_t{kMaxCharacters} + 3;
 
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -180,6 +181,8 @@ bool CIniFile::Load(const fs::path& path)
     } else {
         text = FromAnsi(view);
     }
+    if (text.size() > kMaxCharacters)
+        return false;
     return SplitLines(text, m_lines);
 }
 
@@ -343,8 +346,24 @@ IniEncoding CIniFile::SaveEncoding(std::u16string_view text) const
     return m_encoding;
 }
 
+std::size_t CIniFile::CharacterCount() const
+{
+    std::size_t characters = 0;
+    for (const std::u16string& line : m_lines)
+        characters += line.size() + 2;
+    return characters;
+}
+
+bool CIniFile::FitsReader() const
+{
+    return m_lines.size() <= kMaxLines && CharacterCount() <= kMaxCharacters;
+}
+
 bool CIniFile::Save(const fs::path& path) const
 {
+    // Never write what the next load would refuse.
+    if (!FitsReader())
+        return false;
     const std::u16string text = Text();
     std::string bytes;
     switch (SaveEncoding(text)) {

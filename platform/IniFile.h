@@ -28,6 +28,13 @@ enum class IniEncoding { Ansi, Utf16Le, Utf8 };
 
 class CIniFile final {
 public:
+    // Settings and project files are small: a file whose text holds more
+    // characters (line breaks included) or more lines than these is not one
+    // of ours and is refused rather than held in memory whole. A save that
+    // would pass either bound is refused too, so whatever is saved loads.
+    static constexpr std::size_t kMaxCharacters = 16u * 1024u * 1024u;
+    static constexpr std::size_t kMaxLines = 1'000'000;
+
     CIniFile() = default;
 
     // Reads the file. A missing file gives an empty document and true; a file
@@ -65,8 +72,16 @@ public:
     // Section names as written in the file, in file order.
     std::vector<std::u16string> SectionNames() const;
 
+    // Whether the document is within the bounds above, so that a save of it
+    // can be loaded again.
+    bool FitsReader() const;
+    // Characters of the document's text, each line with its CR LF.
+    std::size_t CharacterCount() const;
+    std::size_t LineCount() const { return m_lines.size(); }
+
     // Writes the whole document to `path` atomically. False leaves any existing
-    // file untouched (also when it is read-only).
+    // file untouched (also when it is read-only, or when the document does not
+    // fit the bounds above).
     bool Save(const std::filesystem::path& path) const;
 
     // The encoding the next save writes (before Save decides whether an ANSI

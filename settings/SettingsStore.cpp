@@ -238,6 +238,11 @@ bool SetNumber(std::u16string_view subkey, std::u16string_view name, std::int32_
     return SetString(subkey, name, platform::ToU16(value));
 }
 
+bool DeleteSubkey(std::u16string_view subkey)
+{
+    return Write(subkey, [&](CHiveWriter& hive) { hive.DeleteTree(subkey); });
+}
+
 std::vector<std::u16string> LoadList(std::u16string_view name)
 {
     const CHive hive = ReadHive();
@@ -259,14 +264,12 @@ bool SaveList(std::u16string_view name, const std::vector<std::u16string>& items
     const std::u16string key = ListKey(name);
     return Write(key, [&](CHiveWriter& hive) {
         hive.DeleteTree(key);
-        std::size_t index = 0;
-        for (const std::u16string& item : items) {
-            // An item too long to be read back would end every later load at
-            // its position and hide the items after it.
-            if (item.size() > kMaxValueChars)
-                continue;
-            const std::u16string number = platform::ToU16Unsigned(index++);
-            hive.Set(key + u'\\' + number, number, item);
+        // Every item under its own number; one too long to be read
+        // back ends a later load at its position, as the Part's load does.
+        // The writes reach the hive in one save, so a failure stops them all.
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const std::u16string number = platform::ToU16Unsigned(index);
+            hive.Set(key + u'\\' + number, number, items[index]);
         }
     });
 }
@@ -366,11 +369,20 @@ bool SeedFolderNames()
 unsigned GetCodePage()
 {
     const std::int32_t value = GetNumber(u"CodePage", static_cast<std::int32_t>(kDefaultCodePage));
-    return value > 0 ? static_cast<unsigned>(value) : kDefaultCodePage;
+    if (value <= 0)
+        return kDefaultCodePage;
+    if (!platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value))) {
+        LogError("The code page %d is unknown or does not keep ASCII as it is; code page %u is used", value,
+                 kDefaultCodePage);
+        return kDefaultCodePage;
+    }
+    return static_cast<unsigned>(value);
 }
 
 bool SetCodePage(unsigned codePage)
 {
+    if (!platform::IsAsciiCompatibleCodePage(codePage))
+        return false;
     return SetNumber(u"CodePage", static_cast<std::int32_t>(codePage));
 }
 

@@ -27,6 +27,9 @@ std::int32_t GetNumber(std::u16string_view subkey, std::u16string_view name, std
 bool SetNumber(std::u16string_view name, std::int32_t value);
 bool SetNumber(std::u16string_view subkey, std::u16string_view name, std::int32_t value);
 
+// Removes the subkey with every subkey below it.
+bool DeleteSubkey(std::u16string_view subkey);
+
 // Remembered lists ("destinations"): item I lives in subkey lists\NAME\I as
 // the value named I. Loading stops at the first item that cannot be read;
 // saving replaces the whole list.

@@ -25,6 +25,15 @@ public:
     virtual bool QueryClose() = 0;
     // The window title, without the modified mark.
     virtual QString Title() const = 0;
+    // Re-reads the colours and font of the editor's view-settings slot (after
+    // the Options sheet closed with OK).
+    virtual void ApplyAppearance() = 0;
+
+    // Brings the editor's window to the front and gives it the focus.
+    void Activate() override;
+    // Drops the unsaved changes and asks the window to close; QueryClose then
+    // lets it close without a question. The entry may be gone right after.
+    void CloseWithoutPrompt() override;
 
 Q_SIGNALS:
     // The title or the modified state changed.
@@ -34,10 +43,14 @@ Q_SIGNALS:
 
 protected:
     app::CCrateloomDoc& Document() const { return m_document; }
+    // The window is closing without a prompt: its changes are dropped.
+    bool IsClosingWithoutPrompt() const { return m_closingWithoutPrompt; }
+    virtual void DropChanges() = 0;
 
 private:
     app::CCrateloomDoc& m_document;
     app::Position m_position;
+    bool m_closingWithoutPrompt = false;
 };
 
 // Makes the editor for an entry of the given kind; the caller puts it into

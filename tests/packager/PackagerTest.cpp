@@ -388,6 +388,17 @@ TEST(PackagerTest, FailuresBeforeWritingLeaveNothingBehind)
     }
 }
 
+TEST(PackagerTest, ACommandThatWouldAddALineToTheScriptFailsTheBuild)
+{
+    Fixture f = MakeProject("injection");
+    AddFile(f, "app.exe", "MZ", u"\\Windows\\", model::KIND_EXE, model::FL_AUTO_EXECUTE,
+            u"%file%\r\nstart \\Windows\\evil.exe");
+    CPackager packager(kKey);
+    EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_PRESCAN);
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+    EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+}
+
 TEST(PackagerTest, StoppingEndsTheBuildCleanly)
 {
     struct Case {

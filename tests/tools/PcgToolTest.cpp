@@ -209,6 +209,13 @@ std::vector<Damage> Damages()
     const Bytes gap = HandHeader(Concat(Concat(PropertyText(u"numpacks=3;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
                                         IndexBytes({2, 1, 1, 0x100}, u"|\\main.cmd")),
                                  ToBytes("xyz"));
+    // Every file chunk reads the same stored bytes: a tiny package that would
+    // write far more than it holds.
+    Bytes overlapIndex = Concat(PropertyText(u"numpacks=40;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a"));
+    for (int i = 0; i < 30; ++i)
+        overlapIndex = Concat(overlapIndex, IndexBytes({0, 1, 1, 0}, u"\\A\\b" + platform::ToU16(i)));
+    overlapIndex = Concat(overlapIndex, IndexBytes({1, 1, 1, 0x100}, u"|\\main.cmd"));
+    const Bytes overlap = HandHeader(overlapIndex, ToBytes("xy"));
     const Bytes noNumpacks = HandHeader(Concat(PropertyText(u"verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
                                         ToBytes("x"));
 
@@ -219,9 +226,10 @@ std::vector<Damage> Damages()
         {"cut in the data", truncated(good.size() - 100), "runs past the end of the data area", 0, 0, 1},
         {"corrupt chunk", corrupt, "cannot be decompressed", 0, 0, 1},
         {"another scramble key", good, "scrambled with another key", 0, 0, 1, {"--key", "90"}},
-        {"trailing bytes", trailing, "the data area holds", 0, 0, 0},
-        {"offsets not back to back", gap, "starts at data offset 2", 0, 0, 0},
-        {"numpacks too small", smallNumpacks.Make(), "more index entries follow", 0, 0, 0},
+        {"trailing bytes", trailing, "the data area holds", 0, 0, 1},
+        {"offsets not back to back", gap, "starts at data offset 2", 0, 0, 1},
+        {"overlapping chunks", overlap, "starts at data offset 0", 0, 0, 1},
+        {"numpacks too small", smallNumpacks.Make(), "more index entries follow", 0, 0, 1},
         {"numpacks missing", noNumpacks, "numpacks", 0, 1, 1},
         {"main script missing", noScript.Make(), "main script", 0, 0, 0},
         {"name leaving the folder", escape.Make(), "", 0, 0, 1},
@@ -278,6 +286,20 @@ TEST(PcgTool, ExtractRefusesANameLeavingTheFolder)
     EXPECT_TRUE(Has(extract.err, "Refused to extract \"\\A\\..\\..\\evil.txt\"")) << extract.err;
     EXPECT_FALSE(fs::exists(folder / "deep" / "evil.txt"));
     EXPECT_FALSE(fs::exists(folder / "evil.txt"));
+}
+
+TEST(PcgTool, ExtractOfAPackageVerifyRejectsWritesNothing)
+{
+    for (const Damage& d : Damages()) {
+        if (d.fault.empty() || d.extract != 1 || d.extra.size() > 0 || d.label == std::string("corrupt chunk"))
+            continue;
+        const fs::path folder = MakeTempFolder("toolnothing");
+        WriteBytes(folder / "p.pcg", d.bytes);
+        const Outcome extract = RunTool({"extract", "p.pcg", "-C", "out"}, folder);
+        EXPECT_EQ(extract.status, 1) << d.label;
+        EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out")) << d.label;
+        EXPECT_FALSE(Has(extract.out, "Extract ")) << d.label << ": " << extract.out;
+    }
 }
 
 // ---- usage ---------------------------------------------------------------------

@@ -1,0 +1,426 @@
+#include "views/PropertiesView.h"
+
+#include "WorkspaceFixture.h"
+#include "model/Catalogue.h"
+#include "views/PackageProperties.h"
+#include "views/PropertyGridModel.h"
+#include "views/PropertyGridView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+using namespace views;
+
+namespace {
+
+class PropertiesViewTest : public guitest::WorkspaceTest {
+protected:
+    CPropertiesView& Open()
+    {
+        OpenProject();
+        view = std::make_unique<CPropertiesView>(document, nullptr);
+        view->show();
+        return *view;
+    }
+
+    QString Shown(int item) const { return view->Items().Value(item); }
+
+    // Commits `text` as the grid's editors do.
+    void Commit(int item, const QString& text)
+    {
+        view->Items().setData(view->Items().ValueIndex(item), text, Qt::EditRole);
+        guitest::RunQueuedWork();
+    }
+
+    // Opens the real editor of `item`, types `keys` into it and returns what
+    // it then holds; the editor stays open.
+    QString Type(int item, const QString& keys)
+    {
+        const QModelIndex index = view->Items().ValueIndex(item);
+        view->Grid().setCurrentIndex(index);
+        view->Grid().edit(index);
+        auto* edit = qobject_cast<QLineEdit*>(view->Grid().OpenEditor());
+        if (!edit)
+            return QStringLiteral("<no line editor>");
+        edit->selectAll();
+        QTest::keyClicks(edit, keys);
+        return edit->text();
+    }
+
+    const model::CProject& Stored() const { return document.Project(); }
+
+    std::unique_ptr<CPropertiesView> view;
+};
+
+TEST_F(PropertiesViewTest, ShowsTheProjectsValuesWithTheirDefaults)
+{
+    project.Type = model::PACKAGE_TYPE_NO_MEMORY_CHECK;
+    project.ExtraSize = 3072;
+    project.PromptTimeout = 0;
+    project.VersionStr = std::u16string_view(u"1.0");
+    project.Osver = std::u16string_view(u"4.20-5.10");
+    Open();
+
+    EXPECT_EQ(Shown(ItemPackageFile), QStringLiteral("Demo.pcg"));
+    EXPECT_EQ(Shown(ItemProcessor), QStringLiteral("ALL"));
+    EXPECT_EQ(Shown(ItemPlatform), QStringLiteral("Windows Mobile"));
+    EXPECT_EQ(Shown(ItemOsVersions), QStringLiteral("4.20 - 5.10"));
+    EXPECT_EQ(Shown(ItemMinimumVersion), QStringLiteral("4.20"));
+    EXPECT_EQ(Shown(ItemMaximumVersion), QStringLiteral("5.10"));
+    EXPECT_EQ(Shown(ItemVersionString), QStringLiteral("1.0"));
+    EXPECT_EQ(Shown(ItemCheckDeviceMemory), QStringLiteral("False"));
+    EXPECT_EQ(Shown(ItemExtraSpace), QStringLiteral("3.00"));
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemExtraSpace));
+    EXPECT_EQ(Shown(ItemPrompt), QStringLiteral("False"));
+    EXPECT_EQ(Shown(ItemMessage), QStringLiteral("Install package 'Demo' now?"));
+    EXPECT_EQ(Shown(ItemTimeout), QStringLiteral("10"));
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemMessage));
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemTimeout));
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemOsVersions));
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(PropertiesViewTest, EveryCommitWritesEveryPropertyBackAndMarksTheDocument)
+{
+    Open();
+    guitest::CAnsweredQuestions& shown = answers;
+    Commit(ItemComment, QStringLiteral("first build"));
+
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(Stored().CommentStr, std::u16string_view(u"first build"));
+    // The default question was only shown; the first commit stores it.
+    EXPECT_EQ(Stored().PromptMsg, std::u16string_view(u"Install package 'Demo' now?"));
+    EXPECT_EQ(Stored().PromptTimeout, 10U);
+    EXPECT_EQ(Stored().Osver, std::u16string_view(u"5.0-6.0"));
+    EXPECT_EQ(Stored().Processor, std::u16string_view(u"ALL"));
+    EXPECT_EQ(Stored().Platform, std::u16string_view(u"PPC"));
+    EXPECT_EQ(Stored().PlatformType, 4);
+    EXPECT_TRUE(shown.messages.empty());
+}
+
+struct CommitCase {
+    const char* name;
+    int item;
+    const char16_t* committed;
+    const char16_t* shown;
+    std::function<void(const model::CProject&)> check;
+};
+
+class PropertiesCommitTest : public PropertiesViewTest, public ::testing::WithParamInterface<CommitCase> {};
+
+TEST_P(PropertiesCommitTest, AppliesTheItemsRuleThenWritesBack)
+{
+    project.TotalFileSize = 5000;
+    project.PromptTimeout = 30;
+    project.Prompt = true;
+    Open();
+    const CommitCase& c = GetParam();
+    Commit(c.item, QString::fromUtf16(c.committed));
+    EXPECT_EQ(Shown(c.item), QString::fromUtf16(c.shown));
+    c.check(Stored());
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, PropertiesCommitTest,
+    ::testing::Values(
+        CommitCase{"NameGetsExtension", ItemPackageFile, u"report", u"report.pcg",
+                   [](const model::CProject& p) { EXPECT_EQ(p.File, std::u16string_view(u"report.pcg")); }},
+        CommitCase{"UpperCaseExtensionKept", ItemPackageFile, u"REPORT.PCG", u"REPORT.PCG",
+                   [](const model::CProject& p) { EXPECT_EQ(p.File, std::u16string_view(u"REPORT.PCG")); }},
+        CommitCase{"PartialExtensionExtended", ItemPackageFile, u"app.pc", u"app.pc.pcg",
+                   [](const model::CProject& p) { EXPECT_EQ(p.File, std::u16string_view(u"app.pc.pcg")); }},
+        CommitCase{"FractionOfKilobyteDropped", ItemExtraSpace, u"1.75", u"1.75",
+                   [](const model::CProject& p) {
+                       EXPECT_EQ(p.ExtraSize, 1024U);
+                       EXPECT_EQ(p.TotalPackageSize, 5000U + 1024U);
+                   }},
+        CommitCase{"WholeKilobytesShownWithDecimals", ItemExtraSpace, u"2", u"2.00",
+                   [](const model::CProject& p) { EXPECT_EQ(p.ExtraSize, 2048U); }},
+        CommitCase{"TimeoutInRange", ItemTimeout, u"300", u"300",
+                   [](const model::CProject& p) { EXPECT_EQ(p.PromptTimeout, 300U); }},
+        CommitCase{"PlatformByDisplayName", ItemPlatform, u"Linux", u"Linux",
+                   [](const model::CProject& p) {
+                       EXPECT_EQ(p.Platform, std::u16string_view(u"Linux"));
+                       EXPECT_EQ(p.PlatformType, model::PLATFORM_LINUX);
+                   }},
+        CommitCase{"ProcessorShortName", ItemProcessor, u"X86", u"X86",
+                   [](const model::CProject& p) {
+                       EXPECT_EQ(p.Processor, std::u16string_view(u"PENTIUM"));
+                       EXPECT_EQ(p.ProcessorType, model::PROCESSOR_X86);
+                   }},
+        CommitCase{"MinimumAboveMaximumRaisesMaximum", ItemMinimumVersion, u"7", u"7",
+                   [](const model::CProject& p) { EXPECT_EQ(p.Osver, std::u16string_view(u"7-7")); }},
+        CommitCase{"MaximumBelowMinimumLowersMinimum", ItemMaximumVersion, u"4.2", u"4.2",
+                   [](const model::CProject& p) { EXPECT_EQ(p.Osver, std::u16string_view(u"4.2-4.2")); }},
+        CommitCase{"LeadingNumberIsEnough", ItemMaximumVersion, u"12abc", u"12abc",
+                   [](const model::CProject& p) { EXPECT_EQ(p.Osver, std::u16string_view(u"5.0-12abc")); }},
+        CommitCase{"PromptOffKeepsMessage", ItemPrompt, u"False", u"False",
+                   [](const model::CProject& p) {
+                       EXPECT_FALSE(p.Prompt);
+                       EXPECT_EQ(p.PromptTimeout, 30U);
+                   }},
+        CommitCase{"BuildDirectory", ItemBuildDirectory, u"/srv/out/", u"/srv/out/",
+                   [](const model::CProject& p) { EXPECT_EQ(p.WrapDir, std::u16string_view(u"/srv/out/")); }}),
+    [](const ::testing::TestParamInfo<CommitCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    int item;
+    std::uint32_t storedTimeout;
+    const char16_t* committed;
+    const char16_t* shown;
+    const char16_t* message;
+};
+
+class PropertiesRefusedTest : public PropertiesViewTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(PropertiesRefusedTest, ShowsTheMessageAndKeepsAValidValue)
+{
+    const RefusedCase& c = GetParam();
+    project.Prompt = true;
+    project.PromptTimeout = c.storedTimeout;
+    Open();
+    Commit(c.item, QString::fromUtf16(c.committed));
+    EXPECT_EQ(Shown(c.item), QString::fromUtf16(c.shown));
+    ASSERT_EQ(answers.messages.size(), 1U);
+    EXPECT_EQ(answers.messages[0], QString::fromUtf16(c.message));
+    EXPECT_EQ(Stored().Osver, std::u16string_view(u"5.0-6.0"));
+    EXPECT_GE(Stored().PromptTimeout, 10U);
+    EXPECT_LE(Stored().PromptTimeout, 300U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, PropertiesRefusedTest,
+    ::testing::Values(
+        RefusedCase{"TimeoutBackToStored", ItemTimeout, 30, u"5", u"30", u"Timeout value must be between 10 and 300."},
+        RefusedCase{"TimeoutBackToTen", ItemTimeout, 0, u"5", u"10", u"Timeout value must be between 10 and 300."},
+        RefusedCase{"TimeoutTooLong", ItemTimeout, 45, u"301", u"45", u"Timeout value must be between 10 and 300."},
+        RefusedCase{"TimeoutEmpty", ItemTimeout, 45, u"", u"45", u"Timeout value must be between 10 and 300."},
+        RefusedCase{"MaximumZero", ItemMaximumVersion, 30, u"0", u"6.0", u"Invalid version number."},
+        RefusedCase{"MinimumFraction", ItemMinimumVersion, 30, u"0.5", u"5.0", u"Invalid version number."},
+        RefusedCase{"MinimumWord", ItemMinimumVersion, 30, u"abc", u"5.0", u"Invalid version number."},
+        RefusedCase{"MaximumEmpty", ItemMaximumVersion, 30, u"", u"6.0", u"Invalid version number."}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PropertiesViewTest, RefusedVersionLeavesTheDocumentUnmodified)
+{
+    Open();
+    Commit(ItemMinimumVersion, QStringLiteral("abc"));
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(answers.icons.at(0), dialogs::MessageIcon::Error);
+}
+
+struct TypingCase {
+    const char* name;
+    int item;
+    QString typed;
+    QString held;
+};
+
+class PropertiesTypingTest : public PropertiesViewTest, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(PropertiesTypingTest, TheEditorRefusesWhatCannotBeStored)
+{
+    project.Prompt = true;
+    Open();
+    EXPECT_EQ(Type(GetParam().item, GetParam().typed), GetParam().held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, PropertiesTypingTest,
+    ::testing::Values(TypingCase{"NameCutAt126", ItemPackageFile, QString(130, QLatin1Char('n')),
+                                 QString(126, QLatin1Char('n'))},
+                      TypingCase{"CommentFitsItsField", ItemComment, QString(300, QLatin1Char('c')),
+                                 QString(259, QLatin1Char('c'))},
+                      TypingCase{"VendorFitsItsField", ItemVendor, QString(200, QLatin1Char('v')),
+                                 QString(129, QLatin1Char('v'))},
+                      TypingCase{"MessageFitsItsField", ItemMessage, QString(200, QLatin1Char('m')),
+                                 QString(129, QLatin1Char('m'))},
+                      TypingCase{"NegativeTimeoutTurnsPositive", ItemTimeout, QStringLiteral("-20"),
+                                 QStringLiteral("20")},
+                      TypingCase{"TimeoutTakesNoExponent", ItemTimeout, QStringLiteral("1e2"), QStringLiteral("12")},
+                      TypingCase{"ExtraSpaceNeverNegative", ItemExtraSpace, QStringLiteral("-5"), QStringLiteral("5")},
+                      TypingCase{"ExtraSpaceTwoDecimals", ItemExtraSpace, QStringLiteral("1.755"),
+                                 QStringLiteral("1.75")},
+                      TypingCase{"ExtraSpaceFitsBytesField", ItemExtraSpace, QStringLiteral("99999999"),
+                                 QStringLiteral("999999")},
+                      TypingCase{"VersionPartTakesNoHyphen", ItemMinimumVersion, QStringLiteral("4-2"),
+                                 QStringLiteral("42")},
+                      TypingCase{"VersionPartFitsRange", ItemMaximumVersion, QStringLiteral("123456789"),
+                                 QStringLiteral("1234567")}),
+    [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PropertiesViewTest, CommitEditCommitsTheOpenEditorBeforeASave)
+{
+    Open();
+    EXPECT_EQ(Type(ItemPackageFile, QStringLiteral("Shipping")), QStringLiteral("Shipping"));
+    EXPECT_FALSE(document.IsModified());
+    view->CommitEdit();
+    EXPECT_EQ(view->Grid().OpenEditor(), nullptr);
+    EXPECT_EQ(Shown(ItemPackageFile), QStringLiteral("Shipping.pcg"));
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(SavedProject().File, std::u16string_view(u"Shipping.pcg"));
+}
+
+TEST_F(PropertiesViewTest, AnEditorLeftUnchangedCommitsNothing)
+{
+    Open();
+    Type(ItemComment, QString());
+    Commit(ItemPlatform, QStringLiteral("Windows Mobile")); // the value it already has
+    view->CommitEdit();
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(PropertiesViewTest, DeviceMemoryCheckSwitchesExtraSpace)
+{
+    project.ExtraSize = 4096;
+    project.TotalFileSize = 700;
+    Open();
+    Commit(ItemCheckDeviceMemory, QStringLiteral("False"));
+    EXPECT_EQ(Shown(ItemExtraSpace), QStringLiteral("0.00"));
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemExtraSpace));
+    EXPECT_FALSE(view->Items().flags(view->Items().ValueIndex(ItemExtraSpace)) & Qt::ItemIsEditable);
+    EXPECT_EQ(Stored().ExtraSize, 0U);
+    EXPECT_EQ(Stored().TotalPackageSize, 700U);
+    EXPECT_EQ(Stored().Type & model::PACKAGE_TYPE_NO_MEMORY_CHECK, model::PACKAGE_TYPE_NO_MEMORY_CHECK);
+
+    Commit(ItemCheckDeviceMemory, QStringLiteral("True"));
+    EXPECT_EQ(Shown(ItemExtraSpace), QStringLiteral("0.00"));
+    EXPECT_FALSE(view->Items().IsReadOnly(ItemExtraSpace));
+    EXPECT_EQ(Stored().Type & model::PACKAGE_TYPE_NO_MEMORY_CHECK, 0);
+}
+
+TEST_F(PropertiesViewTest, PromptSwitchesMessageAndTimeout)
+{
+    Open();
+    Commit(ItemPrompt, QStringLiteral("True"));
+    EXPECT_FALSE(view->Items().IsReadOnly(ItemMessage));
+    EXPECT_FALSE(view->Items().IsReadOnly(ItemTimeout));
+    EXPECT_TRUE(Stored().Prompt);
+    Commit(ItemPrompt, QStringLiteral("False"));
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemMessage));
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemTimeout));
+}
+
+TEST_F(PropertiesViewTest, PickListsOfferTheCatalogueWithoutTyping)
+{
+    Open();
+    for (int item : {ItemProcessor, ItemPlatform}) {
+        const QModelIndex index = view->Items().ValueIndex(item);
+        view->Grid().setCurrentIndex(index);
+        view->Grid().edit(index);
+        auto* box = qobject_cast<QComboBox*>(view->Grid().OpenEditor());
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isEditable());
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        if (item == ItemProcessor)
+            EXPECT_EQ(offered, QStringList({QStringLiteral("ALL"), QStringLiteral("STRONGARM"), QStringLiteral("ARM720"),
+                                            QStringLiteral("ARM820"), QStringLiteral("ARM920"), QStringLiteral("X86")}));
+        else {
+            EXPECT_FALSE(offered.contains(QStringLiteral("(Please select)")));
+            EXPECT_EQ(offered.size(), 10);
+            EXPECT_EQ(offered.front(), QStringLiteral("ALL"));
+        }
+        view->Grid().DiscardOpenEditor();
+    }
+}
+
+TEST_F(PropertiesViewTest, NamesTheCatalogueDoesNotKnowAreStoredAsUnknown)
+{
+    project.ProcessorType = 42;
+    project.PlatformType = 77;
+    Open();
+    EXPECT_EQ(Shown(ItemProcessor), QString());
+    EXPECT_EQ(Shown(ItemPlatform), QString());
+    Commit(ItemVendor, QStringLiteral("Tarvik"));
+    EXPECT_EQ(Stored().ProcessorType, model::CODE_NOT_IN_CATALOGUE);
+    EXPECT_TRUE(Stored().Processor.empty());
+    EXPECT_EQ(Stored().PlatformType, model::CODE_NOT_IN_CATALOGUE);
+    EXPECT_TRUE(Stored().Platform.empty());
+}
+
+TEST_F(PropertiesViewTest, BrowseButtonSetsAndCommitsTheBuildDirectory)
+{
+    Open();
+    answers.folder = QString::fromStdString((folder / "elsewhere").string());
+    const QModelIndex index = view->Items().ValueIndex(ItemBuildDirectory);
+    view->Grid().setCurrentIndex(index);
+    view->Grid().edit(index);
+    auto* edit = qobject_cast<QLineEdit*>(view->Grid().OpenEditor());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->actions().size(), 1);
+    edit->actions().front()->trigger();
+    EXPECT_EQ(Shown(ItemBuildDirectory), answers.folder);
+    EXPECT_EQ(QString::fromStdU16String(Stored().WrapDir.str()), answers.folder);
+
+    // Cancelling the chooser changes nothing.
+    answers.folder.clear();
+    document.Save();
+    view->Grid().edit(index);
+    qobject_cast<QLineEdit*>(view->Grid().OpenEditor())->actions().front()->trigger();
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(PropertiesViewTest, ANewProjectRefillsTheGridAndNoProjectDisablesIt)
+{
+    Open();
+    Commit(ItemComment, QStringLiteral("old"));
+    document.Close();
+    EXPECT_FALSE(view->isEnabled());
+    project.CommentStr = std::u16string_view(u"reloaded");
+    OpenProject();
+    EXPECT_TRUE(view->isEnabled());
+    EXPECT_EQ(Shown(ItemComment), QStringLiteral("reloaded"));
+}
+
+TEST_F(PropertiesViewTest, EveryItemHasADescriptionUnderTheGrid)
+{
+    Open();
+    for (int item = ItemPackageFile; item <= ItemTimeout; ++item) {
+        const QModelIndex index = view->Items().ValueIndex(item);
+        EXPECT_FALSE(index.data(CPropertyGridModel::DescriptionRole).toString().isEmpty()) << item;
+        EXPECT_FALSE(index.siblingAtColumn(0).data().toString().isEmpty()) << item;
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct RangeCase {
+    const char16_t* text;
+    const char16_t* minimum;
+    const char16_t* maximum;
+};
+
+class VersionRangeTest : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(VersionRangeTest, SplitsAtTheFirstHyphenOutsideQuotes)
+{
+    const auto [minimum, maximum] = SplitVersionRange(GetParam().text);
+    EXPECT_EQ(minimum, GetParam().minimum);
+    EXPECT_EQ(maximum, GetParam().maximum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, VersionRangeTest,
+                         ::testing::Values(RangeCase{u"4.20 - 5.10", u"4.20", u"5.10"},
+                                           RangeCase{u"4.20-5.10", u"4.20", u"5.10"},
+                                           RangeCase{u"4", u"4", u""},
+                                           RangeCase{u"", u"", u""},
+                                           RangeCase{u"1 - 2 - 3", u"1", u"2"},
+                                           RangeCase{u"\"4-2\" - \"5\"", u"4-2", u"5"},
+                                           RangeCase{u"  6  -  ", u"6", u""}));
+
+TEST(VersionRangeTest, ShownWithSpacesAroundEveryHyphen)
+{
+    EXPECT_EQ(ShowVersionRange(u"4.20-5.10"), u"4.20 - 5.10");
+    EXPECT_EQ(ShowVersionRange(u"5.0"), u"5.0");
+}
+
+} // namespace

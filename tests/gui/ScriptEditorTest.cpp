@@ -1,0 +1,411 @@
+#include "views/ScriptView.h"
+
+#include "WorkspaceFixture.h"
+#include "model/FileKinds.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "settings/SettingsStore.h"
+#include "views/ScriptFile.h"
+
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace views;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kMarker = "\xFF\xFE";
+
+// UTF-16 little-endian bytes of an ASCII or Latin-1 text.
+std::string Utf16(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// ---- reading ----------------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    ScriptReadStatus status;
+    ScriptEncoding encoding;
+    std::u16string text;
+};
+
+class ScriptReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ScriptReadTest, DetectsTheEncodingAndJoinsTheLines)
+{
+    const fs::path file = testsupport::MakeTempFolder("read") / "s.cmd";
+    WriteFile(file, GetParam().bytes);
+    const ScriptContent content = ReadScriptFile(file);
+    EXPECT_EQ(content.status, GetParam().status);
+    if (content.status == ScriptReadStatus::Read) {
+        EXPECT_EQ(content.encoding, GetParam().encoding);
+        EXPECT_EQ(content.text, GetParam().text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScriptReadTest,
+    ::testing::Values(
+        ReadCase{"Utf16WindowsLines", kMarker + Utf16(u"set a\r\nrun b\r\n"), ScriptReadStatus::Read,
+                 ScriptEncoding::Utf16, u"set a\r\nrun b"},
+        ReadCase{"Utf16Accents", kMarker + Utf16(u"caf\u00E9"), ScriptReadStatus::Read, ScriptEncoding::Utf16,
+                 u"caf\u00E9"},
+        ReadCase{"AnsiCodePageLetters", "caf\xE9\r\nna\xEFve", ScriptReadStatus::Read, ScriptEncoding::Ansi,
+                 u"caf\u00E9\r\nna\u00EFve"},
+        ReadCase{"UnixLines", "a\nb\n", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\nb"},
+        ReadCase{"OnlyOneTrailingBreakGoes", "a\n\n", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\n"},
+        ReadCase{"TrailingCarriageReturn", "a\r", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a"},
+        ReadCase{"Empty", "", ScriptReadStatus::Read, ScriptEncoding::Ansi, u""},
+        ReadCase{"MarkerOnly", kMarker, ScriptReadStatus::Read, ScriptEncoding::Utf16, u""},
+        ReadCase{"BinaryAnsi", std::string("MZ\0\0\x90", 5), ScriptReadStatus::NotText, ScriptEncoding::Ansi, u""},
+        ReadCase{"BinaryUtf16", kMarker + std::string("a\0\0\0", 4), ScriptReadStatus::NotText,
+                 ScriptEncoding::Utf16, u""},
+        ReadCase{"OddUtf16Length", kMarker + "a\0b", ScriptReadStatus::InvalidText, ScriptEncoding::Utf16, u""},
+        ReadCase{"LoneSurrogate", kMarker + std::string("\x00\xD8" "a\0", 4), ScriptReadStatus::InvalidText,
+                 ScriptEncoding::Utf16, u""},
+        ReadCase{"ByteOutsideCodePage", "echo \x81", ScriptReadStatus::InvalidText, ScriptEncoding::Ansi, u""}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(ScriptReadTest, MissingUnreadableAndHugeFilesAreToldApart)
+{
+    const fs::path folder = testsupport::MakeTempFolder("read");
+    EXPECT_EQ(ReadScriptFile(folder / "none.cmd").status, ScriptReadStatus::Missing);
+    fs::create_directory(folder / "folder.cmd");
+    EXPECT_EQ(ReadScriptFile(folder / "folder.cmd").status, ScriptReadStatus::Unreadable);
+    const fs::path huge = folder / "huge.cmd";
+    WriteFile(huge, "echo");
+    fs::resize_file(huge, 50u * 1024u * 1024u); // sparse: no 50 MB written
+    EXPECT_EQ(ReadScriptFile(huge).status, ScriptReadStatus::TooLarge);
+}
+
+// ---- writing ----------------------------------------------------------------
+
+struct WriteCase {
+    const char* name;
+    std::string before;
+    bool utf16Allowed;
+    std::u16string text;
+    std::string after;
+};
+
+class ScriptWriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(ScriptWriteTest, KeepsOrChangesTheEncodingAsTheRulesSay)
+{
+    const fs::path file = testsupport::MakeTempFolder("write") / "s.cmd";
+    WriteFile(file, GetParam().before);
+    ASSERT_TRUE(WriteScriptFile(file, GetParam().text, GetParam().utf16Allowed));
+    EXPECT_EQ(ReadFile(file), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScriptWriteTest,
+    ::testing::Values(
+        WriteCase{"Utf16Kept", kMarker + Utf16(u"x"), true, u"a\r\nb", kMarker + Utf16(u"a\r\nb")},
+        WriteCase{"Utf16ToAnsiWhenNotAllowed", kMarker + Utf16(u"x"), false, u"caf\u00E9", "caf\xE9"},
+        WriteCase{"Utf16KeptWhenAnsiWouldLoseACharacter", kMarker + Utf16(u"x"), false, u"\u65E5\u672C",
+                  kMarker + Utf16(u"\u65E5\u672C")},
+        WriteCase{"AnsiStaysAnsi", "x", true, u"caf\u00E9\r\n", "caf\xE9\r\n"},
+        WriteCase{"UnencodableBecomesHash", "x", true, u"a\u20AC\u65E5?b", "a\x80#?b"},
+        WriteCase{"SurrogatePairIsOneHash", "x", true, u"a\U0001F600b", "a#b"},
+        WriteCase{"EmptyAnsi", "x", true, u"", ""},
+        WriteCase{"EmptyUtf16KeepsItsMarker", kMarker + Utf16(u"x"), true, u"", kMarker},
+        WriteCase{"NewFileIsAnsi", "", true, u"rem", "rem"}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+TEST(ScriptWriteTest, AFailedWriteLeavesThePreviousFileWhole)
+{
+    const fs::path file = testsupport::MakeTempFolder("write") / "s.cmd";
+    const std::string before = kMarker + Utf16(u"keep me\r\n");
+    WriteFile(file, before);
+    ASSERT_TRUE(platform::SetReadOnly(file, true));
+    EXPECT_FALSE(WriteScriptFile(file, u"new text", true));
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_FALSE(WriteScriptFile(testsupport::MakeTempFolder("write") / "no" / "such" / "s.cmd", u"x", true));
+}
+
+// ---- the editor --------------------------------------------------------------
+
+class ScriptEditorTest : public guitest::WorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        guitest::WorkspaceTest::SetUp();
+        scriptPath = folder / "scripts" / "posti.cmd";
+        fs::create_directories(scriptPath.parent_path());
+        project.Files.push_back(model::MakeScriptEntry(platform::FromFsPath(scriptPath), model::KIND_POST_INSTALL));
+    }
+
+    CScriptView& Open()
+    {
+        OpenProject();
+        return OpenEditor<CScriptView>(0);
+    }
+
+    static QStringList Lines(const CScriptView& view)
+    {
+        return view.Editor().toPlainText().split(QLatin1Char('\n'));
+    }
+
+    static void TypeLine(CScriptView& view, const QString& line)
+    {
+        view.Editor().moveCursor(QTextCursor::End);
+        QTest::keyClick(&view.Editor(), Qt::Key_Return);
+        QTest::keyClicks(&view.Editor(), line);
+    }
+
+    fs::path scriptPath;
+};
+
+TEST_F(ScriptEditorTest, OpensAUtf16ScriptWithItsLinesAndKeepsItsMarkerFromTheClosePrompt)
+{
+    WriteFile(scriptPath, kMarker + Utf16(u"set a\r\nrun b\r\n"));
+    CScriptView& view = Open();
+    EXPECT_EQ(Lines(view), QStringList({QStringLiteral("set a"), QStringLiteral("run b")}));
+    EXPECT_FALSE(view.IsModified());
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(view.Title(), QStringLiteral("Post-Install"));
+
+    QSignalSpy titles(&view, &CEntryEditor::titleChanged);
+    TypeLine(view, QStringLiteral("echo done"));
+    EXPECT_TRUE(view.IsModified());
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(titles.count(), 1);
+
+    answers.yes = true;
+    EXPECT_TRUE(view.QueryClose());
+    ASSERT_EQ(answers.questions.size(), 1U);
+    EXPECT_EQ(answers.questions[0], QStringLiteral("Save changes to Post-Install?"));
+    EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16(u"set a\r\nrun b\r\necho done"));
+}
+
+TEST_F(ScriptEditorTest, AnsweringNoDropsTheChanges)
+{
+    WriteFile(scriptPath, "rem old");
+    CScriptView& view = Open();
+    TypeLine(view, QStringLiteral("rem new"));
+    answers.yes = false;
+    EXPECT_TRUE(view.QueryClose());
+    EXPECT_EQ(ReadFile(scriptPath), "rem old");
+}
+
+TEST_F(ScriptEditorTest, AMissingFileOpensWithTheHeaderAndCountsAsAChange)
+{
+    CScriptView& view = Open();
+    ASSERT_EQ(answers.messages.size(), 1U);
+    EXPECT_EQ(answers.messages[0], QStringLiteral("Error opening script file: ") +
+                                       QString::fromStdString(scriptPath.string()) +
+                                       QStringLiteral(" \ncan not open file"));
+    EXPECT_EQ(answers.icons[0], dialogs::MessageIcon::Warning);
+    const QStringList lines = Lines(view);
+    ASSERT_EQ(lines.size(), 7); // six header lines, each ended by a line break
+    EXPECT_EQ(lines[0], QString(63, QLatin1Char(';')));
+    EXPECT_EQ(lines[1], QStringLiteral(";"));
+    EXPECT_EQ(lines[2], QStringLiteral("; Post-Install Script File"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("; Date Created: ")));
+    EXPECT_GT(lines[3].size(), 20);
+    EXPECT_EQ(lines[5], QString(63, QLatin1Char(';')));
+    EXPECT_TRUE(view.IsModified());
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_FALSE(fs::exists(scriptPath)); // written only when saved
+
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(ReadFile(scriptPath).substr(0, 65), std::string(63, ';') + "\r\n");
+    EXPECT_FALSE(view.IsModified());
+}
+
+TEST_F(ScriptEditorTest, TheProjectSaveRewritesAnUnchangedScript)
+{
+    WriteFile(scriptPath, "rem one\n");
+    CScriptView& view = Open();
+    WriteFile(scriptPath, "changed behind the editor's back");
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(ReadFile(scriptPath), "rem one"); // the trailing break is not kept
+    EXPECT_FALSE(view.IsModified());
+}
+
+struct ProjectSaveCase {
+    const char* name;
+    std::uint16_t type;
+    std::string expected;
+};
+
+class ScriptProjectSaveTest : public ScriptEditorTest, public ::testing::WithParamInterface<ProjectSaveCase> {};
+
+TEST_P(ScriptProjectSaveTest, KeepsUtf16OnlyInAProjectWithTypeZero)
+{
+    project.Type = GetParam().type;
+    WriteFile(scriptPath, kMarker + Utf16(u"rem caf\u00E9"));
+    Open();
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(ReadFile(scriptPath), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ScriptProjectSaveTest,
+                         ::testing::Values(ProjectSaveCase{"TypeZero", 0, kMarker + Utf16(u"rem caf\u00E9")},
+                                           ProjectSaveCase{"NoMemoryCheck", model::PACKAGE_TYPE_NO_MEMORY_CHECK,
+                                                           "rem caf\xE9"}),
+                         [](const ::testing::TestParamInfo<ProjectSaveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ScriptEditorTest, TheClosePromptKeepsUtf16WhateverTheProjectsType)
+{
+    project.Type = model::PACKAGE_TYPE_NO_MEMORY_CHECK;
+    WriteFile(scriptPath, kMarker + Utf16(u"rem"));
+    CScriptView& view = Open();
+    TypeLine(view, QStringLiteral("rem 2"));
+    answers.yes = true;
+    EXPECT_TRUE(view.QueryClose());
+    EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16(u"rem\r\nrem 2"));
+}
+
+TEST_F(ScriptEditorTest, ACharacterOutsideTheCodePageIsWrittenAsHash)
+{
+    WriteFile(scriptPath, "rem caf\xE9");
+    CScriptView& view = Open();
+    EXPECT_EQ(Lines(view), QStringList({QStringLiteral("rem caf\u00E9")}));
+    TypeLine(view, QStringLiteral("rem "));
+    view.Editor().insertPlainText(QStringLiteral("\u65E5")); // no key of the test keyboard types it
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(ReadFile(scriptPath), "rem caf\xE9\r\nrem #");
+}
+
+TEST_F(ScriptEditorTest, NoBreakSpacesSurviveTheEditor)
+{
+    WriteFile(scriptPath, "a\xA0" "b");
+    Open();
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(ReadFile(scriptPath), "a\xA0" "b");
+}
+
+struct BadFileCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+};
+
+class ScriptBadFileTest : public ScriptEditorTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(ScriptBadFileTest, OpensReadOnlyWithAWarningAndNeverWritesTheFile)
+{
+    GetParam().make(scriptPath);
+    const bool file = fs::is_regular_file(scriptPath);
+    const std::uintmax_t size = file ? fs::file_size(scriptPath) : 0;
+    const std::string before = file && size < 4096 ? ReadFile(scriptPath) : std::string();
+    CScriptView& view = Open();
+    ASSERT_EQ(answers.messages.size(), 1U);
+    EXPECT_TRUE(answers.messages[0].contains(QString::fromLatin1(GetParam().reason))) << answers.messages[0].toStdString();
+    EXPECT_TRUE(view.IsLocked());
+    EXPECT_TRUE(view.Editor().isReadOnly());
+    EXPECT_FALSE(view.IsModified());
+    EXPECT_FALSE(document.IsModified());
+
+    EXPECT_TRUE(document.Save());
+    EXPECT_TRUE(view.QueryClose());
+    if (file) {
+        EXPECT_EQ(fs::file_size(scriptPath), size);
+        if (size < 4096) {
+            EXPECT_EQ(ReadFile(scriptPath), before);
+        }
+    } else {
+        EXPECT_TRUE(fs::is_directory(scriptPath));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScriptBadFileTest,
+    ::testing::Values(BadFileCase{"Unreadable", [](const fs::path& p) { fs::create_directory(p); }, "cannot be read"},
+                      BadFileCase{"Binary", [](const fs::path& p) { WriteFile(p, std::string("MZ\0\x90\0", 5)); },
+                                  "not a text file"},
+                      BadFileCase{"Huge",
+                                  [](const fs::path& p) {
+                                      WriteFile(p, "");
+                                      fs::resize_file(p, 50u * 1024u * 1024u);
+                                  },
+                                  "too large"},
+                      BadFileCase{"InvalidUtf16", [](const fs::path& p) { WriteFile(p, kMarker + "a\0b"); },
+                                  "not valid in its encoding"}),
+    [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptEditorTest, AFailedWriteIsToldKeepsTheOldFileAndTheChanges)
+{
+    WriteFile(scriptPath, "rem old");
+    CScriptView& view = Open();
+    TypeLine(view, QStringLiteral("rem new"));
+    ASSERT_TRUE(platform::SetReadOnly(scriptPath, true));
+
+    EXPECT_FALSE(document.Save());
+    EXPECT_EQ(ReadFile(scriptPath), "rem old");
+    ASSERT_EQ(answers.messages.size(), 1U);
+    EXPECT_TRUE(answers.messages[0].startsWith(QStringLiteral("The script file")));
+    EXPECT_TRUE(view.IsModified());
+    EXPECT_TRUE(document.IsModified());
+
+    answers.yes = true;
+    EXPECT_FALSE(view.QueryClose()); // the window stays, with the text
+    ASSERT_TRUE(platform::SetReadOnly(scriptPath, false));
+    EXPECT_TRUE(view.QueryClose());
+    EXPECT_EQ(ReadFile(scriptPath), "rem old\r\nrem new");
+}
+
+TEST_F(ScriptEditorTest, AnEmptiedScriptIsSavedEmpty)
+{
+    WriteFile(scriptPath, kMarker + Utf16(u"rem"));
+    CScriptView& view = Open();
+    view.Editor().selectAll();
+    QTest::keyClick(&view.Editor(), Qt::Key_Delete);
+    EXPECT_TRUE(document.Save());
+    EXPECT_EQ(ReadFile(scriptPath), kMarker);
+}
+
+TEST_F(ScriptEditorTest, DeletingTheEntryClosesTheEditorWithoutAQuestion)
+{
+    WriteFile(scriptPath, "rem");
+    CScriptView& view = Open();
+    TypeLine(view, QStringLiteral("rem more"));
+    document.DeleteEntries({Entry(0)});
+    EXPECT_EQ(ui.closeRequests, 1);
+    EXPECT_TRUE(answers.questions.empty());
+    EXPECT_FALSE(view.IsModified());
+    EXPECT_FALSE(fs::exists(scriptPath)); // it lay in the project's scripts folder
+}
+
+TEST_F(ScriptEditorTest, UsesTheScriptsAppearanceWithItsFallbackFont)
+{
+    WriteFile(scriptPath, "rem");
+    settings::ViewSettings scripts = settings::GetViewSettings(1);
+    scripts.face.clear();
+    scripts.size = 0;
+    scripts.background = settings::Rgb(1, 2, 3);
+    ASSERT_TRUE(settings::SetViewSettings(1, scripts));
+    CScriptView& view = Open();
+    EXPECT_EQ(view.Editor().font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(view.Editor().font().pointSize(), 10);
+    EXPECT_EQ(view.Editor().palette().color(QPalette::Base), QColor(1, 2, 3));
+}
+
+TEST_F(ScriptEditorTest, OneEditorPerEntry)
+{
+    WriteFile(scriptPath, "rem");
+    Open();
+    document.OpenEntryView(Entry(0));
+    EXPECT_EQ(ui.editors.size(), 1U);
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The auto-execute command of a file entry as its properties view edits it:
+// the device path, the preview of the command, the command each category of
+// file accepts, and which controls a category does without.
+
+#include <string>
+#include <string_view>
+
+namespace views {
+
+// The destination with a closing backslash, then the file name.
+std::u16string DevicePath(std::u16string_view destination, std::u16string_view fileName);
+// `format` with every "%file%" (exact case) replaced by the device path.
+std::u16string CommandPreview(std::u16string_view format, std::u16string_view devicePath);
+// Whether the preview (already trimmed) is a command the category can run.
+bool IsAcceptedCommand(int executionType, std::u16string_view preview, std::u16string_view devicePath);
+
+struct CategoryControls {
+    bool command = true;   // Format, Preview, Reset and Refresh
+    bool wait = true;
+    bool uninstall = true;
+};
+CategoryControls ControlsOf(int executionType);
+// The help topic of the view for the category.
+std::u16string_view HelpTopicOf(int executionType);
+
+} // namespace views

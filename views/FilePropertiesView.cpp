@@ -1,0 +1,450 @@
+#include "views/FilePropertiesView.h"
+
+#include "dialogs/AutoComboBox.h"
+#include "dialogs/HelpTopic.h"
+#include "dialogs/QtText.h"
+#include "dialogs/Questions.h"
+#include "model/Catalogue.h"
+#include "model/FileKinds.h"
+#include "packager/CabInspector.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "settings/SettingsStore.h"
+#include "views/ExecuteCommand.h"
+#include "views/ViewAppearance.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+
+namespace views {
+
+namespace {
+
+using dialogs::LoadText;
+using dialogs::ToQString;
+using dialogs::ToU16;
+
+constexpr int kFileInfoSlot = 0;
+constexpr std::u16string_view kDestinationsList = u"destinations";
+constexpr std::u16string_view kTempFolder = u"\\temp\\";
+constexpr int kFieldLength = decltype(model::FILELIST::Src)::kMaxLength;
+constexpr std::size_t kFileNameLength = decltype(model::FILELIST::FileName)::kMaxLength;
+
+std::u16string WithBackslash(std::u16string_view folder)
+{
+    std::u16string text(folder);
+    if (text.empty() || text.back() != u'\\')
+        text += u'\\';
+    return text;
+}
+
+QLabel* BuddyLabel(unsigned textId, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(LoadText(textId), parent);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(LoadText(textId));
+    return label;
+}
+
+QLineEdit* LineEdit(QWidget* parent, bool readOnly)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(readOnly);
+    edit->setMaxLength(kFieldLength);
+    return edit;
+}
+
+bool IsHoneywellScanner(const model::CProject& project)
+{
+    return project.PlatformType == model::PLATFORM_HONEYWELL_SCANNER ||
+           project.Platform == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER);
+}
+
+} // namespace
+
+CFilePropertiesView::CFilePropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
+    : CEntryEditor(document, position, parent),
+      m_entry(*position),
+      m_category(model::ExecutionTypeOf(position->FileName.view()))
+{
+    BuildControls();
+    ConnectControls();
+    ApplyAppearance();
+    Load();
+}
+
+void CFilePropertiesView::BuildControls()
+{
+    m_ui.fileName = LineEdit(this, true);
+    m_ui.source = LineEdit(this, false);
+    m_ui.destination = new dialogs::CAutoComboBox(this);
+    m_ui.destination->setEditable(true);
+    m_ui.destination->setInsertPolicy(QComboBox::NoInsert); // the list changes only on Save
+    m_ui.destination->lineEdit()->setMaxLength(kFieldLength);
+    m_ui.save = new QPushButton(LoadText(res::IDS_BUTTON_SAVE), this);
+    m_ui.edit = new QPushButton(LoadText(res::IDS_BUTTON_EDIT), this);
+    m_ui.help = new QPushButton(LoadText(res::IDS_BUTTON_HELP), this);
+
+    m_ui.copyRule = new QGroupBox(LoadText(res::IDS_ATTR_COPY_RULE), this);
+    m_ui.copyAlways = new QRadioButton(LoadText(res::IDS_ATTR_ALWAYS_COPY), m_ui.copyRule);
+    m_ui.copyIfOlder = new QRadioButton(LoadText(res::IDS_ATTR_REPLACE_OLDER), m_ui.copyRule);
+    m_ui.copyIfNotExist = new QRadioButton(LoadText(res::IDS_ATTR_COPY_IF_MISSING), m_ui.copyRule);
+    auto* copyLayout = new QVBoxLayout(m_ui.copyRule);
+    for (QRadioButton* button : {m_ui.copyAlways, m_ui.copyIfOlder, m_ui.copyIfNotExist})
+        copyLayout->addWidget(button);
+    m_ui.noUninstall = new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), this);
+
+    m_ui.autoGroup = new QGroupBox(LoadText(res::IDS_AUTO_EXECUTE_GROUP), this);
+    m_ui.autoExecute = new QCheckBox(ToQString(model::ExecutionCheckBoxLabel(m_category).text), m_ui.autoGroup);
+    m_ui.wait = new QCheckBox(LoadText(res::IDS_WAIT_FOR_PROGRAM), m_ui.autoGroup);
+    m_ui.format = LineEdit(m_ui.autoGroup, false);
+    m_ui.preview = LineEdit(m_ui.autoGroup, true);
+    m_ui.uninstall = LineEdit(m_ui.autoGroup, false);
+    m_ui.reset = new QPushButton(LoadText(res::IDS_BUTTON_RESET), m_ui.autoGroup);
+    m_ui.refresh = new QPushButton(LoadText(res::IDS_BUTTON_REFRESH), m_ui.autoGroup);
+    m_ui.formatLabel = BuddyLabel(res::IDS_FORMAT, m_ui.format, m_ui.autoGroup);
+    m_ui.previewLabel = BuddyLabel(res::IDS_PREVIEW, m_ui.preview, m_ui.autoGroup);
+    m_ui.uninstallLabel = BuddyLabel(res::IDS_UNINSTALL, m_ui.uninstall, m_ui.autoGroup);
+    auto* autoLayout = new QGridLayout(m_ui.autoGroup);
+    autoLayout->addWidget(m_ui.autoExecute, 0, 0, 1, 3);
+    autoLayout->addWidget(m_ui.wait, 1, 0, 1, 3);
+    autoLayout->addWidget(m_ui.formatLabel, 2, 0);
+    autoLayout->addWidget(m_ui.format, 2, 1);
+    autoLayout->addWidget(m_ui.reset, 2, 2);
+    autoLayout->addWidget(m_ui.previewLabel, 3, 0);
+    autoLayout->addWidget(m_ui.preview, 3, 1);
+    autoLayout->addWidget(m_ui.refresh, 3, 2);
+    autoLayout->addWidget(m_ui.uninstallLabel, 4, 0);
+    autoLayout->addWidget(m_ui.uninstall, 4, 1, 1, 2);
+    autoLayout->setColumnStretch(1, 1);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(BuddyLabel(res::IDS_FILE_NAME, m_ui.fileName, this), 0, 0);
+    layout->addWidget(m_ui.fileName, 0, 1);
+    layout->addWidget(m_ui.save, 0, 2);
+    layout->addWidget(BuddyLabel(res::IDS_SOURCE_PATH, m_ui.source, this), 1, 0);
+    layout->addWidget(m_ui.source, 1, 1);
+    layout->addWidget(m_ui.edit, 1, 2);
+    m_ui.destinationLabel = BuddyLabel(res::IDS_DESTINATION_ON_DEVICE, m_ui.destination, this);
+    layout->addWidget(m_ui.destinationLabel, 2, 0);
+    layout->addWidget(m_ui.destination, 2, 1);
+    layout->addWidget(m_ui.help, 2, 2);
+    layout->addWidget(m_ui.copyRule, 3, 0, 1, 3);
+    layout->addWidget(m_ui.noUninstall, 4, 0, 1, 3);
+    layout->addWidget(m_ui.autoGroup, 5, 0, 1, 3);
+    layout->setRowStretch(6, 1);
+    layout->setColumnStretch(1, 1);
+}
+
+void CFilePropertiesView::ConnectControls()
+{
+    for (QLineEdit* edit : {m_ui.source, m_ui.format, m_ui.uninstall})
+        connect(edit, &QLineEdit::textChanged, this, &CFilePropertiesView::MarkModified);
+    connect(m_ui.source, &QLineEdit::textEdited, this, &CFilePropertiesView::OnSourceTyped);
+    connect(m_ui.destination, &QComboBox::editTextChanged, this, &CFilePropertiesView::MarkModified);
+    connect(m_ui.destination, &QComboBox::activated, this, &CFilePropertiesView::OnDestinationChanged);
+    connect(m_ui.destination->lineEdit(), &QLineEdit::editingFinished, this, &CFilePropertiesView::OnDestinationChanged);
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_ui.copyAlways), static_cast<QAbstractButton*>(m_ui.copyIfOlder),
+                                    static_cast<QAbstractButton*>(m_ui.copyIfNotExist), static_cast<QAbstractButton*>(m_ui.wait)})
+        connect(button, &QAbstractButton::clicked, this, &CFilePropertiesView::MarkModified);
+    for (QCheckBox* box : {m_ui.noUninstall, m_ui.autoExecute})
+        connect(box, &QCheckBox::clicked, this, [this] {
+            ApplyAutoExecuteRule();
+            MarkModified();
+        });
+    connect(m_ui.format, &QLineEdit::editingFinished, this, &CFilePropertiesView::RefreshPreview);
+    connect(m_ui.refresh, &QPushButton::clicked, this, &CFilePropertiesView::RefreshPreview);
+    connect(m_ui.reset, &QPushButton::clicked, this, &CFilePropertiesView::Reset);
+    connect(m_ui.save, &QPushButton::clicked, this, &CFilePropertiesView::Save);
+    connect(m_ui.edit, &QPushButton::clicked, this, &CFilePropertiesView::OpenSourceForEditing);
+    const auto help = [this] { dialogs::OpenHelpTopic(HelpTopicOf(m_category)); };
+    connect(m_ui.help, &QPushButton::clicked, this, help);
+    auto* f1 = new QShortcut(QKeySequence(QKeySequence::HelpContents), this, help);
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
+}
+
+void CFilePropertiesView::ApplyAppearance()
+{
+    ApplyColors(*this, settings::GetViewSettings(kFileInfoSlot));
+}
+
+void CFilePropertiesView::Load()
+{
+    m_ui.fileName->setText(ToQString(m_entry.FileName));
+    m_ui.source->setText(ToQString(m_entry.Src));
+    m_ui.format->setText(ToQString(m_entry.Params));
+    m_ui.uninstall->setText(ToQString(m_entry.Uninst));
+    FillDestinations();
+
+    const std::uint32_t flags = m_entry.Flags;
+    QRadioButton* rule = m_ui.copyAlways;
+    if (!(flags & model::FL_FORCE_COPY) && (flags & model::FL_REPLACE_IF_OLDER))
+        rule = m_ui.copyIfOlder;
+    else if (!(flags & (model::FL_FORCE_COPY | model::FL_REPLACE_IF_OLDER)) && (flags & model::FL_COPY_IF_NOT_EXIST))
+        rule = m_ui.copyIfNotExist;
+    rule->setChecked(true);
+    m_ui.noUninstall->setChecked(flags & model::FL_NO_UNINSTALL);
+    m_ui.autoExecute->setChecked(flags & model::FL_AUTO_EXECUTE);
+    m_ui.wait->setChecked(flags & model::FL_WAIT);
+
+    ApplyCategory();
+    if (m_ui.format->text().isEmpty())
+        Reset();
+    ApplyAutoExecuteRule();
+    m_loading = false;
+    OnDestinationChanged();
+    ApplyPlatformRule();
+}
+
+void CFilePropertiesView::FillDestinations()
+{
+    dialogs::CAutoComboBox& box = *m_ui.destination;
+    for (const std::u16string& item : settings::LoadList(kDestinationsList))
+        box.addItem(ToQString(item));
+    if (box.FindNoCase(ToQString(kTempFolder)) < 0)
+        box.addItem(ToQString(kTempFolder));
+    const std::u16string destination = m_entry.DestDir.str();
+    if (!destination.empty() && box.FindNoCase(ToQString(destination)) < 0) {
+        if (box.count() > static_cast<int>(settings::kMaxDestinations))
+            box.removeItem(box.count() - 1);
+        box.insertItem(0, ToQString(destination));
+    }
+    box.setCurrentIndex(destination.empty() ? 0 : box.FindNoCase(ToQString(destination)));
+    m_lastDestination = ToU16(box.currentText());
+}
+
+void CFilePropertiesView::ApplyCategory()
+{
+    const CategoryControls shown = ControlsOf(m_category);
+    for (QWidget* widget : {static_cast<QWidget*>(m_ui.reset), static_cast<QWidget*>(m_ui.refresh),
+                            static_cast<QWidget*>(m_ui.format), static_cast<QWidget*>(m_ui.formatLabel),
+                            static_cast<QWidget*>(m_ui.preview), static_cast<QWidget*>(m_ui.previewLabel)})
+        widget->setVisible(shown.command);
+    m_ui.wait->setVisible(shown.wait);
+    m_ui.uninstall->setVisible(shown.uninstall);
+    m_ui.uninstallLabel->setVisible(shown.uninstall);
+    m_ui.edit->setEnabled(m_category != model::EXEC_PROGRAM);
+}
+
+void CFilePropertiesView::OnDestinationChanged()
+{
+    const std::u16string destination = ToU16(m_ui.destination->currentText());
+    ApplyPlatformRule();
+    RefreshPreview();
+    if (!platform::EqualsNoCase(WithBackslash(destination), WithBackslash(m_lastDestination)))
+        MarkModified();
+    m_lastDestination = destination;
+}
+
+void CFilePropertiesView::ApplyAutoExecuteRule()
+{
+    const bool on = m_ui.autoExecute->isChecked();
+    for (QWidget* widget : {static_cast<QWidget*>(m_ui.reset), static_cast<QWidget*>(m_ui.refresh),
+                            static_cast<QWidget*>(m_ui.format), static_cast<QWidget*>(m_ui.formatLabel),
+                            static_cast<QWidget*>(m_ui.preview), static_cast<QWidget*>(m_ui.previewLabel),
+                            static_cast<QWidget*>(m_ui.wait)})
+        widget->setEnabled(on);
+    const bool uninstall = on && !m_ui.noUninstall->isChecked();
+    m_ui.uninstall->setEnabled(uninstall);
+    m_ui.uninstallLabel->setEnabled(uninstall);
+    RefreshPreview();
+}
+
+void CFilePropertiesView::ApplyPlatformRule()
+{
+    // A scanner takes every file to the same place, the same way.
+    const bool free = !IsHoneywellScanner(Document().Project());
+    for (QWidget* widget : {static_cast<QWidget*>(m_ui.destinationLabel), static_cast<QWidget*>(m_ui.destination),
+                            static_cast<QWidget*>(m_ui.copyRule), static_cast<QWidget*>(m_ui.noUninstall),
+                            static_cast<QWidget*>(m_ui.autoGroup)})
+        widget->setEnabled(free);
+}
+
+std::u16string CFilePropertiesView::DevicePathNow() const
+{
+    return DevicePath(ToU16(m_ui.destination->currentText()), ToU16(m_ui.fileName->text()));
+}
+
+void CFilePropertiesView::RefreshPreview()
+{
+    m_ui.preview->setText(ToQString(CommandPreview(ToU16(m_ui.format->text()), DevicePathNow())));
+}
+
+void CFilePropertiesView::Reset()
+{
+    m_ui.preview->clear();
+    m_ui.uninstall->clear();
+    model::FILELIST current = m_entry;
+    current.DestDir = ToU16(m_ui.destination->currentText());
+    current.FileName = ToU16(m_ui.fileName->text());
+    m_ui.format->setText(ToQString(model::DefaultCommandFormat(m_category, current)));
+    if (m_category == model::EXEC_CAB) {
+        // The uninstall line names the cabinet's application; a cabinet that
+        // cannot be inspected leaves the field empty.
+        std::u16string uninstall;
+        if (packager::AddCabUninstall(uninstall, ToU16(m_ui.source->text())))
+            m_ui.uninstall->setText(ToQString(uninstall));
+    }
+    RefreshPreview();
+}
+
+void CFilePropertiesView::OnSourceTyped(const QString& text)
+{
+    m_ui.fileName->setText(ToQString(platform::FileNameOf(ToU16(text))));
+}
+
+void CFilePropertiesView::OpenSourceForEditing()
+{
+    if (m_category == model::EXEC_PROGRAM)
+        return;
+    std::error_code ec;
+    const std::filesystem::path source = std::filesystem::absolute(platform::ToFsPath(ToU16(m_ui.source->text())), ec);
+    const QString path = QString::fromStdString(source.string());
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    // No program is associated with the file: let the user pick one. The
+    // path goes to it as one argument, never through a shell.
+    const QString program =
+        dialogs::ChooseProgram(this, ToQString(res::FormatString(res::IDS_OPEN_WITH, path.toStdU16String())));
+    if (!program.isEmpty() && !QProcess::startDetached(program, {path}))
+        dialogs::ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, path.toStdU16String())),
+                             dialogs::MessageIcon::Warning);
+}
+
+void CFilePropertiesView::MarkModified()
+{
+    if (m_loading)
+        return;
+    Document().SetModified();
+    if (m_modified)
+        return;
+    m_modified = true;
+    Q_EMIT titleChanged();
+}
+
+QString CFilePropertiesView::Title() const
+{
+    return ToQString(m_entry.FileName);
+}
+
+std::uint32_t CFilePropertiesView::FlagsFromControls() const
+{
+    std::uint32_t flags = model::FL_FORCE_COPY;
+    if (m_ui.copyIfOlder->isChecked())
+        flags = model::FL_REPLACE_IF_OLDER;
+    else if (m_ui.copyIfNotExist->isChecked())
+        flags = model::FL_COPY_IF_NOT_EXIST;
+    if (m_ui.noUninstall->isChecked())
+        flags |= model::FL_NO_UNINSTALL;
+    if (m_ui.autoExecute->isChecked())
+        flags |= model::FL_AUTO_EXECUTE;
+    if (m_ui.wait->isChecked())
+        flags |= model::FL_WAIT;
+    return flags;
+}
+
+bool CFilePropertiesView::CheckCommand()
+{
+    if (!m_ui.autoExecute->isChecked())
+        return true;
+    RefreshPreview();
+    const std::u16string preview = ToU16(m_ui.preview->text().trimmed());
+    if (IsAcceptedCommand(m_category, preview, DevicePathNow()))
+        return true;
+    dialogs::ShowMessage(this, LoadText(res::IDS_INVALID_AUTOEXEC), dialogs::MessageIcon::Information);
+    m_ui.format->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool CFilePropertiesView::CheckSource() const
+{
+    const std::u16string source = ToU16(m_ui.source->text());
+    const std::filesystem::path path = platform::ToFsPath(source);
+    std::error_code ec;
+    std::ifstream file(path, std::ios::binary);
+    if (file && !std::filesystem::is_directory(path, ec))
+        return true;
+    dialogs::ShowMessage(const_cast<CFilePropertiesView*>(this),
+                         ToQString(res::FormatString(res::IDS_FILE_DOES_NOT_EXIST, source)),
+                         dialogs::MessageIcon::Information);
+    return false;
+}
+
+bool CFilePropertiesView::CheckLengths() const
+{
+    auto* self = const_cast<CFilePropertiesView*>(this);
+    if (WithBackslash(ToU16(m_ui.destination->currentText())).size() > static_cast<std::size_t>(kFieldLength)) {
+        dialogs::ShowMessage(self, ToQString(res::FormatString(res::IDS_DESTINATION_TOO_LONG, kFieldLength)),
+                             dialogs::MessageIcon::Information);
+        m_ui.destination->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const std::u16string fileName = ToU16(m_ui.fileName->text());
+    if (fileName.size() > kFileNameLength) {
+        dialogs::ShowMessage(self,
+                             ToQString(res::FormatString(res::IDS_FILE_NAME_TOO_LONG, fileName,
+                                                         static_cast<int>(kFileNameLength))),
+                             dialogs::MessageIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+bool CFilePropertiesView::Save()
+{
+    if (!CheckCommand() || !CheckSource() || !CheckLengths())
+        return false;
+
+    const std::u16string destination = WithBackslash(ToU16(m_ui.destination->currentText()));
+    m_ui.destination->setEditText(ToQString(destination));
+    m_lastDestination = destination;
+    m_entry.Src = ToU16(m_ui.source->text());
+    m_entry.FileName = ToU16(m_ui.fileName->text());
+    m_entry.Uninst = ToU16(m_ui.uninstall->text());
+    m_entry.Params = ToU16(m_ui.format->text());
+    m_entry.DestDir = destination;
+    m_entry.Flags = FlagsFromControls();
+
+    std::vector<std::u16string> destinations;
+    for (int i = 0; i < m_ui.destination->count(); ++i)
+        destinations.push_back(ToU16(m_ui.destination->itemText(i)));
+    settings::SaveList(kDestinationsList, destinations); // a list that cannot be kept costs only the proposal
+
+    Document().ChangeEntry(EntryPosition(), m_entry);
+    m_modified = false;
+    Q_EMIT titleChanged();
+    return true;
+}
+
+bool CFilePropertiesView::Commit()
+{
+    return !m_modified || Save();
+}
+
+bool CFilePropertiesView::QueryClose()
+{
+    if (IsClosingWithoutPrompt() || !m_modified)
+        return true;
+    if (!dialogs::AskYesNo(this, ToQString(res::FormatString(res::IDS_SAVE_CHANGES, m_ui.source->text().toStdU16String()))))
+        return true;
+    // A save that stopped with a message keeps the window, so the changes
+    // the user asked to keep are not lost with it.
+    return Save();
+}
+
+} // namespace views
