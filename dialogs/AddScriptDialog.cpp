@@ -53,6 +53,7 @@ CAddScriptDlg::CAddScriptDlg(const std::u16string& projectFolder, bool preInstal
     browse->setAccessibleName(LoadText(res::IDS_SCRIPT_BROWSE));
     browse->setToolTip(LoadText(res::IDS_SCRIPT_BROWSE));
     connect(browse, &QToolButton::clicked, this, &CAddScriptDlg::Browse);
+    m_fileName->setMinimumWidth(m_fileName->fontMetrics().averageCharWidth() * 48); // room for a path
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_fileName, 1);
     fileRow->addWidget(browse);
