@@ -12,7 +12,10 @@ void CStreamOutputSink::Append(std::u16string_view text)
     std::string line = platform::ToUtf8(text);
     std::erase(line, '\r');
     std::fwrite(line.data(), 1, line.size(), m_stream);
-    std::fflush(m_stream);
+    // Flushed per line, not per call: a build of many files reports a dot
+    // per chunk, and a write per dot would cost more than the dot is worth.
+    if (line.find('\n') != std::string::npos)
+        std::fflush(m_stream);
 }
 
 int RunBatchBuild(const std::u16string& projectPath, IOutputSink& output, unsigned timeLimitMs)

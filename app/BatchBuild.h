@@ -9,8 +9,9 @@
 
 namespace app {
 
-// Writes what the output pane would receive to a C stream as it comes,
-// converting the pane's "\r\n" line breaks to the host's "\n".
+// Writes what the output pane would receive to a C stream as it comes, line
+// by line (flushed at every line break), converting the pane's "\r\n" line
+// breaks to the host's "\n".
 class CStreamOutputSink final : public IOutputSink {
 public:
     explicit CStreamOutputSink(std::FILE* stream) : m_stream(stream) {}

@@ -184,12 +184,13 @@ void CBuildRunner::Run(BuildRequest request)
 
     packager::CPackager packager(request.scrambleKey);
     packager.SetBuildThreads(request.buildThreads);
+    packager.SetChunkCompressor(request.compressor);
     model::CProject& project = *request.project;
     int result = packager.Build(project, progress);
     if (request.wrap && result == 0)
         result = packager.Wrap(project, progress);
 
-    const BuildOutcome outcome = Finish(request, result);
+    const BuildOutcome outcome = Finish(request, result, packager.LastErrorText());
 
     if (!request.wrap)
         RemoveQuietly(request.checkPackagePath);
@@ -209,7 +210,7 @@ void CBuildRunner::Run(BuildRequest request)
 
 // Reports the result; after a good build writes the project file with the new
 // counters and sizes and appends the summary.
-BuildOutcome CBuildRunner::Finish(const BuildRequest& request, int result)
+BuildOutcome CBuildRunner::Finish(const BuildRequest& request, int result, const std::u16string& refusal)
 {
     const model::CProject& project = *request.project;
     BuildOutcome outcome;
@@ -217,6 +218,8 @@ BuildOutcome CBuildRunner::Finish(const BuildRequest& request, int result)
     outcome.wrap = request.wrap;
     if (result < 0) {
         m_output.Append(ResultText(result));
+        if (!refusal.empty()) // a refused build says which limit it met
+            m_output.Append(refusal);
         return outcome;
     }
     outcome.packageBuilt = true;

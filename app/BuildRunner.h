@@ -8,6 +8,7 @@
 #include "app/OutputSink.h"
 #include "model/Project.h"
 #include "platform/ExclusiveFileLock.h"
+#include "packager/ChunkEncoder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -52,6 +53,7 @@ struct BuildRequest {
     // Called on the build thread once everything is written and reported. It
     // must not block on the user-interface thread; post the outcome there.
     std::function<void(const BuildOutcome&)> onEnded;
+    packager::ChunkCompressor compressor = packager::ChunkCompressor::CHUNK_DEFAULT; // likewise
 };
 
 class CBuildRunner final {
@@ -88,7 +90,7 @@ public:
 
 private:
     void Run(BuildRequest request);
-    BuildOutcome Finish(const BuildRequest& request, int result);
+    BuildOutcome Finish(const BuildRequest& request, int result, const std::u16string& refusal);
     void AppendSummary(const std::u16string& projectPath);
     void Join();
 

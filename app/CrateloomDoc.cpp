@@ -1,5 +1,6 @@
 #include "CrateloomDoc.h"
 
+#include "settings/Log.h"
 #include "settings/SettingsStore.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
@@ -607,6 +608,12 @@ bool CCrateloomDoc::StartBuild(bool wrap)
     request.checkFolder = m_project.BuildDir.str();
     request.scrambleKey = settings::GetScrambleKey();
     request.buildThreads = settings::GetBuildThreads();
+    const std::u16string compressorName = settings::GetCompressor();
+    const auto compressor = packager::ParseChunkCompressor(compressorName);
+    if (!compressor)
+        settings::LogError("The \"Compressor\" setting \"%s\" is none of default, smallest and zlib9; "
+                           "the default is used", platform::ToUtf8(compressorName).c_str());
+    request.compressor = compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT);
     request.projectLock = std::move(projectLock);
     request.onEnded = [this, alive = std::weak_ptr<int>(m_lifetime)](const BuildOutcome& outcome) {
         // On the build thread: hand the outcome to the user-interface thread,

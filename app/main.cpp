@@ -2,6 +2,7 @@
 
 #include "app/BatchBuild.h"
 #include "app/CommandLine.h"
+#include "app/Desktop.h"
 #include "app/FirstRun.h"
 #include "platform/Text.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     const app::StartupPlan plan = app::PlanStartup(app::JoinArguments(argc, argv));
     switch (plan.action) {
     case app::StartupPlan::Action::Batch: {
+        // No window and no toolkit: a batch build runs without a display.
         if (firstRunProblem)
             std::fprintf(stderr, "%s\n", platform::ToUtf8(*firstRunProblem).c_str());
         app::CStreamOutputSink output(stdout);
@@ -23,7 +25,6 @@ int main(int argc, char** argv)
     case app::StartupPlan::Action::Exit:
         return app::BATCH_USAGE;
     default:
-        std::fprintf(stderr, "crateloom: this build has no desktop window yet; use: crateloom -b PROJECT.vtp\n");
-        return app::BATCH_USAGE;
+        return app::RunDesktop(argc, argv, plan, firstRunProblem);
     }
 }

@@ -79,12 +79,13 @@ def check_project_text(text, what):
         sys.exit(f"make_corpus: {what} {text!r} cannot be stored in a project file")
 
 
-def write_project(project_path, name, entries):
+def write_project(project_path, name, entries, flags=1):
     """Writes a complete batch-buildable project and makes its check and output
     folders, as a new project has them (a build makes neither).
 
     entries: list of (source path relative to the project folder with '/',
-    device path with backslashes).
+    device path with backslashes). flags: every entry's copy rule (1 always
+    copy, 32 replace if older).
     """
     for folder in CHECK_FOLDER, OUTPUT_FOLDER:
         os.makedirs(os.path.join(os.path.dirname(project_path), folder), exist_ok=True)
@@ -105,7 +106,7 @@ def write_project(project_path, name, entries):
         lines += [
             f"File{number}Src={source}",
             f"File{number}Path={device_path}",
-            f"File{number}Flags=1",
+            f"File{number}Flags={flags}",
             f"File{number}Type=0",
             f"File{number}Params=",
             f"File{number}Uninst=",

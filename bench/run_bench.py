@@ -3,13 +3,18 @@
 
 Modes (--mode, several may be joined with commas, or "all"):
 
-  corpus  the fixed corpus of real files (make_corpus.py): crateloom -b, zip -9 -r,
-          tar | gzip -9, tar | pigz -9 -p 2 and gcab -c -z on the same files,
-          alternating, N rounds each; prints the ratio of our time to each of theirs.
+  corpus  the fixed corpus of real files (make_corpus.py): crateloom -b with each of
+          its chunk encoders (the default, "smallest" and "zlib9", chosen by the
+          "Compressor" setting), zip -9 -r, tar | gzip -9, tar | pigz -9 -p 2 and
+          gcab -c -z on the same files, alternating, N rounds each; prints package
+          sizes and the ratio of the default build's time to each of the others.
   large   a project of a few large generated files (default 320 MB in four
           files, mixed compressibility, deterministic): throughput and peak memory.
-  huge    one generated 1 GiB file: peak memory, which must not grow with the
-          size of a source file or of the package.
+  huge    one generated 1 GiB file: throughput and peak memory, which must not
+          grow with the size of a source file or of the package.
+  many    projects of 1,000, 10,000 and 50,000 small generated files, each once with
+          copy rule "always copy" and once with "replace if older" (a stored time
+          per file in the header): microseconds per file.
 
 Generated files are written below the work folder and removed afterwards.
 Every number is measured from outside: wall time with a monotonic clock, CPU
@@ -36,10 +41,21 @@ import make_corpus  # noqa: E402
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MIB = 1 << 20
 
-# Goals the corpus and huge modes check (on 2 cores).
-GOAL_VS_ZIP = 0.5
-GOAL_VS_PIGZ = 0.85
+# Goals the corpus, huge and many modes check (on 2 cores).
+GOAL_VS_ZIP = 0.25
+GOAL_VS_PIGZ = 0.33
+GOAL_DEFAULT_OVER_ZLIB9 = 1.000   # the default encoder's package, relative to zlib9's
+GOAL_SMALLEST_OVER_ZLIB9 = 0.975  # "smallest": at least 2.5 % smaller than zlib9's
 GOAL_HUGE_PEAK_MIB = 64
+GOAL_HUGE_MB_PER_S = 80
+GOAL_MANY_US_PER_FILE = 130
+GOAL_MANY_FILES = 50000           # the project size the per-file goal applies to
+
+# crateloom's chunk encoders: tool name -> value of the "Compressor" setting.
+ENCODERS = {"crateloom": "default", "crateloom-smallest": "smallest", "crateloom-zlib9": "zlib9"}
+ALL_TOOLS = list(ENCODERS) + ["zip", "gzip", "pigz", "gcab"]
+MANY_COUNTS = (1000, 10000, 50000)
+MANY_FLAGS = ((1, "always copy"), (32, "replace if older"))
 
 # Debian packages that provide the tools, installed on demand.
 TOOL_PACKAGES = {"zip": "zip", "pigz": "pigz", "gcab": "gcab", "gzip": "gzip", "tar": "tar"}
@@ -116,22 +132,24 @@ def run_pipeline(commands, cwd, env, stdout_path, log_path):
 class Tool:
     """One way of packing a set of files into one output file."""
 
-    def __init__(self, name, label, make_commands, output_of, stdout_is_output):
+    def __init__(self, name, label, make_commands, output_of, stdout_is_output, env_changes=None):
         self.name = name
         self.label = label
         self.make_commands = make_commands        # (job) -> list of argv lists
         self.output_of = output_of                # (job) -> output path
         self.stdout_is_output = stdout_is_output  # the last command writes the output to stdout
+        self.env_changes = env_changes or {}      # variables set for this tool alone
 
     def run(self, job):
         output = self.output_of(job)
         remove_path(output)
-        if self.name == "crateloom":
+        if self.name in ENCODERS:
             remove_path(os.path.join(job.folder, make_corpus.CHECK_FOLDER, job.package))
         stdout_path = output if self.stdout_is_output else os.path.join(job.scratch, self.name + ".out")
         log_path = os.path.join(job.scratch, self.name + ".log")
+        env = dict(job.env, **self.env_changes)
         try:
-            seconds, cpu, peak_kib = run_pipeline(self.make_commands(job), job.folder, job.env,
+            seconds, cpu, peak_kib = run_pipeline(self.make_commands(job), job.folder, env,
                                                   stdout_path, log_path)
         except RuntimeError as error:
             sys.exit(f"run_bench: {self.label} failed on {job.name}: {error}\n{tail(log_path, stdout_path)}")
@@ -155,15 +173,31 @@ def tail(*paths):
     return "\n".join(text)
 
 
-def make_tools(crateloom):
+def encoder_config(work, setting):
+    """A settings folder whose registry holds the "Compressor" setting."""
+    config = os.path.join(work, "env", "config-" + setting)
+    registry = os.path.join(config, "Tarvik", "Crateloom")
+    os.makedirs(registry, exist_ok=True)
+    with open(os.path.join(registry, "registry.ini"), "w", encoding="ascii", newline="\r\n") as ini:
+        ini.write("[Software\\Tarvik\\Crateloom]\n")
+        ini.write(f"Compressor={setting}\n")
+    return config
+
+
+def make_tools(crateloom, work):
     def archive(job, extension):
         return os.path.join(job.scratch, "out." + extension)
 
+    def crateloom_tool(name, setting):
+        label = "crateloom -b" if setting == "default" else f"crateloom -b {setting}"
+        return Tool(name, label,
+                    lambda job: [[crateloom, "-b", job.project]],
+                    lambda job: os.path.join(job.folder, make_corpus.OUTPUT_FOLDER, job.package),
+                    stdout_is_output=False,
+                    env_changes={"XDG_CONFIG_HOME": encoder_config(work, setting)})
+
     return {
-        "crateloom": Tool("crateloom", "crateloom -b",
-                          lambda job: [[crateloom, "-b", job.project]],
-                          lambda job: os.path.join(job.folder, make_corpus.OUTPUT_FOLDER, job.package),
-                          stdout_is_output=False),
+        **{name: crateloom_tool(name, setting) for name, setting in ENCODERS.items()},
         "zip": Tool("zip", "zip -9 -r",
                     lambda job: [["zip", "-9", "-r", "-q", archive(job, "zip"), job.files_folder]],
                     lambda job: archive(job, "zip"), stdout_is_output=False),
@@ -348,22 +382,25 @@ def summarize(job, tools, results):
             "peak_rss_mib": max(run.peak_kib for run in runs) / 1024,
         })
     ours = next((row for row in rows if row["name"] == "crateloom"), None)
+    zlib9 = next((row for row in rows if row["name"] == "crateloom-zlib9"), None)
     for row in rows:
         row["ours_over_theirs"] = ours["median_s"] / row["median_s"] if ours and row["median_s"] > 0 else None
+        row["size_over_zlib9"] = row["output_bytes"] / zlib9["output_bytes"] if zlib9 else None
     return rows
 
 
 def print_table(job, rows):
     print(f"\n{job.name}: {len(job.file_list)} file(s), {job.input_bytes / 1e6:.1f} MB in")
-    header = (f"{'tool':<20} {'median s':>9} {'MB/s':>8} {'CPU s':>8} {'output MB':>10} "
-              f"{'out/in':>7} {'peak RSS MiB':>13} {'ours/theirs':>12}")
+    header = (f"{'tool':<24} {'median s':>9} {'MB/s':>8} {'CPU s':>8} {'output bytes':>13} "
+              f"{'out/in':>7} {'vs zlib9':>9} {'peak RSS MiB':>13} {'ours/theirs':>12}")
     print(header)
     print("-" * len(header))
     for row in rows:
         ratio = "" if row["name"] == "crateloom" or row["ours_over_theirs"] is None \
             else f"{row['ours_over_theirs']:.2f}"
-        print(f"{row['tool']:<20} {row['median_s']:9.2f} {row['mb_per_s']:8.1f} {row['cpu_s']:8.2f} "
-              f"{row['output_bytes'] / 1e6:10.2f} {row['output_bytes'] / job.input_bytes:7.3f} "
+        versus = "" if row["size_over_zlib9"] is None else f"{row['size_over_zlib9']:.4f}"
+        print(f"{row['tool']:<24} {row['median_s']:9.2f} {row['mb_per_s']:8.1f} {row['cpu_s']:8.2f} "
+              f"{row['output_bytes']:13d} {row['output_bytes'] / job.input_bytes:7.3f} {versus:>9} "
               f"{row['peak_rss_mib']:13.1f} {ratio:>12}")
 
 
@@ -379,12 +416,21 @@ def goal_lines(mode, job, rows):
                 ratio = by_name[name]["ours_over_theirs"]
                 lines.append((f"build time / {by_name[name]['tool']} time = {ratio:.2f} (goal <= {goal})",
                               ratio <= goal))
+        if "crateloom-zlib9" in by_name:
+            for name, goal, text in (("crateloom", GOAL_DEFAULT_OVER_ZLIB9, "default"),
+                                     ("crateloom-smallest", GOAL_SMALLEST_OVER_ZLIB9, "smallest")):
+                if name in by_name:
+                    ratio = by_name[name]["size_over_zlib9"]
+                    lines.append((f"{text} package / zlib9 package = {ratio:.4f} (goal <= {goal:.3f})",
+                                  ratio <= goal))
     if mode == "huge":
-        peak = by_name["crateloom"]["peak_rss_mib"]
+        row = by_name["crateloom"]
         gib = 1 << 30
         size = f"{job.input_bytes / gib:g} GiB" if job.input_bytes >= gib else f"{job.input_bytes / MIB:g} MiB"
-        lines.append((f"peak RSS for one {size} file = {peak:.1f} MiB (goal < {GOAL_HUGE_PEAK_MIB} MiB)",
-                      peak < GOAL_HUGE_PEAK_MIB))
+        lines.append((f"peak RSS for one {size} file = {row['peak_rss_mib']:.1f} MiB "
+                      f"(goal < {GOAL_HUGE_PEAK_MIB} MiB)", row["peak_rss_mib"] < GOAL_HUGE_PEAK_MIB))
+        lines.append((f"throughput for one {size} file = {row['mb_per_s']:.1f} MB/s "
+                      f"(goal >= {GOAL_HUGE_MB_PER_S} MB/s)", row["mb_per_s"] >= GOAL_HUGE_MB_PER_S))
     return lines
 
 
@@ -400,6 +446,113 @@ def print_memory_growth(modes):
         (small_in, small_peak), (big_in, big_peak) = peaks["large"], peaks["huge"]
         print(f"crateloom peak RSS: {small_peak:.1f} MiB for {small_in / 1e6:.0f} MB, "
               f"{big_peak:.1f} MiB for {big_in / 1e6:.0f} MB ({big_peak - small_peak:+.1f} MiB)")
+
+
+# ---- many small files -----------------------------------------------------------------------
+
+def generate_small_files(folder, count, seed=7):
+    """`count` small files of source-like text (200 to 3,000 bytes), 100 to a folder."""
+    rng = random.Random(seed)
+    pool = text_pool(rng, 1 * MIB)
+    relatives = []
+    for number in range(count):
+        relative = f"files/d{number // 100:03d}/f{number:05d}.txt"
+        path = os.path.join(folder, relative)
+        if number % 100 == 0:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+        size = rng.randint(200, 3000)
+        start = rng.randrange(len(pool) - size)
+        with open(path, "wb") as out:
+            out.write(pool[start:start + size])
+        os.utime(path, (make_corpus.FIXED_TIME, make_corpus.FIXED_TIME))
+        relatives.append(relative)
+    return relatives
+
+
+def many_jobs(work, env, counts):
+    """One job per (count, copy rule); the files are made once for the largest count."""
+    folder = os.path.join(work, "many")
+    remove_path(folder)
+    os.makedirs(folder)
+    largest = max(counts)
+    print(f"many: generating {largest} small files ...", flush=True)
+    relatives = generate_small_files(folder, largest)
+    jobs = []
+    for count in counts:
+        chosen = relatives[:count]
+        entries = [(relative, make_corpus.DEVICE_FOLDER + relative[len("files/"):].replace("/", "\\"))
+                   for relative in chosen]
+        input_bytes = sum(os.path.getsize(os.path.join(folder, relative)) for relative in chosen)
+        for flags, rule in MANY_FLAGS:
+            name = f"Many{count}r{flags}"
+            project = os.path.join(folder, name + ".vtp")
+            make_corpus.write_project(project, name, entries, flags)
+            job = Job(f"many {count} files, {rule}", folder, project, name + ".pcg", "files", chosen,
+                      input_bytes, scratch_of(work), env)
+            job.count = count
+            job.rule = rule
+            jobs.append(job)
+    return folder, jobs
+
+
+def run_many(work, env, tools, rounds, counts):
+    folder, jobs = many_jobs(work, env, counts)
+    rows = []
+    try:
+        warm_cache(jobs[-1])
+        for job in jobs:
+            for tool in tools:
+                runs = [tool.run(job) for _ in range(rounds)]
+                seconds = statistics.median(run.seconds for run in runs)
+                row = {"tool": tool.label, "name": tool.name, "files": job.count, "rule": job.rule,
+                       "rounds": rounds, "median_s": seconds,
+                       "us_per_file": seconds / job.count * 1e6,
+                       "cpu_s": statistics.median(run.cpu_seconds for run in runs),
+                       "output_bytes": runs[-1].output_bytes,
+                       "peak_rss_mib": max(run.peak_kib for run in runs) / 1024}
+                rows.append(row)
+                print(f"  {job.name:<40} {tool.label:<24} {seconds:8.2f} s {row['us_per_file']:8.1f} us/file",
+                      flush=True)
+    finally:
+        remove_path(folder)
+    print(f"\nmany small files ({rounds} rounds each)")
+    header = (f"{'tool':<24} {'files':>7} {'copy rule':<17} {'median s':>9} {'us/file':>8} {'CPU s':>8} "
+              f"{'output MB':>10} {'peak RSS MiB':>13}")
+    print(header)
+    print("-" * len(header))
+    for row in rows:
+        print(f"{row['tool']:<24} {row['files']:>7} {row['rule']:<17} {row['median_s']:9.2f} "
+              f"{row['us_per_file']:8.1f} {row['cpu_s']:8.2f} {row['output_bytes'] / 1e6:10.2f} "
+              f"{row['peak_rss_mib']:13.1f}")
+    goals = []
+    for row in rows:
+        if row["name"] == "crateloom" and row["files"] == GOAL_MANY_FILES:
+            goals.append((f"{row['files']} small files, {row['rule']}: {row['us_per_file']:.1f} us per file "
+                          f"(goal <= {GOAL_MANY_US_PER_FILE})", row["us_per_file"] <= GOAL_MANY_US_PER_FILE))
+    return rows, goals
+
+
+def machine_description():
+    """The processor, its count and the kernel: figures hold only for the machine they ran on."""
+    model = "unknown processor"
+    try:
+        with open("/proc/cpuinfo", encoding="ascii", errors="replace") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    memory = ""
+    try:
+        with open("/proc/meminfo", encoding="ascii") as info:
+            kib = int(info.readline().split()[1])
+            memory = f", {kib / (1 << 20):.0f} GiB memory"
+    except (OSError, ValueError, IndexError):
+        pass
+    load = os.getloadavg()[0] if hasattr(os, "getloadavg") else 0.0
+    return (f"{model}, {os.cpu_count()} CPU(s){memory}, Linux {os.uname().release}, "
+            f"load average {load:.1f} at the start")
 
 
 # ---- set-up ---------------------------------------------------------------------------------
@@ -449,15 +602,18 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                      formatter_class=argparse.RawDescriptionHelpFormatter,
                                      epilog=__doc__.split("\n\n", 1)[1])
-    parser.add_argument("--mode", default="corpus", help="corpus, large, huge, or all (default: corpus)")
+    parser.add_argument("--mode", default="corpus", help="corpus, large, huge, many, or all (default: corpus)")
     parser.add_argument("--rounds", type=int, default=5, help="rounds per tool (default: 5)")
     parser.add_argument("--huge-rounds", type=int, default=1, help="rounds for the 1 GiB file (default: 1)")
+    parser.add_argument("--many-rounds", type=int, default=3, help="rounds per many-files project (default: 3)")
+    parser.add_argument("--many-counts", default=",".join(str(count) for count in MANY_COUNTS),
+                        help="file counts of the many-files projects (default: %(default)s)")
     parser.add_argument("--crateloom", default=os.path.join(REPO, "build", "app", "crateloom"),
                         help="the crateloom executable (default: %(default)s)")
     parser.add_argument("--build", action="store_true", help="build crateloom first when it is missing")
     parser.add_argument("--tools", default=None,
-                        help="comma-separated subset of crateloom,zip,gzip,pigz,gcab "
-                             "(default: all for corpus, crateloom for large and huge)")
+                        help="comma-separated subset of " + ",".join(ALL_TOOLS) +
+                             " (default: all for corpus, crateloom for large, huge and many)")
     parser.add_argument("--large-mb", type=int, default=320, help="size of the large project (default: 320)")
     parser.add_argument("--huge-mib", type=int, default=1024, help="size of the huge file (default: 1024)")
     parser.add_argument("--cpus", type=int, default=2, help="CPUs to run on, 0 for all (default: 2)")
@@ -466,12 +622,16 @@ def parse_args():
     parser.add_argument("--json", help="also write the results to this file")
     parser.add_argument("--check", action="store_true", help="exit with 1 when a goal is not met")
     args = parser.parse_args()
-    modes = ["corpus", "large", "huge"] if args.mode == "all" else args.mode.split(",")
+    modes = ["corpus", "large", "huge", "many"] if args.mode == "all" else args.mode.split(",")
     for mode in modes:
-        if mode not in ("corpus", "large", "huge"):
+        if mode not in ("corpus", "large", "huge", "many"):
             parser.error(f"unknown mode {mode}")
-    if args.rounds < 1 or args.huge_rounds < 1:
+    if args.rounds < 1 or args.huge_rounds < 1 or args.many_rounds < 1:
         parser.error("rounds must be at least 1")
+    try:
+        args.counts = [int(count) for count in args.many_counts.split(",") if count]
+    except ValueError:
+        parser.error("--many-counts takes numbers")
     args.modes = modes
     return args
 
@@ -484,32 +644,43 @@ def large_sizes(total_mb):
 
 def main():
     args = parse_args()
-    all_tools = ["crateloom", "zip", "gzip", "pigz", "gcab"]
     chosen = {}
     for mode in args.modes:
         if args.tools:
             names = [name for name in args.tools.split(",") if name]
-            unknown = [name for name in names if name not in all_tools]
+            unknown = [name for name in names if name not in ALL_TOOLS]
             if unknown:
                 sys.exit(f"run_bench: unknown tool {', '.join(unknown)}")
         else:
-            names = all_tools if mode == "corpus" else ["crateloom"]
-        chosen[mode] = ["crateloom"] if mode == "huge" else names
+            names = ALL_TOOLS if mode == "corpus" else ["crateloom"]
+        # Only crateloom builds the huge file and the many-files projects.
+        chosen[mode] = [name for name in names if name in ENCODERS] if mode in ("huge", "many") else names
     needed = {name for names in chosen.values() for name in names}
     crateloom = os.path.abspath(args.crateloom)
-    if "crateloom" in needed:
+    if needed & set(ENCODERS):
         crateloom = ensure_crateloom(crateloom, args.build)
     ensure_tools(needed)
     cpus = pin_cpus(args.cpus)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     env = isolated_env(work)
-    tools = make_tools(crateloom)
-    print(f"{cpus} CPU(s), work folder {work}, crateloom {crateloom}")
+    tools = make_tools(crateloom, work)
+    machine = machine_description()
+    print(f"{cpus} CPU(s) used of: {machine}")
+    print(f"work folder {work}, crateloom {crateloom}")
 
-    report = {"cpus": cpus, "modes": {}}
+    report = {"cpus": cpus, "machine": machine, "modes": {}}
     all_goals = []
     for mode in args.modes:
+        if mode == "many":
+            rows, goals = run_many(work, env, [tools[name] for name in chosen[mode]], args.many_rounds,
+                                   args.counts)
+            for text, met in goals:
+                print(f"  {'met    ' if met else 'NOT MET'} {text}")
+            print()
+            all_goals += goals
+            report["modes"][mode] = {"rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+            continue
         if mode == "corpus":
             job = corpus_job(work, env)
             rounds = args.rounds

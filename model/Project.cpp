@@ -4,6 +4,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -19,17 +20,13 @@ constexpr std::u16string_view kCheckedWithBackslash = u"checked\\";
 constexpr std::u16string_view kCheckedWithSlash = u"checked/";
 
 // The project folder the check folder lives in: the check folder with its
-// last "checked" component removed, or empty when it has none. The last
-// occurrence is taken so that a project folder which itself lies below some
-// other "checked" folder still gives the right base.
+// first "checked" component removed, or empty when it has none. An
+// occurrence at the very start does not count.
 std::u16string ProjectFolderOfCheckFolder(std::u16string_view buildDir)
 {
     std::size_t found = std::u16string_view::npos;
-    for (const std::u16string_view marker : {kCheckedWithBackslash, kCheckedWithSlash}) {
-        const std::size_t at = buildDir.rfind(marker);
-        if (at != std::u16string_view::npos && at >= 1 && (found == std::u16string_view::npos || at > found))
-            found = at;
-    }
+    for (const std::u16string_view marker : {kCheckedWithBackslash, kCheckedWithSlash})
+        found = std::min(found, buildDir.find(marker, 1));
     if (found == std::u16string_view::npos)
         return {};
     std::u16string base(buildDir);

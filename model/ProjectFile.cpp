@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -38,9 +38,16 @@ std::u16string Unsigned(std::uint64_t value)
     return platform::ToU16Unsigned(value);
 }
 
-std::u16string FileKey(std::size_t n, std::u16string_view suffix)
+// What a read of an INI value keeps: limit-1 characters, less a trailing
+// first half of a surrogate pair.
+std::u16string CutAsRead(std::u16string_view value, std::size_t limit)
 {
-    return u"File" + Unsigned(n) + std::u16string(suffix);
+    if (value.size() > limit - 1) {
+        value = value.substr(0, limit - 1);
+        if (!value.empty() && value.back() >= 0xD800 && value.back() < 0xDC00)
+            value.remove_suffix(1);
+    }
+    return std::u16string(value);
 }
 
 class ProjectReader final {
@@ -133,32 +140,78 @@ private:
             PlatformCode(PlatformOfShortName(m_project.Platform)).value_or(CODE_NOT_IN_CATALOGUE);
     }
 
+    // The fields of entry keys "File<n><field>", in the order of kEntryFields.
+    static constexpr std::u16string_view kEntryFields[] = {u"src", u"path", u"flags", u"type", u"params", u"uninst"};
+    enum EntryField { FIELD_SRC, FIELD_PATH, FIELD_FLAGS, FIELD_TYPE, FIELD_PARAMS, FIELD_UNINST, FIELD_COUNT };
+    struct RawEntry {
+        std::optional<std::u16string> fields[FIELD_COUNT];
+    };
+
+    // The entry number and field of a key "File<n><field>" (letters in any
+    // case, n written without leading zeros), or false.
+    static bool ParseEntryKey(std::u16string_view key, std::size_t& number, int& field)
+    {
+        constexpr std::u16string_view kPrefix = u"file";
+        if (key.size() <= kPrefix.size() || !platform::EqualsNoCase(key.substr(0, kPrefix.size()), kPrefix))
+            return false;
+        std::size_t at = kPrefix.size();
+        if (at >= key.size() || key[at] < u'1' || key[at] > u'9')
+            return false;
+        number = 0;
+        for (; at < key.size() && key[at] >= u'0' && key[at] <= u'9'; ++at) {
+            if (number > std::numeric_limits<std::size_t>::max() / 20)
+                return false;
+            number = number * 10 + static_cast<std::size_t>(key[at] - u'0');
+        }
+        const std::u16string_view rest = key.substr(at);
+        for (int i = 0; i < FIELD_COUNT; ++i) {
+            if (platform::EqualsNoCase(rest, kEntryFields[i])) {
+                field = i;
+                return true;
+            }
+        }
+        return false;
+    }
+
     void ReadEntries()
     {
         m_project.ClearEntries();
-        // One pass over the section instead of a document scan per key keeps
-        // large projects fast.
-        std::unordered_map<std::u16string, std::u16string> values;
-        for (auto& [key, value] : m_ini.SectionEntries(PROJECT_SECTION_FILES, kLongTextLimit))
-            values.try_emplace(platform::ToLower(key), std::move(value)); // the first of repeated keys wins
-        const auto get = [&values](std::size_t n, std::u16string_view suffix, std::size_t limit) {
-            const auto found = values.find(platform::ToLower(FileKey(n, suffix)));
-            return found == values.end() ? std::u16string() : platform::Truncate(found->second, limit - 1);
+        // One pass over the section, each key parsed into its entry and field,
+        // keeps large projects fast: no lookup per key, no copy of the section.
+        // Entries are read from 1 up to the first without a source, so no
+        // number beyond the count of keys can matter.
+        std::vector<RawEntry> raw;
+        std::size_t keys = 0;
+        m_ini.ForEachSectionEntry(PROJECT_SECTION_FILES, [&keys](std::u16string_view, std::u16string_view) { ++keys; });
+        m_ini.ForEachSectionEntry(PROJECT_SECTION_FILES, [&](std::u16string_view key, std::u16string_view value) {
+            std::size_t number = 0;
+            int field = 0;
+            if (!ParseEntryKey(key, number, field) || number > keys)
+                return;
+            if (raw.size() < number)
+                raw.resize(std::max(number, std::min(keys, raw.size() * 2)));
+            std::optional<std::u16string>& slot = raw[number - 1].fields[field];
+            if (!slot) // the first of repeated keys wins
+                slot = CutAsRead(value, kLongTextLimit);
+        });
+        const auto get = [&raw](std::size_t n, int field, std::size_t limit) {
+            const std::optional<std::u16string>& value = raw[n - 1].fields[field];
+            return value ? platform::Truncate(*value, limit - 1) : std::u16string();
         };
 
-        for (std::size_t n = 1;; ++n) {
-            const std::u16string src = get(n, u"Src", kLongTextLimit);
+        for (std::size_t n = 1; n <= raw.size(); ++n) {
+            const std::u16string src = get(n, FIELD_SRC, kLongTextLimit);
             if (src.empty())
                 return;
             FILELIST entry;
             entry.Src = src;
-            SplitDevicePath(get(n, u"Path", kLongTextLimit), entry);
-            entry.Flags = platform::ParseDecimal32(get(n, u"Flags", kNumberLimit));
+            SplitDevicePath(get(n, FIELD_PATH, kLongTextLimit), entry);
+            entry.Flags = platform::ParseDecimal32(get(n, FIELD_FLAGS, kNumberLimit));
             if (m_project.PlatformType == PLATFORM_ANDROID)
                 entry.Flags &= ~std::uint32_t{FL_RESERVED_40};
-            entry.Type = static_cast<std::uint8_t>(platform::ParseDecimal32(get(n, u"Type", kNumberLimit)));
-            entry.Params = get(n, u"Params", kLongTextLimit);
-            entry.Uninst = get(n, u"Uninst", kLongTextLimit);
+            entry.Type = static_cast<std::uint8_t>(platform::ParseDecimal32(get(n, FIELD_TYPE, kNumberLimit)));
+            entry.Params = get(n, FIELD_PARAMS, kLongTextLimit);
+            entry.Uninst = get(n, FIELD_UNINST, kLongTextLimit);
             // Stored entries are taken as they are, without AddEntry's rules.
             m_project.Files.push_back(std::move(entry));
         }
@@ -208,20 +261,26 @@ void WriteInfo(CIniFile& ini, const CProject& p)
 void WriteEntries(CIniFile& ini, const CProject& p)
 {
     // Rewritten from scratch, so entries removed from the project leave no
-    // stale keys and the section always stands last.
-    std::vector<std::pair<std::u16string, std::u16string>> keys;
-    keys.reserve(p.Files.size() * 6);
+    // stale keys and the section always stands last. The lines are made
+    // ready here and handed over, one string each.
+    std::vector<std::u16string> lines;
+    lines.reserve(p.Files.size() * 6);
+    const auto add = [&lines](const std::u16string& number, std::u16string_view field, std::u16string_view value) {
+        std::u16string& line = lines.emplace_back();
+        line.reserve(4 + number.size() + field.size() + 1 + value.size());
+        line.append(u"File").append(number).append(field).append(u"=").append(value);
+    };
     std::size_t n = 0;
     for (const FILELIST& entry : p.Files) {
-        ++n;
-        keys.emplace_back(FileKey(n, u"Src"), entry.Src.str());
-        keys.emplace_back(FileKey(n, u"Path"), DevicePathOf(entry));
-        keys.emplace_back(FileKey(n, u"Flags"), Signed(entry.Flags));
-        keys.emplace_back(FileKey(n, u"Type"), Unsigned(entry.Type));
-        keys.emplace_back(FileKey(n, u"Params"), entry.Params.str());
-        keys.emplace_back(FileKey(n, u"Uninst"), entry.Uninst.str());
+        const std::u16string number = Unsigned(++n);
+        add(number, u"Src", entry.Src.view());
+        add(number, u"Path", DevicePathOf(entry));
+        add(number, u"Flags", Signed(entry.Flags));
+        add(number, u"Type", Unsigned(entry.Type));
+        add(number, u"Params", entry.Params.view());
+        add(number, u"Uninst", entry.Uninst.view());
     }
-    ini.ReplaceSection(PROJECT_SECTION_FILES, keys);
+    ini.ReplaceSectionLines(PROJECT_SECTION_FILES, std::move(lines));
 }
 
 } // namespace
@@ -269,6 +328,14 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
     WriteOptions(ini, project);
     WriteInfo(ini, project);
     WriteEntries(ini, project);
+    if (!ini.FitsReader()) {
+        // Saving it would leave a file that no later open could read.
+        settings::LogError("The project file %s is not saved: it would hold %zu characters in %zu lines, more than "
+                           "the %zu characters or %zu lines a project file can hold",
+                           path.string().c_str(), ini.CharacterCount(), ini.LineCount(),
+                           platform::CIniFile::kMaxCharacters, platform::CIniFile::kMaxLines);
+        return false;
+    }
     if (!ini.Save(path)) {
         settings::LogError("Cannot save the project file %s", path.string().c_str());
         return false;

@@ -6,8 +6,9 @@
 
 namespace packager {
 
-CChunkEncodePool::CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey)
-    : m_options(options), m_scrambleKey(scrambleKey)
+CChunkEncodePool::CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey,
+                                   ChunkCompressor compressor)
+    : m_options(options), m_scrambleKey(scrambleKey), m_compressor(compressor)
 {
     try {
         m_workers.reserve(threads);
@@ -19,6 +20,8 @@ CChunkEncodePool::CChunkEncodePool(unsigned threads, std::uint8_t options, std::
     // Sized only now, from the workers that really run; no job is shared
     // with them before the first Submit.
     m_jobs.resize(m_workers.empty() ? 1 : m_workers.size() * kJobsPerThread);
+    if (m_workers.empty() && (m_options & pcg::OPT_COMPRESS) != 0)
+        m_ownEncoder = MakeChunkEncoder(m_compressor);
 }
 
 CChunkEncodePool::~CChunkEncodePool()
@@ -48,7 +51,7 @@ void CChunkEncodePool::Submit()
     ENCODEJOB& job = Next();
     ++m_inFlight;
     if (m_workers.empty()) {
-        Encode(job);
+        Encode(job, m_ownEncoder.get());
         job.done = true;
         return;
     }
@@ -87,6 +90,9 @@ void CChunkEncodePool::ReleaseOldest()
 
 void CChunkEncodePool::Work()
 {
+    // Each worker's encoder is its own: encoders keep working memory.
+    const std::unique_ptr<IChunkEncoder> encoder =
+        (m_options & pcg::OPT_COMPRESS) != 0 ? MakeChunkEncoder(m_compressor) : nullptr;
     for (;;) {
         ENCODEJOB* job = nullptr;
         {
@@ -97,7 +103,7 @@ void CChunkEncodePool::Work()
             job = m_queue.front();
             m_queue.pop_front();
         }
-        Encode(*job);
+        Encode(*job, encoder.get());
         {
             const std::lock_guard lock(m_mutex);
             job->done = true;
@@ -107,9 +113,13 @@ void CChunkEncodePool::Work()
     }
 }
 
-void CChunkEncodePool::Encode(ENCODEJOB& job) const
+void CChunkEncodePool::Encode(ENCODEJOB& job, IChunkEncoder* encoder) const
 {
-    job.result = pcg::EncodeChunk(job.piece.data(), job.size, m_options, m_scrambleKey, job.stored);
+    if ((m_options & pcg::OPT_COMPRESS) != 0 && encoder == nullptr) {
+        job.result = PKG_E_MEMORY; // the encoder's state could not be allocated
+        return;
+    }
+    job.result = pcg::EncodeChunk(encoder, job.piece.data(), job.size, m_options, m_scrambleKey, job.stored);
 }
 
 } // namespace packager

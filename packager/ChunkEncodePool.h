@@ -1,9 +1,10 @@
 #pragma once
 // Encodes the pieces of a package's data area (compress, scramble) on worker
 // threads while the caller takes the results back strictly in the order it
-// handed the pieces in. Every chunk is a zlib stream of its own, so the stored
-// bytes do not depend on which thread encoded them: a build on several threads
-// writes the same package as one on a single thread.
+// handed the pieces in. Every chunk is a zlib stream of its own, and every
+// thread has an encoder of its own whose output depends only on the piece, so
+// the stored bytes do not depend on which thread encoded them: a build on
+// several threads writes the same package as one on a single thread.
 //
 // The pool owns a fixed ring of jobs, a few per worker, and nothing more: the
 // caller fills the next free job, submits it, and must take back the oldest
@@ -13,10 +14,13 @@
 // With no worker threads, Submit encodes on the caller's thread at once; that
 // is the one-thread build. Only the thread that created the pool calls it.
 
+#include "packager/ChunkEncoder.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,7 +44,8 @@ public:
 
     // `threads` workers (0: encode on the caller's thread). When the system
     // refuses to start a thread, the pool runs with those that did start.
-    CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey);
+    CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey,
+                     ChunkCompressor compressor = ChunkCompressor::CHUNK_DEFAULT);
     // Stops the workers, dropping the jobs not yet started, and joins them.
     ~CChunkEncodePool();
     CChunkEncodePool(const CChunkEncodePool&) = delete;
@@ -65,10 +70,12 @@ public:
 
 private:
     void Work();
-    void Encode(ENCODEJOB& job) const;
+    void Encode(ENCODEJOB& job, IChunkEncoder* encoder) const;
 
     const std::uint8_t m_options;
     const std::uint8_t m_scrambleKey;
+    const ChunkCompressor m_compressor;
+    std::unique_ptr<IChunkEncoder> m_ownEncoder; // the caller's, when there is no worker
     std::vector<ENCODEJOB> m_jobs; // the ring
     std::size_t m_oldest = 0;      // ring position of the oldest job in flight
     std::size_t m_inFlight = 0;    // jobs submitted and not yet released

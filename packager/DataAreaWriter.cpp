@@ -1,11 +1,13 @@
 #include "packager/DataAreaWriter.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace packager {
 
-CDataAreaWriter::CDataAreaWriter(CSafeFile& dataArea, std::uint8_t options, std::uint8_t scrambleKey)
-    : m_dataArea(dataArea), m_options(options), m_scrambleKey(scrambleKey)
+CDataAreaWriter::CDataAreaWriter(CSafeFile& dataArea, std::uint8_t options, std::uint8_t scrambleKey,
+                                 ChunkCompressor compressor)
+    : m_dataArea(dataArea), m_options(options), m_scrambleKey(scrambleKey), m_compressor(compressor)
 {
     m_index.Reserve(static_cast<std::int32_t>(pcg::PIECE_SIZE));
     m_stored.reserve(pcg::MAX_STORED_CHUNK);
@@ -14,9 +16,31 @@ CDataAreaWriter::CDataAreaWriter(CSafeFile& dataArea, std::uint8_t options, std:
 int CDataAreaWriter::Write(const std::uint8_t* piece, std::size_t size, std::u16string_view name,
                            std::uint16_t flags)
 {
-    if (const int result = pcg::EncodeChunk(piece, size, m_options, m_scrambleKey, m_stored); result != PKG_OK)
+    if ((m_options & pcg::OPT_COMPRESS) != 0 && !m_encoder) {
+        m_encoder = MakeChunkEncoder(m_compressor);
+        if (!m_encoder)
+            return PKG_E_MEMORY;
+    }
+    if (const int result = pcg::EncodeChunk(m_encoder.get(), piece, size, m_options, m_scrambleKey, m_stored);
+        result != PKG_OK)
         return result;
     return Append(m_stored, static_cast<std::uint16_t>(size), name, flags);
+}
+
+// The byte buffer grows by what is asked plus a fixed step (Part 2.1); asking
+// for as much again as it holds makes the index grow geometrically instead.
+bool CDataAreaWriter::MakeIndexRoom(std::size_t nameLength)
+{
+    const std::size_t entry = 4 + 2 + 2 + 4 + 2 * (nameLength + 1) + 2;
+    const std::size_t free = static_cast<std::size_t>(m_index.Capacity() - m_index.Length());
+    if (entry <= free)
+        return true;
+    constexpr std::size_t kMaxStep = std::size_t{1} << 28;
+    const std::size_t step = std::max(entry, std::min(static_cast<std::size_t>(m_index.Length()), kMaxStep));
+    if (static_cast<std::size_t>(m_index.Length()) + step + 1024 >
+        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    return m_index.Reserve(static_cast<std::int32_t>(step));
 }
 
 int CDataAreaWriter::Append(const std::vector<std::uint8_t>& stored, std::uint16_t origSize,
@@ -29,7 +53,7 @@ int CDataAreaWriter::Append(const std::vector<std::uint8_t>& stored, std::uint16
     if (!m_dataArea.Write(stored.data(), stored.size()))
         return PKG_E_WRITE;
     const pcg::CHUNK chunk{m_offset, static_cast<std::uint16_t>(stored.size()), origSize, flags};
-    if (!pcg::PushIndexEntry(m_index, chunk, name))
+    if (!MakeIndexRoom(name.size()) || !pcg::PushIndexEntry(m_index, chunk, name))
         return PKG_E_MEMORY;
     m_offset += static_cast<std::uint32_t>(stored.size());
     ++m_chunks;

@@ -1,14 +1,19 @@
 #pragma once
 // Appends the stored chunks of a package's data area, in index order, and
 // collects their index entries. Encoding a piece (compress, scramble) is a
-// separate pure step, pcg::EncodeChunk, so that pieces can be encoded on
-// other threads while one writer appends the results in order.
+// separate step, pcg::EncodeChunk, so that pieces can be encoded on other
+// threads while one writer appends the results in order.
+//
+// The index grows geometrically: a package of many small files appends its
+// entries in time proportional to their number.
 
+#include "packager/ChunkEncoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
 #include "packager/SafeFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +21,8 @@ namespace packager {
 
 class CDataAreaWriter final {
 public:
-    CDataAreaWriter(CSafeFile& dataArea, std::uint8_t options, std::uint8_t scrambleKey);
+    CDataAreaWriter(CSafeFile& dataArea, std::uint8_t options, std::uint8_t scrambleKey,
+                    ChunkCompressor compressor = ChunkCompressor::CHUNK_DEFAULT);
 
     // Encodes one piece (at most 64000 bytes) and appends it.
     int Write(const std::uint8_t* piece, std::size_t size, std::u16string_view name, std::uint16_t flags);
@@ -31,9 +37,13 @@ public:
     std::uint32_t ChunkCount() const { return m_chunks; }
 
 private:
+    bool MakeIndexRoom(std::size_t nameLength);
+
     CSafeFile& m_dataArea;
     std::uint8_t m_options;
     std::uint8_t m_scrambleKey;
+    ChunkCompressor m_compressor;
+    std::unique_ptr<IChunkEncoder> m_encoder; // made for the first Write
     CMemBuf m_index;
     std::vector<std::uint8_t> m_stored;
     std::uint32_t m_offset = 0;

@@ -1,7 +1,7 @@
 #include "packager/EntryPacker.h"
 
 #include "packager/PackageFormat.h"
-#include "packager/SafeFile.h"
+#include "packager/SourceFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 
@@ -36,18 +36,18 @@ int CEntryPacker::PackAll()
 
 int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)
 {
-    m_pending.push_back(PENDING{&entry, position, true, false});
+    m_pending.push_back(PENDING{&entry, position, true, false, std::nullopt});
     if (const int result = RetireReady(); result != PKG_OK)
         return result;
-    CSafeFile source;
-    if (!source.Open(entry.Src, "rb"))
+    CSourceFile source;
+    if (!source.Open(entry.Src))
         return FailAfterPending(PKG_E_SOURCE_OPEN);
     return ReadPieces(entry, position, source);
 }
 
 // The first read of a source is always packed, even when it returns nothing
 // (an empty source gives one empty chunk); a later empty read ends the file.
-int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSafeFile& source)
+int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSourceFile& source)
 {
     for (bool first = true;; first = false) {
         while (m_pool.Full()) {
@@ -65,7 +65,11 @@ int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSafeFi
         if (++m_chunksRead > m_chunkCount)
             return FailAfterPending(PKG_E_READ);
         job.size = static_cast<std::size_t>(got);
-        m_pending.push_back(PENDING{&entry, position, false, first});
+        // The time of the file as it is read, from the open file.
+        std::optional<platform::FileTime> time;
+        if (first && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0)
+            time = source.LastWriteTime();
+        m_pending.push_back(PENDING{&entry, position, false, first, time});
         m_pool.Submit();
         if (const int result = RetireReady(); result != PKG_OK)
             return result;
@@ -99,10 +103,8 @@ int CEntryPacker::RetireChunk(const PENDING& pending)
         result != PKG_OK)
         return result;
     m_pool.ReleaseOldest();
-    if (pending.firstChunk && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
-        if (const auto time = platform::GetModificationTime(platform::ToFsPath(entry.Src)))
-            m_properties.SetInt64(pcg::FileTimeKey(pending.position), static_cast<std::int64_t>(*time));
-    }
+    if (pending.firstChunk && pending.time)
+        m_properties.SetInt64(pcg::FileTimeKey(pending.position), static_cast<std::int64_t>(*pending.time));
     if (AskedToStop(m_callback, PROGRESS_CHUNK, entry.Src))
         return PKG_E_STOPPED;
     return PKG_OK;

@@ -18,12 +18,15 @@
 #include "packager/PropRecord.h"
 #include "packager/ScriptGenerator.h"
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace packager {
 
-class CSafeFile;
+class CSourceFile;
 
 class CEntryPacker final {
 public:
@@ -47,10 +50,11 @@ private:
         int position;    // of the entry in project.Files
         bool entryStart; // else a chunk
         bool firstChunk; // the entry's first chunk: full name and flags
+        std::optional<platform::FileTime> time; // first chunk of a replace-if-older entry: the source's time
     };
 
     int PackEntry(const model::FILELIST& entry, int position);
-    int ReadPieces(const model::FILELIST& entry, int position, CSafeFile& source);
+    int ReadPieces(const model::FILELIST& entry, int position, CSourceFile& source);
     int Retire(const PENDING& pending);
     int RetireChunk(const PENDING& pending);
     // Reports the oldest pending item, waiting for the pool when it is a chunk.

@@ -387,20 +387,22 @@ bool CMemBuf::PopUtf8(std::u16string& text)
 
 bool CMemBuf::PopVarUInt(std::uint32_t& value)
 {
+    // Writers may pad a value with continuation bytes; every group up to the
+    // last byte is taken, and groups beyond the value's 32 bits add nothing.
     std::uint32_t result = 0;
-    std::int32_t position = m_readPos;
-    for (int shift = 0; shift < 35; shift += 7) {
-        if (position >= m_length)
-            return false;
-        const std::uint8_t byte = m_data[position++];
-        result |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+    for (std::int32_t position = m_readPos, shift = 0; position < m_length; ++position, shift += 7) {
+        const std::uint8_t byte = m_data[position];
+        if (shift < 32)
+            result |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
         if ((byte & 0x80) == 0) {
             value = result;
-            m_readPos = position;
+            m_readPos = position + 1;
             return true;
         }
+        if (shift >= 32)
+            shift = 32; // keeps the counter from overflowing on a long run
     }
-    return false; // more than five bytes cannot be a 32-bit value
+    return false;
 }
 
 bool CMemBuf::PopGuid(GUID16& guid)
@@ -448,6 +450,10 @@ bool CMemBuf::HasFrame()
     if (m_length <= 3)
         return false;
     const std::uint32_t prefix = ReadBigEndian32(m_data.get());
+    // A length of 0 holds no frame yet; it is no sign of a stream out of
+    // step, so the bytes stay for the caller.
+    if (prefix == 0)
+        return false;
     if (prefix > static_cast<std::uint32_t>(kMaxSize) || prefix < 4) {
         // Not a frame length: the stream is out of step and cannot recover.
         Reset();

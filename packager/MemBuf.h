@@ -99,8 +99,9 @@ public:
     bool PopData(std::int32_t n, std::vector<std::uint8_t>& destination);
 
     // Frames: a u32 big-endian total length (counting its own 4 bytes) at offset 0.
-    // True when a whole frame is present. A length that cannot be a frame
-    // (negative, or shorter than its own prefix) empties the buffer.
+    // True when a whole frame is present. A length of 0 is no frame and keeps
+    // the bytes; a length that cannot be a frame (negative, or 1 to 3, shorter
+    // than its own prefix) empties the buffer.
     bool HasFrame();
     // Moves the first frame into `destination` (with or without its 4-byte
     // prefix) and the remaining bytes to the front. *size gets the bytes copied.

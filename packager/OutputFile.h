@@ -1,12 +1,19 @@
 #pragma once
-// A package file written under a temporary name beside its target
-// ("<target>.part") and renamed onto the target only when every byte has been
-// stored, the final flush and close included. A failed or abandoned write
-// leaves no file under the target's name, and an earlier package there stays
-// whole until the new one replaces it.
+// A package file written under a temporary name beside its target and renamed
+// onto the target only when every byte has been stored, the final flush and
+// close included. A failed or abandoned write leaves no file under the
+// target's name, and an earlier package there stays whole until the new one
+// replaces it.
+//
+// The temporary file is created new and exclusively ("<target>.part", or
+// "<target>.XXXXXX.part" while that name is taken): never through a symbolic
+// link or over a file that someone put there. It is removed on every way out,
+// also when the process is told to end by SIGINT, SIGTERM or SIGHUP.
 
 #include "packager/SafeFile.h"
+#include "platform/SignalCleanup.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,6 +29,8 @@ public:
 
     bool Open(std::u16string_view target);
     CSafeFile& File() { return m_file; }
+    // The temporary name the file is written under (empty before Open).
+    const std::u16string& PartialPath() const { return m_partial; }
     // Closes the file and renames it onto the target: PKG_OK, PKG_E_WRITE when
     // the last bytes could not be stored, PKG_E_CREATE when the rename fails.
     int Commit();
@@ -30,6 +39,7 @@ private:
     CSafeFile m_file;
     std::u16string m_target;
     std::u16string m_partial;
+    std::unique_ptr<platform::CRemoveOnSignal> m_onSignal;
     bool m_committed = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace packager::pcg {
 
@@ -266,27 +267,31 @@ void Scramble(std::uint8_t* bytes, std::size_t size, std::uint8_t key)
         bytes[i] ^= key;
 }
 
-int EncodeChunk(const std::uint8_t* piece, std::size_t size, std::uint8_t options, std::uint8_t key,
-                std::vector<std::uint8_t>& stored)
+int EncodeChunk(IChunkEncoder* encoder, const std::uint8_t* piece, std::size_t size, std::uint8_t options,
+                std::uint8_t key, std::vector<std::uint8_t>& stored)
 {
     if (size > PIECE_SIZE || (size > 0 && piece == nullptr))
         return PKG_E_ZLIB;
     if ((options & OPT_COMPRESS) != 0) {
-        stored.resize(MAX_STORED_CHUNK);
-        uLongf storedLength = MAX_STORED_CHUNK;
-        static const std::uint8_t kEmpty = 0;
-        if (compress2(stored.data(), &storedLength, size > 0 ? piece : &kEmpty, static_cast<uLong>(size),
-                      CHUNK_LEVEL) != Z_OK) {
+        if (encoder == nullptr || !encoder->Encode(piece, size, MAX_STORED_CHUNK, stored)) {
             stored.clear();
             return PKG_E_ZLIB;
         }
-        stored.resize(storedLength);
     } else {
         stored.assign(piece, piece + size);
     }
     if ((options & OPT_SCRAMBLE) != 0)
         Scramble(stored.data(), stored.size(), key);
     return PKG_OK;
+}
+
+int EncodeChunk(const std::uint8_t* piece, std::size_t size, std::uint8_t options, std::uint8_t key,
+                std::vector<std::uint8_t>& stored)
+{
+    std::unique_ptr<IChunkEncoder> zlib9;
+    if ((options & OPT_COMPRESS) != 0)
+        zlib9 = MakeChunkEncoder(ChunkCompressor::CHUNK_ZLIB9);
+    return EncodeChunk(zlib9.get(), piece, size, options, key, stored);
 }
 
 int DecodeChunk(const std::uint8_t* stored, std::size_t size, std::uint8_t options, std::uint8_t key,

@@ -21,6 +21,7 @@
 
 #include "model/Project.h"
 #include "settings/SettingsStore.h"
+#include "packager/ChunkEncoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PropRecord.h"
 
@@ -184,10 +185,15 @@ bool ChunkInDataArea(const CHUNK& chunk, std::uint64_t dataAreaSize);
 // ---- chunk data ------------------------------------------------------------
 
 void Scramble(std::uint8_t* bytes, std::size_t size, std::uint8_t key);
-// One piece (at most 64000 bytes) to its stored form: compressed at level 9
-// when options bit 0 is set, then scrambled when bit 1 is set. Pure and
-// thread-safe; `stored` is reused by the caller between pieces.
-// PKG_E_ZLIB when the piece is too large or compression fails.
+// One piece (at most 64000 bytes) to its stored form: compressed by the
+// encoder into at most 65535 bytes when options bit 0 is set, then scrambled
+// when bit 1 is set. `stored` is reused by the caller between pieces; the
+// encoder may be null when options bit 0 is clear.
+// PKG_E_ZLIB when the piece is too large or cannot be encoded.
+int EncodeChunk(IChunkEncoder* encoder, const std::uint8_t* piece, std::size_t size, std::uint8_t options,
+                std::uint8_t key, std::vector<std::uint8_t>& stored);
+// The same with zlib's compress2 at level 9 (the "zlib9" encoder), as Part
+// 2.3 describes. Pure and thread-safe.
 int EncodeChunk(const std::uint8_t* piece, std::size_t size, std::uint8_t options, std::uint8_t key,
                 std::vector<std::uint8_t>& stored);
 // The inverse: unscramble, then inflate into at most 64000 bytes. When

@@ -1,13 +1,18 @@
 #include "packager/PackageReader.h"
 
+#include "packager/PackageLayout.h"
+
 #include "settings/Log.h"
 #include "model/Catalogue.h"
 #include "model/Project.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -36,11 +41,14 @@ constexpr std::size_t kPlatformCapacity = 260;
 constexpr std::size_t kOsVersionsCapacity = 16;
 
 // A text property that must fit `capacity` characters including the NUL;
-// an absent or too long value leaves the text empty.
-void GetText(const CPropRecord& properties, std::u16string_view key, std::size_t capacity, std::u16string& text)
+// an absent or too long value leaves the text empty and gives false.
+bool GetText(const CPropRecord& properties, std::u16string_view key, std::size_t capacity, std::u16string& text)
 {
-    if (!properties.GetString(key, text) || text.size() >= capacity)
+    if (!properties.GetString(key, text) || text.size() >= capacity) {
         text.clear();
+        return false;
+    }
+    return true;
 }
 
 std::size_t CountSeparators(std::u16string_view path)
@@ -121,8 +129,8 @@ int FillPackageInfo(const CPropRecord& properties, PACKAGEINFO& info)
     properties.GetUInt(pcg::KEY_BUILDVER, info.BuildVersion);
     GetText(properties, pcg::KEY_COMMENT, kCommentCapacity, info.Comment);
 
-    GetText(properties, pcg::KEY_CPUNAME, kProcessorCapacity, info.Processor);
-    if (info.Processor.empty())
+    // "cpuname" as it is, even empty; "processor" only when it is absent or too long.
+    if (!GetText(properties, pcg::KEY_CPUNAME, kProcessorCapacity, info.Processor))
         GetText(properties, pcg::KEY_PROCESSOR, kProcessorCapacity, info.Processor);
 
     std::int32_t platformCode = 0;
@@ -247,11 +255,11 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
 
 // ---- device paths ------------------------------------------------------------
 
-bool MapDevicePath(const fs::path& base, std::u16string_view devicePath, fs::path& result)
+bool DevicePathParts(std::u16string_view devicePath, std::vector<fs::path>& parts)
 {
     if (devicePath.empty() || platform::IsSeparator(devicePath.back()))
         return false;
-    fs::path mapped = base;
+    std::vector<fs::path> found;
     std::size_t start = 0;
     while (start <= devicePath.size()) {
         std::size_t end = start;
@@ -266,9 +274,21 @@ bool MapDevicePath(const fs::path& base, std::u16string_view devicePath, fs::pat
         if (last && (part.empty() || part == u"."))
             return false;
         if (!part.empty() && part != u".")
-            mapped /= platform::ToFsPath(part);
+            found.push_back(platform::ToFsPath(part));
         start = end + 1;
     }
+    parts = std::move(found);
+    return true;
+}
+
+bool MapDevicePath(const fs::path& base, std::u16string_view devicePath, fs::path& result)
+{
+    std::vector<fs::path> parts;
+    if (!DevicePathParts(devicePath, parts))
+        return false;
+    fs::path mapped = base;
+    for (const fs::path& part : parts)
+        mapped /= part;
     result = std::move(mapped);
     return true;
 }
@@ -299,9 +319,16 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
                                   std::u16string_view nameFilter, ExtractList* list)
 {
     std::vector<pcg::INDEXENTRY> entries;
-    if (const int result = m_reader.ReadIndex(entries); result != PKG_OK) {
+    std::size_t bytesLeft = 0;
+    if (const int result = m_reader.ReadIndex(entries, &bytesLeft); result != PKG_OK) {
         m_lastError = m_reader.LastError();
         return result;
+    }
+    // The whole layout first: a package whose chunks overlap or whose index
+    // says more than its data area holds writes nothing at all.
+    if (const std::optional<LayoutFault> fault = CheckLayout(m_reader, entries, bytesLeft)) {
+        m_lastError = platform::FromUtf8("The package is damaged: " + fault->message);
+        return fault->code;
     }
     std::error_code error;
     const fs::path currentDir = fs::current_path(error);
@@ -326,7 +353,7 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
             // A continuation normally finds its file still open; a file already
             // closed (its last chunk was short) is appended to, never truncated.
             if (!m_output.IsOpen())
-                result = OpenOutput("ab");
+                result = OpenOutput(true);
             if (result == PKG_OK)
                 result = WriteChunk(i, entry.Chunk);
         }
@@ -364,11 +391,23 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
     const bool targetIsCurrent = targetFolder.empty() || targetFolder == u"\\";
     const fs::path base = !toTarget || targetIsCurrent ? currentDir : platform::ToFsPath(targetFolder);
     const std::u16string relative = toTarget ? std::u16string(filePart) : std::u16string(folderPart) + std::u16string(filePart);
-    fs::path path;
-    if (!MapDevicePath(base, relative, path))
+    std::vector<fs::path> parts;
+    if (!DevicePathParts(relative, parts))
         return Refuse(name, "the name is not a file inside the folder it is extracted into");
 
-    CreateFolders(path.parent_path(), list);
+    // Below the folder extracted into, nothing is followed: a symbolic link
+    // already there must not lead the file out of it or into the link's
+    // target. The walk first only looks, so a refused name leaves nothing.
+    CreateFolders(base, list);
+    platform::CConfinedFolder folder;
+    if (const int result = WalkBeneath(name, base, parts, false, nullptr, folder); result != PKG_OK)
+        return result;
+    if (const int result = WalkBeneath(name, base, parts, true, list, folder); result != PKG_OK)
+        return result;
+    const fs::path& leaf = parts.back();
+    const fs::path path = folder.Path() / leaf;
+    if (folder.KindOf(leaf) == platform::CConfinedFolder::Kind::Link)
+        return RefuseLink(name, path);
 
     platform::FileTime storedTime = 0;
     if ((chunk.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
@@ -376,7 +415,7 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
         m_reader.Properties().GetInt64(pcg::FileTimeKey(entryNumber), stored);
         storedTime = UsableTime(stored);
     }
-    const bool extract = Decide(path, chunk.Flags, storedTime);
+    const bool extract = Decide(folder, leaf, path, chunk.Flags, storedTime);
     if (m_trace)
         m_trace(extract, platform::FromFsPath(path));
     if (!extract)
@@ -384,36 +423,78 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
 
     if (list != nullptr)
         AddExtractedItem(*list, platform::FromFsPath(path), chunk.Flags);
-    std::error_code error;
-    if (fs::exists(path, error))
-        platform::SetReadOnly(path, false);
+    // A read-only file is replaced all the same.
+    if (const platform::CUniqueFd existing(folder.OpenFile(leaf, O_RDONLY)); existing.IsOpen())
+        platform::SetReadOnly(existing.Get(), false);
     m_current.extracting = true;
     m_current.path = path;
+    m_current.leaf = leaf;
+    m_current.folder = std::move(folder);
     m_current.stamp = storedTime;
-    return OpenOutput("wb");
+    return OpenOutput(false);
 }
 
-bool CPackageExtractor::Decide(const fs::path& path, std::uint16_t flags, platform::FileTime storedTime) const
+int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& base, const std::vector<fs::path>& parts,
+                                   bool create, ExtractList* list, platform::CConfinedFolder& folder)
 {
-    std::error_code error;
-    if (!fs::exists(path, error))
+    if (!folder.Open(base)) {
+        const int error = errno;
+        m_lastError = platform::FromUtf8(
+            platform::StringPrintf("Error (%d) opening folder \"%s\"", error, Utf8(base).c_str()));
+        return PKG_E_CREATE;
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        bool created = false;
+        switch (folder.Descend(parts[i], create, &created)) {
+        case platform::CConfinedFolder::Step::Done:
+            break;
+        case platform::CConfinedFolder::Step::Missing:
+            return PKG_OK; // nothing below a missing folder can be a link yet
+        case platform::CConfinedFolder::Step::ThroughLink:
+            return RefuseLink(name, folder.Path() / parts[i]);
+        case platform::CConfinedFolder::Step::NotAFolder:
+        case platform::CConfinedFolder::Step::Failed: {
+            const int error = errno;
+            m_lastError = platform::FromUtf8(platform::StringPrintf(
+                "Error (%d) creating folder \"%s\"", error, Utf8(folder.Path() / parts[i]).c_str()));
+            return PKG_E_CREATE;
+        }
+        }
+        if (created && list != nullptr)
+            AddExtractedItem(*list, platform::WithTrailingSeparator(platform::FromFsPath(folder.Path())), 0);
+    }
+    return PKG_OK;
+}
+
+bool CPackageExtractor::Decide(const platform::CConfinedFolder& folder, const fs::path& leaf, const fs::path& path,
+                               std::uint16_t flags, platform::FileTime storedTime) const
+{
+    if (folder.KindOf(leaf) == platform::CConfinedFolder::Kind::Missing)
         return true;
     if ((flags & model::FL_COPY_IF_NOT_EXIST) != 0)
         return false;
     if (storedTime == 0)
         return true;
-    CSafeFile existing;
-    if (!existing.Open(platform::FromFsPath(path), "rb")) {
+    const platform::CUniqueFd existing(folder.OpenFile(leaf, O_RDONLY));
+    if (!existing.IsOpen()) {
         settings::LogError("Failed to open file \"%s\"", Utf8(path).c_str());
         return true;
     }
-    const auto existingTime = platform::GetModificationTime(path);
+    const auto existingTime = platform::GetModificationTime(existing.Get());
     return !existingTime || *existingTime < storedTime;
 }
 
-int CPackageExtractor::OpenOutput(const char* mode)
+int CPackageExtractor::OpenOutput(bool append)
 {
-    if (!m_output.Open(platform::FromFsPath(m_current.path), mode)) {
+    const int fd = m_current.folder.OpenFile(m_current.leaf, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return RefuseLink(platform::FromFsPath(m_current.path), m_current.path);
+        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) opening file \"%s\"", error, Utf8(m_current.path).c_str()));
+        return PKG_E_CREATE;
+    }
+    if (!m_output.Adopt(fd, platform::FromFsPath(m_current.path), append ? "ab" : "wb")) {
         const int error = errno;
         m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) opening file \"%s\"", error, Utf8(m_current.path).c_str()));
         return PKG_E_CREATE;
@@ -451,10 +532,15 @@ int CPackageExtractor::CloseOutput()
     return PKG_OK;
 }
 
-int CPackageExtractor::Refuse(std::u16string_view name, const char* why)
+int CPackageExtractor::Refuse(std::u16string_view name, const std::string& why)
 {
-    m_lastError = platform::FromUtf8(platform::StringPrintf("Refused to extract \"%s\": %s", Utf8(name).c_str(), why));
+    m_lastError = platform::FromUtf8(platform::StringPrintf("Refused to extract \"%s\": %s", Utf8(name).c_str(), why.c_str()));
     return PKG_E_CREATE;
+}
+
+int CPackageExtractor::RefuseLink(std::u16string_view name, const fs::path& link)
+{
+    return Refuse(name, "it passes through the symbolic link \"" + Utf8(link) + "\"");
 }
 
 // ---- the packager's reader side ---------------------------------------------
@@ -484,12 +570,15 @@ int CPackager::ReadInfo(std::u16string_view path, PACKAGEINFO& info)
 {
     if (const int result = OpenPackage(path); result != PKG_OK)
         return result;
+    const int result = FillPackageInfo(m_properties, info);
+    if (result == PKG_E_NO_VERSION) {
+        // Fields after the version string, the package size among them, stay as they were.
+        m_lastErrorText = u"The package has no version string";
+        return result;
+    }
     std::error_code error;
     const auto size = fs::file_size(platform::ToFsPath(path), error);
     info.PackageSize = error ? 0 : static_cast<std::uint32_t>(size);
-    const int result = FillPackageInfo(m_properties, info);
-    if (result == PKG_E_NO_VERSION)
-        m_lastErrorText = u"The package has no version string";
     return result;
 }
 

@@ -10,14 +10,15 @@
 //
 // Chunk names are device paths. Extraction maps them below the folder it
 // extracts into and refuses any name that would leave that folder (a ".."
-// component, a drive, or a name without a file part); nothing is written for
-// a refused name.
+// component, a drive, or a name without a file part) or pass through a
+// symbolic link below it; nothing is written for a refused name.
 
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
 #include "packager/Packager.h"
 #include "packager/PropRecord.h"
 #include "packager/SafeFile.h"
+#include "platform/ConfinedFolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -110,9 +111,10 @@ public:
     // stands for the current directory). The generated and project scripts
     // are extracted only when `folderFilter` is exactly the script folder
     // marker. A non-empty filter keeps only the files whose folder part or
-    // file part equals it exactly. `list` (may be null) receives what was
-    // written. 0 or a negative packager code; the last error text may hold a
-    // detail.
+    // file part equals it exactly. A package whose layout is damaged
+    // (PackageLayout.h) is refused before anything is written. `list` (may be
+    // null) receives what was written. 0 or a negative packager code; the last
+    // error text may hold a detail.
     int Extract(std::u16string_view package, std::u16string_view targetFolder, std::u16string_view folderFilter,
                 std::u16string_view nameFilter, ExtractList* list);
 
@@ -124,7 +126,9 @@ public:
 private:
     struct CurrentFile {
         bool extracting = false;
-        std::filesystem::path path;
+        std::filesystem::path path;           // for messages and the list
+        platform::CConfinedFolder folder;     // the folder it is written in, opened without following links
+        std::filesystem::path leaf;           // its name in that folder
         platform::FileTime stamp = 0;
     };
 
@@ -133,11 +137,16 @@ private:
     int StartFile(int entryNumber, std::u16string name, const pcg::CHUNK& chunk,
                   const std::filesystem::path& currentDir, std::u16string_view targetFolder,
                   std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list);
-    bool Decide(const std::filesystem::path& path, std::uint16_t flags, platform::FileTime storedTime) const;
-    int OpenOutput(const char* mode);
+    int WalkBeneath(std::u16string_view name, const std::filesystem::path& base,
+                    const std::vector<std::filesystem::path>& parts, bool create, ExtractList* list,
+                    platform::CConfinedFolder& folder);
+    bool Decide(const platform::CConfinedFolder& folder, const std::filesystem::path& leaf,
+                const std::filesystem::path& path, std::uint16_t flags, platform::FileTime storedTime) const;
+    int OpenOutput(bool append);
     int WriteChunk(std::size_t number, const pcg::CHUNK& chunk);
     int CloseOutput();
-    int Refuse(std::u16string_view name, const char* why);
+    int Refuse(std::u16string_view name, const std::string& why);
+    int RefuseLink(std::u16string_view name, const std::filesystem::path& link);
 
     CPackageReader m_reader;
     CSafeFile m_output;

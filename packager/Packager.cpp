@@ -8,10 +8,22 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 
+#include "platform/FileTransfer.h"
+#include "platform/SignalCleanup.h"
+#include "platform/Text.h"
+#include "res/StringTable.h"
+#include "settings/Log.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <numeric>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace packager {
@@ -21,23 +33,47 @@ using model::FILELIST;
 
 namespace {
 
-constexpr std::size_t kWrapCopyPiece = 65535;
+namespace fs = std::filesystem;
 
-// Deletes the build's temporary file on every way out of the build.
+constexpr std::size_t kWrapCopyPiece = 65535;
+// Stream buffer of the temporary data area: fewer, larger writes.
+constexpr std::size_t kDataAreaBuffer = 256 * 1024;
+
+// The build's temporary data area: created new in the user's temporary
+// folder, open for writing and reading, and deleted on every way out of the
+// build, also when the process is told to end.
 class CTemporaryFile final {
 public:
-    explicit CTemporaryFile(std::filesystem::path path) : m_path(std::move(path)) {}
+    CTemporaryFile() = default;
     CTemporaryFile(const CTemporaryFile&) = delete;
     CTemporaryFile& operator=(const CTemporaryFile&) = delete;
     ~CTemporaryFile()
     {
-        std::error_code ec;
-        std::filesystem::remove(m_path, ec);
+        m_file.Close();
+        if (!m_path.empty()) {
+            std::error_code ec;
+            fs::remove(m_path, ec);
+        }
     }
-    std::u16string Path() const { return platform::FromFsPath(m_path); }
+
+    bool Create()
+    {
+        const auto created = platform::CreateUniqueFile(platform::TempDirectory() / "tmp", "", true, 0600);
+        if (!created)
+            return false;
+        m_path = created->second;
+        m_onSignal = std::make_unique<platform::CRemoveOnSignal>(m_path);
+        if (!m_file.Adopt(created->first, platform::FromFsPath(m_path), "w+b"))
+            return false;
+        m_file.SetBufferSize(kDataAreaBuffer);
+        return true;
+    }
+    CSafeFile& File() { return m_file; }
 
 private:
-    std::filesystem::path m_path;
+    fs::path m_path;
+    std::unique_ptr<platform::CRemoveOnSignal> m_onSignal;
+    CSafeFile m_file; // closed before the file is removed
 };
 
 // A folder (host path) and a file name; the folder gets a separator when it
@@ -68,36 +104,47 @@ bool AskedToStop(const PROGRESSPROC& callback, unsigned code, std::u16string_vie
     return Report(callback, code, text) == 1;
 }
 
-// Counts the reads of 64000 bytes a source takes, the one that meets its end
-// included. False when the file cannot be opened or read.
-bool CountPieces(std::u16string_view source, std::vector<std::uint8_t>& buffer, std::uint64_t& pieces)
+// The size of a source, which must be a regular file that can be read. One
+// status call: a file whose permissions let everybody read it is taken as
+// readable (the common case); any other is opened once to make sure. A pipe
+// is never opened, so it cannot hold the build up.
+bool SourceSize(std::u16string_view source, std::uint64_t& size)
 {
-    CSafeFile file;
-    if (!file.Open(source, "rb"))
+    const fs::path path = platform::ToFsPath(source);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
         return false;
-    pieces = 0;
-    for (;;) {
-        const std::int64_t got = file.Read(buffer.data(), pcg::PIECE_SIZE);
-        if (got < 0)
-            return false;
-        ++pieces;
-        if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
-            return true;
     }
+    if (!S_ISREG(status.st_mode)) {
+        settings::LogError("SF::Read: Error (%d) reading file \"%s\"", S_ISDIR(status.st_mode) ? EISDIR : EINVAL,
+                           path.string().c_str());
+        return false;
+    }
+    if ((status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != (S_IRUSR | S_IRGRP | S_IROTH)) {
+        int fd = -1;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            const int error = errno;
+            settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
+            return false;
+        }
+        ::close(fd);
+    }
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
 }
 
-} // namespace
-
-CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
-
-void CPackager::SetHeaderProperties(const CProject& project, std::int32_t numpacks)
+void FillHeaderProperties(CPropRecord& p, const CProject& project, std::uint32_t buildver, std::int32_t numpacks)
 {
     using namespace pcg;
-    CPropRecord& p = m_properties;
     p.Clear();
     p.SetString(KEY_PACKNAME, project.Name, true);
     p.SetUInt(KEY_WRAPVER, project.Wrap);
-    p.SetUInt(KEY_BUILDVER, project.Build);
+    p.SetUInt(KEY_BUILDVER, buildver);
     p.SetInt(KEY_NUMPACKS, numpacks);
     p.SetString(KEY_VERSTR, project.VersionStr, true);
     p.SetString(KEY_COMMENT, project.CommentStr, true);
@@ -115,23 +162,88 @@ void CPackager::SetHeaderProperties(const CProject& project, std::int32_t numpac
     p.SetUInt(KEY_PLATFORMTYPE, project.PlatformType);
 }
 
-// Every source must be readable, and every chunk name must fit what a reader
-// keeps, before anything is written. Counts the chunks "numpacks" promises.
-int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, std::vector<std::uint8_t>& piece,
-                       std::uint64_t& chunkCount)
+// Bytes of one index entry with a name of that many characters.
+std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
 {
-    chunkCount = 0;
+    return 4 + 2 + 2 + 4 + 2 * (std::uint64_t{nameChars} + 1) + (continuation ? 0 : 2);
+}
+
+} // namespace
+
+CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
+
+// Every source must be a readable file, and every entry must name a file on
+// the device that fits what a reader keeps, before anything is written.
+// Counts the pieces "numpacks" promises from the sizes: a source of S bytes
+// is read in S / 64000 + 1 reads, the one that meets its end included.
+int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces)
+{
+    pieces.clear();
+    pieces.reserve(project.Files.size());
+    std::uint64_t total = 0;
+    int number = 0;
     for (const FILELIST& entry : project.Files) {
-        std::uint64_t pieces = 0;
-        const bool nameFits = pcg::FirstChunkName(entry.DestDir, entry.FileName).size() <= pcg::MAX_NAME_CHARS;
-        if (!nameFits || !CountPieces(entry.Src, piece, pieces)) {
+        ++number;
+        // An entry with no file name would give a first chunk named exactly
+        // NO_DEST (or a folder): a continuation of the file before it.
+        if (entry.FileName.empty()) {
+            m_lastErrorText = res::FormatString(res::IDS_NO_DEVICE_FILE_NAME, number, entry.Src.view(),
+                                                entry.DestDir.view());
+            return PKG_E_PRESCAN;
+        }
+        const std::size_t nameChars = pcg::FirstChunkName(entry.DestDir, entry.FileName).size();
+        if (nameChars > pcg::MAX_NAME_CHARS) {
+            m_lastErrorText = res::FormatString(res::IDS_DEVICE_PATH_TOO_LONG, number, entry.Src.view(),
+                                                static_cast<unsigned long long>(nameChars),
+                                                static_cast<unsigned long long>(pcg::MAX_NAME_CHARS));
             Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
             return PKG_E_PRESCAN;
         }
-        chunkCount += pieces;
+        std::uint64_t size = 0;
+        if (!SourceSize(entry.Src, size)) {
+            Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
+            return PKG_E_PRESCAN;
+        }
+        pieces.push_back(pcg::PiecesFor(size));
+        total += pieces.back();
     }
-    if (chunkCount > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 2))
+    if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 2))
         return PKG_E_PRESCAN;
+    return PKG_OK;
+}
+
+int CPackager::RefuseHeader(std::uint64_t headerLength, int code)
+{
+    m_lastErrorText = res::FormatString(res::IDS_HEADER_TOO_LARGE, static_cast<unsigned long long>(headerLength),
+                                        static_cast<unsigned long long>(pcg::MAX_HEADER_LENGTH));
+    return code;
+}
+
+// A reader refuses a header above 10 MiB, so a package with a larger one could
+// never be read or wrapped. The header's length is known before any chunk is
+// written: the property text (its "File%d-Time" values at their longest) and
+// an index entry per piece counted, and room for what the wrap adds.
+int CPackager::CheckHeaderFits(const CProject& project, const std::vector<std::uint64_t>& pieces)
+{
+    std::uint64_t textChars = m_properties.Text().size();
+    std::uint64_t index = 0;
+    int position = 0;
+    auto count = pieces.begin();
+    for (const FILELIST& entry : project.Files) {
+        const std::uint64_t entryPieces = *count++;
+        index += IndexEntryBytes(pcg::FirstChunkName(entry.DestDir, entry.FileName).size(), false);
+        index += (entryPieces - 1) * IndexEntryBytes(model::NO_DEST.size(), true);
+        if ((entry.Flags & model::FL_REPLACE_IF_OLDER) != 0)
+            textChars += 1 + pcg::FileTimeKey(position).size() + 1 + 20; // ";File<n>-Time=" and an int64
+        ++position;
+    }
+    index += IndexEntryBytes(pcg::ScriptChunkName(pcg::MAIN_SCRIPT).size(), false);
+    index += IndexEntryBytes(pcg::ScriptChunkName(pcg::UNINSTALL_SCRIPT).size(), false);
+    // The wrap appends "filesize" and "extrasize"; "wrapver" may gain a digit.
+    textChars += (1 + pcg::KEY_FILESIZE.size() + 1 + 10) + (1 + pcg::KEY_EXTRASIZE.size() + 1 + 10) + 1;
+    const std::uint64_t header = 4 + 2 * (textChars + 1) + index;
+    if (header > pcg::MAX_HEADER_LENGTH)
+        return RefuseHeader(header, PKG_E_PRESCAN);
     return PKG_OK;
 }
 
@@ -141,8 +253,17 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
 {
     const std::optional<std::string> mainScript = scripts.MainScript();
     const std::optional<std::string> uninstallScript = scripts.UninstallScript();
-    if (!mainScript || !uninstallScript)
+    const auto refuse = [this](std::u16string_view name, const std::u16string& text) {
+        const std::uint64_t bytes = platform::ToAnsi(text).size() + 1;
+        if (bytes > CScriptGenerator::kMaxScriptBytes)
+            m_lastErrorText = res::FormatString(res::IDS_BUILD_SCRIPT_TOO_LARGE, name, static_cast<unsigned long long>(bytes),
+                                                static_cast<unsigned long long>(CScriptGenerator::kMaxScriptBytes));
         return PKG_E_PRESCAN;
+    };
+    if (!mainScript)
+        return refuse(CScriptGenerator::kMainScriptName, scripts.MainText());
+    if (!uninstallScript)
+        return refuse(CScriptGenerator::kUninstallScriptName, scripts.UninstallText());
     const auto write = [&](const std::string& script, std::u16string_view fileName) {
         project.TotalFileSize += static_cast<std::uint32_t>(script.size());
         return writer.Write(reinterpret_cast<const std::uint8_t*>(script.data()), script.size(),
@@ -163,7 +284,7 @@ int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, std::uin
 {
     // One thread means the build thread encodes itself, with no worker at all.
     const unsigned threads = std::min(m_buildThreads, settings::kMaxBuildThreads);
-    CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey);
+    CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey, m_compressor);
     CScriptGenerator scripts(m_cabIdentity);
     CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
     if (const int result = entries.PackAll(); result != PKG_OK)
@@ -171,75 +292,87 @@ int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, std::uin
     return WriteScripts(scripts, project, writer);
 }
 
-// Prefix, header and then the data area copied from the temporary file.
-int CPackager::WritePackage(const CProject& project, const CMemBuf& index, const std::u16string& dataAreaPath,
-                            std::vector<std::uint8_t>& piece, const PROGRESSPROC& callback)
+// Prefix and header, then the data area from the temporary file, reported in
+// pieces of 64000 bytes: the copy ends with the piece that reaches the end.
+int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafeFile& dataArea,
+                            std::uint64_t dataSize, const PROGRESSPROC& callback)
 {
-    COutputFile package;
-    if (!IsBareFileName(project.File) || !package.Open(InFolder(project.BuildDir, project.File)))
-        return PKG_E_CREATE;
     CMemBuf header;
     if (!pcg::ComposeHeader(m_properties, index.Data(), static_cast<std::size_t>(index.Length()), header))
         return PKG_E_MEMORY;
+    if (static_cast<std::uint64_t>(header.Length()) > pcg::MAX_HEADER_LENGTH)
+        return RefuseHeader(static_cast<std::uint64_t>(header.Length()), PKG_E_PRESCAN);
     CMemBuf start;
     if (const int result = pcg::StoreHeader(header, m_prefix.Options, start, m_prefix); result != PKG_OK)
         return result;
-    if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
+    if (m_prefix.StoredHeaderLength > pcg::MAX_HEADER_LENGTH)
+        return RefuseHeader(m_prefix.StoredHeaderLength, PKG_E_PRESCAN);
+    if (!dataArea.Flush())
         return PKG_E_WRITE;
 
-    CSafeFile dataArea;
-    if (!dataArea.Open(dataAreaPath, "rb"))
-        return PKG_E_OPEN;
-    for (;;) {
+    COutputFile package;
+    if (!IsBareFileName(project.File) || !package.Open(InFolder(project.BuildDir, project.File)))
+        return PKG_E_CREATE;
+    if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
+        return PKG_E_WRITE;
+    const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
+    std::uint64_t copied = 0;
+    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
         if (AskedToStop(callback, PROGRESS_COPY, u""))
             return PKG_E_STOPPED;
-        const std::int64_t got = dataArea.Read(piece.data(), pcg::PIECE_SIZE);
-        if (got < 0)
+        const std::uint64_t count = std::min<std::uint64_t>(pcg::PIECE_SIZE, dataSize - copied);
+        if (count == 0)
+            continue;
+        switch (package.File().CopyFrom(dataArea, copied, count)) {
+        case platform::CopyResult::COPY_READ_FAILED:
             return PKG_E_READ;
-        if (got == 0)
-            break;
-        if (!package.File().Write(piece.data(), static_cast<std::size_t>(got)))
+        case platform::CopyResult::COPY_WRITE_FAILED:
             return PKG_E_WRITE;
+        case platform::CopyResult::COPY_OK:
+            break;
+        }
+        copied += count;
     }
-    dataArea.Close();
     return package.Commit();
 }
 
 int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
 {
+    m_lastErrorText.clear();
+    // A file-size limit must fail a write (EFBIG), not kill the process, and
+    // temporary files must go when the process is told to end.
+    platform::PrepareSignalCleanup();
     project.TotalFileSize = 0;
-    std::vector<std::uint8_t> piece(pcg::PIECE_SIZE);
-    std::uint64_t chunkCount = 0;
-    if (const int result = PreScan(project, callback, piece, chunkCount); result != PKG_OK)
+    std::vector<std::uint64_t> pieces;
+    if (const int result = PreScan(project, callback, pieces); result != PKG_OK)
         return result;
+    const std::uint64_t chunkCount = std::accumulate(pieces.begin(), pieces.end(), std::uint64_t{0});
     if (AskedToStop(callback, PROGRESS_PRESCANNED, u""))
         return PKG_E_STOPPED;
     if (project.Name == project.File)
         return PKG_E_NAME_IS_FILE;
 
-    const auto tempPath = platform::CreateTempFile(platform::TempDirectory(), "tmp");
-    if (!tempPath)
-        return PKG_E_TEMP;
-    const CTemporaryFile temporary(*tempPath); // declared before the stream: closed first, then deleted
-    CSafeFile dataArea;
-    if (!dataArea.Open(temporary.Path(), "wb"))
-        return PKG_E_TEMP;
-
     m_prefix = pcg::PREFIX{};
     m_prefix.Options = project.Options & (pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE);
-    ++project.Build;
-    SetHeaderProperties(project, static_cast<std::int32_t>(chunkCount + 2));
+    FillHeaderProperties(m_properties, project, project.Build + 1, static_cast<std::int32_t>(chunkCount + 2));
+    if (const int result = CheckHeaderFits(project, pieces); result != PKG_OK)
+        return result;
 
-    CDataAreaWriter writer(dataArea, m_prefix.Options, m_scrambleKey);
+    CTemporaryFile temporary;
+    if (!temporary.Create())
+        return PKG_E_TEMP;
+    ++project.Build;
+
+    CDataAreaWriter writer(temporary.File(), m_prefix.Options, m_scrambleKey, m_compressor);
     if (const int result = PackDataArea(project, writer, chunkCount, callback); result != PKG_OK)
         return result;
-    if (!dataArea.Close())
-        return PKG_E_WRITE;
-    return WritePackage(project, writer.Index(), temporary.Path(), piece, callback);
+    return WritePackage(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
 }
 
 int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
 {
+    m_lastErrorText.clear();
+    platform::PrepareSignalCleanup();
     const std::u16string sourcePath = InFolder(project.BuildDir, project.File);
     const std::u16string targetPath = InFolder(project.WrapDir, project.File);
 
@@ -251,6 +384,10 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     CPropRecord oldProperties(u'"');
     if (const int result = pcg::ReadHeader(source, built, oldHeader, oldProperties); result != PKG_OK)
         return result;
+    const std::int64_t sourceSize = source.Size();
+    if (sourceSize < 0 || static_cast<std::uint64_t>(sourceSize) < built.DataStart())
+        return PKG_E_READ;
+    const std::uint64_t dataSize = static_cast<std::uint64_t>(sourceSize) - built.DataStart();
     // Everything after the property text is the chunk index, kept byte for
     // byte: chunk offsets count from the data area, not from the file's start.
     const std::uint8_t* index = oldHeader.ReadPointer();
@@ -271,6 +408,8 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     CMemBuf header;
     if (!pcg::ComposeHeader(m_properties, index, indexSize, header))
         return PKG_E_MEMORY;
+    if (static_cast<std::uint64_t>(header.Length()) > pcg::MAX_HEADER_LENGTH)
+        return RefuseHeader(static_cast<std::uint64_t>(header.Length()), PKG_E_CORRUPT);
     Report(callback, PROGRESS_WRAP_HEADER, u"");
 
     COutputFile target;
@@ -280,25 +419,32 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     pcg::PREFIX wrapped;
     if (const int result = pcg::StoreHeader(header, built.Options, start, wrapped); result != PKG_OK)
         return result;
+    if (wrapped.StoredHeaderLength > pcg::MAX_HEADER_LENGTH)
+        return RefuseHeader(wrapped.StoredHeaderLength, PKG_E_CORRUPT);
     if (!target.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
         return PKG_E_WRITE;
 
-    if (built.DataStart() > std::numeric_limits<std::uint32_t>::max() ||
-        !source.Seek(static_cast<std::uint32_t>(built.DataStart()), CSafeFile::SEEK_FROM_START))
-        return PKG_E_READ;
-    std::vector<std::uint8_t> piece(kWrapCopyPiece);
-    for (;;) {
+    // The data area in pieces of 65535 bytes, ending with the piece that
+    // reaches the end of the source.
+    const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + kWrapCopyPiece - 1) / kWrapCopyPiece);
+    std::uint64_t copied = 0;
+    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
         Report(callback, PROGRESS_WRAP_COPY, u"");
-        const std::int64_t got = source.Read(piece.data(), piece.size());
-        if (got < 0)
+        const std::uint64_t count = std::min<std::uint64_t>(kWrapCopyPiece, dataSize - copied);
+        if (count == 0)
+            continue;
+        switch (target.File().CopyFrom(source, built.DataStart() + copied, count)) {
+        case platform::CopyResult::COPY_READ_FAILED:
             return PKG_E_READ;
-        if (got > 0 && !target.File().Write(piece.data(), static_cast<std::size_t>(got)))
+        case platform::CopyResult::COPY_WRITE_FAILED:
             return PKG_E_WRITE;
-        if (got < static_cast<std::int64_t>(piece.size()))
+        case platform::CopyResult::COPY_OK:
             break;
+        }
+        copied += count;
     }
     source.Close();
-    const std::int64_t packageSize = target.File().Tell();
+    const std::uint64_t packageSize = static_cast<std::uint64_t>(start.Length()) + dataSize;
     if (const int result = target.Commit(); result != PKG_OK)
         return result;
     project.TotalPackageSize = static_cast<std::uint32_t>(packageSize);
@@ -308,8 +454,8 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     // With the same folder for both, the check copy is the finished package now.
     std::error_code ec;
     const auto sourceFs = platform::ToFsPath(sourcePath);
-    if (!std::filesystem::equivalent(sourceFs, platform::ToFsPath(targetPath), ec))
-        std::filesystem::remove(sourceFs, ec);
+    if (!fs::equivalent(sourceFs, platform::ToFsPath(targetPath), ec))
+        fs::remove(sourceFs, ec);
     Report(callback, PROGRESS_WRAP_DONE, targetPath);
     return PKG_OK;
 }

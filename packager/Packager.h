@@ -9,6 +9,7 @@
 // wrote only in part.
 
 #include "model/Project.h"
+#include "packager/ChunkEncoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
 #include "packager/PropRecord.h"
@@ -32,9 +33,9 @@ enum ProgressCode : unsigned {
     PROGRESS_PRESCANNED = 2,     // before anything is written
     PROGRESS_ENTRY = 3,          // before each entry; text: its Src
     PROGRESS_CHUNK = 4,          // after each chunk of an entry; text: its Src
-    PROGRESS_COPY = 6,           // before each piece of the data area is copied into the package
+    PROGRESS_COPY = 6,           // before each piece of 64000 bytes of the data area is copied into the package
     PROGRESS_WRAP_HEADER = 101,  // the new header is ready
-    PROGRESS_WRAP_COPY = 102,    // before each piece of the data area is copied
+    PROGRESS_WRAP_COPY = 102,    // before each piece of 65535 bytes of the data area is copied
     PROGRESS_WRAP_CLOSED = 103,  // the finished file is closed
     PROGRESS_WRAP_DONE = 104,    // the check copy is deleted; text: the finished file's path
 };
@@ -92,6 +93,13 @@ public:
 
     // Builds BuildDir + File from the project. Increments project.Build and
     // recomputes project.TotalFileSize; changes nothing else of the project.
+    //
+    // Each source is read once: the pre-scan counts its pieces from its size.
+    // The stored chunks go to a temporary file, which the kernel copies into
+    // the package behind its header where it can. A project whose header
+    // would pass what a reader accepts (10 MiB), an entry without a device
+    // file name and a generated script too large for its chunk are refused,
+    // with LastErrorText() naming the limit and what passed it.
     int Build(model::CProject& project, const PROGRESSPROC& callback);
     // Rewrites the built package's header into WrapDir + File and deletes the
     // check copy. Sets Wrap + 1, Build 0 and TotalPackageSize in the project.
@@ -107,6 +115,9 @@ public:
     // Threads that encode chunks during Build; 1 (the default) encodes on the
     // build thread itself. The package does not depend on the number.
     void SetBuildThreads(unsigned threads) { m_buildThreads = threads; }
+    // The encoder of the chunks (the caller reads the "Compressor" setting).
+    void SetChunkCompressor(ChunkCompressor compressor) { m_compressor = compressor; }
+    ChunkCompressor GetChunkCompressor() const { return m_compressor; }
 
     // Where cabinet entries get their identity; the default inspects the
     // cabinet on disk.
@@ -120,20 +131,24 @@ public:
     const pcg::PREFIX& Prefix() const { return m_prefix; }
     const CPropRecord& Properties() const { return m_properties; }
     CPropRecord& Properties() { return m_properties; }
+    // Detail of the last failure: of the reader (Part 2.7), or of a build or
+    // wrap refused for a limit (a text for the output, from the string
+    // table); empty when there is none.
     const std::u16string& LastErrorText() const { return m_lastErrorText; }
 
 private:
-    void SetHeaderProperties(const model::CProject& project, std::int32_t numpacks);
-    static int PreScan(const model::CProject& project, const PROGRESSPROC& callback,
-                       std::vector<std::uint8_t>& piece, std::uint64_t& chunkCount);
+    int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces);
+    int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces);
     int PackDataArea(model::CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
                      const PROGRESSPROC& callback);
-    static int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
-    int WritePackage(const model::CProject& project, const CMemBuf& index, const std::u16string& dataAreaPath,
-                     std::vector<std::uint8_t>& piece, const PROGRESSPROC& callback);
+    int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
+    int WritePackage(const model::CProject& project, const CMemBuf& index, CSafeFile& dataArea,
+                     std::uint64_t dataSize, const PROGRESSPROC& callback);
+    int RefuseHeader(std::uint64_t headerLength, int code);
 
     std::uint8_t m_scrambleKey;
     unsigned m_buildThreads = 1;
+    ChunkCompressor m_compressor = ChunkCompressor::CHUNK_DEFAULT;
     pcg::PREFIX m_prefix;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;

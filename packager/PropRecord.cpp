@@ -3,9 +3,11 @@
 #include "platform/Text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <random>
 
 namespace packager {
 
@@ -42,6 +44,60 @@ std::int64_t ParseInteger(std::u16string_view text, bool* anyDigit = nullptr)
     return static_cast<std::int64_t>(magnitude);
 }
 
+// Keys are hashed modulo the prime 2^61 - 1 with a base drawn once per
+// process, so no text can be made to collide on purpose. A hash only
+// narrows the search: every candidate is compared in full.
+constexpr std::uint64_t kHashPrime = (std::uint64_t{1} << 61) - 1;
+
+std::uint64_t HashBase()
+{
+    static const std::uint64_t base = [] {
+        std::random_device entropy;
+        const std::uint64_t drawn = (std::uint64_t{entropy()} << 32) ^ entropy();
+        return drawn % (kHashPrime - 1000) + 257;
+    }();
+    return base;
+}
+
+std::uint64_t ModPrime(std::uint64_t x)
+{
+    const std::uint64_t folded = (x & kHashPrime) + (x >> 61);
+    return folded >= kHashPrime ? folded - kHashPrime : folded;
+}
+
+// a * b modulo 2^61 - 1, for a, b below it, in 64-bit arithmetic.
+std::uint64_t MulModPrime(std::uint64_t a, std::uint64_t b)
+{
+    constexpr std::uint64_t kMask30 = (std::uint64_t{1} << 30) - 1;
+    constexpr std::uint64_t kMask31 = (std::uint64_t{1} << 31) - 1;
+    const std::uint64_t aHigh = a >> 31;
+    const std::uint64_t aLow = a & kMask31;
+    const std::uint64_t bHigh = b >> 31;
+    const std::uint64_t bLow = b & kMask31;
+    const std::uint64_t middle = aLow * bHigh + aHigh * bLow;
+    return ModPrime(aHigh * bHigh * 2 + (middle >> 30) + ((middle & kMask30) << 31) + aLow * bLow);
+}
+
+std::uint64_t HashStep(std::uint64_t hash, char16_t c)
+{
+    return ModPrime(MulModPrime(hash, HashBase()) + platform::FoldCase(c) + 1);
+}
+
+// The first word of a key: up to its first white space (a lookup key matches
+// an entry only when the entry's key starts with it and white space or the
+// '=' follows, so a key without white space matches exactly the entries
+// whose first word it is).
+std::uint64_t FirstWordHash(std::u16string_view key)
+{
+    std::uint64_t hash = 0;
+    for (const char16_t c : key) {
+        if (IsSpace(c) || c == u'=')
+            break;
+        hash = HashStep(hash, c);
+    }
+    return hash;
+}
+
 std::u16string Ascii(std::string_view text)
 {
     return std::u16string(text.begin(), text.end());
@@ -59,6 +115,52 @@ std::string AsciiPrefix(std::u16string_view text)
     return out;
 }
 
+// What the C library's strtod gives for a number beyond the range of a
+// double: +-HUGE_VAL when its magnitude is too large, +-0 when too small.
+double OutOfRange(std::string_view number)
+{
+    const bool negative = !number.empty() && number.front() == '-';
+    std::size_t i = negative ? 1 : 0;
+    // Decimal exponent of the first significant digit, from the digits and the
+    // exponent part; a very large magnitude has a positive one.
+    std::int64_t position = 0; // digits before the point, after leading zeros
+    bool significant = false;
+    bool afterPoint = false;
+    for (; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        if (!significant && c == '0') {
+            if (afterPoint)
+                --position;
+            continue;
+        }
+        if (!significant && afterPoint)
+            --position;
+        significant = true;
+        if (!afterPoint)
+            ++position;
+    }
+    std::int64_t exponent = 0;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+            negativeExponent = number[i++] == '-';
+        for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i)
+            exponent = std::min<std::int64_t>(exponent * 10 + (number[i] - '0'), std::int64_t{1} << 40);
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    const bool tooLarge = significant && position + exponent > 0;
+    const double magnitude = tooLarge ? HUGE_VAL : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
 bool ParseFloating(std::u16string_view text, double& value)
 {
     const std::string ascii = AsciiPrefix(text);
@@ -68,11 +170,14 @@ bool ParseFloating(std::u16string_view text, double& value)
     if (i < ascii.size() && ascii[i] == '+')
         ++i;
     double result = 0.0;
-    const auto [end, error] = std::from_chars(ascii.data() + i, ascii.data() + ascii.size(), result);
+    const char* first = ascii.data() + i;
+    const char* last = ascii.data() + ascii.size();
+    const auto [end, error] = std::from_chars(first, last, result);
     if (error == std::errc::invalid_argument)
         return false;
-    (void)end;
-    value = result; // out of range gives the nearest representable value
+    if (error == std::errc::result_out_of_range)
+        result = OutOfRange(std::string_view(first, static_cast<std::size_t>(end - first)));
+    value = result;
     return true;
 }
 
@@ -85,6 +190,31 @@ void CPropRecord::Clear()
     m_text.clear();
     m_name.clear();
     m_index.clear();
+    m_keyIndex.clear();
+}
+
+void CPropRecord::AddEntry(std::size_t keyStart, std::size_t valueStart, std::size_t valueLength)
+{
+    Entry entry{keyStart, valueStart, valueLength};
+    const int position = static_cast<int>(m_index.size());
+    entry.wordHash = FirstWordHash(std::u16string_view(m_text).substr(keyStart, valueStart - keyStart));
+    const auto [chain, added] = m_keyIndex.try_emplace(entry.wordHash, Chain{position, position});
+    if (!added) {
+        entry.prevSame = chain->second.last;
+        m_index[static_cast<std::size_t>(chain->second.last)].nextSame = position;
+        chain->second.last = position;
+    }
+    m_index.push_back(entry);
+}
+
+void CPropRecord::RebuildKeyIndex()
+{
+    std::vector<Entry> entries;
+    entries.swap(m_index);
+    m_keyIndex.clear();
+    m_index.reserve(entries.size());
+    for (const Entry& entry : entries)
+        AddEntry(entry.keyStart, entry.valueStart, entry.valueLength);
 }
 
 std::u16string CPropRecord::ToText() const
@@ -115,7 +245,7 @@ bool CPropRecord::IndexNext()
         else if (m_text[end] == u';' && !inQuotes)
             break;
     }
-    m_index.push_back(Entry{pos, valueStart, end - valueStart});
+    AddEntry(pos, valueStart, end - valueStart);
     return true;
 }
 
@@ -143,8 +273,8 @@ void CPropRecord::Parse(std::u16string_view text)
         while (!token.empty() && token.back() == u'"')
             token.remove_suffix(1);
     }
-    const std::size_t equals = token.find(u'=');
-    if (equals != std::u16string_view::npos && equals > 0) {
+    // An "=" after the token's first character makes it an entry, not a name.
+    if (token.size() > 1 && token.find(u'=', 1) != std::u16string_view::npos) {
         m_text = text;
     } else {
         m_name = token;
@@ -165,11 +295,28 @@ bool CPropRecord::Matches(const Entry& entry, std::u16string_view key) const
     return m_text[after] == u'=' || IsSpace(m_text[after]);
 }
 
-int CPropRecord::Find(std::u16string_view key) const
+int CPropRecord::FindLinear(std::u16string_view key) const
 {
     for (std::size_t i = 0; i < m_index.size(); ++i)
         if (Matches(m_index[i], key))
             return static_cast<int>(i);
+    return -1;
+}
+
+int CPropRecord::Find(std::u16string_view key) const
+{
+    if (key.empty())
+        return -1;
+    // A key holding '=' could reach into the value; no setter makes one.
+    if (key.find(u'=') != std::u16string_view::npos)
+        return FindLinear(key);
+    const auto chain = m_keyIndex.find(FirstWordHash(key));
+    if (chain == m_keyIndex.end())
+        return -1;
+    for (int i = chain->second.first; i >= 0; i = m_index[static_cast<std::size_t>(i)].nextSame) {
+        if (Matches(m_index[static_cast<std::size_t>(i)], key))
+            return i;
+    }
     return -1;
 }
 
@@ -183,11 +330,25 @@ bool CPropRecord::Remove(std::u16string_view key)
     const std::size_t end = i + 1 < m_index.size() ? m_index[i + 1].keyStart : m_text.size();
     const std::size_t removed = end - start;
     m_text.erase(start, removed);
+    if (i + 1 == m_index.size()) {
+        // The last entry (a key set again at once): unlink it from its chain.
+        const Entry& entry = m_index[i];
+        const auto chain = m_keyIndex.find(entry.wordHash);
+        if (entry.prevSame < 0) {
+            m_keyIndex.erase(chain);
+        } else {
+            m_index[static_cast<std::size_t>(entry.prevSame)].nextSame = -1;
+            chain->second.last = entry.prevSame;
+        }
+        m_index.pop_back();
+        return true;
+    }
     m_index.erase(m_index.begin() + found);
     for (std::size_t j = i; j < m_index.size(); ++j) {
         m_index[j].keyStart -= removed;
         m_index[j].valueStart -= removed;
     }
+    RebuildKeyIndex();
     return true;
 }
 
@@ -247,7 +408,7 @@ bool CPropRecord::SetString(std::u16string_view key, std::u16string_view value, 
     m_text.append(stored);
     if (quoted)
         m_text.push_back(m_quote);
-    m_index.push_back(Entry{keyStart, valueStart, m_text.size() - valueStart});
+    AddEntry(keyStart, valueStart, m_text.size() - valueStart);
     return true;
 }
 

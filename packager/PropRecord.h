@@ -13,10 +13,16 @@
 // stored quoted; a quoted value whose quote characters would let a ';' fall
 // outside the quotes (or leave them open) loses its quote characters. Every
 // other value is stored exactly as given.
+//
+// Keys are found through an index of the entries' first words, so a record of
+// many entries (a package of many files with stored times) is filled and read
+// in time proportional to its size; only removing an entry that is not the
+// last one costs a pass over the record.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace packager {
@@ -89,9 +95,21 @@ private:
         std::size_t keyStart;
         std::size_t valueStart;
         std::size_t valueLength;
+        // The chain of entries whose keys share a first word (by hash), in
+        // entry order: -1 at either end.
+        int prevSame = -1;
+        int nextSame = -1;
+        std::uint64_t wordHash = 0;
+    };
+    struct Chain {
+        int first;
+        int last;
     };
 
     bool IndexNext();
+    void AddEntry(std::size_t keyStart, std::size_t valueStart, std::size_t valueLength);
+    void RebuildKeyIndex();
+    int FindLinear(std::u16string_view key) const;
     std::u16string_view RawValue(int i) const;
     std::u16string Unquoted(std::u16string_view raw) const;
     bool Matches(const Entry& entry, std::u16string_view key) const;
@@ -103,6 +121,8 @@ private:
     std::u16string m_text;
     std::u16string m_name;
     std::vector<Entry> m_index;
+    // Hash of a first word (folded case) -> the chain of entries with it.
+    std::unordered_map<std::uint64_t, Chain> m_keyIndex;
 };
 
 } // namespace packager

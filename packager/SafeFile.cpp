@@ -4,7 +4,10 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace packager {
 
@@ -30,13 +33,70 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
         errno = error;
         return false;
     }
+    Take(stream, path, mode);
+    return true;
+}
+
+bool CSafeFile::Adopt(int fd, std::u16string_view path, const char* mode)
+{
+    Close();
+    if (fd < 0)
+        return false;
+    errno = 0;
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
+        errno = error;
+        return false;
+    }
+    Take(stream, path, mode);
+    return true;
+}
+
+void CSafeFile::Take(std::FILE* stream, std::u16string_view path, const char* mode)
+{
     m_stream = stream;
     m_path = platform::Truncate(path, kMaxPath);
-    m_fullPath = path;
     const std::string_view modeText(mode);
     m_writing = modeText.find_first_of("wa+") != std::string_view::npos;
     m_writeFailed = false;
-    return true;
+}
+
+int CSafeFile::Descriptor() const
+{
+    return m_stream == nullptr ? -1 : ::fileno(m_stream);
+}
+
+void CSafeFile::SetBufferSize(std::size_t bytes)
+{
+    if (m_stream == nullptr || bytes == 0)
+        return;
+    auto buffer = std::make_unique<char[]>(bytes);
+    if (std::setvbuf(m_stream, buffer.get(), _IOFBF, bytes) == 0)
+        m_buffer = std::move(buffer);
+}
+
+platform::CopyResult CSafeFile::CopyFrom(const CSafeFile& source, std::uint64_t offset, std::uint64_t count)
+{
+    if (m_stream == nullptr || source.m_stream == nullptr) {
+        errno = EBADF;
+        return platform::CopyResult::COPY_READ_FAILED;
+    }
+    // What the stream still buffers goes first, so the bytes stay in order.
+    if (!Flush())
+        return platform::CopyResult::COPY_WRITE_FAILED;
+    errno = 0;
+    const platform::CopyResult result = platform::CopyFileRange(::fileno(source.m_stream), offset, ::fileno(m_stream), count);
+    const int error = errno;
+    if (result == platform::CopyResult::COPY_READ_FAILED) {
+        source.LogFailure("SF::Read: Error (%d) reading file \"%s\"", error);
+    } else if (result == platform::CopyResult::COPY_WRITE_FAILED) {
+        m_writeFailed = true;
+        LogFailure("SF::Write: Error (%d) writing file \"%s\"", error);
+    }
+    return result;
 }
 
 std::int64_t CSafeFile::Read(void* buffer, std::size_t n)
@@ -119,39 +179,33 @@ std::int64_t CSafeFile::Size() const
 
 bool CSafeFile::Close()
 {
-    bool stored = true;
-    if (m_stream != nullptr) {
-        errno = 0;
-        const bool flushed = !m_writing || std::fflush(m_stream) == 0;
-        const int flushError = errno;
-        errno = 0;
-        const bool closed = std::fclose(m_stream) == 0;
-        const int closeError = errno;
-        m_stream = nullptr;
-        if (m_writing && (!flushed || !closed)) {
-            m_writeFailed = true;
-            LogFailure("SF::Write: Error (%d) writing file \"%s\"", !flushed ? flushError : closeError);
-        }
-        stored = !(m_writing && m_writeFailed);
+    if (m_stream == nullptr)
+        return true;
+    errno = 0;
+    const bool flushed = !m_writing || std::fflush(m_stream) == 0;
+    const int flushError = errno;
+    // Stamped through the open file: nothing is written after the flush, and
+    // the path may name something else by now.
+    const int fd = ::fileno(m_stream);
+    bool stamped = true;
+    if (m_attributes != 0)
+        platform::SetReadOnly(fd, (m_attributes & ATTR_READONLY) != 0);
+    if (m_lastWriteTime != 0)
+        stamped = platform::SetModificationTime(fd, m_lastWriteTime);
+    const int stampError = errno;
+    errno = 0;
+    const bool closed = std::fclose(m_stream) == 0;
+    const int closeError = errno;
+    m_stream = nullptr;
+    if (m_writing && (!flushed || !closed)) {
+        m_writeFailed = true;
+        LogFailure("SF::Write: Error (%d) writing file \"%s\"", !flushed ? flushError : closeError);
     }
-    const int keepError = errno;
-    if (!m_fullPath.empty()) {
-        const auto fsPath = platform::ToFsPath(m_fullPath);
-        if (m_attributes != 0)
-            platform::SetReadOnly(fsPath, (m_attributes & ATTR_READONLY) != 0);
-        if (m_lastWriteTime != 0) {
-            // Stamping needs no write permission on POSIX, so a read-only file
-            // keeps its attribute untouched.
-            errno = 0;
-            if (platform::SetModificationTime(fsPath, m_lastWriteTime))
-                errno = keepError;
-            else if (errno == 0)
-                errno = EIO; // a stamping failure is not logged; it only leaves its code
-
-        }
-    }
+    const bool stored = !(m_writing && m_writeFailed);
+    // A stamping failure is not logged; it only leaves its code.
+    if (!stamped && errno == 0)
+        errno = stampError != 0 ? stampError : EIO;
     m_path.clear();
-    m_fullPath.clear();
     m_attributes = 0;
     m_lastWriteTime = 0;
     m_writing = false;

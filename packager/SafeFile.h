@@ -8,9 +8,12 @@
 // reported, and the object remembers that the file is incomplete.
 
 #include "platform/FileSystem.h"
+#include "platform/FileTransfer.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,18 @@ public:
 
     // mode: "rb" to read, "wb" to write (any fopen mode). Closes a file still open.
     bool Open(std::u16string_view path, const char* mode);
+    // Takes over `fd`, opened elsewhere with the access `mode` describes (an
+    // fdopen mode), as the file `path` (for messages). On failure the
+    // descriptor is closed too.
+    bool Adopt(int fd, std::u16string_view path, const char* mode = "wb");
+    // The stream's descriptor, or -1 when closed.
+    int Descriptor() const;
+    // Sets the stream's buffer size; only right after opening.
+    void SetBufferSize(std::size_t bytes);
+    // Appends `count` bytes of `source` from `offset` (the kernel copies them
+    // where it can, platform::CopyFileRange). A failure on either side is
+    // logged with that file's name; afterwards only Close and Size are of use.
+    platform::CopyResult CopyFrom(const CSafeFile& source, std::uint64_t offset, std::uint64_t count);
     bool IsOpen() const { return m_stream != nullptr; }
     // Bytes read (0 at the end), or -1 when closed or on a read error.
     std::int64_t Read(void* buffer, std::size_t n);
@@ -45,7 +60,8 @@ public:
     std::int64_t Tell() const;
     // Size of the open file, or -1.
     std::int64_t Size() const;
-    // Closes the stream and applies the attributes and time set while open.
+    // Applies the attributes and time set while open (to the open file
+    // itself, not to whatever its path names by now) and closes the stream.
     // Returns false only when the file was written and its last bytes could not
     // be stored (flush or close failed, or an earlier write failed).
     bool Close();
@@ -57,11 +73,12 @@ public:
     bool WriteFailed() const { return m_writeFailed; }
 
 private:
+    void Take(std::FILE* stream, std::u16string_view path, const char* mode);
     void LogFailure(const char* format, int error) const;
 
     std::FILE* m_stream = nullptr;
+    std::unique_ptr<char[]> m_buffer; // set by SetBufferSize
     std::u16string m_path;    // as remembered for messages: at most 260 characters
-    std::u16string m_fullPath; // what Close stamps, whatever its length
     std::uint32_t m_attributes = 0;
     platform::FileTime m_lastWriteTime = 0;
     bool m_writing = false;

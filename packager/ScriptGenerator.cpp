@@ -1,6 +1,9 @@
 #include "packager/ScriptGenerator.h"
 
 #include "platform/Text.h"
+#include "settings/Log.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -93,6 +96,13 @@ std::u16string_view TrimLeft(std::u16string_view text)
     return text.substr(first);
 }
 
+// A byte or character that would end the line or steer the device's reader:
+// the C0 controls but tab, and DEL.
+bool IsControl(char32_t c)
+{
+    return (c < 0x20 && c != u'\t') || c == 0x7F;
+}
+
 std::optional<std::string> ToScriptBytes(std::u16string_view text)
 {
     std::string bytes = platform::ToAnsi(text);
@@ -165,8 +175,28 @@ void CScriptGenerator::AddEntry(const FILELIST& entry)
     }
 }
 
+bool CScriptGenerator::CheckLine(std::u16string_view command)
+{
+    // Every character converts on its own, so the bytes of the whole script
+    // are those of its lines joined by CR LF: checking each line's bytes
+    // checks the script the device reads.
+    const std::string bytes = platform::ToAnsi(command);
+    const bool textSafe = std::none_of(command.begin(), command.end(), [](char16_t c) { return IsControl(c); });
+    const bool bytesSafe =
+        std::none_of(bytes.begin(), bytes.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+    if (textSafe && bytesSafe)
+        return true;
+    if (m_fault.empty()) {
+        m_fault = u"The command \"" + std::u16string(command) + u"\" holds a line break or another control character" +
+                  (textSafe ? u" once written in code page " + platform::ToU16(platform::AnsiCodePage()) : u"");
+        settings::LogError("%s", platform::ToUtf8(m_fault).c_str());
+    }
+    return false;
+}
+
 void CScriptGenerator::AddMainLine(std::u16string_view command)
 {
+    m_mainFaulty = !CheckLine(command) || m_mainFaulty;
     m_main += kLineBreak;
     m_main += command;
 }
@@ -181,23 +211,31 @@ void CScriptGenerator::AddUninstallCommand(const FILELIST& entry, const std::opt
     if (!uninst.empty()) {
         constexpr std::u16string_view kUninstallVerb = u"uninstall";
         const std::u16string_view command = TrimLeft(uninst);
-        if (command.size() >= kUninstallVerb.size() &&
-            platform::EqualsNoCase(command.substr(0, kUninstallVerb.size()), kUninstallVerb))
-            m_uninstall += command;
-        else
-            m_uninstall += u"start /wait " + std::u16string(uninst);
+        const std::u16string line =
+            command.size() >= kUninstallVerb.size() &&
+                    platform::EqualsNoCase(command.substr(0, kUninstallVerb.size()), kUninstallVerb)
+                ? std::u16string(command)
+                : u"start /wait " + std::u16string(uninst);
+        m_uninstallFaulty = !CheckLine(line) || m_uninstallFaulty;
+        m_uninstall += line;
     } else if (identity && !(identity->provider.empty() && identity->application.empty())) {
-        m_uninstall += CabUninstallCommand(*identity);
+        const std::u16string line = CabUninstallCommand(*identity);
+        m_uninstallFaulty = !CheckLine(line) || m_uninstallFaulty;
+        m_uninstall += line;
     }
 }
 
 std::optional<std::string> CScriptGenerator::MainScript() const
 {
+    if (m_mainFaulty)
+        return std::nullopt;
     return ToScriptBytes(m_main);
 }
 
 std::optional<std::string> CScriptGenerator::UninstallScript() const
 {
+    if (m_uninstallFaulty)
+        return std::nullopt;
     return ToScriptBytes(m_uninstall);
 }
 

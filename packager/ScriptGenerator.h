@@ -44,18 +44,30 @@ public:
 
     // The script bytes as the device reads them: the text in the ANSI code
     // page, without a terminating NUL. nullopt when they do not fit in
-    // kMaxScriptBytes with their NUL; the build refuses such a package rather
-    // than drop commands. An empty uninstall script means: write no chunk.
+    // kMaxScriptBytes with their NUL, or when a command of theirs does not
+    // stay on its line (Fault); the build refuses such a package rather than
+    // drop commands or let an entry's text add commands of its own. An empty
+    // uninstall script means: write no chunk.
     std::optional<std::string> MainScript() const;
     std::optional<std::string> UninstallScript() const;
+
+    // Empty, or what is wrong with the first command that holds a line break
+    // or another control character (tab aside), in its text or in its bytes
+    // in the code page.
+    const std::u16string& Fault() const { return m_fault; }
 
 private:
     void AddMainLine(std::u16string_view command);
     void AddUninstallCommand(const model::FILELIST& entry, const std::optional<CabIdentity>& identity);
+    // False, noting the fault, when `command` would not stay on one line.
+    bool CheckLine(std::u16string_view command);
 
     CabIdentityLookup m_cabIdentity;
     std::u16string m_main = u"installpackage";
     std::u16string m_uninstall;
+    std::u16string m_fault;
+    bool m_mainFaulty = false;
+    bool m_uninstallFaulty = false;
 };
 
 // The entry's path on the device: DestDir, a backslash unless DestDir already

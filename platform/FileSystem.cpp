@@ -82,6 +82,39 @@ bool SetModificationTime(const fs::path& path, FileTime time)
     return !ec;
 }
 
+std::optional<FileTime> GetModificationTime(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    const auto since1970 = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+    const auto system = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
+    return ToFileTime(fs::file_time_type::clock::from_sys(system));
+}
+
+bool SetModificationTime(int fd, FileTime time)
+{
+    const auto system = fs::file_time_type::clock::to_sys(FromFileTime(time));
+    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(system.time_since_epoch());
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since1970);
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT; // the access time stays
+    times[1].tv_sec = static_cast<time_t>(seconds.count());
+    times[1].tv_nsec = static_cast<long>((since1970 - seconds).count());
+    return ::futimens(fd, times) == 0;
+}
+
+bool SetReadOnly(int fd, bool readOnly)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    const mode_t mode = readOnly ? (status.st_mode & ~mode_t{S_IWUSR}) : (status.st_mode | S_IWUSR);
+    return ::fchmod(fd, mode & 07777) == 0;
+}
+
 bool IsReadOnly(const fs::path& path)
 {
     std::error_code ec;
@@ -165,8 +198,40 @@ std::string CurrentUserName()
     return user ? user : "";
 }
 
-bool WriteFileAtomically(const fs::path& path, std::string_view data)
+namespace {
+
+// The file `path` names once symbolic links in its last component are
+// followed; a link to a file not made yet gives the path it points to.
+// Nothing when the links go round in a circle or cannot be read.
+std::optional<fs::path> FollowLinks(const fs::path& path)
 {
+    constexpr int kMaxHops = 40; // the kernel's own limit on a chain of links
+    fs::path current = path;
+    for (int hop = 0; hop <= kMaxHops; ++hop) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(current, ec);
+        if (ec || !fs::is_symlink(status))
+            return current;
+        const fs::path target = fs::read_symlink(current, ec);
+        if (ec)
+            return std::nullopt;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
+{
+    // A link is kept: the rename replaces the file it leads to, as an editor's
+    // save does, and the temporary file is made beside that file.
+    const std::optional<fs::path> resolved = FollowLinks(linkOrFile);
+    if (!resolved) {
+        errno = ELOOP;
+        return false;
+    }
+    const fs::path& path = *resolved;
     std::error_code ec;
     if (fs::exists(path, ec) && (fs::is_directory(path, ec) || IsReadOnly(path)))
         return false;

@@ -20,9 +20,15 @@ FileTime CurrentFileTime();
 std::optional<FileTime> GetModificationTime(const std::filesystem::path& path);
 bool SetModificationTime(const std::filesystem::path& path, FileTime time);
 
+// The same through an open file descriptor, which names the file itself
+// whatever happens to its path meanwhile.
+std::optional<FileTime> GetModificationTime(int fd);
+bool SetModificationTime(int fd, FileTime time);
+
 // Read-only means the owner may not write.
 bool IsReadOnly(const std::filesystem::path& path);
 bool SetReadOnly(const std::filesystem::path& path, bool readOnly);
+bool SetReadOnly(int fd, bool readOnly);
 
 std::filesystem::path TempDirectory();
 // Creates a new empty file "tmpXXXXXX" in `folder` and returns its path, or
@@ -39,7 +45,8 @@ std::filesystem::path ExecutableDirectory();
 std::string CurrentUserName();
 
 // Writes `data` to `path` through a temporary file in the same folder and a
-// rename, so the old file stays whole when anything fails.
+// rename, so the old file stays whole when anything fails. A symbolic link
+// stays a link: the file it leads to is the one replaced (or made).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -13,10 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Settings and project files are small; a file beyond these bounds is not one
-// of ours and is refused rather than pulled into memory whole.
-constexpr std::uintmax_t kMaxFileSize = 16u * 1024u * 1024u;
-constexpr std::size_t kMaxLines = 1'000'000;
+constexpr std::size_t kMaxCharacters = CIniFile::kMaxCharacters;
+constexpr std::size_t kMaxLines = CIniFile::kMaxLines;
+// The largest file a document of kMaxCharacters can be written as: UTF-8 (or
+// a multi-byte code page) takes at most three bytes per UTF-16 unit.
+constexpr std::uintmax_t kMaxFileSize = 3 * std::uintmax_t{kMaxCharacters} + 3;
 
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -151,8 +153,18 @@ ReadResult ReadBytes(const fs::path& path, std::string& bytes)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return ReadResult::Failed;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad() ? ReadResult::Failed : ReadResult::Read;
+    // Read whole at the size the file has now; a file that grew meanwhile
+    // gives the rest too, one that shrank what it holds.
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+        return ReadResult::Failed;
+    if (in.eof())
+        return ReadResult::Read;
+    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes += rest;
+    return in.bad() || bytes.size() > kMaxFileSize ? ReadResult::Failed : ReadResult::Read;
 }
 
 } // namespace
@@ -180,6 +192,8 @@ bool CIniFile::Load(const fs::path& path)
     } else {
         text = FromAnsi(view);
     }
+    if (text.size() > kMaxCharacters)
+        return false;
     return SplitLines(text, m_lines);
 }
 
@@ -210,6 +224,22 @@ std::size_t CIniFile::FindKey(std::size_t headerLine, std::u16string_view key) c
             return i;
     }
     return kNone;
+}
+
+int CIniFile::ParseLine(std::u16string_view line, std::u16string_view& name, std::u16string_view& value)
+{
+    const ParsedLine parsed = Parse(line);
+    switch (parsed.kind) {
+    case ParsedLine::Kind::Section:
+        return kSectionLine;
+    case ParsedLine::Kind::Key:
+        name = parsed.name;
+        value = Unquote(parsed.value);
+        return kKeyLine;
+    case ParsedLine::Kind::Other:
+        break;
+    }
+    return kOtherLine;
 }
 
 std::optional<std::u16string> CIniFile::Get(std::u16string_view section, std::u16string_view key,
@@ -302,12 +332,25 @@ std::vector<std::pair<std::u16string, std::u16string>> CIniFile::SectionEntries(
 void CIniFile::ReplaceSection(std::u16string_view section,
                               const std::vector<std::pair<std::u16string, std::u16string>>& entries)
 {
-    DeleteSection(section);
-    if (entries.empty())
-        return;
-    m_lines.push_back(u"[" + WithoutLineBreaks(TrimBlanks(section)) + u"]");
+    std::vector<std::u16string> lines;
+    lines.reserve(entries.size());
     for (const auto& [key, value] : entries)
-        m_lines.push_back(WithoutLineBreaks(TrimBlanks(key)) + u"=" + WithoutLineBreaks(value));
+        lines.push_back(WithoutLineBreaks(TrimBlanks(key)) + u"=" + WithoutLineBreaks(value));
+    ReplaceSectionLines(section, std::move(lines));
+}
+
+void CIniFile::ReplaceSectionLines(std::u16string_view section, std::vector<std::u16string> keyLines)
+{
+    DeleteSection(section);
+    if (keyLines.empty())
+        return;
+    m_lines.reserve(m_lines.size() + 1 + keyLines.size());
+    m_lines.push_back(u"[" + WithoutLineBreaks(TrimBlanks(section)) + u"]");
+    for (std::u16string& line : keyLines) {
+        if (line.find_first_of(u"\r\n") != std::u16string::npos)
+            line = WithoutLineBreaks(line);
+        m_lines.push_back(std::move(line));
+    }
 }
 
 std::vector<std::u16string> CIniFile::SectionNames() const
@@ -328,7 +371,11 @@ std::vector<std::u16string> CIniFile::SectionNames() const
 
 std::u16string CIniFile::Text() const
 {
+    std::size_t length = 0;
+    for (const std::u16string& line : m_lines)
+        length += line.size() + 2;
     std::u16string text;
+    text.reserve(length);
     for (const std::u16string& line : m_lines) {
         text += line;
         text += u"\r\n";
@@ -343,13 +390,33 @@ IniEncoding CIniFile::SaveEncoding(std::u16string_view text) const
     return m_encoding;
 }
 
+std::size_t CIniFile::CharacterCount() const
+{
+    std::size_t characters = 0;
+    for (const std::u16string& line : m_lines)
+        characters += line.size() + 2;
+    return characters;
+}
+
+bool CIniFile::FitsReader() const
+{
+    return m_lines.size() <= kMaxLines && CharacterCount() <= kMaxCharacters;
+}
+
 bool CIniFile::Save(const fs::path& path) const
 {
+    // Never write what the next load would refuse.
+    if (!FitsReader())
+        return false;
     const std::u16string text = Text();
     std::string bytes;
-    switch (SaveEncoding(text)) {
+    // Plain ASCII is ANSI in every code page the program accepts: converted
+    // once, without the round trip that decides for other text.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+    const IniEncoding encoding = ascii && m_encoding == IniEncoding::Ansi ? IniEncoding::Ansi : SaveEncoding(text);
+    switch (encoding) {
     case IniEncoding::Ansi:
-        bytes = ToAnsi(text);
+        bytes = ascii ? std::string(text.begin(), text.end()) : ToAnsi(text);
         break;
     case IniEncoding::Utf16Le:
         bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text);

@@ -28,6 +28,13 @@ enum class IniEncoding { Ansi, Utf16Le, Utf8 };
 
 class CIniFile final {
 public:
+    // Settings and project files are small: a file whose text holds more
+    // characters (line breaks included) or more lines than these is not one
+    // of ours and is refused rather than held in memory whole. A save that
+    // would pass either bound is refused too, so whatever is saved loads.
+    static constexpr std::size_t kMaxCharacters = 16u * 1024u * 1024u;
+    static constexpr std::size_t kMaxLines = 1'000'000;
+
     CIniFile() = default;
 
     // Reads the file. A missing file gives an empty document and true; a file
@@ -58,15 +65,46 @@ public:
     // time, and the first of them is the one Get returns.
     std::vector<std::pair<std::u16string, std::u16string>> SectionEntries(std::u16string_view section,
                                                                           std::size_t limit) const;
+    // The same entries handed to `visit(name, value)` one by one, the value
+    // after the read rules but not cut; the views live until the document
+    // changes. For very large sections, without copying them first.
+    template <typename Visit>
+    void ForEachSectionEntry(std::u16string_view section, Visit visit) const
+    {
+        const std::size_t header = FindSectionHeader(section);
+        if (header == kNone)
+            return;
+        for (std::size_t i = header + 1; i < m_lines.size(); ++i) {
+            std::u16string_view name;
+            std::u16string_view value;
+            const int kind = ParseLine(m_lines[i], name, value);
+            if (kind == kSectionLine)
+                return;
+            if (kind == kKeyLine)
+                visit(name, value);
+        }
+    }
     // Deletes every section of that name and writes it anew at the end of the
     // document with the given keys in order, as Set would one by one.
     void ReplaceSection(std::u16string_view section,
                         const std::vector<std::pair<std::u16string, std::u16string>>& entries);
+    // The same with the key lines ready made ("key=value", the key without
+    // surrounding blanks), taken over without copying; line breaks in them are
+    // dropped. For large sections.
+    void ReplaceSectionLines(std::u16string_view section, std::vector<std::u16string> keyLines);
     // Section names as written in the file, in file order.
     std::vector<std::u16string> SectionNames() const;
 
+    // Whether the document is within the bounds above, so that a save of it
+    // can be loaded again.
+    bool FitsReader() const;
+    // Characters of the document's text, each line with its CR LF.
+    std::size_t CharacterCount() const;
+    std::size_t LineCount() const { return m_lines.size(); }
+
     // Writes the whole document to `path` atomically. False leaves any existing
-    // file untouched (also when it is read-only).
+    // file untouched (also when it is read-only, or when the document does not
+    // fit the bounds above).
     bool Save(const std::filesystem::path& path) const;
 
     // The encoding the next save writes (before Save decides whether an ANSI
@@ -76,6 +114,12 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr int kOtherLine = 0;
+    static constexpr int kSectionLine = 1;
+    static constexpr int kKeyLine = 2;
+    // The kind of a line; for a key its name and its value after the read
+    // rules (blanks and one pair of quotes removed).
+    static int ParseLine(std::u16string_view line, std::u16string_view& name, std::u16string_view& value);
 
     std::size_t FindSectionHeader(std::u16string_view section) const;
     std::size_t SectionEnd(std::size_t headerLine) const;

@@ -184,9 +184,52 @@ std::u16string FromUtf8(std::string_view text)
     return out;
 }
 
-void SetAnsiCodePage(unsigned codePage)
+bool IsAsciiCompatibleCodePage(unsigned codePage)
 {
-    g_codePage.store(codePage == 0 ? 1252 : codePage, std::memory_order_relaxed);
+    const std::string name = IconvName(codePage);
+    const iconv_t toAnsi = iconv_open(name.c_str(), "UTF-16LE");
+    if (toAnsi == reinterpret_cast<iconv_t>(-1))
+        return false;
+    const iconv_t fromAnsi = iconv_open("UTF-16LE", name.c_str());
+    if (fromAnsi == reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(toAnsi);
+        return false;
+    }
+    bool compatible = true;
+    for (unsigned c = 1; c < 0x80 && compatible; ++c) {
+        const char16_t unit = static_cast<char16_t>(c);
+        char bytes[8];
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(&unit));
+        std::size_t inLeft = sizeof unit;
+        char* out = bytes;
+        std::size_t outLeft = sizeof bytes;
+        iconv(toAnsi, nullptr, nullptr, nullptr, nullptr);
+        compatible = iconv(toAnsi, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+                     out - bytes == 1 && static_cast<unsigned char>(bytes[0]) == c;
+
+        char byte = static_cast<char>(c);
+        char16_t back[4] = {};
+        in = &byte;
+        inLeft = 1;
+        out = reinterpret_cast<char*>(back);
+        outLeft = sizeof back;
+        iconv(fromAnsi, nullptr, nullptr, nullptr, nullptr);
+        compatible = compatible && iconv(fromAnsi, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+                     out - reinterpret_cast<char*>(back) == 2 && back[0] == unit;
+    }
+    iconv_close(toAnsi);
+    iconv_close(fromAnsi);
+    return compatible;
+}
+
+bool SetAnsiCodePage(unsigned codePage)
+{
+    if (codePage == 0)
+        codePage = 1252;
+    if (!IsAsciiCompatibleCodePage(codePage))
+        return false;
+    g_codePage.store(codePage, std::memory_order_relaxed);
+    return true;
 }
 
 unsigned AnsiCodePage()
@@ -366,11 +409,7 @@ std::int32_t ParseDecimal(std::u16string_view text)
 
 std::uint32_t ParseDecimal32(std::u16string_view text)
 {
-    const ScannedDecimal scanned = ScanDecimal(text);
-    const std::int64_t value = scanned.negative ? -scanned.magnitude : scanned.magnitude;
-    const std::int64_t clamped = std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                          std::numeric_limits<std::uint32_t>::max());
-    return static_cast<std::uint32_t>(clamped);
+    return static_cast<std::uint32_t>(ParseDecimal(text));
 }
 
 std::u16string ToU16(std::int64_t value)

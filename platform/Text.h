@@ -14,8 +14,14 @@ std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
 
 // The process-wide ANSI code page (default 1252). Set once at start-up from the
-// settings; later reads are lock-free.
-void SetAnsiCodePage(unsigned codePage);
+// settings; later reads are lock-free. A code page that is not ASCII-compatible
+// is refused (false) and the one in use stays.
+bool SetAnsiCodePage(unsigned codePage);
+// True when the converter knows the code page and it writes and reads every
+// ASCII character as that same single byte. Text is handed to the device with
+// its ASCII untouched, so only such a code page gives bytes the device reads
+// as they were meant.
+bool IsAsciiCompatibleCodePage(unsigned codePage);
 unsigned AnsiCodePage();
 
 // Converts to the ANSI code page. A character the code page cannot hold becomes
@@ -38,13 +44,13 @@ bool IsBlank(char16_t c);
 std::u16string_view TrimBlanks(std::u16string_view text);
 
 // Decimal text as the C library's conversion reads it: leading blanks, an
-// optional sign, digits up to the first non-digit; no digits give 0. Values
-// beyond 32 bits saturate.
+// optional sign, digits up to the first non-digit; no digits give 0. The
+// library is that of the original platform, with a 32-bit long: values out of
+// its range saturate to 2147483647 or -2147483648.
 std::int32_t ParseDecimal(std::u16string_view text);
-// The same reading into a 32-bit field that takes both signed and unsigned
-// writes back unchanged: INT32_MIN up to UINT32_MAX are kept (negative values
-// in two's complement), larger magnitudes saturate. Sizes of 2 GiB and more,
-// written unsigned, read back right.
+// The same value stored into an unsigned 32-bit field: negative values in two's
+// complement, so whatever is written signed reads back unchanged; unsigned
+// writes of 2^31 and more read back as 2147483647, as on the original platform.
 std::uint32_t ParseDecimal32(std::u16string_view text);
 
 std::u16string ToU16(std::int64_t value);

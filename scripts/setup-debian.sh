@@ -5,10 +5,11 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    zlib1g-dev libmspack-dev qt6-base-dev
+    zlib1g-dev libdeflate-dev libmspack-dev qt6-base-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     gcab zip pigz
+    xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
 )
 
 missing=()

@@ -48,7 +48,11 @@ unsigned ReadCodePage(const fs::path& registryFile)
     const std::u16string text = platform::GetPrivateProfileString(
         registryFile, u"Software\\Tarvik\\Crateloom", u"CodePage", u"", kNumberReadLimit);
     const std::int32_t value = platform::ParseDecimal(text);
-    return value > 0 ? static_cast<unsigned>(value) : kDefaultCodePage;
+    // A code page that does not keep ASCII as it is would turn the device
+    // scripts into something else; the default stands in for it.
+    if (value <= 0 || !platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value)))
+        return kDefaultCodePage;
+    return static_cast<unsigned>(value);
 }
 
 std::mutex g_mutex;

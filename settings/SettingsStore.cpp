@@ -264,14 +264,12 @@ bool SaveList(std::u16string_view name, const std::vector<std::u16string>& items
     const std::u16string key = ListKey(name);
     return Write(key, [&](CHiveWriter& hive) {
         hive.DeleteTree(key);
-        std::size_t index = 0;
-        for (const std::u16string& item : items) {
-            // An item too long to be read back would end every later load at
-            // its position and hide the items after it.
-            if (item.size() > kMaxValueChars)
-                continue;
-            const std::u16string number = platform::ToU16Unsigned(index++);
-            hive.Set(key + u'\\' + number, number, item);
+        // Every item under its own number; one too long to be read
+        // back ends a later load at its position, as the Part's load does.
+        // The writes reach the hive in one save, so a failure stops them all.
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const std::u16string number = platform::ToU16Unsigned(index);
+            hive.Set(key + u'\\' + number, number, items[index]);
         }
     });
 }
@@ -371,11 +369,20 @@ bool SeedFolderNames()
 unsigned GetCodePage()
 {
     const std::int32_t value = GetNumber(u"CodePage", static_cast<std::int32_t>(kDefaultCodePage));
-    return value > 0 ? static_cast<unsigned>(value) : kDefaultCodePage;
+    if (value <= 0)
+        return kDefaultCodePage;
+    if (!platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value))) {
+        LogError("The code page %d is unknown or does not keep ASCII as it is; code page %u is used", value,
+                 kDefaultCodePage);
+        return kDefaultCodePage;
+    }
+    return static_cast<unsigned>(value);
 }
 
 bool SetCodePage(unsigned codePage)
 {
+    if (!platform::IsAsciiCompatibleCodePage(codePage))
+        return false;
     return SetNumber(u"CodePage", static_cast<std::int32_t>(codePage));
 }
 
@@ -406,6 +413,17 @@ unsigned GetBuildThreads()
 bool SetBuildThreads(unsigned count)
 {
     return SetNumber(u"BuildThreads", static_cast<std::int32_t>(std::min(count, kMaxBuildThreads)));
+}
+
+std::u16string GetCompressor()
+{
+    std::optional<std::u16string> name = GetString(u"Compressor");
+    return name && !name->empty() ? std::move(*name) : std::u16string(u"default");
+}
+
+bool SetCompressor(std::u16string_view name)
+{
+    return SetString(u"Compressor", name);
 }
 
 std::u16string DefaultHelpBaseUrl()

@@ -92,6 +92,12 @@ unsigned DefaultBuildThreads();
 unsigned GetBuildThreads();
 bool SetBuildThreads(unsigned count);
 
+// The chunk encoder of builds, as text: "default" (also when nothing is
+// stored), "smallest" or "zlib9"; the packager's ParseChunkCompressor reads
+// it. Stored as it is given.
+std::u16string GetCompressor();
+bool SetCompressor(std::u16string_view name);
+
 // The base address of the help site; by default the help pages installed with
 // the program, as a file:// URL.
 std::u16string DefaultHelpBaseUrl();

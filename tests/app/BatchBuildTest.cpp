@@ -9,8 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "packager/PackageReader.h"
+#include "settings/SettingsStore.h"
+
+#include <zlib.h>
+
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::FromFsPath;
@@ -213,4 +223,116 @@ TEST(BuildRunner, ResultAndProgressTexts)
     EXPECT_EQ(app::CBuildRunner::ProgressText(104, u"/p/x.pcg"),
               u"\r\nPackage built successfully!\r\nPackage saved at: /p/x.pcg");
     EXPECT_EQ(app::CBuildRunner::ProgressText(99, u"x"), u"");
+}
+
+TEST(BatchBuild, AnEntryWithAnEmptyDevicePathIsRefusedWithAClearMessage)
+{
+    // "File1Path=" empty: no device file name. Once a build said 0 and glued
+    // the entry's chunks to the file before it.
+    const fs::path folder = CopyExample();
+    ReplaceInFile(folder / "Demo.vtp", "File2Path=\\Program Files\\Demo\\DemoApp.exe", "File2Path=");
+    RecordingOutput output;
+
+    EXPECT_EQ(app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), output), app::BATCH_BUILD_FAILED);
+
+    EXPECT_TRUE(Contains(output.text, u"\r\nError compiling project!\r\nEntry 2 (files\\DemoApp.exe) has no device "
+                                      u"file name: its device path \"\" names no file."))
+        << platform::ToUtf8(output.text);
+    EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg"));
+    EXPECT_FALSE(fs::exists(folder / "checked"));
+}
+
+TEST(BatchBuild, AFileSizeLimitEndsTheBuildWithAWriteError)
+{
+    // As "ulimit -f" leaves it: a limit, and SIGXFSZ at its default action,
+    // which once killed the program (exit 153) instead of failing the write.
+    const fs::path folder = CopyExample();
+    const fs::path log = folder / "output.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 8192; // the project file fits, the package does not
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::FILE* out = std::fopen(log.c_str(), "w");
+        app::CStreamOutputSink sink(out);
+        const int code = app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), sink);
+        std::fclose(out);
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), app::BATCH_BUILD_FAILED);
+    EXPECT_NE(testsupport::ReadFile(log).find("Error writing to destination."), std::string::npos)
+        << testsupport::ReadFile(log);
+    EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg"));
+    EXPECT_FALSE(fs::exists(folder / "checked"));
+}
+
+TEST(BatchBuild, StandardOutputIsWrittenLineByLine)
+{
+    // Dots go out with the line they belong to, not with a write each.
+    const fs::path path = testsupport::MakeTempFolder("sink") / "out.txt";
+    std::FILE* stream = std::fopen(path.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    app::CStreamOutputSink sink(stream);
+    sink.Append(u"\r\nAdding file a");
+    EXPECT_EQ(testsupport::ReadFile(path), "\nAdding file a");
+    sink.Append(u".");
+    sink.Append(u".");
+    EXPECT_EQ(testsupport::ReadFile(path), "\nAdding file a");
+    sink.Append(u"\r\nAdding file b");
+    EXPECT_EQ(testsupport::ReadFile(path), "\nAdding file a..\nAdding file b");
+    std::fclose(stream);
+}
+
+namespace {
+
+// The first chunk of the example's readme, unscrambled, and the same piece
+// compressed by zlib at level 9.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> ReadmeChunkAndZlib9(const fs::path& folder)
+{
+    packager::CPackageReader reader(settings::GetScrambleKey());
+    EXPECT_EQ(reader.Open(FromFsPath(folder / "built" / "Demo.pcg")), packager::PKG_OK);
+    std::vector<packager::pcg::INDEXENTRY> index;
+    EXPECT_EQ(reader.ReadIndex(index), packager::PKG_OK);
+    EXPECT_FALSE(index.empty());
+    const packager::pcg::CHUNK chunk = index.front().Chunk;
+    const std::string whole = testsupport::ReadFile(folder / "built" / "Demo.pcg");
+    std::vector<std::uint8_t> stored(whole.begin() + static_cast<long>(reader.Prefix().DataStart() + chunk.Offset),
+                                     whole.begin() + static_cast<long>(reader.Prefix().DataStart() + chunk.Offset +
+                                                                       chunk.PackedSize));
+    packager::pcg::Scramble(stored.data(), stored.size(), settings::GetScrambleKey());
+    const std::string readme = testsupport::ReadFile(folder / "files" / "readme.txt");
+    std::vector<std::uint8_t> zlib9(compressBound(readme.size()));
+    uLongf length = zlib9.size();
+    compress2(zlib9.data(), &length, reinterpret_cast<const Bytef*>(readme.data()), readme.size(), 9);
+    zlib9.resize(length);
+    return {stored, zlib9};
+}
+
+} // namespace
+
+TEST(BatchBuild, TheCompressorSettingChoosesTheChunkEncoder)
+{
+    const fs::path defaultFolder = CopyExample();
+    RecordingOutput output;
+    ASSERT_EQ(app::RunBatchBuild(FromFsPath(defaultFolder / "Demo.vtp"), output), app::BATCH_SUCCESS);
+    const auto [byDefault, zlib9] = ReadmeChunkAndZlib9(defaultFolder);
+    EXPECT_NE(byDefault, zlib9);
+
+    ASSERT_TRUE(settings::SetCompressor(u"zlib9"));
+    const fs::path zlibFolder = CopyExample();
+    ASSERT_EQ(app::RunBatchBuild(FromFsPath(zlibFolder / "Demo.vtp"), output), app::BATCH_SUCCESS);
+    const auto [byZlib9, expected] = ReadmeChunkAndZlib9(zlibFolder);
+    EXPECT_EQ(byZlib9, expected);
+
+    // A name the program does not know builds with the default encoder.
+    ASSERT_TRUE(settings::SetCompressor(u"fastest"));
+    const fs::path unknownFolder = CopyExample();
+    ASSERT_EQ(app::RunBatchBuild(FromFsPath(unknownFolder / "Demo.vtp"), output), app::BATCH_SUCCESS);
+    EXPECT_EQ(ReadmeChunkAndZlib9(unknownFolder).first, byDefault);
+    ASSERT_TRUE(settings::SetCompressor(u"default"));
 }

@@ -3,6 +3,7 @@
 #include "model/Catalogue.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "settings/Log.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +99,9 @@ CProject SampleProject(std::u16string_view name)
     p.Osver = u"4.2-10.0";
     p.Wrap = 2;
     p.Build = 0xFFFFFFFF; // written as -1
-    p.TotalFileSize = 3000000000u;
+    p.TotalFileSize = 2000000000u;
     p.ExtraSize = 10240;
-    p.TotalPackageSize = 4000000000u;
+    p.TotalPackageSize = 2147483647u; // the largest size that reads back
     p.Format = 1;
     p.Options = OPTION_COMPRESS;
     p.Prompt = true;
@@ -193,8 +194,8 @@ TEST(ProjectFile, WriterLinesAndOrder)
         "[Fileoptions]", "Encrypt=0", "Compress=1", "Format=1",
         "[Info]", "Name=Demo", "VersionStr=1.0", "CommentStr=A comment; with = signs and 'quotes'",
         "Wrap=2", "Build=-1", "BuildDir=/home/ana/Projects/Caf\xE9/checked/",
-        "WrapDir=/home/ana/Projects/Caf\xE9/built/", "File=Demo.pcg", "TotalFileSize=3000000000",
-        "ExtraSize=10240", "TotalPackageSize=4000000000", "Processor=PENTIUM", "Platform=PPC",
+        "WrapDir=/home/ana/Projects/Caf\xE9/built/", "File=Demo.pcg", "TotalFileSize=2000000000",
+        "ExtraSize=10240", "TotalPackageSize=2147483647", "Processor=PENTIUM", "Platform=PPC",
         "ProcessorType=9", "PlatformType=65535", "Osver=4.2-10.0", "VendorName=Tarvik", "Type=32768",
         "Prompt=1", "PromptMsg=Install?", "PromptTimeout=300",
         "[Files]",
@@ -435,9 +436,9 @@ TEST(ProjectFile, OutOfRangeValuesAreCutOrWrapped)
     EXPECT_EQ(p.Osver.str(), u"4.20-10.00-extr");
     EXPECT_EQ(p.Platform.size(), 31u);           // read limit 32
     EXPECT_EQ(p.Type, 0x8000);                    // low 16 bits
-    EXPECT_EQ(p.Wrap, 0xFFFFFFFFu);               // saturates
+    EXPECT_EQ(p.Wrap, 0x7FFFFFFFu);               // saturates like a 32-bit long
     EXPECT_EQ(p.Build, 0xFFFFFFFFu);
-    EXPECT_EQ(p.TotalFileSize, 4294967295u);
+    EXPECT_EQ(p.TotalFileSize, 2147483647u);
     EXPECT_EQ(p.ExtraSize, 0x80000000u);          // saturates at the lowest signed value
     EXPECT_TRUE(p.Prompt);
     ASSERT_EQ(p.Files.size(), 1u);
@@ -446,6 +447,31 @@ TEST(ProjectFile, OutOfRangeValuesAreCutOrWrapped)
     // The path is cut to its read limit before the split, inside the folder part.
     EXPECT_EQ(p.Files.front().DestDir.str(), u"\\");
     EXPECT_EQ(p.Files.front().FileName.str(), std::u16string(129, u'd'));
+}
+
+TEST(ProjectFile, OutOfRangeNumbersSaturateAndAreRewrittenSaturated)
+{
+    // The decimal conversion of a 32-bit long; a
+    // value above 2^31 is kept as 2147483647, not as 4294967295 rewritten -1.
+    const fs::path path = WriteProject("[Info]\nName=n\nWrap=3000000000\nBuild=-3000000000\n"
+                                       "TotalFileSize=4294967295\nTotalPackageSize=2147483648\n"
+                                       "PromptTimeout=99999999999\n"
+                                       "[Files]\nFile1Src=a\nFile1Path=\\a\nFile1Flags=5000000000\n");
+    CProject p = Read(path);
+    EXPECT_EQ(p.Wrap, 2147483647u);
+    EXPECT_EQ(p.Build, 0x80000000u);
+    EXPECT_EQ(p.TotalFileSize, 2147483647u);
+    EXPECT_EQ(p.TotalPackageSize, 2147483647u);
+    EXPECT_EQ(p.PromptTimeout, 2147483647u);
+    ASSERT_EQ(p.Files.size(), 1u);
+    EXPECT_EQ(p.Files.front().Flags, 2147483647u);
+    ASSERT_TRUE(WriteProjectFile(path, p));
+    EXPECT_TRUE(HasLine(path, "Wrap=2147483647"));
+    EXPECT_TRUE(HasLine(path, "Build=-2147483648"));
+    EXPECT_TRUE(HasLine(path, "TotalFileSize=2147483647"));
+    EXPECT_TRUE(HasLine(path, "TotalPackageSize=2147483647"));
+    EXPECT_TRUE(HasLine(path, "PromptTimeout=2147483647"));
+    EXPECT_TRUE(HasLine(path, "File1Flags=2147483647"));
 }
 
 TEST(ProjectFile, SaveKeepsForeignKeysAndDropsStaleEntries)
@@ -501,6 +527,51 @@ TEST(ProjectFile, FailedSaveReturnsFalseAndLeavesTheFile)
     EXPECT_FALSE(WriteProjectFile(readOnly, p));
     EXPECT_EQ(testsupport::ReadFile(readOnly), before);
     platform::SetReadOnly(readOnly, false);
+}
+
+TEST(ProjectFile, AProjectTooBigToBeReadBackIsNotSaved)
+{
+    const std::string before = "[Info]\r\nName=Kept\r\n";
+    const fs::path path = WriteProject(before);
+    CProject p = SampleProject(u"Big");
+    FILELIST wide = Entry(std::u16string(259, u's'), u"\\Windows\\", u"f.exe", KIND_EXE, FL_FORCE_COPY);
+    wide.Params = std::u16string(259, u'p');
+    wide.Uninst = std::u16string(259, u'u');
+    while (p.Files.size() < 22'000)
+        p.Files.push_back(wide);
+
+    const fs::path log = testsupport::MakeTempFolder("biglog") / "test.log";
+    settings::SetLogOptionsForTests(settings::LogOptions{log});
+    EXPECT_FALSE(WriteProjectFile(path, p));
+    settings::SetLogOptionsForTests(std::nullopt);
+    EXPECT_EQ(testsupport::ReadFile(path), before);
+    const std::string text = testsupport::ReadFile(log);
+    EXPECT_NE(text.find("more than the 16777216 characters or 1000000 lines a project file can hold"),
+              std::string::npos)
+        << text;
+
+    // Half as many entries with a character outside the code page: written as
+    // UTF-16, twice the bytes, and still read back whole.
+    p.Files.resize(11'000);
+    p.Files.back().FileName = u"\u65E5.exe";
+    ASSERT_TRUE(WriteProjectFile(path, p));
+    CProject back;
+    ASSERT_TRUE(ReadProjectFile(path, back));
+    ASSERT_EQ(back.Files.size(), 11'000u);
+    EXPECT_EQ(back.Files.back().FileName.str(), u"\u65E5.exe");
+}
+
+TEST(ProjectFile, SaveThroughASymbolicLinkWritesItsTarget)
+{
+    const fs::path target = WriteProject("[Info]\r\nName=Old\r\nWrap=1\r\n");
+    const fs::path link = testsupport::MakeTempFolder("link") / "Linked.vtp";
+    fs::create_symlink(target, link);
+    CProject p = Read(link);
+    p.Wrap = 2;
+    ASSERT_TRUE(WriteProjectFile(link, p));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_TRUE(HasLine(target, "Wrap=2"));
+    EXPECT_EQ(Read(link).Wrap, 2u);
 }
 
 TEST(ProjectFile, SaveIntoALockedFolderFails)

@@ -234,9 +234,13 @@ TEST(AddEntry, SourcesBelowTheProjectFolderBecomeRelative)
         {1, u"/home/u/proj/", u"/home/u/proj/data/x.bin", u"/home/u/proj/data/x.bin"},
         // "checked" at the very start gives no project folder.
         {1, u"checked/", u"checked/x.bin", u"checked/x.bin"},
-        // The check folder's own "checked" is the last one.
-        {1, u"/d/checked/proj/checked/", u"/d/checked/proj/x.bin", u"x.bin"},
-        {1, u"/d/checked/proj/checked/", u"/d/proj/checked/x.bin", u"/d/proj/checked/x.bin"},
+        // The first "checked" (after the first character) is the one removed
+        // even when the path holds it twice.
+        {1, u"/d/checked/proj/checked/", u"/d/checked/proj/x.bin", u"/d/checked/proj/x.bin"},
+        {1, u"/d/checked/proj/checked/", u"/d/proj/checked/x.bin", u"x.bin"},
+        {1, u"C:\\d\\checked\\proj\\checked\\", u"C:\\d\\proj\\checked\\x.bin", u"x.bin"},
+        // Either separator counts; the earlier occurrence wins.
+        {1, u"/d/checked\\proj/checked/", u"/d/proj/checked/x.bin", u"x.bin"},
         // The project folder itself would become an empty source.
         {1, u"/home/u/proj/checked/", u"/home/u/proj/", u"/home/u/proj/"},
     };

@@ -33,7 +33,7 @@ TEST(ChunkEncodePoolTest, ResultsComeBackInOrderAndMatchTheEncoder)
     constexpr std::uint8_t kOptions = pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE;
     for (const unsigned threads : {0u, 1u, 3u}) {
         SCOPED_TRACE(threads);
-        CChunkEncodePool pool(threads, kOptions, 0x42);
+        CChunkEncodePool pool(threads, kOptions, 0x42, ChunkCompressor::CHUNK_ZLIB9);
         EXPECT_EQ(pool.Threads(), threads);
         EXPECT_EQ(pool.Capacity(), threads == 0 ? 1 : threads * CChunkEncodePool::kJobsPerThread);
         // More pieces than the ring holds, of every size from none to a whole piece.

@@ -118,9 +118,32 @@ TEST(MemBufTest, ShortPopsFailWithoutConsuming)
     CMemBuf var = FromBytes({0x80, 0x80});
     EXPECT_FALSE(var.PopVarUInt(value));
     EXPECT_EQ(var.ReadPosition(), 0);
-    CMemBuf overlong = FromBytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x01});
-    EXPECT_FALSE(overlong.PopVarUInt(value));
-    EXPECT_EQ(overlong.ReadPosition(), 0);
+}
+
+TEST(MemBufTest, VarUIntTakesEveryGroupUpToTheLastByte)
+{
+    // Any run of continuation bytes ends at the first byte without bit 0x80;
+    // groups beyond the 32 bits of the value add nothing to it.
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {{0x80, 0x00}, 0},
+        {{0xAC, 0x82, 0x80, 0x00}, 300},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, 0xFFFFFFFF},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, 0xFFFFFFFF},
+        {{0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, 0},
+        {{0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}, 1},
+    };
+    for (const Case& c : cases) {
+        CMemBuf buffer = FromBytes(c.bytes);
+        buffer.PushByte(0x55);
+        std::uint32_t value = 7;
+        ASSERT_TRUE(buffer.PopVarUInt(value)) << c.bytes.size();
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(buffer.ReadPosition(), static_cast<std::int32_t>(c.bytes.size()));
+    }
 }
 
 TEST(MemBufTest, BlobCountsBeyondTheDataFailAndKeepTheCountConsumed)
@@ -248,12 +271,18 @@ TEST(MemBufTest, FramesAreCutFromTheFront)
 
     // Lengths that cannot describe a frame put the stream out of step: it is dropped.
     for (const std::vector<std::uint8_t>& bad :
-         {std::vector<std::uint8_t>{0x80, 0, 0, 0, 1}, std::vector<std::uint8_t>{0, 0, 0, 2, 1},
-          std::vector<std::uint8_t>{0, 0, 0, 0, 1}}) {
+         {std::vector<std::uint8_t>{0x80, 0, 0, 0, 1}, std::vector<std::uint8_t>{0, 0, 0, 2, 1}}) {
         CMemBuf broken = FromBytes(bad);
         EXPECT_FALSE(broken.HasFrame());
         EXPECT_EQ(broken.Length(), 0);
     }
+
+    // A length of 0 announces no frame yet; the bytes stay for the caller.
+    CMemBuf zero = FromBytes({0, 0, 0, 0, 1});
+    EXPECT_FALSE(zero.HasFrame());
+    EXPECT_EQ(zero.Length(), 5);
+    EXPECT_FALSE(zero.PopFrame(frame, sizeof frame, true, &size));
+    EXPECT_EQ(zero.Length(), 5);
 }
 
 TEST(MemBufTest, PokeAndDiscard)

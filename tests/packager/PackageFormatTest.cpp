@@ -1,18 +1,23 @@
 #include "packager/PackageFormat.h"
 
+#include "packager/DataAreaWriter.h"
 #include "packager/SafeFile.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 using namespace packager;
 using namespace packager::pcg;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -376,4 +381,34 @@ TEST(PackageFormatTest, EveryTruncationAndRandomDamageIsHandled)
             damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
         readAll(damaged);
     }
+}
+
+TEST(DataAreaWriterTest, TheIndexGrowsGeometrically)
+{
+    // 100,000 chunks: the index buffer is reallocated a few dozen times, not
+    // once for every kilobyte it grows (which made a build of many small
+    // files copy its index over and over). The bytes are those of the entries.
+    const fs::path folder = testsupport::MakeTempFolder("index");
+    CSafeFile dataArea;
+    ASSERT_TRUE(dataArea.Open(platform::FromFsPath(folder / "data"), "wb"));
+    CDataAreaWriter writer(dataArea, 0, 0);
+    CMemBuf expected;
+    ASSERT_TRUE(expected.Reserve(8 << 20)); // once, so that building it costs nothing
+    int growths = 0;
+    std::int32_t capacity = writer.Index().Capacity();
+    const std::vector<std::uint8_t> stored(3, 'x');
+    for (std::uint32_t i = 0; i < 100000; ++i) {
+        const std::u16string name = i % 3 == 0 ? u"\\Folder\\file" + platform::ToU16(std::int64_t{i}) : u"*\\";
+        ASSERT_EQ(writer.Append(stored, 3, name, 0x21), PKG_OK);
+        ASSERT_TRUE(pcg::PushIndexEntry(expected, pcg::CHUNK{3 * i, 3, 3, 0x21}, name));
+        if (writer.Index().Capacity() != capacity) {
+            ++growths;
+            capacity = writer.Index().Capacity();
+        }
+    }
+    EXPECT_LT(growths, 40);
+    ASSERT_EQ(writer.Index().Length(), expected.Length());
+    EXPECT_EQ(std::memcmp(writer.Index().Data(), expected.Data(), static_cast<std::size_t>(expected.Length())), 0);
+    EXPECT_TRUE(dataArea.Close());
+    EXPECT_EQ(fs::file_size(folder / "data"), 300000u);
 }

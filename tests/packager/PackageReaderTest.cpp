@@ -253,10 +253,10 @@ TEST(Extract, ReadOnlyFileIsReplaced)
     EXPECT_EQ(testsupport::ReadFile("Windows/ro.txt"), "new");
 }
 
-TEST(Extract, ContinuationAfterAShortChunkAppendsInsteadOfTruncating)
+TEST(Extract, ContinuationAfterAShortChunkIsRefusedBeforeAnythingIsWritten)
 {
-    // A writer never puts a continuation after a short chunk, but a package
-    // that does must not lose the bytes already written.
+    // A writer never puts a continuation after a short chunk: such a package
+    // is damaged, and neither truncates nor glues anything on disk.
     InFreshFolder here("append");
     PackageMaker maker;
     maker.options = 0;
@@ -265,8 +265,9 @@ TEST(Extract, ContinuationAfterAShortChunkAppendsInsteadOfTruncating)
     maker.AddScripts();
     const fs::path package = maker.Write(here.Folder() / "p.pcg");
     CPackageExtractor extractor;
-    ASSERT_EQ(extractor.Extract(U16(package), u"\\", u"", u"", nullptr), PKG_OK);
-    EXPECT_EQ(testsupport::ReadFile("Windows/a.txt"), "firstsecond");
+    EXPECT_EQ(extractor.Extract(U16(package), u"\\", u"", u"", nullptr), PKG_E_CORRUPT);
+    EXPECT_NE(extractor.LastError().find(u"previous chunk was short"), std::u16string::npos);
+    EXPECT_EQ(FilesBelow(here.Folder()), std::vector<fs::path>{"p.pcg"});
 }
 
 TEST(Extract, StoredTimeCountsNamedChunksLikeTheWriter)
@@ -339,6 +340,72 @@ TEST(Extract, NamesThatLeaveTheFolderAreRefused)
         EXPECT_EQ(FilesBelow(here.Folder()), std::vector<fs::path>{"p.pcg"}) << label;
         EXPECT_TRUE(fs::is_empty(inner)) << label;
     }
+}
+
+TEST(Extract, SymbolicLinksBelowTheFolderAreNeverFollowed)
+{
+    // Links planted below the folder extracted into: a folder link that
+    // leads outside, a file link onto a file outside, and links for the
+    // files that go straight into the target folder.
+    struct Case {
+        const char* label;
+        std::u16string name;
+        std::u16string folderFilter;
+        const char* link;   // made below the extraction folder
+        bool linkToFolder;
+    };
+    const std::vector<Case> cases = {
+        {"folder link", u"\\Windows\\evil.txt", u"", "cwd/Windows", true},
+        {"deeper folder link", u"\\A\\Windows\\evil.txt", u"", "cwd/A/Windows", true},
+        {"file link", u"\\A\\victim.txt", u"", "cwd/A/victim.txt", false},
+        {"file link in the target", u"*\\victim.txt", u"", "cwd/t/victim.txt", false},
+        {"script over a file link", u"|\\victim.txt", std::u16string(model::SCRIPT_DEST), "cwd/t/victim.txt", false},
+    };
+    for (const Case& c : cases) {
+        InFreshFolder here("links");
+        const fs::path outside = here.Folder() / "outside";
+        fs::create_directories(outside);
+        testsupport::WriteFile(outside / "victim.txt", "precious");
+        const fs::path inner = here.Folder() / "cwd";
+        fs::create_directories(here.Folder() / c.link);
+        fs::remove(here.Folder() / c.link);
+        if (c.linkToFolder)
+            fs::create_directory_symlink(outside, here.Folder() / c.link);
+        else
+            fs::create_symlink(outside / "victim.txt", here.Folder() / c.link);
+        fs::current_path(inner);
+
+        PackageMaker maker;
+        maker.Add(c.name, ToBytes("evil"), model::FL_FORCE_COPY);
+        maker.AddScripts();
+        const fs::path package = maker.Write(here.Folder() / "p.pcg");
+        CPackageExtractor extractor;
+        ExtractList list;
+        EXPECT_EQ(extractor.Extract(U16(package), U16(inner / "t"), c.folderFilter, u"", &list), PKG_E_CREATE)
+            << c.label;
+        EXPECT_NE(extractor.LastError().find(u"symbolic link"), std::u16string::npos)
+            << c.label << ": " << platform::ToUtf8(extractor.LastError());
+        EXPECT_EQ(testsupport::ReadFile(outside / "victim.txt"), "precious") << c.label;
+        EXPECT_FALSE(fs::exists(outside / "evil.txt")) << c.label;
+        EXPECT_TRUE(fs::is_symlink(here.Folder() / c.link)) << c.label;
+        EXPECT_TRUE(list.empty()) << c.label;
+    }
+}
+
+TEST(Extract, TheFolderItselfMayBeALink)
+{
+    // The folder named by the caller is the caller's choice, link or not.
+    InFreshFolder here("linkedtarget");
+    fs::create_directories(here.Folder() / "real");
+    fs::create_directory_symlink(here.Folder() / "real", here.Folder() / "t");
+    PackageMaker maker;
+    maker.Add(u"*\\kept.txt", ToBytes("kept"), model::FL_FORCE_COPY);
+    maker.AddScripts();
+    const fs::path package = maker.Write(here.Folder() / "p.pcg");
+    CPackageExtractor extractor;
+    ASSERT_EQ(extractor.Extract(U16(package), U16(here.Folder() / "t"), u"", u"", nullptr), PKG_OK)
+        << platform::ToUtf8(extractor.LastError());
+    EXPECT_EQ(testsupport::ReadFile(here.Folder() / "real" / "kept.txt"), "kept");
 }
 
 TEST(Extract, HarmlessDotsAndDoubleSeparatorsStayInside)
@@ -463,7 +530,7 @@ std::vector<DamageCase> DamageCases()
     cases.push_back({"chunk offset beyond the data area",
                      HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{5, 1, 1, 0}, u"\\A\\x")),
                                 {'x'}),
-                     PKG_E_READ});
+                     PKG_E_CORRUPT}); // the offset is not where the chunk before it ends
     cases.push_back({"chunk size beyond the data area",
                      HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{0, 65535, 65535, 0}, u"\\A\\x")),
                                 {'x'}),
@@ -489,6 +556,53 @@ TEST(Extract, DamagedPackagesGiveTheirCodes)
     }
 }
 
+TEST(Extract, DamagedLayoutIsRefusedBeforeAnythingIsWritten)
+{
+    // Chunks that overlap would let a tiny package write the same bytes over
+    // and over; every layout fault that verification names ends extraction
+    // before the first folder or file is made.
+    struct Case {
+        const char* label;
+        Bytes bytes;
+        int code;
+        const char16_t* names;
+    };
+    const Bytes overlapIndex = Concat(Concat(IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\a"),
+                                             IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\b")),
+                                      IndexBytes(pcg::CHUNK{1, 1, 1, 0x100}, u"|\\main.cmd"));
+    PackageMaker numpacks;
+    numpacks.Add(u"\\A\\one.txt", ToBytes("1"));
+    numpacks.AddScripts();
+    numpacks.properties.SetInt(pcg::KEY_NUMPACKS, 1);
+    Bytes trailing = GoodPackage();
+    trailing.push_back(0);
+    const std::vector<Case> cases = {
+        {"overlapping chunks", HandHeader(Concat(PropertyText(u"numpacks=4"), overlapIndex), ToBytes("xy")),
+         PKG_E_CORRUPT, u"starts at data offset 0"},
+        {"continuation of no file",
+         HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"*\\")), ToBytes("x")),
+         PKG_E_CORRUPT, u"continues no file"},
+        {"numpacks below the index", numpacks.Make(), PKG_E_CORRUPT, u"more index entries follow"},
+        {"index entry cut", HandHeader(Concat(Concat(PropertyText(u"numpacks=5"), IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\a")), {0, 0}), ToBytes("x")),
+         PKG_E_CORRUPT, u"cannot be read"},
+        {"bytes after the last chunk", trailing, PKG_E_CORRUPT, u"the data area holds"},
+        {"last chunk cut", Truncated(GoodPackage(), GoodPackage().size() - 1), PKG_E_READ, u"runs past the end"},
+    };
+    for (const Case& c : cases) {
+        InFreshFolder here("layout");
+        const fs::path package = here.Folder() / "p.pcg";
+        WriteBytes(package, c.bytes);
+        CPackageExtractor extractor;
+        ExtractList list;
+        EXPECT_EQ(extractor.Extract(U16(package), U16(here.Folder() / "t"), u"", u"", &list), c.code) << c.label;
+        EXPECT_NE(extractor.LastError().find(c.names), std::u16string::npos)
+            << c.label << ": " << platform::ToUtf8(extractor.LastError());
+        EXPECT_TRUE(list.empty()) << c.label;
+        EXPECT_EQ(FilesBelow(here.Folder()), std::vector<fs::path>{"p.pcg"}) << c.label;
+        EXPECT_EQ(std::distance(fs::directory_iterator(here.Folder()), fs::directory_iterator()), 1) << c.label;
+    }
+}
+
 TEST(Extract, MissingPackageGivesOpenError)
 {
     CPackageExtractor extractor;
@@ -497,28 +611,39 @@ TEST(Extract, MissingPackageGivesOpenError)
 
 TEST(Extract, NumpacksBoundsTheIndex)
 {
+    // "numpacks" is an upper bound: an index that ends before it is whole.
     InFreshFolder here("numpacks");
     PackageMaker maker;
     maker.Add(u"\\A\\one.txt", ToBytes("1"));
     maker.Add(u"\\A\\two.txt", ToBytes("2"));
-    maker.properties.SetInt(pcg::KEY_NUMPACKS, 1);
+    maker.properties.SetInt(pcg::KEY_NUMPACKS, 1000);
     const fs::path package = maker.Write(here.Folder() / "p.pcg");
+    CPackageReader reader;
+    ASSERT_EQ(reader.Open(U16(package)), PKG_OK);
+    std::vector<pcg::INDEXENTRY> entries;
+    ASSERT_EQ(reader.ReadIndex(entries), PKG_OK);
+    EXPECT_EQ(entries.size(), 2u);
+    reader.Close();
     CPackageExtractor extractor;
     ASSERT_EQ(extractor.Extract(U16(package), u"\\", u"", u"", nullptr), PKG_OK);
     EXPECT_TRUE(fs::exists("A/one.txt"));
-    EXPECT_FALSE(fs::exists("A/two.txt"));
+    EXPECT_TRUE(fs::exists("A/two.txt"));
 }
 
 TEST(Extract, FilesBeforeAFailureStayAndAreListed)
 {
+    // A chunk whose data cannot be decompressed is found only when its turn
+    // comes; what was extracted before it stays.
     InFreshFolder here("partial");
-    Bytes good = GoodPackage(0);
-    good.resize(good.size() - 15); // the script and the last byte of b.txt are cut
+    Bytes good = GoodPackage(1);
+    const std::size_t lastFileChunk =
+        static_cast<std::size_t>(PrefixOf(good).DataStart()) + GoodMaker(1).Index().at(2).Chunk.Offset;
+    good.at(lastFileChunk + 2) ^= 0xFF;
     const fs::path package = here.Folder() / "p.pcg";
     WriteBytes(package, good);
     CPackageExtractor extractor;
     ExtractList list;
-    EXPECT_EQ(extractor.Extract(U16(package), u"\\", u"", u"", &list), PKG_E_READ);
+    EXPECT_EQ(extractor.Extract(U16(package), u"\\", u"", u"", &list), PKG_E_ZLIB);
     EXPECT_EQ(ReadBytes("Windows/a.bin"), PatternBytes(70000, 6));
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.back().Path, U16(here.Folder() / "Windows") + u"/");
@@ -607,6 +732,16 @@ TEST(PackageInfo, ReadsTheOlderKeysFirst)
     ASSERT_EQ(FillPackageInfo(properties, info), PKG_OK);
     EXPECT_EQ(info.Processor, u"ALL");
     EXPECT_EQ(info.Platform, u"");
+
+    // Present but empty: "cpuname" is used as it is.
+    properties.SetString(u"cpuname", u"", true);
+    info.Processor = u"stale";
+    ASSERT_EQ(FillPackageInfo(properties, info), PKG_OK);
+    EXPECT_EQ(info.Processor, u"");
+    // Absent: "processor".
+    properties.Remove(u"cpuname");
+    ASSERT_EQ(FillPackageInfo(properties, info), PKG_OK);
+    EXPECT_EQ(info.Processor, u"ALL");
 }
 
 TEST(PackageInfo, TooLongTextsAreLeftEmptyAndEmptyVersionFails)
@@ -744,6 +879,8 @@ TEST(PackagerReader, OpenPackageCodes)
     noVersion.AddScripts();
     noVersion.Write(folder / "noversion.pcg");
     PACKAGEINFO info;
+    info.PackageSize = 4321; // fields after "verstr" stay as they were
     EXPECT_EQ(reader.ReadInfo(U16(folder / "noversion.pcg"), info), PKG_E_NO_VERSION);
     EXPECT_EQ(info.Name, u"Demo");
+    EXPECT_EQ(info.PackageSize, 4321u);
 }

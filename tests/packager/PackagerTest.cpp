@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 #include <malloc.h>
 #include <map>
@@ -388,6 +392,17 @@ TEST(PackagerTest, FailuresBeforeWritingLeaveNothingBehind)
     }
 }
 
+TEST(PackagerTest, ACommandThatWouldAddALineToTheScriptFailsTheBuild)
+{
+    Fixture f = MakeProject("injection");
+    AddFile(f, "app.exe", "MZ", u"\\Windows\\", model::KIND_EXE, model::FL_AUTO_EXECUTE,
+            u"%file%\r\nstart \\Windows\\evil.exe");
+    CPackager packager(kKey);
+    EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_PRESCAN);
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+    EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+}
+
 TEST(PackagerTest, StoppingEndsTheBuildCleanly)
 {
     struct Case {
@@ -412,19 +427,34 @@ TEST(PackagerTest, StoppingEndsTheBuildCleanly)
 
 TEST(PackagerTest, AFullDiskIsAFailureNeverASuccess)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    // The package is written beside its target first; pointing that file at a
-    // full device makes every write fail, down to the final flush and close.
+    // A file-size limit makes writes fail with EFBIG as a full disk would:
+    // once just below the size of the package (the data area fits the
+    // temporary file, the package does not) and once far below it (the
+    // temporary data area itself cannot be written).
     for (const bool large : {false, true}) {
-        Fixture f = large ? FullProject("fullbuild") : MakeProject("smallbuild");
+        const Fixture f = large ? FullProject("fullbuild") : MakeProject("smallbuild");
         const fs::path package = f.root / "checked" / "demo.pcg";
-        fs::create_symlink("/dev/full", package.string() + ".part");
-        CPackager packager(kKey);
-        packager.SetCabIdentityLookup(AcmeTool);
-        EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_WRITE) << large;
-        EXPECT_FALSE(fs::exists(package)) << large;
-        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+        model::CProject measured = f.project;
+        CPackager measure(kKey);
+        measure.SetCabIdentityLookup(AcmeTool);
+        ASSERT_EQ(measure.Build(measured, nullptr), PKG_OK);
+        const auto size = fs::file_size(package);
+        fs::remove(package);
+        for (const std::uint64_t limit : {static_cast<std::uint64_t>(size - 1), std::uint64_t{20}}) {
+            SCOPED_TRACE(testing::Message() << (large ? "large" : "small") << ", limit " << limit);
+            model::CProject project = f.project;
+            CPackager packager(kKey);
+            packager.SetCabIdentityLookup(AcmeTool);
+            int result = PKG_OK;
+            {
+                const testsupport::ScopedFileSizeLimit full(limit);
+                result = packager.Build(project, nullptr);
+            }
+            EXPECT_EQ(result, PKG_E_WRITE);
+            EXPECT_FALSE(fs::exists(package));
+            EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+            EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+        }
     }
 
     Fixture f = MakeProject("fullwrap");
@@ -432,10 +462,39 @@ TEST(PackagerTest, AFullDiskIsAFailureNeverASuccess)
     ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
     const fs::path finished = f.root / "built" / "demo.pcg";
     testsupport::WriteFile(finished, "previous package");
-    fs::create_symlink("/dev/full", finished.string() + ".part");
-    EXPECT_EQ(packager.Wrap(f.project, nullptr), PKG_E_WRITE);
+    {
+        const testsupport::ScopedFileSizeLimit full(fs::file_size(f.root / "checked" / "demo.pcg") / 2);
+        EXPECT_EQ(packager.Wrap(f.project, nullptr), PKG_E_WRITE);
+    }
     EXPECT_TRUE(fs::exists(f.root / "checked" / "demo.pcg")); // the check copy is kept
     EXPECT_EQ(testsupport::ReadFile(finished), "previous package");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.root / "built"), fs::directory_iterator()), 1);
+}
+
+TEST(PackagerTest, APlantedPartialFileIsNeverFollowed)
+{
+    // Links planted where the package is written first ("<package>.part"):
+    // one to a file of someone else, one to a file that does not exist yet.
+    // The build and the wrap write beside them and touch neither target.
+    Fixture f = MakeProject("planted");
+    AddFile(f, "data.bin", Content(100000, 3), u"\\Data\\", model::KIND_OTHER, model::FL_FORCE_COPY);
+    const fs::path victim = f.root / "victim.txt";
+    testsupport::WriteFile(victim, "not yours");
+    const fs::path checked = f.root / "checked" / "demo.pcg";
+    const fs::path finished = f.root / "built" / "demo.pcg";
+    fs::create_symlink(victim, checked.string() + ".part");
+    fs::create_symlink(f.root / "created-by-the-build", finished.string() + ".part");
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    EXPECT_EQ(Read(checked).result, PKG_OK);
+    ASSERT_EQ(packager.Wrap(f.project, nullptr), PKG_OK);
+    const ReadBack back = Read(finished);
+    EXPECT_EQ(back.result, PKG_OK);
+    EXPECT_EQ(back.files.at(u"\\Data\\data.bin"), f.expected.at(u"\\Data\\data.bin"));
+    EXPECT_EQ(testsupport::ReadFile(victim), "not yours");
+    EXPECT_FALSE(fs::exists(f.root / "created-by-the-build"));
+    EXPECT_TRUE(fs::is_symlink(checked.string() + ".part"));
+    EXPECT_TRUE(fs::is_symlink(finished.string() + ".part"));
 }
 
 TEST(PackagerTest, WrapKeepsTheOptionsAndWidensTheHeaderWhenItMustGrow)
@@ -568,4 +627,239 @@ TEST(PackagerTest, ARealCabinetNamesItsApplicationInTheScripts)
                                              "\r\nstart /wait wceload.exe /noaskdest \"\\Temp\\tool.cab\"");
     EXPECT_EQ(back.files.at(u"|\\unins.cmd"), "uninstall /w \"Acme Tool\"");
     EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+}
+
+TEST(PackagerTest, CopyLoopsEndWithThePieceThatReachesTheEnd)
+{
+    // Part 2.4 step 14 and Part 2.6 step 13: the copy ends after the piece
+    // that reaches the end. A data area of exactly two pieces is reported
+    // twice, so a stop answered to a third report cannot turn a complete
+    // build into "Terminated by user", and the wrap prints no extra dot.
+    {
+        Fixture f = MakeProject("twopieces");
+        f.project.Options = 0; // the data area is the sources and "installpackage" (14 bytes)
+        AddFile(f, "a.bin", Content(2 * 64000 - 14, 1), u"\\D\\", model::KIND_OTHER, model::FL_FORCE_COPY);
+        Recorder recorder;
+        recorder.stopCode = PROGRESS_COPY;
+        recorder.stopAt = 3;
+        CPackager packager(kKey);
+        EXPECT_EQ(packager.Build(f.project, recorder.Callback()), PKG_OK);
+        EXPECT_EQ(recorder.Count(PROGRESS_COPY), 2);
+        EXPECT_EQ(Read(f.root / "checked" / "demo.pcg").dataArea.size(), 2u * 64000);
+    }
+    {
+        Fixture f = MakeProject("twowrappieces");
+        f.project.Options = 0;
+        AddFile(f, "a.bin", Content(2 * 65535 - 14, 2), u"\\D\\", model::KIND_OTHER, model::FL_FORCE_COPY);
+        CPackager packager(kKey);
+        Recorder recorder;
+        ASSERT_EQ(packager.Build(f.project, recorder.Callback()), PKG_OK);
+        EXPECT_EQ(recorder.Count(PROGRESS_COPY), 3);
+        Recorder wrap;
+        ASSERT_EQ(packager.Wrap(f.project, wrap.Callback()), PKG_OK);
+        EXPECT_EQ(wrap.Count(PROGRESS_WRAP_COPY), 2);
+        const ReadBack back = Read(f.root / "built" / "demo.pcg");
+        EXPECT_EQ(back.dataArea.size(), 2u * 65535);
+        EXPECT_EQ(back.files.at(u"\\D\\a.bin"), f.expected.at(u"\\D\\a.bin"));
+    }
+}
+
+TEST(PackagerTest, AHeaderBeyondTheReadersLimitIsRefusedBeforeAnythingIsWritten)
+{
+    // 22,000 entries with long device paths (one empty source for all): an
+    // index of some 10.8 MB. A reader refuses a header above 10 MiB, so the
+    // build refuses it, naming the limit and the length, before it writes or
+    // packs anything.
+    Fixture f = MakeProject("hugeheader");
+    const fs::path source = f.root / "src" / "empty.bin";
+    testsupport::WriteFile(source, "");
+    const std::u16string folder = u"\\" + std::u16string(230, u'd') + u"\\";
+    for (int i = 0; i < 22000; ++i) {
+        model::FILELIST entry;
+        entry.Src = U16(source);
+        entry.DestDir = folder;
+        entry.FileName = u"f" + platform::ToU16(i);
+        f.project.Files.push_back(entry);
+    }
+    Recorder recorder;
+    CPackager packager(kKey);
+    EXPECT_EQ(packager.Build(f.project, recorder.Callback()), PKG_E_PRESCAN);
+    EXPECT_EQ(recorder.Count(PROGRESS_ENTRY), 0);
+    EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+    const std::string message = platform::ToUtf8(packager.LastErrorText());
+    EXPECT_NE(message.find("more than the limit of 10485760 bytes (10 MiB)"), std::string::npos) << message;
+    EXPECT_NE(message.find("would hold 108"), std::string::npos) << message;
+}
+
+TEST(PackagerTest, AMainScriptBeyondItsChunkIsRefusedWithItsSize)
+{
+    // 4,500 programs run after copying: main.cmd passes the 64000 bytes of
+    // its chunk. The message names the script, its size and the limit.
+    Fixture f = MakeProject("longscript");
+    const fs::path source = f.root / "src" / "tool.exe";
+    testsupport::WriteFile(source, "MZ");
+    for (int i = 0; i < 4500; ++i) {
+        model::FILELIST entry;
+        entry.Src = U16(source);
+        entry.Type = model::KIND_EXE;
+        entry.DestDir = u"\\Program Files\\";
+        entry.FileName = u"t" + platform::ToU16(i) + u".exe";
+        entry.Flags = model::FL_AUTO_EXECUTE;
+        f.project.Files.push_back(entry);
+    }
+    CPackager packager(kKey);
+    EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_PRESCAN);
+    EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+    const std::string message = platform::ToUtf8(packager.LastErrorText());
+    EXPECT_NE(message.find("The generated script main.cmd would hold "), std::string::npos) << message;
+    EXPECT_NE(message.find("more than the limit of 64000 bytes"), std::string::npos) << message;
+    const std::size_t at = message.find("would hold ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::stoul(message.substr(at + 11)), 64000u) << message;
+}
+
+TEST(PackagerTest, AnEntryWithoutADeviceFileNameIsRefused)
+{
+    // Part 2.3 names an entry's first chunk DestDir + FileName. With no file
+    // name that is exactly the continuation marker (or a folder), and its
+    // chunks would be glued to the file before it: refused, nothing written.
+    for (const std::u16string_view destDir : {u"", u"\\Windows\\"}) {
+        Fixture f = MakeProject("noname");
+        AddFile(f, "first.bin", Content(100000, 1), u"\\D\\", model::KIND_OTHER, model::FL_FORCE_COPY);
+        const fs::path second = f.root / "src" / "second.bin";
+        testsupport::WriteFile(second, Content(70000, 2));
+        model::FILELIST entry;
+        entry.Src = U16(second);
+        entry.DestDir = destDir;
+        f.project.Files.push_back(entry);
+        CPackager packager(kKey);
+        EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_PRESCAN) << platform::ToUtf8(destDir);
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+        const std::string message = platform::ToUtf8(packager.LastErrorText());
+        EXPECT_NE(message.find("Entry 2 ("), std::string::npos) << message;
+        EXPECT_NE(message.find("has no device file name"), std::string::npos) << message;
+    }
+}
+
+namespace {
+
+// Runs a build in a child process that waits at the first report `code`
+// until the parent sends it `signal`. The child's wait status.
+int BuildEndedBySignal(const Fixture& f, unsigned code, int signal)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        model::CProject project = f.project;
+        CPackager packager(kKey);
+        packager.SetCabIdentityLookup(AcmeTool);
+        const int result = packager.Build(project, [&](unsigned reported, std::u16string_view) {
+            if (reported == code) {
+                const char byte = 1;
+                (void)!::write(ready[1], &byte, 1);
+                for (;;)
+                    ::pause();
+            }
+            return 0;
+        });
+        ::_exit(result == PKG_OK ? 0 : 100 - result);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool reached = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    EXPECT_TRUE(reached);
+    // The temporary data area exists now, and while the data area is copied
+    // the partial package beside the check copy too.
+    EXPECT_FALSE(FolderIsEmpty(platform::TempDirectory()));
+    EXPECT_EQ(FolderIsEmpty(f.root / "checked"), code != PROGRESS_COPY);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+} // namespace
+
+TEST(PackagerTest, EndedBySignalTheBuildLeavesNoTemporaryFileBehind)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const unsigned code : {unsigned{PROGRESS_CHUNK}, unsigned{PROGRESS_COPY}}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal << " at report " << code);
+            const Fixture f = FullProject("signal");
+            const int status = BuildEndedBySignal(f, code, signal);
+            // The process still ends by the signal, as it would have.
+            EXPECT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), signal);
+            EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+            EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+        }
+    }
+}
+
+TEST(PackagerTest, AFileSizeLimitIsAWriteFailureNotAKill)
+{
+    // "ulimit -f": the limit with SIGXFSZ at its default action, as a shell
+    // leaves it. The build reports -3 instead of being killed by SIGXFSZ.
+    const Fixture f = FullProject("ulimit");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        model::CProject project = f.project;
+        CPackager packager(kKey);
+        packager.SetCabIdentityLookup(AcmeTool);
+        const int result = packager.Build(project, nullptr);
+        ::_exit(result == PKG_OK ? 0 : 100 - result);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 100 - PKG_E_WRITE);
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+    EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+}
+
+TEST(PackagerTest, EveryEncoderBuildsPackagesThatReadBack)
+{
+    for (const ChunkCompressor compressor :
+         {ChunkCompressor::CHUNK_DEFAULT, ChunkCompressor::CHUNK_SMALLEST, ChunkCompressor::CHUNK_ZLIB9}) {
+        SCOPED_TRACE(platform::ToUtf8(ChunkCompressorName(compressor)));
+        Fixture f = FullProject("encoders");
+        AddFile(f, "noise.bin", std::string(), u"\\Data\\", model::KIND_OTHER, 0);
+        std::mt19937 random(17);
+        std::string noise(200000, '\0');
+        for (char& c : noise)
+            c = static_cast<char>(random());
+        testsupport::WriteFile(f.root / "src" / "noise.bin", noise);
+        f.expected[u"\\Data\\noise.bin"] = noise;
+        std::string first;
+        for (const unsigned threads : {1u, 3u}) {
+            model::CProject project = f.project;
+            CPackager packager(kKey);
+            packager.SetCabIdentityLookup(AcmeTool);
+            packager.SetBuildThreads(threads);
+            packager.SetChunkCompressor(compressor);
+            ASSERT_EQ(packager.Build(project, nullptr), PKG_OK);
+            const std::string bytes = testsupport::ReadFile(f.root / "checked" / "demo.pcg");
+            if (first.empty())
+                first = bytes;
+            EXPECT_TRUE(bytes == first) << threads << " threads";
+            ASSERT_EQ(packager.Wrap(project, nullptr), PKG_OK);
+            const ReadBack back = Read(f.root / "built" / "demo.pcg");
+            ASSERT_EQ(back.result, PKG_OK);
+            for (const auto& [name, content] : f.expected)
+                EXPECT_EQ(back.files.at(name), content) << platform::ToUtf8(name);
+            EXPECT_EQ(back.origTotal, project.TotalFileSize);
+        }
+    }
 }

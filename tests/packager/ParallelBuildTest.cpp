@@ -330,16 +330,17 @@ TEST(ParallelBuildTest, SourcesChangedAfterThePreScanFailAlike)
 
 TEST(ParallelBuildTest, APackageThatCannotBeWrittenFailsAlike)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    const auto run = [](unsigned threads) {
+    // A file-size limit one byte below the package: the data area fits the
+    // temporary file, the package's last byte does not (a full disk).
+    const Outcome complete = Build(EdgeProject("fullsize", 1, false), 1);
+    ASSERT_EQ(complete.result, PKG_OK);
+    const auto run = [&complete](unsigned threads) {
         const Project p = EdgeProject("fulldisk", 1, false);
-        // The package is written beside its target first; a full device
-        // refuses the data.
-        const fs::path part = p.Package().string() + ".part";
-        fs::create_symlink("/dev/full", part);
-        const Outcome outcome = Build(p, threads);
-        fs::remove(part);
+        Outcome outcome;
+        {
+            const testsupport::ScopedFileSizeLimit full(complete.package.size() - 1);
+            outcome = Build(p, threads);
+        }
         EXPECT_TRUE(fs::is_empty(p.root / "checked"));
         return outcome;
     };

@@ -1,7 +1,10 @@
 #include "packager/PropRecord.h"
 
+#include "platform/Text.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using packager::CPropRecord;
@@ -224,4 +227,119 @@ TEST(PropRecordTest, MergeAndEquals)
     EXPECT_TRUE(mine.Equals(upper, false));
     EXPECT_FALSE(mine.Equals(upper, true));
     EXPECT_FALSE(mine.Equals(theirs, false));
+}
+
+TEST(PropRecordTest, AFirstTokenWithAnEqualsSignAfterItsFirstCharacterIsAnEntry)
+{
+    // Part 2.2, Parse step 4: "=" after the first character means no name.
+    CPropRecord record;
+    record.Parse(u"=x=1;a=2");
+    EXPECT_EQ(record.Name(), u"");
+    EXPECT_EQ(record.Text(), u"=x=1;a=2");
+    EXPECT_EQ(record.Count(), 2);
+    std::int32_t value = 0;
+    EXPECT_TRUE(record.GetInt(u"a", value));
+    EXPECT_EQ(value, 2);
+
+    // An "=" only at the first character, or none, makes a name.
+    record.Parse(u"=name;a=2");
+    EXPECT_EQ(record.Name(), u"=name");
+    EXPECT_EQ(record.Count(), 1);
+    record.Parse(u"=;a=2");
+    EXPECT_EQ(record.Name(), u"=");
+    EXPECT_EQ(record.Count(), 1);
+}
+
+TEST(PropRecordTest, AnOutOfRangeDoubleIsHugeValWithItsSign)
+{
+    CPropRecord record;
+    record.Parse(u"big=1e400;neg=-2.5e999;many=" + std::u16string(400, u'9') + u";tiny=1e-400;negtiny=-1e-999;"
+                 u"fraction=0.000001e-400;ok=2.5e3");
+    double value = 7;
+    EXPECT_TRUE(record.GetDouble(u"big", value));
+    EXPECT_EQ(value, HUGE_VAL);
+    EXPECT_TRUE(record.GetDouble(u"neg", value));
+    EXPECT_EQ(value, -HUGE_VAL);
+    EXPECT_TRUE(record.GetDouble(u"many", value));
+    EXPECT_EQ(value, HUGE_VAL);
+    EXPECT_TRUE(record.GetDouble(u"tiny", value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_TRUE(record.GetDouble(u"negtiny", value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_TRUE(std::signbit(value));
+    EXPECT_TRUE(record.GetDouble(u"fraction", value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_TRUE(record.GetDouble(u"ok", value));
+    EXPECT_EQ(value, 2500.0);
+    float single = 0;
+    EXPECT_TRUE(record.GetFloat(u"big", single));
+    EXPECT_EQ(single, HUGE_VALF);
+}
+
+TEST(PropRecordTest, LookupsThroughTheIndexFindWhatAScanWould)
+{
+    // Keys with white space after them, repeated keys (the first wins),
+    // letters of other cases, and removals in the middle and at the end.
+    CPropRecord record;
+    record.Parse(u"alpha =1;Alpha=2;beta\t x=3;gamma x=4;gamma y=5;File1-Time=6;file1-time=7;");
+    const auto get = [&record](std::u16string_view key) {
+        std::u16string value;
+        return record.GetString(key, value) ? value : u"(none)";
+    };
+    EXPECT_EQ(get(u"alpha"), u"1");
+    EXPECT_EQ(get(u"ALPHA"), u"1");
+    EXPECT_EQ(get(u"beta"), u"3");
+    EXPECT_EQ(get(u"beta\t x"), u"3");
+    EXPECT_EQ(get(u"gamma"), u"4");
+    EXPECT_EQ(get(u"gamma y"), u"5");
+    EXPECT_EQ(get(u"gamma z"), u"(none)");
+    EXPECT_EQ(get(u"gam"), u"(none)");
+    EXPECT_EQ(get(u"FILE1-TIME"), u"6");
+    EXPECT_EQ(record.Find(u"gamma y"), 4);
+
+    EXPECT_TRUE(record.Remove(u"alpha"));
+    EXPECT_EQ(get(u"alpha"), u"2");
+    EXPECT_TRUE(record.Remove(u"file1-time"));
+    EXPECT_EQ(get(u"File1-Time"), u"7");
+    record.SetUInt(u"delta", 8);
+    EXPECT_TRUE(record.Remove(u"delta")); // the last one
+    EXPECT_EQ(get(u"delta"), u"(none)");
+    record.SetUInt(u"Gamma", 9); // the first "gamma" moves to the end
+    EXPECT_EQ(get(u"gamma"), u"5");
+    EXPECT_EQ(get(u"gamma y"), u"5");
+    EXPECT_TRUE(record.Remove(u"gamma"));
+    EXPECT_TRUE(record.Remove(u"gamma"));
+    EXPECT_EQ(get(u"gamma"), u"(none)");
+
+    // A copy keeps its own index.
+    CPropRecord copy = record;
+    copy.SetUInt(u"alpha", 10);
+    EXPECT_EQ(get(u"alpha"), u"2");
+    std::u16string value;
+    EXPECT_TRUE(copy.GetString(u"alpha", value));
+    EXPECT_EQ(value, u"10");
+}
+
+TEST(PropRecordTest, ManyKeysAreSetAndFoundAsBefore)
+{
+    // The build of a package with many replace-if-older files: one time per
+    // file. Every key is found, none is lost, the text is what a record set
+    // one key after the other holds.
+    CPropRecord record;
+    std::u16string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::u16string key = CPropRecord::IndexedKey(u"File", i) + u"-Time";
+        record.SetInt64(key, 1000 + i);
+        expected += (i == 0 ? u"" : u";") + key + u"=" + platform::ToU16(std::int64_t{1000 + i});
+    }
+    EXPECT_EQ(record.Text(), expected);
+    for (int i = 0; i < 3000; ++i) {
+        std::int64_t value = 0;
+        ASSERT_TRUE(record.GetInt64(CPropRecord::IndexedKey(u"file", i) + u"-time", value)) << i;
+        EXPECT_EQ(value, 1000 + i);
+    }
+    CPropRecord parsed;
+    parsed.Parse(record.ToText());
+    EXPECT_TRUE(parsed.Equals(record, true));
+    EXPECT_EQ(parsed.Find(u"File2999-Time"), 2999);
 }

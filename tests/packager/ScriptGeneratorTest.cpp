@@ -2,10 +2,12 @@
 
 #include "CabFixture.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -244,6 +246,51 @@ TEST(ScriptGenerator, ScriptsAreWrittenInTheAnsiCodePage)
               Main({"start \\Windows\\caf\xE9.exe", R"(regset "1:\HKLM\SOFTWARE\Apps\Acme Tool" Instl dword:0)",
                     R"(start /wait wceload.exe /noaskdest "\Temp\?.cab")"}));
     EXPECT_EQ(generator.UninstallScript(), "uninstall \xFC");
+}
+
+TEST(ScriptGenerator, ACommandThatWouldBreakItsLineIsRefused)
+{
+    // One command per line is all that keeps an entry's text from adding
+    // commands of its own: a line break or another control character, in the
+    // text or in its bytes once converted to the code page, refuses the script.
+    struct Case {
+        const char* label;
+        unsigned codePage;
+        FILELIST entry;
+        bool mainRefused;
+        bool uninstallRefused;
+    };
+    const std::vector<Case> cases = {
+        {"line feed", 1252, Entry(KIND_EXE, u"\\W\\", u"a.exe", AUTO, u"%file%\ninstall evil"), true, false},
+        {"carriage return in a name", 1252, Entry(KIND_REG, u"\\W\\", u"a\r.reg", AUTO), true, false},
+        {"escape", 1252, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\x1B[2J"), true, false},
+        {"delete", 1252, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\x7F"), true, false},
+        {"line feed in the uninstall command", 1252,
+         Entry(KIND_CAB, u"\\T\\", u"a.cab", AUTO, u"", u"x\ny", u"acme.cab"), false, true},
+        // Code page 901 keeps ASCII but writes U+25D9 as the byte 0x0A.
+        {"character converted to a line feed", 901, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\u25D9y"),
+         true, false},
+        {"tab", 1252, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\ty"), false, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::SetAnsiCodePage(c.codePage)) << c.label;
+        CScriptGenerator generator(FakeCabinets);
+        generator.AddEntry(Entry(KIND_EXE, u"\\W\\", u"first.exe", AUTO));
+        generator.AddEntry(c.entry);
+        EXPECT_EQ(!generator.MainScript().has_value(), c.mainRefused) << c.label;
+        EXPECT_EQ(!generator.UninstallScript().has_value(), c.uninstallRefused) << c.label;
+        EXPECT_EQ(generator.Fault().empty(), !c.mainRefused && !c.uninstallRefused) << c.label;
+        // What is written holds no control byte but the line breaks between commands.
+        for (const std::optional<std::string>& script : {generator.MainScript(), generator.UninstallScript()}) {
+            std::string lines = script.value_or("");
+            for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at))
+                lines.replace(at, 2, " ");
+            EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](char b) {
+                return (static_cast<unsigned char>(b) < 0x20 && b != '\t') || b == 0x7F;
+            })) << c.label;
+        }
+    }
+    ASSERT_TRUE(platform::SetAnsiCodePage(1252));
 }
 
 // Adds KIND_OTHER entries until the main text is exactly `length` characters.

@@ -1,9 +1,13 @@
+#include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
 
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 using namespace platform;
@@ -58,6 +62,35 @@ TEST(FileSystem, FoldersFollowTheTestEnvironment)
     EXPECT_TRUE(fs::exists(*temp));
 }
 
+TEST(FileSystem, AtomicWriteGoesThroughSymbolicLinksToTheirTarget)
+{
+    const fs::path folder = testsupport::MakeTempFolder("links");
+    fs::create_directory(folder / "real");
+    const fs::path target = folder / "real" / "p.vtp";
+    testsupport::WriteFile(target, "old");
+    fs::create_symlink("real/p.vtp", folder / "relative.vtp");
+    fs::create_symlink(folder / "relative.vtp", folder / "chain.vtp");
+
+    ASSERT_TRUE(WriteFileAtomically(folder / "chain.vtp", "new"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "chain.vtp")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "relative.vtp")));
+    EXPECT_EQ(testsupport::ReadFile(target), "new");
+
+    // A link to a file not made yet: the save makes it.
+    fs::create_symlink("real/later.vtp", folder / "dangling.vtp");
+    ASSERT_TRUE(WriteFileAtomically(folder / "dangling.vtp", "made"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "dangling.vtp")));
+    EXPECT_EQ(testsupport::ReadFile(folder / "real" / "later.vtp"), "made");
+
+    // Links that never end in a file are not replaced.
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    EXPECT_FALSE(WriteFileAtomically(folder / "loop-a", "x"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "loop-a")));
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "real"))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left behind";
+}
+
 TEST(FileSystem, AtomicWriteReplacesOrLeavesTheOldFileWhole)
 {
     const fs::path folder = testsupport::MakeTempFolder();
@@ -73,4 +106,39 @@ TEST(FileSystem, AtomicWriteReplacesOrLeavesTheOldFileWhole)
     EXPECT_FALSE(WriteFileAtomically(folder / "missing" / "b.txt", "x"));
     EXPECT_FALSE(WriteFileAtomically(folder, "x")); // a folder is not replaced
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // no temporary left
+}
+
+TEST(ConfinedFolder, StepsDownWithoutFollowingLinks)
+{
+    const fs::path root = testsupport::MakeTempFolder("confined");
+    fs::create_directories(root / "base" / "sub");
+    fs::create_directories(root / "outside");
+    fs::create_directory_symlink(root / "outside", root / "base" / "away");
+    fs::create_symlink(root / "outside" / "f", root / "base" / "file-link");
+    testsupport::WriteFile(root / "base" / "plain", "x");
+
+    CConfinedFolder folder;
+    ASSERT_TRUE(folder.Open(root / "base"));
+    EXPECT_EQ(folder.Descend("away", true), CConfinedFolder::Step::ThroughLink);
+    EXPECT_EQ(folder.Descend("plain", true), CConfinedFolder::Step::NotAFolder);
+    EXPECT_EQ(folder.Descend("..", true), CConfinedFolder::Step::Failed);
+    EXPECT_EQ(folder.Descend("a/b", true), CConfinedFolder::Step::Failed);
+    EXPECT_EQ(folder.Descend("new", false), CConfinedFolder::Step::Missing);
+    EXPECT_FALSE(fs::exists(root / "base" / "new"));
+    EXPECT_EQ(folder.KindOf("file-link"), CConfinedFolder::Kind::Link);
+    errno = 0;
+    EXPECT_LT(folder.OpenFile("file-link", O_WRONLY | O_CREAT | O_TRUNC), 0);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(fs::exists(root / "outside" / "f"));
+    EXPECT_EQ(folder.Path(), root / "base");
+
+    bool created = false;
+    ASSERT_EQ(folder.Descend("new", true, &created), CConfinedFolder::Step::Done);
+    EXPECT_TRUE(created);
+    ASSERT_EQ(folder.Descend("deeper", true, &created), CConfinedFolder::Step::Done);
+    EXPECT_EQ(folder.Path(), root / "base" / "new" / "deeper");
+    const CUniqueFd file(folder.OpenFile("f.txt", O_WRONLY | O_CREAT | O_TRUNC));
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_TRUE(fs::is_regular_file(root / "base" / "new" / "deeper" / "f.txt"));
+    EXPECT_TRUE(fs::is_empty(root / "outside"));
 }

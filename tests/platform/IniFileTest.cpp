@@ -239,6 +239,44 @@ TEST(IniFile, LoadReportsWhatItFound)
     }
 }
 
+TEST(IniFile, WhatASaveWritesALoadReads)
+{
+    SetAnsiCodePage(1252);
+    const fs::path folder = testsupport::MakeTempFolder("ini-size");
+
+    // An ANSI file of 9 million characters that must turn into UTF-16 (twice
+    // the bytes) when one character does not fit the code page still loads.
+    const fs::path grown = folder / "grown.ini";
+    testsupport::WriteFile(grown, "[S]\r\nk=" + std::string(9'000'000, 'a') + "\r\n");
+    CIniFile ini = LoadIni(grown);
+    ini.Set(u"S", u"jp", u"\u65E5");
+    ASSERT_TRUE(ini.Save(grown));
+    EXPECT_GT(fs::file_size(grown), 18'000'000u);
+    CIniFile again;
+    ASSERT_TRUE(again.Load(grown));
+    EXPECT_EQ(again.Get(u"S", u"jp", 32), u"\u65E5");
+
+    // A document the reader would refuse is not saved; the file stays.
+    const fs::path kept = folder / "kept.ini";
+    testsupport::WriteFile(kept, "[S]\r\nk=old\r\n");
+    CIniFile tooManyCharacters = LoadIni(kept);
+    tooManyCharacters.Set(u"S", u"k", std::u16string(CIniFile::kMaxCharacters, u'x'));
+    EXPECT_FALSE(tooManyCharacters.Save(kept));
+    CIniFile tooManyLines = LoadIni(kept);
+    std::vector<std::pair<std::u16string, std::u16string>> keys(CIniFile::kMaxLines, {u"k", u"v"});
+    tooManyLines.ReplaceSection(u"T", keys);
+    EXPECT_FALSE(tooManyLines.Save(kept));
+    EXPECT_EQ(testsupport::ReadFile(kept), "[S]\r\nk=old\r\n");
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left behind";
+
+    // Right at the bounds a save is read back.
+    CIniFile atTheBound;
+    atTheBound.Set(u"S", u"k", std::u16string(CIniFile::kMaxCharacters - 10, u'x'));
+    ASSERT_TRUE(atTheBound.Save(folder / "bound.ini"));
+    EXPECT_TRUE(again.Load(folder / "bound.ini"));
+}
+
 TEST(IniFile, GarbageAndHugeValuesReadWithoutHarm)
 {
     std::string garbage;

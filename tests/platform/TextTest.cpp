@@ -48,6 +48,28 @@ TEST(Text, CaseInsensitiveComparison)
     EXPECT_FALSE(EqualsNoCase(u"abc", u"ab"));
 }
 
+TEST(Text, OnlyAsciiCompatibleCodePagesAreTaken)
+{
+    // Device scripts keep their ASCII as it is; a code page that moves ASCII
+    // elsewhere (EBCDIC, UTF-16) or that the converter does not know would
+    // give the device bytes it reads as something else.
+    struct Case {
+        unsigned codePage;
+        bool taken;
+    };
+    const Case cases[] = {{1252, true}, {1251, true}, {932, true},  {65001, true}, {901, true},
+                          {500, false}, {37, false},  {1047, false}, {1200, false}, {7, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAsciiCompatibleCodePage(c.codePage), c.taken) << c.codePage;
+
+    ASSERT_TRUE(SetAnsiCodePage(1251));
+    EXPECT_FALSE(SetAnsiCodePage(500));
+    EXPECT_FALSE(SetAnsiCodePage(7));
+    EXPECT_EQ(AnsiCodePage(), 1251u);
+    EXPECT_EQ(ToAnsi(u"\u008E"), "?"); // 1251 has no such character
+    ASSERT_TRUE(SetAnsiCodePage(1252));
+}
+
 TEST(Text, ParseDecimalFollowsTheCLibrary)
 {
     struct Case {
@@ -64,15 +86,20 @@ TEST(Text, ParseDecimalFollowsTheCLibrary)
         EXPECT_EQ(ParseDecimal(c.text), c.value) << ToUtf8(c.text);
 }
 
-TEST(Text, ParseDecimal32KeepsSignedAndUnsignedWrites)
+TEST(Text, ParseDecimal32SaturatesLikeA32BitLong)
 {
+    // The C library of the original platform has a 32-bit long: a value out of
+    // its range saturates to 2147483647 or -2147483648 before it is stored in
+    // the field, whatever the field's signedness.
     struct Case {
         const char16_t* text;
         std::uint32_t value;
     };
     const Case cases[] = {
-        {u"4294967295", 4294967295U}, {u"3000000000", 3000000000U}, {u"-1", 0xFFFFFFFFU},
-        {u"-2147483648", 0x80000000U}, {u"99999999999", 4294967295U}, {u" 12x", 12U}, {u"", 0U},
+        {u"4294967295", 2147483647U}, {u"3000000000", 2147483647U}, {u"2147483648", 2147483647U},
+        {u"2147483647", 2147483647U}, {u"-1", 0xFFFFFFFFU},         {u"-2147483648", 0x80000000U},
+        {u"-2147483649", 0x80000000U}, {u"99999999999", 2147483647U}, {u"-99999999999999999999", 0x80000000U},
+        {u" 12x", 12U},               {u"", 0U},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseDecimal32(c.text), c.value) << ToUtf8(c.text);

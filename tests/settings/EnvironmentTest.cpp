@@ -83,3 +83,11 @@ TEST_F(SettingsTest, CodePageSettingIsAppliedOnFirstUse)
     EXPECT_EQ(CurrentEnvironment().codePage, 1251u);
     EXPECT_EQ(platform::AnsiCodePage(), 1251u);
 }
+
+TEST_F(SettingsTest, ACodePageThatDoesNotKeepAsciiIsNotApplied)
+{
+    testsupport::WriteFile(m_sources.userRegistryFile, "[Software\\Tarvik\\Crateloom]\r\nCodePage=500\r\n");
+    UseSources();
+    EXPECT_EQ(CurrentEnvironment().codePage, 1252u);
+    EXPECT_EQ(platform::AnsiCodePage(), 1252u);
+}

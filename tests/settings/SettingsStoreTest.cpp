@@ -107,10 +107,19 @@ TEST_F(SettingsTest, LoadingAListStopsAtTheFirstMissingItem)
     EXPECT_EQ(LoadList(u"d"), (std::vector<std::u16string>{u"first", u"second"}));
 }
 
-TEST_F(SettingsTest, OverlongListItemIsNotSavedSoItCannotHideTheRest)
+TEST_F(SettingsTest, EveryListItemIsSavedUnderItsOwnNumberEvenAnOverlongOne)
 {
-    ASSERT_TRUE(SaveList(u"d", {std::u16string(300, u'x'), u"kept"}));
-    EXPECT_EQ(LoadList(u"d"), std::vector<std::u16string>{u"kept"});
+    // Save list: every item is written; only a failing write stops
+    // it. An item too long to be read ends a later load at its position.
+    const std::u16string overlong(300, u'x');
+    ASSERT_TRUE(SaveList(u"d", {u"first", overlong, u"third"}));
+
+    platform::CIniFile hive;
+    ASSERT_TRUE(hive.Load(m_sources.userRegistryFile));
+    EXPECT_EQ(hive.Get(u"Software\\Tarvik\\Crateloom\\lists\\d\\0", u"0", 1024), u"first");
+    EXPECT_EQ(hive.Get(u"Software\\Tarvik\\Crateloom\\lists\\d\\1", u"1", 1024), overlong);
+    EXPECT_EQ(hive.Get(u"Software\\Tarvik\\Crateloom\\lists\\d\\2", u"2", 1024), u"third");
+    EXPECT_EQ(LoadList(u"d"), std::vector<std::u16string>{u"first"});
 }
 
 TEST_F(SettingsTest, DestinationUpdateRule)
@@ -158,9 +167,10 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
     } cases[] = {
         {u"0", 1252, 0, DefaultBuildThreads()},
         {u"-5", 1252, 165, DefaultBuildThreads()},
-        {u"256", 256, 165, 256},
+        {u"256", 1252, 165, 256}, // no such code page
         {u"932", 932, 165, 256},
-        {u"7", 7, 7, 7},
+        {u"500", 1252, 165, 256}, // EBCDIC: ASCII is not kept
+        {u"7", 1252, 7, 7},
         {u"junk", 1252, 0, DefaultBuildThreads()},
     };
     for (const auto& c : cases) {
@@ -171,6 +181,9 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
         EXPECT_EQ(GetScrambleKey(), c.scrambleKey) << platform::ToUtf8(c.stored);
         EXPECT_EQ(GetBuildThreads(), c.buildThreads) << platform::ToUtf8(c.stored);
     }
+    EXPECT_FALSE(SetCodePage(500));
+    EXPECT_TRUE(SetCodePage(1250));
+    EXPECT_EQ(GetCodePage(), 1250u);
     ASSERT_TRUE(SetHelpBaseUrl(u"https://help.example/"));
     EXPECT_EQ(GetHelpBaseUrl(), u"https://help.example/");
 }

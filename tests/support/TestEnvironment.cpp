@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -53,6 +55,27 @@ void EnterSandbox()
     PointAt("XDG_DOCUMENTS_DIR", root / "documents");
     PointAt("TMPDIR", root / "tmp");
     ::testing::AddGlobalTestEnvironment(new SandboxEnvironment);
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(std::uint64_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_previous = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    if (!m_set)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(m_previous);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 fs::path MakeTempFolder(const std::string& hint)

@@ -4,6 +4,7 @@
 // a fresh folder that is removed at the end. The real home is never touched.
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -17,6 +18,21 @@ const std::filesystem::path& SandboxRoot();
 
 // A fresh, empty folder below the sandbox, unique per call.
 std::filesystem::path MakeTempFolder(const std::string& hint = "case");
+
+// While it lives, no file this process writes may grow beyond `bytes`
+// (RLIMIT_FSIZE, as "ulimit -f" sets it), with SIGXFSZ ignored, so that such
+// a write fails with EFBIG: a full disk for the files written meanwhile.
+class ScopedFileSizeLimit final {
+public:
+    explicit ScopedFileSizeLimit(std::uint64_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    std::uint64_t m_previous = 0;
+    bool m_set = false;
+};
 
 // Writes bytes to a file, creating parent folders.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

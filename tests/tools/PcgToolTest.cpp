@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,12 +35,16 @@ std::string Quote(const std::string& arg)
     return quoted + "'";
 }
 
-// Runs the real executable in `folder`.
-Outcome RunTool(const std::vector<std::string>& args, const fs::path& folder = fs::temp_directory_path())
+// Runs the real executable in `folder`; with a time limit, one that runs
+// longer is killed and gives status 124.
+Outcome RunTool(const std::vector<std::string>& args, const fs::path& folder = fs::temp_directory_path(),
+                int seconds = 0)
 {
     const fs::path outFile = folder / ".pcgtool-out";
     const fs::path errFile = folder / ".pcgtool-err";
-    std::string command = "cd " + Quote(folder.string()) + " && " + Quote(CRATELOOM_PCGTOOL);
+    std::string command = "cd " + Quote(folder.string()) + " && " +
+                          (seconds > 0 ? "timeout -s KILL " + std::to_string(seconds) + " " : std::string()) +
+                          Quote(CRATELOOM_PCGTOOL);
     for (const auto& arg : args)
         command += " " + Quote(arg);
     command += " >" + Quote(outFile.string()) + " 2>" + Quote(errFile.string()) + " </dev/null";
@@ -209,6 +214,13 @@ std::vector<Damage> Damages()
     const Bytes gap = HandHeader(Concat(Concat(PropertyText(u"numpacks=3;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
                                         IndexBytes({2, 1, 1, 0x100}, u"|\\main.cmd")),
                                  ToBytes("xyz"));
+    // Every file chunk reads the same stored bytes: a tiny package that would
+    // write far more than it holds.
+    Bytes overlapIndex = Concat(PropertyText(u"numpacks=40;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a"));
+    for (int i = 0; i < 30; ++i)
+        overlapIndex = Concat(overlapIndex, IndexBytes({0, 1, 1, 0}, u"\\A\\b" + platform::ToU16(i)));
+    overlapIndex = Concat(overlapIndex, IndexBytes({1, 1, 1, 0x100}, u"|\\main.cmd"));
+    const Bytes overlap = HandHeader(overlapIndex, ToBytes("xy"));
     const Bytes noNumpacks = HandHeader(Concat(PropertyText(u"verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
                                         ToBytes("x"));
 
@@ -219,9 +231,10 @@ std::vector<Damage> Damages()
         {"cut in the data", truncated(good.size() - 100), "runs past the end of the data area", 0, 0, 1},
         {"corrupt chunk", corrupt, "cannot be decompressed", 0, 0, 1},
         {"another scramble key", good, "scrambled with another key", 0, 0, 1, {"--key", "90"}},
-        {"trailing bytes", trailing, "the data area holds", 0, 0, 0},
-        {"offsets not back to back", gap, "starts at data offset 2", 0, 0, 0},
-        {"numpacks too small", smallNumpacks.Make(), "more index entries follow", 0, 0, 0},
+        {"trailing bytes", trailing, "the data area holds", 0, 0, 1},
+        {"offsets not back to back", gap, "starts at data offset 2", 0, 0, 1},
+        {"overlapping chunks", overlap, "starts at data offset 0", 0, 0, 1},
+        {"numpacks too small", smallNumpacks.Make(), "more index entries follow", 0, 0, 1},
         {"numpacks missing", noNumpacks, "numpacks", 0, 1, 1},
         {"main script missing", noScript.Make(), "main script", 0, 0, 0},
         {"name leaving the folder", escape.Make(), "", 0, 0, 1},
@@ -278,6 +291,20 @@ TEST(PcgTool, ExtractRefusesANameLeavingTheFolder)
     EXPECT_TRUE(Has(extract.err, "Refused to extract \"\\A\\..\\..\\evil.txt\"")) << extract.err;
     EXPECT_FALSE(fs::exists(folder / "deep" / "evil.txt"));
     EXPECT_FALSE(fs::exists(folder / "evil.txt"));
+}
+
+TEST(PcgTool, ExtractOfAPackageVerifyRejectsWritesNothing)
+{
+    for (const Damage& d : Damages()) {
+        if (d.fault.empty() || d.extract != 1 || d.extra.size() > 0 || d.label == std::string("corrupt chunk"))
+            continue;
+        const fs::path folder = MakeTempFolder("toolnothing");
+        WriteBytes(folder / "p.pcg", d.bytes);
+        const Outcome extract = RunTool({"extract", "p.pcg", "-C", "out"}, folder);
+        EXPECT_EQ(extract.status, 1) << d.label;
+        EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out")) << d.label;
+        EXPECT_FALSE(Has(extract.out, "Extract ")) << d.label << ": " << extract.out;
+    }
 }
 
 // ---- usage ---------------------------------------------------------------------
@@ -345,3 +372,33 @@ TEST(PcgTool, ControlCharactersFromAPackageNeverReachTheTerminal)
 }
 
 } // namespace
+
+TEST(PcgTool, ListingAHugeIndexInASmallPackageTakesTimeInProportionToIt)
+{
+    // A package of a few kilobytes whose header inflates to 150,000
+    // properties and 150,000 chunks, each chunk a file of its own. Listing
+    // it looks up a stored time for every file: through the property
+    // record's index that is linear; a scan per lookup took minutes.
+    constexpr int kCount = 150000;
+    std::u16string text = u"numpacks=" + platform::ToU16(std::int64_t{kCount});
+    for (int i = 0; i < kCount; ++i)
+        text += u";a=1";
+    CMemBuf header;
+    ASSERT_TRUE(header.Reserve(8 << 20)); // the buffer's fixed growth step would make this slow
+    ASSERT_TRUE(header.PushWideString(text));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(pcg::PushIndexEntry(header, pcg::CHUNK{0, 0, 0, model::FL_REPLACE_IF_OLDER}, u"\\a"));
+    CMemBuf start;
+    pcg::PREFIX prefix;
+    ASSERT_EQ(pcg::StoreHeader(header, pcg::OPT_COMPRESS, start, prefix), PKG_OK);
+    const fs::path folder = MakeTempFolder("hugeindex");
+    const fs::path package = folder / "small.pcg";
+    WriteBytes(package, Bytes(start.Data(), start.Data() + start.Length()));
+    ASSERT_LT(fs::file_size(package), 32u * 1024);
+
+    const Outcome listed = RunTool({"list", package.string()}, folder, 60);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), kCount + 1);
+    const Outcome json = RunTool({"list", "--json", package.string()}, folder, 60);
+    EXPECT_EQ(json.status, 0) << json.err;
+}

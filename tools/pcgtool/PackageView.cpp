@@ -1,6 +1,7 @@
 #include "PackageView.h"
 
 #include "model/Project.h"
+#include "packager/PackageLayout.h"
 #include "platform/Text.h"
 
 #include <cinttypes>
@@ -105,12 +106,14 @@ std::string FormatFileTime(std::int64_t fileTime)
 Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
 {
     Verification result;
+    CPackageReader reader(scrambleKey);
+    CLayoutCheck layout(reader);
     auto fail = [&](std::string message, std::uint64_t offset, std::optional<std::size_t> chunk = std::nullopt) {
         result.fault = Fault{std::move(message), offset, chunk};
+        result.files = layout.Files();
         return result;
     };
 
-    CPackageReader reader(scrambleKey);
     if (const int code = reader.Open(package); code != PKG_OK)
         return fail(platform::ToUtf8(reader.LastError()), HeaderFaultOffset(code, reader.Prefix(), reader.FileSize()));
     const pcg::PREFIX& prefix = reader.Prefix();
@@ -120,53 +123,25 @@ Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
     if (reader.ReadIndex(index, &bytesLeft) != PKG_OK)
         return fail(platform::ToUtf8(reader.LastError()), prefix.Size());
     result.chunks = index.size();
-    if (bytesLeft > 0) {
-        std::int32_t numpacks = 0;
-        reader.Properties().GetInt(pcg::KEY_NUMPACKS, numpacks);
-        const auto headerByte = static_cast<std::size_t>(reader.Header().Length()) - bytesLeft;
-        if (numpacks >= 0 && index.size() >= static_cast<std::size_t>(numpacks))
-            return fail(platform::StringPrintf("\"numpacks\" is %d but more index entries follow at header byte %zu", numpacks,
-                               headerByte),
-                        prefix.Size());
-        return fail(platform::StringPrintf("index entry %zu at header byte %zu cannot be read (%zu bytes left)", index.size(),
-                           headerByte, bytesLeft),
-                    prefix.Size());
-    }
+    auto failAt = [&](const LayoutFault& fault) { return fail(fault.message, fault.fileOffset, fault.chunk); };
+    if (const std::optional<LayoutFault> fault = layout.CheckIndex(index.size(), bytesLeft))
+        return failAt(*fault);
 
-    std::uint64_t expectedOffset = 0;
-    bool inFile = false;
-    bool previousWasLast = false;
     bool mainScript = false;
     const std::u16string mainScriptName = pcg::ScriptChunkName(pcg::MAIN_SCRIPT);
     std::vector<std::uint8_t> piece;
     for (std::size_t i = 0; i < index.size(); ++i) {
+        if (const std::optional<LayoutFault> fault = layout.CheckChunk(i, index[i]))
+            return failAt(*fault);
+        mainScript = mainScript || index[i].Name == mainScriptName;
         const pcg::CHUNK& chunk = index[i].Chunk;
-        const std::uint64_t fileOffset = prefix.DataStart() + chunk.Offset;
-        if (pcg::IsContinuation(index[i].Name)) {
-            if (!inFile)
-                return fail(platform::StringPrintf("chunk %zu continues no file", i), fileOffset, i);
-            if (previousWasLast)
-                return fail(platform::StringPrintf("chunk %zu continues a file whose previous chunk was short, so already complete", i),
-                            fileOffset, i);
-        } else {
-            inFile = true;
-            ++result.files;
-            mainScript = mainScript || index[i].Name == mainScriptName;
-        }
-        if (chunk.Offset != expectedOffset)
-            return fail(platform::StringPrintf("chunk %zu starts at data offset %" PRIu32 " where the chunk before it ends at %" PRIu64,
-                               i, chunk.Offset, expectedOffset),
-                        fileOffset, i);
         if (reader.ReadChunk(i, chunk, piece) != PKG_OK)
-            return fail(platform::ToUtf8(reader.LastError()), fileOffset, i);
-        expectedOffset += chunk.PackedSize;
-        previousWasLast = chunk.OrigSize < pcg::PIECE_SIZE;
+            return fail(platform::ToUtf8(reader.LastError()), prefix.DataStart() + chunk.Offset, i);
     }
+    result.files = layout.Files();
     result.dataArea = reader.DataAreaSize();
-    if (expectedOffset != result.dataArea)
-        return fail(platform::StringPrintf("the data area holds %" PRIu64 " bytes but its chunks end after %" PRIu64, result.dataArea,
-                           expectedOffset),
-                    prefix.DataStart() + expectedOffset);
+    if (const std::optional<LayoutFault> fault = layout.CheckEnd())
+        return failAt(*fault);
     if (!mainScript)
         return fail("the generated main script (|\\main.cmd) is missing", prefix.Size());
     return result;

@@ -1,0 +1,16 @@
+// A build without the desktop program: only batch builds are possible.
+
+#include "app/BatchBuild.h"
+#include "app/Desktop.h"
+
+#include <cstdio>
+
+namespace app {
+
+int RunDesktop(int&, char**, const StartupPlan&, const std::optional<std::u16string>&)
+{
+    std::fprintf(stderr, "crateloom: built without the desktop window; use: crateloom -b PROJECT.vtp\n");
+    return BATCH_USAGE;
+}
+
+} // namespace app

@@ -1,0 +1,58 @@
+#include "app/gui/CrateloomApp.h"
+
+#include "app/Desktop.h"
+#include "app/gui/Startup.h"
+#include "app/gui/Workspace.h"
+#include "res/StringTable.h"
+#include "views/MainWindow.h"
+
+#include <QTimer>
+
+namespace gui {
+
+namespace {
+
+QString ToQt(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+CCrateloomApp::CCrateloomApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Tarvik"));
+    setApplicationName(QStringLiteral("Crateloom"));
+    setApplicationDisplayName(ToQt(res::DocumentStringPart(res::DOC_WINDOW_TITLE)));
+    setDesktopFileName(QStringLiteral("crateloom"));
+}
+
+CCrateloomApp::~CCrateloomApp() = default;
+
+bool CCrateloomApp::Start(const app::StartupPlan& plan, const std::optional<std::u16string>& firstRunProblem)
+{
+    using Action = app::StartupPlan::Action;
+    if (plan.action == Action::Batch || plan.action == Action::Exit)
+        return false;
+    m_workspace = std::make_unique<CWorkspace>();
+    views::CMainWindow& window = m_workspace->Window();
+    window.show();
+    // The messages and the project wait until the window is on screen, so
+    // that the document's messages can be seen.
+    QTimer::singleShot(0, &window, [&window, plan, firstRunProblem] { FinishStartup(window, plan, firstRunProblem); });
+    return true;
+}
+
+} // namespace gui
+
+namespace app {
+
+int RunDesktop(int& argc, char** argv, const StartupPlan& plan, const std::optional<std::u16string>& firstRunProblem)
+{
+    gui::CCrateloomApp application(argc, argv);
+    if (!application.Start(plan, firstRunProblem))
+        return 0;
+    return application.exec();
+}
+
+} // namespace app

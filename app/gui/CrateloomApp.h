@@ -1,0 +1,32 @@
+#pragma once
+// The desktop application: the start without "-b". It shows the workspace,
+// opens the project named on the command line, and tells what start-up could
+// not do once the window is there to show it.
+
+#include "app/CommandLine.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace gui {
+
+class CWorkspace;
+
+class CCrateloomApp final : public QApplication {
+    Q_OBJECT
+public:
+    CCrateloomApp(int& argc, char** argv);
+    ~CCrateloomApp() override;
+
+    // Shows the window as `plan` asks; false when the plan shows no window.
+    bool Start(const app::StartupPlan& plan, const std::optional<std::u16string>& firstRunProblem);
+    CWorkspace& Workspace() const { return *m_workspace; }
+
+private:
+    std::unique_ptr<CWorkspace> m_workspace;
+};
+
+} // namespace gui

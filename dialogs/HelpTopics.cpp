@@ -1,0 +1,56 @@
+#include "dialogs/HelpTopics.h"
+
+#include "app/Help.h"
+#include "dialogs/Prompts.h"
+#include "res/StringTable.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace dialogs {
+
+namespace {
+
+std::function<bool(const QUrl&)>& Opener()
+{
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+
+} // namespace
+
+QUrl HelpTopicLocation(const std::u16string& helpAddress)
+{
+    const QUrl address(QString::fromStdU16String(helpAddress));
+    if (!address.isLocalFile())
+        return address;
+    const QFileInfo index(address.toLocalFile());
+    const QString topic = QUrlQuery(address).queryItemValue(QStringLiteral("helpid"));
+    // A topic name is a plain word; anything else must not reach the path.
+    static const QRegularExpression plainWord(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (plainWord.match(topic).hasMatch()) {
+        const QFileInfo page(index.dir(), topic + QStringLiteral(".html"));
+        if (page.isFile())
+            return QUrl::fromLocalFile(page.absoluteFilePath());
+    }
+    return QUrl::fromLocalFile(index.absoluteFilePath());
+}
+
+void OpenHelpTopic(QWidget* parent, std::u16string_view topic)
+{
+    const QUrl location = HelpTopicLocation(app::HelpTopicUrl(topic));
+    const bool opened = Opener() ? Opener()(location) : QDesktopServices::openUrl(location);
+    if (!opened)
+        Inform(parent, QString::fromStdU16String(res::FormatString(
+                           res::IDS_HELP_NOT_OPENED, location.toDisplayString().toStdU16String())));
+}
+
+void SetHelpOpenerForTesting(std::function<bool(const QUrl&)> opener)
+{
+    Opener() = std::move(opener);
+}
+
+} // namespace dialogs

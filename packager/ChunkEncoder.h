@@ -1,0 +1,70 @@
+#pragma once
+// The deflate encoder that turns one piece of a package (at most 64000 bytes)
+// into the zlib stream (RFC 1950) of its chunk.
+//
+// Nothing on the device depends on which encoder wrote a chunk: every chunk is
+// a complete zlib stream of its own that a standard inflate reads back. Only
+// the bytes, and so the package's size and the time a build takes, differ:
+//
+//   CHUNK_DEFAULT   libdeflate at the fastest level whose packages are no
+//                   larger than zlib level 9's on the benchmark corpus
+//                   (level 6; bench/README.md has the figures)
+//   CHUNK_SMALLEST  libdeflate at its highest level (12): the smallest packages
+//   CHUNK_ZLIB9     zlib's compress2 at level 9, as Part 2.3 describes: the
+//                   packages of earlier versions, byte for byte
+//
+// For a given encoder and library version the bytes depend on nothing else:
+// not on the thread that encodes, nor on what it encoded before.
+//
+// Every encoder keeps within the limit it is given (a chunk's stored size is a
+// 16-bit field): when its compressed form does not fit, the piece is written
+// as a zlib stream of stored deflate blocks instead, which any inflate reads.
+//
+// An encoder holds working memory of its own and serves one thread at a time;
+// each encoding thread makes its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace packager {
+
+enum class ChunkCompressor : std::uint8_t {
+    CHUNK_DEFAULT,
+    CHUNK_SMALLEST,
+    CHUNK_ZLIB9,
+};
+
+// The "Compressor" setting: "default" (or empty), "smallest" or "zlib9",
+// without regard to case or surrounding blanks. nullopt for anything else.
+std::optional<ChunkCompressor> ParseChunkCompressor(std::u16string_view text);
+// The setting's text for a compressor: "default", "smallest" or "zlib9".
+std::u16string_view ChunkCompressorName(ChunkCompressor compressor);
+
+class IChunkEncoder {
+public:
+    virtual ~IChunkEncoder() = default;
+
+    // One zlib stream of the `size` bytes at `piece` into `out` (resized to
+    // the stream's length), at most `limit` bytes long. False only when not
+    // even the stored form fits `limit` (it needs size + 11 bytes for a piece
+    // of at most 65535 bytes), `out` then empty.
+    virtual bool Encode(const std::uint8_t* piece, std::size_t size, std::size_t limit,
+                        std::vector<std::uint8_t>& out) = 0;
+};
+
+// A new encoder; nullptr only when its library cannot allocate its state.
+std::unique_ptr<IChunkEncoder> MakeChunkEncoder(ChunkCompressor compressor);
+
+// The fallback of every encoder: a zlib stream of stored deflate blocks.
+// False, with `out` empty, when it would be longer than `limit`.
+bool StoreAsZlib(const std::uint8_t* piece, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& out);
+
+// libdeflate levels of the two libdeflate encoders.
+inline constexpr int kDefaultDeflateLevel = 6;
+inline constexpr int kSmallestDeflateLevel = 12;
+
+} // namespace packager

@@ -1,0 +1,87 @@
+#include "packager/SourceFile.h"
+
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "settings/Log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace packager {
+
+CSourceFile::~CSourceFile()
+{
+    Close();
+}
+
+bool CSourceFile::Open(std::u16string_view path)
+{
+    Close();
+    const std::filesystem::path fsPath = platform::ToFsPath(path);
+    int fd = -1;
+    do {
+        fd = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
+        errno = error;
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    m_offset = 0;
+    // Only a regular file has a size to go by; anything else is read to its end.
+    m_size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : UINT64_MAX;
+    // The same conversion as platform::GetModificationTime.
+    const std::chrono::sys_time<std::chrono::nanoseconds> modified{std::chrono::seconds(status.st_mtim.tv_sec) +
+                                                                    std::chrono::nanoseconds(status.st_mtim.tv_nsec)};
+    m_time = platform::ToFileTime(std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(
+        std::chrono::file_clock::from_sys(modified)));
+    return true;
+}
+
+void CSourceFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_time.reset();
+}
+
+std::int64_t CSourceFile::Read(void* buffer, std::size_t n)
+{
+    if (m_fd < 0)
+        return -1;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        // Past the size it had when opened the file is at its end: no further
+        // call needed to learn that.
+        if (m_offset >= m_size)
+            break;
+        const ssize_t got = ::read(m_fd, bytes + done, n - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            settings::LogError("SF::Read: Error (%d) reading file \"%s\"", error, platform::ToUtf8(m_path).c_str());
+            errno = error;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+        m_offset += static_cast<std::uint64_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+} // namespace packager

@@ -1,0 +1,41 @@
+#pragma once
+// A source file of a build, read once from start to end in pieces: opened,
+// measured and timed with one status call, and read with plain system calls
+// (no stream buffer to fill and copy). Failures are logged like those of
+// CSafeFile (Part 2.9), with errno left at their cause.
+
+#include "platform/FileSystem.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace packager {
+
+class CSourceFile final {
+public:
+    CSourceFile() = default;
+    CSourceFile(const CSourceFile&) = delete;
+    CSourceFile& operator=(const CSourceFile&) = delete;
+    ~CSourceFile();
+
+    bool Open(std::u16string_view path);
+    void Close();
+    // Up to `n` bytes (fewer only at the end of the file; 0 at the end), or
+    // -1 on a read error. The end is known from the size the file had when
+    // it was opened: a file that grows meanwhile is read to that size, one
+    // that shrinks to its new end.
+    std::int64_t Read(void* buffer, std::size_t n);
+    // The last-write time the file had when it was opened, when known.
+    std::optional<platform::FileTime> LastWriteTime() const { return m_time; }
+
+private:
+    int m_fd = -1;
+    std::u16string m_path;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_offset = 0;
+    std::optional<platform::FileTime> m_time;
+};
+
+} // namespace packager

@@ -1,0 +1,66 @@
+#pragma once
+// Files and folders below one folder, reached without following symbolic
+// links: every step opens the next name relative to the folder before it with
+// O_NOFOLLOW, so a link already lying below the folder can lead a write
+// neither out of it nor into the file the link points to, and a link swapped
+// in between two steps is caught as well.
+
+#include <sys/types.h>
+
+#include <filesystem>
+
+namespace platform {
+
+// A file descriptor owned by one object and closed with it.
+class CUniqueFd final {
+public:
+    CUniqueFd() = default;
+    explicit CUniqueFd(int fd) : m_fd(fd) {}
+    CUniqueFd(CUniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    CUniqueFd& operator=(CUniqueFd&& other) noexcept;
+    CUniqueFd(const CUniqueFd&) = delete;
+    CUniqueFd& operator=(const CUniqueFd&) = delete;
+    ~CUniqueFd() { Reset(); }
+
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    // Hands the descriptor over; this object no longer closes it.
+    int Release();
+    void Reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+class CConfinedFolder final {
+public:
+    enum class Step { Done, Missing, ThroughLink, NotAFolder, Failed };
+    enum class Kind { Missing, File, Folder, Link, Other, Unknown };
+
+    // Opens `folder` itself; links in its own path are followed, as the caller
+    // chose it. False with errno set.
+    bool Open(const std::filesystem::path& folder);
+    bool IsOpen() const { return m_fd.IsOpen(); }
+    // The host path of the folder this object stands in (for messages).
+    const std::filesystem::path& Path() const { return m_path; }
+    int Fd() const { return m_fd.Get(); }
+
+    // Moves into the folder `name` (one component) below. A missing folder is
+    // made when `create` is set (*created then tells so), else gives Missing.
+    // ThroughLink when `name` is a symbolic link, NotAFolder when it is
+    // something else; Failed (errno set) otherwise. The object stays where it
+    // was unless Done.
+    Step Descend(const std::filesystem::path& name, bool create, bool* created = nullptr);
+
+    // What `name` is in this folder, a link not followed.
+    Kind KindOf(const std::filesystem::path& name) const;
+    // Opens `name` in this folder (flags of open(2); O_NOFOLLOW and O_CLOEXEC
+    // are added). -1 with errno set; ELOOP when `name` is a symbolic link.
+    int OpenFile(const std::filesystem::path& name, int flags, mode_t mode = 0666) const;
+
+private:
+    CUniqueFd m_fd;
+    std::filesystem::path m_path;
+};
+
+} // namespace platform

@@ -1,0 +1,85 @@
+// Where help topics lead, and the file filters handed to the file chooser.
+
+#include "app/Help.h"
+#include "dialogs/HelpTopics.h"
+#include "dialogs/Prompts.h"
+#include "support/TestEnvironment.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(HelpTopics, ATopicLeadsToItsPageAndAnyOtherToTheIndex)
+{
+    const fs::path base = testsupport::MakeTempFolder("help");
+    const fs::path pages = base / "vt/help/v14.1/en/crateloom";
+    testsupport::WriteFile(pages / "helpindex.html", "index");
+    testsupport::WriteFile(pages / "helphome.html", "home");
+    const std::u16string baseUrl = QUrl::fromLocalFile(QString::fromStdString(base.string())).toString().toStdU16String();
+
+    struct Case {
+        std::u16string topic;
+        const char* page;
+    };
+    const Case cases[] = {
+        {u"helphome", "helphome.html"},
+        {u"filepropsdialog_cab", "helpindex.html"}, // no page of its own
+        {u"../../../../../../etc/passwd", "helpindex.html"},
+        {u"", "helpindex.html"},
+    };
+    for (const Case& c : cases) {
+        const QUrl location = dialogs::HelpTopicLocation(app::HelpTopicUrl(baseUrl, c.topic));
+        EXPECT_TRUE(location.isLocalFile());
+        EXPECT_EQ(fs::path(location.toLocalFile().toStdString()), pages / c.page)
+            << QString::fromStdU16String(c.topic).toStdString();
+    }
+
+    // A site on a server gets the address as it is.
+    const std::u16string web = app::HelpTopicUrl(u"https://help.example.com", u"helphome");
+    EXPECT_EQ(dialogs::HelpTopicLocation(web).toString().toStdU16String(), web);
+}
+
+TEST(HelpTopics, TheBuildTreeCarriesAPageForEveryTopic)
+{
+    const fs::path pages = fs::path(CRATELOOM_BINARY_DIR) / "share/crateloom/help/vt/help/v14.1/en/crateloom";
+    for (const char* topic : {"helpindex", "helphome", "newpkgwizard_pkginfo", "newpkgwizard_addscripts",
+                              "newpkgwizard_addfiles", "newpkgwizard_sizesettings", "fileattributesdialog",
+                              "addscriptsdialog", "optionsdialog_filesetting", "filepropsdialog_exe",
+                              "filepropsdialog_cab", "filepropsdialog_reg", "filepropsdialog_general"})
+        EXPECT_TRUE(fs::is_regular_file(pages / (std::string(topic) + ".html"))) << topic;
+}
+
+TEST(Prompts, FiltersBecomeQtFiltersThatMatchEveryFile)
+{
+    const std::pair<std::u16string, QString> cases[] = {
+        {u"All Files (*.*)|*.*||", QStringLiteral("All Files (*)")},
+        {u"Android Applications (*.apk)|*.apk||", QStringLiteral("Android Applications (*.apk)")},
+        {u"Veltrac - Crateloom Project (*.vtp)|*.vtp|All Files (*.*)|*.*||",
+         QStringLiteral("Veltrac - Crateloom Project (*.vtp);;All Files (*)")},
+        {u"Scripts|*.cmd;*.bat||", QStringLiteral("Scripts (*.cmd *.bat)")},
+        {u"", QString()},
+    };
+    for (const auto& [filter, expected] : cases)
+        EXPECT_EQ(dialogs::QtFileFilter(filter), expected) << QString::fromStdU16String(filter).toStdString();
+}
+
+TEST(Prompts, AnUnansweredQuestionIsRefusedWhileUnattended)
+{
+    dialogs::CPromptHooks::Reset();
+    dialogs::CPromptHooks::SetUnattended(true);
+    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::No);
+    EXPECT_EQ(dialogs::AskYesNoCancel(nullptr, QStringLiteral("first")), dialogs::PromptAnswer::No);
+    EXPECT_EQ(dialogs::AskYesNoCancel(nullptr, QStringLiteral("second")), dialogs::PromptAnswer::Cancel);
+    EXPECT_TRUE(dialogs::ChooseOpenFile(nullptr, QString(), QString()).isEmpty());
+    EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 2);
+    EXPECT_EQ(dialogs::CPromptHooks::TakeTexts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    dialogs::CPromptHooks::Reset();
+}
+
+} // namespace

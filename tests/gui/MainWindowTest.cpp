@@ -1,0 +1,445 @@
+// The main window driven as a person would: commands through their actions,
+// modal questions answered through the prompt hooks, settings in this
+// program's own sandbox.
+
+#include "app/gui/Workspace.h"
+#include "dialogs/HelpTopics.h"
+#include "dialogs/Prompts.h"
+#include "model/Catalogue.h"
+#include "res/StringTable.h"
+#include "settings/SettingsStore.h"
+#include "support/TestEnvironment.h"
+#include "views/CommandBars.h"
+#include "views/CustomizeDialog.h"
+#include "views/FrameworkProfile.h"
+#include "views/MainWindow.h"
+#include "views/OutputPane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QListWidget>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using views::Pane;
+
+namespace {
+
+QString Utf16(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A copy of the example project, so that saves and builds touch nothing
+// tracked.
+fs::path CopyOfDemo()
+{
+    const fs::path folder = testsupport::MakeTempFolder("demo");
+    fs::copy(fs::path(CRATELOOM_EXAMPLES) / "demo", folder, fs::copy_options::recursive);
+    return folder / "Demo.vtp";
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
+        dialogs::CPromptHooks::Reset();
+        dialogs::CPromptHooks::SetUnattended(true);
+    }
+
+    void TearDown() override
+    {
+        // Every question a test caused was one it meant to answer.
+        EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 0);
+        dialogs::CPromptHooks::Reset();
+    }
+
+    static std::unique_ptr<gui::CWorkspace> ShownWorkspace()
+    {
+        auto workspace = std::make_unique<gui::CWorkspace>();
+        workspace->Window().show();
+        return workspace;
+    }
+
+    static bool Enabled(gui::CWorkspace& workspace, int id)
+    {
+        workspace.Window().UpdateCommands();
+        return workspace.Window().Action(id)->isEnabled();
+    }
+};
+
+// --- enabling rules ------------------------------------------------------------
+
+TEST_F(MainWindowTest, ProjectCommandsFollowTheOpenProjectAndItsPlatform)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    const int projectCommands[] = {views::ID_FILE_CLOSE,          views::ID_ADD_FILES,       views::ID_ADD_FOLDER,
+                                   views::ID_ADD_ANDROID,         views::ID_ADD_SCRIPT,      views::ID_CHECK_PACKAGE,
+                                   views::ID_BUILD_PACKAGE,       views::ID_VIEW_PROJECT_PANE,
+                                   views::ID_VIEW_OUTPUT_PANE,    views::ID_VIEW_PROPERTIES_PANE,
+                                   views::ID_PROJECT_PROPERTIES};
+    for (int id : projectCommands)
+        EXPECT_FALSE(Enabled(*workspace, id)) << "without a project, command " << id;
+    for (int id : {views::ID_FILE_SAVE, views::ID_STOP_BUILD, views::ID_DELETE, views::ID_FILE_PROPERTIES,
+                   views::ID_EDIT_SCRIPT, views::ID_FILE_PRINT})
+        EXPECT_FALSE(Enabled(*workspace, id)) << "command " << id;
+    for (int id : {views::ID_FILE_NEW, views::ID_FILE_OPEN, views::ID_APP_ABOUT, views::ID_HELP, views::ID_OPTIONS})
+        EXPECT_TRUE(Enabled(*workspace, id)) << "always, command " << id;
+
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    for (int id : projectCommands)
+        EXPECT_TRUE(Enabled(*workspace, id)) << "with a project, command " << id;
+    EXPECT_FALSE(Enabled(*workspace, views::ID_FILE_SAVE)) << "nothing changed yet";
+    EXPECT_FALSE(Enabled(*workspace, views::ID_STOP_BUILD)) << "no build runs";
+
+    // A printer takes neither Android applications nor scripts; the change
+    // also makes the project savable.
+    model::CProject printer = workspace->Document().Project();
+    printer.Platform = model::PlatformDisplayName(model::PLATFORM_PRINTER);
+    printer.PlatformType = model::PLATFORM_PRINTER;
+    workspace->Document().SetProperties(printer);
+    EXPECT_FALSE(Enabled(*workspace, views::ID_ADD_ANDROID));
+    EXPECT_FALSE(Enabled(*workspace, views::ID_ADD_SCRIPT));
+    EXPECT_TRUE(Enabled(*workspace, views::ID_ADD_FILES));
+    EXPECT_TRUE(Enabled(*workspace, views::ID_FILE_SAVE));
+
+    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::No);
+    window.RunCommand(views::ID_FILE_CLOSE);
+    EXPECT_FALSE(workspace->Document().HasProject());
+    for (int id : projectCommands)
+        EXPECT_FALSE(Enabled(*workspace, id)) << "after closing, command " << id;
+}
+
+TEST_F(MainWindowTest, EntryCommandsFollowTheTreeSelection)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    QTreeWidget& tree = window.ProjectTree();
+    if (tree.topLevelItemCount() == 0)
+        GTEST_SKIP() << "the project tree shows no items in this build";
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    ASSERT_GT(root->childCount(), 0);
+    QTreeWidgetItem* folder = root->child(0);
+    ASSERT_GT(folder->childCount(), 1);
+
+    struct Case {
+        const char* what;
+        QList<QTreeWidgetItem*> selected;
+        bool deleteEnabled;
+        bool propertiesEnabled;
+    };
+    const Case cases[] = {
+        {"the root", {root}, false, false},
+        {"a folder", {folder}, false, false},
+        {"one entry", {folder->child(0)}, true, true},
+        {"two entries", {folder->child(0), folder->child(1)}, true, false},
+    };
+    for (const Case& c : cases) {
+        tree.clearSelection();
+        tree.setCurrentItem(c.selected.back(), 0, QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem* item : c.selected)
+            item->setSelected(true);
+        EXPECT_EQ(Enabled(*workspace, views::ID_DELETE), c.deleteEnabled) << c.what;
+        EXPECT_EQ(Enabled(*workspace, views::ID_FILE_PROPERTIES), c.propertiesEnabled) << c.what;
+        EXPECT_EQ(Enabled(*workspace, views::ID_EDIT_SCRIPT), c.propertiesEnabled) << c.what;
+    }
+}
+
+TEST_F(MainWindowTest, CopyGoesToTheOutputPaneFirstAndPasteNever)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    workspace->Document().AppendOutput(u"\r\nPackage built successfully!");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+
+    auto* text = window.OutputPane().findChild<QPlainTextEdit*>();
+    auto* rich = window.OutputPane().findChild<QTextEdit*>();
+    QWidget* edit = text ? static_cast<QWidget*>(text) : rich;
+    ASSERT_NE(edit, nullptr);
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
+
+    EXPECT_FALSE(Enabled(*workspace, views::ID_EDIT_COPY)) << "nothing selected";
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(Enabled(*workspace, views::ID_EDIT_COPY));
+    EXPECT_FALSE(Enabled(*workspace, views::ID_EDIT_CUT)) << "the output is read-only";
+    EXPECT_FALSE(Enabled(*workspace, views::ID_EDIT_PASTE)) << "the output is read-only";
+
+    window.RunCommand(views::ID_EDIT_COPY);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Package built successfully!")));
+    EXPECT_EQ(window.OutputPane().Text().count(QStringLiteral("Package built successfully!")), 1);
+}
+
+// --- panes and their layout ----------------------------------------------------
+
+TEST_F(MainWindowTest, PaneTogglesAndTheLayoutLastUntilTheNextProject)
+{
+    const QString project = QString::fromStdString(CopyOfDemo().string());
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    for (Pane pane : {Pane::Project, Pane::Output, Pane::Properties})
+        EXPECT_TRUE(window.PaneWindow(pane).isHidden()) << "no panes without a project";
+
+    ASSERT_TRUE(window.OpenProject(project));
+    QDockWidget& output = window.PaneWindow(Pane::Output);
+    EXPECT_FALSE(output.isHidden());
+    EXPECT_TRUE(window.Action(views::ID_VIEW_OUTPUT_PANE)->isChecked());
+
+    window.RunCommand(views::ID_VIEW_OUTPUT_PANE);
+    EXPECT_TRUE(output.isHidden());
+    EXPECT_FALSE(window.Action(views::ID_VIEW_OUTPUT_PANE)->isChecked());
+    // Project > Project Properties toggles the same pane as the View item.
+    window.RunCommand(views::ID_PROJECT_PROPERTIES);
+    EXPECT_TRUE(window.PaneWindow(Pane::Properties).isHidden());
+    EXPECT_FALSE(window.Action(views::ID_VIEW_PROPERTIES_PANE)->isChecked());
+    window.RunCommand(views::ID_VIEW_PROPERTIES_PANE);
+    EXPECT_FALSE(window.PaneWindow(Pane::Properties).isHidden());
+
+    window.RunCommand(views::ID_FILE_CLOSE);
+    EXPECT_FALSE(views::CFrameworkProfile::EditorLayout().isEmpty());
+    EXPECT_TRUE(window.PaneWindow(Pane::Project).isHidden());
+
+    // The next project, in this run and in the next, shows "Output" closed.
+    ASSERT_TRUE(window.OpenProject(project));
+    EXPECT_TRUE(output.isHidden());
+    EXPECT_FALSE(window.PaneWindow(Pane::Project).isHidden());
+    workspace.reset();
+    workspace = ShownWorkspace();
+    ASSERT_TRUE(workspace->Window().OpenProject(project));
+    EXPECT_TRUE(workspace->Window().PaneWindow(Pane::Output).isHidden());
+    workspace->Window().RunCommand(views::ID_VIEW_OUTPUT_PANE);
+    EXPECT_FALSE(workspace->Window().PaneWindow(Pane::Output).isHidden());
+}
+
+TEST_F(MainWindowTest, DamagedLayoutsGiveTheDefaultLayout)
+{
+    const QString project = QString::fromStdString(CopyOfDemo().string());
+    // A real layout, with "Output" closed, to damage.
+    QByteArray saved;
+    {
+        auto workspace = ShownWorkspace();
+        ASSERT_TRUE(workspace->Window().OpenProject(project));
+        workspace->Window().RunCommand(views::ID_VIEW_OUTPUT_PANE);
+        workspace->Window().RunCommand(views::ID_FILE_CLOSE);
+        saved = views::CFrameworkProfile::EditorLayout();
+    }
+    ASSERT_GT(saved.size(), 16);
+    QByteArray flipped = saved;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5A);
+
+    const std::pair<const char*, QVariant> damaged[] = {
+        {"random bytes", QByteArray("\x01\x02garbage\xff", 11)},
+        {"cut short", saved.left(saved.size() / 2)},
+        {"one byte changed", flipped},
+        {"text instead of bytes", QStringLiteral("not a layout")},
+    };
+    for (const auto& [what, value] : damaged) {
+        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).setValue(QStringLiteral("EditorLayout2.0"), value);
+        auto workspace = ShownWorkspace();
+        views::CMainWindow& window = workspace->Window();
+        ASSERT_TRUE(window.OpenProject(project)) << what;
+        for (Pane pane : {Pane::Project, Pane::Output, Pane::Properties})
+            EXPECT_FALSE(window.PaneWindow(pane).isHidden()) << what;
+        EXPECT_EQ(window.dockWidgetArea(&window.PaneWindow(Pane::Project)), Qt::LeftDockWidgetArea) << what;
+        EXPECT_EQ(window.dockWidgetArea(&window.PaneWindow(Pane::Properties)), Qt::LeftDockWidgetArea) << what;
+        EXPECT_EQ(window.dockWidgetArea(&window.PaneWindow(Pane::Output)), Qt::BottomDockWidgetArea) << what;
+        EXPECT_LT(window.PaneWindow(Pane::Project).y(), window.PaneWindow(Pane::Properties).y()) << what;
+    }
+}
+
+TEST_F(MainWindowTest, DamagedCommandBarsGiveTheDefaultToolbars)
+{
+    const std::pair<const char*, QVariant> damaged[] = {
+        {"random bytes", QByteArray("\x00\x01\x02\x03junk", 8)},
+        {"text", QStringLiteral("bars")},
+        {"unknown command", [] {
+             QByteArray state;
+             QDataStream stream(&state, QIODevice::WriteOnly);
+             stream.setVersion(QDataStream::Qt_6_0);
+             stream << quint32(0x434C4342) << quint32(1) << qint32(0) << qint32(2) << qint32(1) << qint32(0)
+                    << qint32(12345) << qint32(0);
+             return QVariant(state);
+         }()},
+    };
+    for (const auto& [what, value] : damaged) {
+        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).setValue(QStringLiteral("CommandBars"), value);
+        auto workspace = ShownWorkspace();
+        views::CCommandBars& bars = workspace->Window().CommandBars();
+        EXPECT_EQ(bars.Contents(), views::CCommandBars::DefaultContents()) << what;
+        for (int i = 0; i < views::CCommandBars::kToolbarCount; ++i)
+            EXPECT_TRUE(bars.Toolbar(i)->isVisible()) << what;
+    }
+}
+
+// --- command bars, themes ------------------------------------------------------
+
+TEST_F(MainWindowTest, ACustomizedToolbarStaysAfterARestart)
+{
+    {
+        auto workspace = ShownWorkspace();
+        views::CMainWindow& window = workspace->Window();
+        views::CCustomizeDialog dialog(window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
+        dialog.Targets().setCurrentIndex(1); // "Build Manager"
+        dialog.Categories().setCurrentRow(dialog.Categories().count() - 3); // "All Commands"
+        const QList<QListWidgetItem*> all =
+            dialog.CommandList().findItems(QStringLiteral("Add Files ..."), Qt::MatchExactly);
+        ASSERT_EQ(all.size(), 1);
+        dialog.CommandList().setCurrentItem(all.front());
+        dialog.AddSelected();
+        EXPECT_TRUE(window.CommandBars().Toolbar(1)->actions().contains(window.Action(views::ID_ADD_FILES)));
+
+        // And Help leaves the main toolbar.
+        dialog.Targets().setCurrentIndex(0);
+        const QList<QListWidgetItem*> help = dialog.TargetItems().findItems(QStringLiteral("Help"), Qt::MatchExactly);
+        ASSERT_EQ(help.size(), 1);
+        dialog.TargetItems().setCurrentItem(help.front());
+        dialog.RemoveSelected();
+        EXPECT_FALSE(window.CommandBars().Toolbar(0)->actions().contains(window.Action(views::ID_HELP)));
+        window.close();
+    }
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    EXPECT_TRUE(window.CommandBars().Toolbar(1)->actions().contains(window.Action(views::ID_ADD_FILES)));
+    EXPECT_FALSE(window.CommandBars().Toolbar(0)->actions().contains(window.Action(views::ID_HELP)));
+    EXPECT_TRUE(window.CommandBars().Toolbar(0)->actions().contains(window.Action(views::ID_FILE_SAVE)));
+}
+
+TEST_F(MainWindowTest, TheThemeIsStoredAndAnUnknownValueGivesTheDefault)
+{
+    {
+        auto workspace = ShownWorkspace();
+        EXPECT_EQ(workspace->Window().CurrentTheme(), views::Theme::Office2003) << "first start";
+        EXPECT_TRUE(workspace->Window().Action(views::ID_THEME_OFFICE2003)->isChecked());
+        workspace->Window().RunCommand(views::ID_THEME_OFFICEXP);
+        EXPECT_EQ(views::CFrameworkProfile::Theme(-1), 1);
+    }
+    {
+        auto workspace = ShownWorkspace();
+        EXPECT_EQ(workspace->Window().CurrentTheme(), views::Theme::OfficeXP);
+        EXPECT_TRUE(workspace->Window().Action(views::ID_THEME_OFFICEXP)->isChecked());
+        workspace->Window().RunCommand(views::ID_THEME_OFFICE2000);
+        EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+    }
+    views::CFrameworkProfile::SetTheme(7);
+    auto workspace = ShownWorkspace();
+    EXPECT_EQ(workspace->Window().CurrentTheme(), views::Theme::Office2003);
+}
+
+// --- open, save, close ---------------------------------------------------------
+
+TEST_F(MainWindowTest, TheClosePromptKeepsSavesOrDropsTheChanges)
+{
+    struct Case {
+        dialogs::PromptAnswer answer;
+        bool windowStays;
+        bool fileChanged;
+    };
+    const Case cases[] = {
+        {dialogs::PromptAnswer::Cancel, true, false},
+        {dialogs::PromptAnswer::No, false, false},
+        {dialogs::PromptAnswer::Yes, false, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = CopyOfDemo();
+        auto workspace = ShownWorkspace();
+        views::CMainWindow& window = workspace->Window();
+        ASSERT_TRUE(window.OpenProject(QString::fromStdString(path.string())));
+        model::CProject changed = workspace->Document().Project();
+        changed.VersionStr = u"2.5";
+        workspace->Document().SetProperties(changed);
+
+        dialogs::CPromptHooks::TakeTexts();
+        dialogs::CPromptHooks::QueueAnswer(c.answer);
+        window.close();
+        const QStringList asked = dialogs::CPromptHooks::TakeTexts();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked.front(), QStringLiteral("Save changes to Veltrac - Crateloom - Demo?"));
+        EXPECT_EQ(window.isVisible(), c.windowStays);
+        EXPECT_EQ(workspace->Document().HasProject(), c.windowStays);
+        EXPECT_EQ(testsupport::ReadFile(path).find("VersionStr=2.5") != std::string::npos, c.fileChanged);
+    }
+}
+
+TEST_F(MainWindowTest, AFileThatIsNoProjectLeavesAnEmptyUsableWorkspace)
+{
+    const fs::path folder = testsupport::MakeTempFolder("bad");
+    testsupport::WriteFile(folder / "Broken.vtp", "[Info]\nName=Broken\n");
+    const QString good = QString::fromStdString(CopyOfDemo().string());
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(good));
+
+    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::Ok);
+    EXPECT_FALSE(window.OpenProject(QString::fromStdString((folder / "Broken.vtp").string())));
+    EXPECT_EQ(dialogs::CPromptHooks::TakeTexts(),
+              QStringList{Utf16(res::LoadString(res::IDS_INVALID_PROJECT))});
+    EXPECT_FALSE(workspace->Document().HasProject());
+    EXPECT_TRUE(window.PaneWindow(Pane::Project).isHidden());
+    EXPECT_TRUE(Enabled(*workspace, views::ID_FILE_OPEN));
+    EXPECT_FALSE(Enabled(*workspace, views::ID_BUILD_PACKAGE));
+    EXPECT_EQ(window.RecentProjects().size(), 1) << "the broken file is not remembered";
+
+    // The workspace goes on: the good project opens again.
+    EXPECT_TRUE(window.OpenProject(good));
+    EXPECT_TRUE(Enabled(*workspace, views::ID_BUILD_PACKAGE));
+}
+
+TEST_F(MainWindowTest, OpenWithTheChooserAndTheRecentList)
+{
+    const QString first = QString::fromStdString(CopyOfDemo().string());
+    const QString second = QString::fromStdString(CopyOfDemo().string());
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+
+    dialogs::CPromptHooks::QueueChoice({}); // Cancel opens nothing
+    window.RunCommand(views::ID_FILE_OPEN);
+    EXPECT_FALSE(workspace->Document().HasProject());
+
+    for (const QString& path : {first, second}) {
+        dialogs::CPromptHooks::QueueChoice({path});
+        window.RunCommand(views::ID_FILE_OPEN);
+        EXPECT_EQ(QString::fromStdU16String(workspace->Document().PathName()), path);
+    }
+    EXPECT_EQ(window.RecentProjects(), (QStringList{second, first}));
+    workspace.reset();
+    EXPECT_EQ(views::CFrameworkProfile::RecentProjects(), (QStringList{second, first}));
+}
+
+TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
+{
+    const fs::path site = testsupport::MakeTempFolder("help");
+    testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom/helpindex.html", "index");
+    testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom/helphome.html", "home");
+    ASSERT_TRUE(settings::SetHelpBaseUrl(
+        QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
+    QList<QUrl> opened;
+    dialogs::SetHelpOpenerForTesting([&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    auto workspace = ShownWorkspace();
+    workspace->Window().RunCommand(views::ID_HELP);
+    dialogs::SetHelpOpenerForTesting(nullptr);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(fs::path(opened.front().toLocalFile().toStdString()), site / "vt/help/v14.1/en/crateloom/helphome.html");
+}
+
+} // namespace

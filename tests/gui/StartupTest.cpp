@@ -1,0 +1,57 @@
+// What a start without "-b" shows once the window is there.
+
+#include "app/gui/Startup.h"
+#include "app/gui/Workspace.h"
+#include "dialogs/Prompts.h"
+#include "support/TestEnvironment.h"
+#include "views/MainWindow.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Startup, TellsWhatItMustAndOpensTheNamedProject)
+{
+    const fs::path folder = testsupport::MakeTempFolder("demo");
+    fs::copy(fs::path(CRATELOOM_EXAMPLES) / "demo", folder, fs::copy_options::recursive);
+    const std::u16string project = (folder / "Demo.vtp").u16string();
+    using Action = app::StartupPlan::Action;
+
+    struct Case {
+        const char* what;
+        app::StartupPlan plan;
+        std::optional<std::u16string> firstRunProblem;
+        QStringList told;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"no arguments", {Action::ShowEmpty, {}}, std::nullopt, {}, false},
+        {"a project", {Action::Open, project}, std::nullopt, {}, true},
+        {"a print request", {Action::PrintThenOpen, project}, std::nullopt,
+         {QStringLiteral("Printing is not supported.")}, true},
+        {"a first-run problem", {Action::ShowEmpty, {}}, u"Error creating directory\n/nowhere/Veltrac Packages",
+         {QStringLiteral("Error creating directory\n/nowhere/Veltrac Packages")}, false},
+    };
+    for (const Case& c : cases) {
+        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
+        dialogs::CPromptHooks::Reset();
+        dialogs::CPromptHooks::SetUnattended(true);
+        for (qsizetype i = 0; i < c.told.size(); ++i)
+            dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::Ok);
+        gui::CWorkspace workspace;
+        workspace.Window().show();
+        gui::FinishStartup(workspace.Window(), c.plan, c.firstRunProblem);
+        EXPECT_EQ(dialogs::CPromptHooks::TakeTexts(), c.told) << c.what;
+        EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 0) << c.what;
+        EXPECT_EQ(workspace.Document().HasProject(), c.opened) << c.what;
+    }
+    dialogs::CPromptHooks::Reset();
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// The workspace's commands: their numbers, the menu each belongs to and its
+// picture. Texts come from the string table under the same numbers.
+
+#include <QString>
+
+#include <span>
+
+namespace views {
+
+enum CommandId : int {
+    ID_OPTIONS = 32771,
+    ID_DELETE = 32772,
+    ID_STOP_BUILD = 32773,
+    ID_THEME_OFFICE2000 = 32779,
+    ID_THEME_OFFICE2003 = 32780,
+    ID_THEME_OFFICEXP = 32781,
+    ID_ADD_SCRIPT = 32783,
+    ID_ADD_FILES = 32784,
+    ID_ADD_FOLDER = 32785,
+    ID_VIEW_PROPERTIES_PANE = 32789,
+    ID_PROJECT_PROPERTIES = 32790,
+    ID_CHECK_PACKAGE = 32798,
+    ID_BUILD_PACKAGE = 32806,
+    ID_EDIT_SCRIPT = 32812,
+    ID_FILE_PROPERTIES = 32813,
+    ID_VIEW_PROJECT_PANE = 32819,
+    ID_VIEW_OUTPUT_PANE = 32820,
+    ID_ADD_ANDROID = 32823,
+    ID_WINDOWS_LIST = 35000,
+    ID_CUSTOMIZE = 35001,
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_MRU_FIRST = 57616,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_PASTE = 57637,
+    ID_WINDOW_CASCADE = 57650,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_CONTEXT_HELP = 57669,
+    ID_HELP = 57670,
+    ID_NEXT_PANE = 57680,
+    ID_PREV_PANE = 57681,
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+};
+
+// The menus of the main menu, in their order; None for commands reached only
+// from toolbars, context menus and the keyboard.
+enum class MenuGroup { File, View, Project, Tools, Window, Help, None };
+
+struct CommandInfo {
+    CommandId id;
+    MenuGroup menu;
+    const char* icon; // resource path, or null
+};
+
+// Every command of the workspace that a person can pick, in menu order.
+std::span<const CommandInfo> Commands();
+const CommandInfo* FindCommand(int id);
+
+// The menu's title (with its mnemonic).
+QString MenuTitle(MenuGroup menu);
+// The command's text as shown in menus, without the accelerator part.
+QString CommandText(int id);
+// The accelerator written after a tab in the command's text, or empty.
+QString CommandShortcut(int id);
+
+} // namespace views
