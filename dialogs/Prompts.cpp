@@ -116,28 +116,7 @@ QString ChooseFolder(QWidget* parent, const QString& startFolder)
     return QFileDialog::getExistingDirectory(parent, QString(), startFolder);
 }
 
-QString QtFileFilter(std::u16string_view filter)
-{
-    const QStringList parts = FromUtf16(filter).split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i].trimmed();
-        if (name.isEmpty())
-            break; // the "||" that ends the list
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& pattern : patterns) {
-            pattern = pattern.trimmed();
-            if (pattern == QLatin1String("*.*"))
-                pattern = QStringLiteral("*");
-        }
-        // Qt reads the patterns from the parentheses at the end of the name.
-        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
-        if (open > 0 && name.endsWith(QLatin1Char(')')))
-            name = name.left(open).trimmed();
-        filters.append(name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
+// QtFileFilter lives with the file chooser.
 
 void CPromptHooks::QueueAnswer(PromptAnswer answer)
 {

@@ -5,6 +5,7 @@
 // answered is refused (Cancel, nothing chosen) and counted instead of
 // waiting for a person who is not there.
 
+#include "dialogs/FileChooser.h"
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,6 @@ QString ChooseFolder(QWidget* parent, const QString& startFolder);
 
 // Turns a filter of the form "Name (*.x)|*.x|Other|*.y;*.z||" into the form
 // of the Qt file dialog. "*.*" means every file, dotted or not.
-QString QtFileFilter(std::u16string_view filter);
 
 // Test hooks.
 class CPromptHooks final {

@@ -256,8 +256,8 @@ void CMainWindow::CreateContextMenus()
     project->addSeparator();
     project->addAction(m_actions[ID_PROJECT_PROPERTIES]);
     m_treeMenus[TreeMenu::Project] = project;
-    m_treeMenus[TreeMenu::Folder] = files;
-    m_treeMenus[TreeMenu::Entry] = files;
+    m_treeMenus[TreeMenu::Files] = files;
+    m_treeMenus[TreeMenu::Scripts] = m_scriptsMenu;
 }
 
 QDockWidget* CMainWindow::MakePane(const char* name, unsigned titleId, QWidget* content, const char* icon)
