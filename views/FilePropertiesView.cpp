@@ -371,7 +371,7 @@ bool CFilePropertiesView::CheckCommand()
     return false;
 }
 
-bool CFilePropertiesView::CheckSource() const
+bool CFilePropertiesView::CheckSource()
 {
     const std::u16string source = ToU16(m_ui.source->text());
     const std::filesystem::path path = platform::ToFsPath(source);
@@ -379,24 +379,22 @@ bool CFilePropertiesView::CheckSource() const
     std::ifstream file(path, std::ios::binary);
     if (file && !std::filesystem::is_directory(path, ec))
         return true;
-    dialogs::ShowMessage(const_cast<CFilePropertiesView*>(this),
-                         ToQString(res::FormatString(res::IDS_FILE_DOES_NOT_EXIST, source)),
+    dialogs::ShowMessage(this, ToQString(res::FormatString(res::IDS_FILE_DOES_NOT_EXIST, source)),
                          dialogs::MessageIcon::Information);
     return false;
 }
 
-bool CFilePropertiesView::CheckLengths() const
+bool CFilePropertiesView::CheckLengths()
 {
-    auto* self = const_cast<CFilePropertiesView*>(this);
     if (WithBackslash(ToU16(m_ui.destination->currentText())).size() > static_cast<std::size_t>(kFieldLength)) {
-        dialogs::ShowMessage(self, ToQString(res::FormatString(res::IDS_DESTINATION_TOO_LONG, kFieldLength)),
+        dialogs::ShowMessage(this, ToQString(res::FormatString(res::IDS_DESTINATION_TOO_LONG, kFieldLength)),
                              dialogs::MessageIcon::Information);
         m_ui.destination->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const std::u16string fileName = ToU16(m_ui.fileName->text());
     if (fileName.size() > kFileNameLength) {
-        dialogs::ShowMessage(self,
+        dialogs::ShowMessage(this,
                              ToQString(res::FormatString(res::IDS_FILE_NAME_TOO_LONG, fileName,
                                                          static_cast<int>(kFileNameLength))),
                              dialogs::MessageIcon::Information);

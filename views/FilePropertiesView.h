@@ -82,8 +82,8 @@ private:
     std::uint32_t FlagsFromControls() const;
     std::u16string DevicePathNow() const;
     bool CheckCommand();
-    bool CheckSource() const;
-    bool CheckLengths() const;
+    bool CheckSource();
+    bool CheckLengths();
 
     Controls m_ui{};
     model::FILELIST m_entry;

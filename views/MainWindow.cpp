@@ -598,6 +598,9 @@ void CMainWindow::ShowOptions()
     m_output->ApplyAppearance();
     m_tree->ApplyAppearance();
     m_properties->ApplyAppearance();
+    for (QMdiSubWindow* window : m_editors->subWindowList())
+        if (auto* entryWindow = qobject_cast<CEntryWindow*>(window))
+            entryWindow->Editor().ApplyAppearance();
 }
 
 void CMainWindow::ShowCustomize()

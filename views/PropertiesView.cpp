@@ -36,17 +36,17 @@ QStringList DisplayNames(std::span<const model::CatalogueEntry> table, std::uint
     return names;
 }
 
-PropertyItemSpec Item(int id, PropertyKind kind, unsigned caption, int maxLength = 32767, int parentId = -1)
+PropertyItemInfo Item(int id, PropertyKind kind, unsigned caption, int maxLength = 32767, int parentId = -1)
 {
     // The description of every item follows its caption in the string table.
-    return PropertyItemSpec{id, kind, LoadText(caption), LoadText(caption + 1), maxLength, {}, parentId};
+    return PropertyItemInfo{id, kind, LoadText(caption), LoadText(caption + 1), maxLength, {}, parentId};
 }
 
-std::vector<PropertyItemSpec> GridItems()
+std::vector<PropertyItemInfo> GridItems()
 {
-    PropertyItemSpec processor = Item(ItemProcessor, PropertyKind::Choice, res::IDS_PROP_PROCESSOR);
+    PropertyItemInfo processor = Item(ItemProcessor, PropertyKind::Choice, res::IDS_PROP_PROCESSOR);
     processor.choices = DisplayNames(model::Processors(), model::PROCESSOR_ALL);
-    PropertyItemSpec platformItem = Item(ItemPlatform, PropertyKind::Choice, res::IDS_PROP_PLATFORM);
+    PropertyItemInfo platformItem = Item(ItemPlatform, PropertyKind::Choice, res::IDS_PROP_PLATFORM);
     platformItem.choices = DisplayNames(model::Platforms(), model::PLATFORM_ALL); // never "(Please select)"
     return {
         Item(ItemPackageFile, PropertyKind::Text, res::IDS_PROP_PACKAGE_FILE, kPackageFileTypingLimit),

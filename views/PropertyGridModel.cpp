@@ -15,18 +15,18 @@ constexpr int kCaptionColumn = 0;
 constexpr int kValueColumn = 1;
 } // namespace
 
-CPropertyGridModel::CPropertyGridModel(std::vector<PropertyItemSpec> items, QObject* parent)
+CPropertyGridModel::CPropertyGridModel(std::vector<PropertyItemInfo> items, QObject* parent)
     : QAbstractItemModel(parent)
 {
-    for (PropertyItemSpec& spec : items) {
-        const bool readOnly = spec.kind == PropertyKind::VersionRange; // made of its children
-        m_items.push_back(Item{std::move(spec), {}, readOnly});
+    for (PropertyItemInfo& info : items) {
+        const bool readOnly = info.kind == PropertyKind::VersionRange; // made of its children
+        m_items.push_back(Item{std::move(info), {}, readOnly});
     }
 }
 
 int CPropertyGridModel::PositionOf(int id) const
 {
-    const auto found = std::find_if(m_items.begin(), m_items.end(), [id](const Item& item) { return item.spec.id == id; });
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [id](const Item& item) { return item.info.id == id; });
     return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
 }
 
@@ -34,7 +34,7 @@ std::vector<int> CPropertyGridModel::ChildrenOf(int parentId) const
 {
     std::vector<int> children;
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].spec.parentId == parentId)
+        if (m_items[i].info.parentId == parentId)
             children.push_back(static_cast<int>(i));
     return children;
 }
@@ -43,7 +43,7 @@ QModelIndex CPropertyGridModel::IndexOfPosition(int position, int column) const
 {
     if (position < 0)
         return {};
-    const std::vector<int> siblings = ChildrenOf(m_items[static_cast<std::size_t>(position)].spec.parentId);
+    const std::vector<int> siblings = ChildrenOf(m_items[static_cast<std::size_t>(position)].info.parentId);
     const auto row = std::find(siblings.begin(), siblings.end(), position) - siblings.begin();
     return createIndex(static_cast<int>(row), column, static_cast<quintptr>(position));
 }
@@ -88,7 +88,7 @@ int CPropertyGridModel::IdOf(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this)
         return -1;
-    return m_items[static_cast<std::size_t>(index.internalId())].spec.id;
+    return m_items[static_cast<std::size_t>(index.internalId())].info.id;
 }
 
 QModelIndex CPropertyGridModel::index(int row, int column, const QModelIndex& parent) const
@@ -106,7 +106,7 @@ QModelIndex CPropertyGridModel::parent(const QModelIndex& child) const
 {
     if (!child.isValid())
         return {};
-    const int parentId = m_items[static_cast<std::size_t>(child.internalId())].spec.parentId;
+    const int parentId = m_items[static_cast<std::size_t>(child.internalId())].info.parentId;
     return parentId < 0 ? QModelIndex() : IndexOfPosition(PositionOf(parentId), kCaptionColumn);
 }
 
@@ -130,19 +130,19 @@ QVariant CPropertyGridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return index.column() == kCaptionColumn ? item.spec.caption : item.value;
+        return index.column() == kCaptionColumn ? item.info.caption : item.value;
     case Qt::AccessibleTextRole:
-        return index.column() == kCaptionColumn ? item.spec.caption : item.spec.caption + QStringLiteral(": ") + item.value;
+        return index.column() == kCaptionColumn ? item.info.caption : item.info.caption + QStringLiteral(": ") + item.value;
     case Qt::ForegroundRole:
         if (item.readOnly && index.column() == kValueColumn)
             return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::ToolTipRole:
-    case DescriptionRole: return item.spec.description;
-    case KindRole: return static_cast<int>(item.spec.kind);
-    case MaxLengthRole: return item.spec.maxLength;
-    case ChoicesRole: return item.spec.choices;
-    case IdRole: return item.spec.id;
+    case DescriptionRole: return item.info.description;
+    case KindRole: return static_cast<int>(item.info.kind);
+    case MaxLengthRole: return item.info.maxLength;
+    case ChoicesRole: return item.info.choices;
+    case IdRole: return item.info.id;
     default: return {};
     }
 }

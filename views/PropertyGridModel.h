@@ -23,7 +23,7 @@ enum class PropertyKind {
     Version,      // an OS version part: digits and points
 };
 
-struct PropertyItemSpec {
+struct PropertyItemInfo {
     int id = 0;
     PropertyKind kind = PropertyKind::Text;
     QString caption;
@@ -38,7 +38,7 @@ class CPropertyGridModel final : public QAbstractItemModel {
 public:
     enum Role { KindRole = Qt::UserRole + 1, MaxLengthRole, ChoicesRole, DescriptionRole, IdRole };
 
-    explicit CPropertyGridModel(std::vector<PropertyItemSpec> items, QObject* parent);
+    explicit CPropertyGridModel(std::vector<PropertyItemInfo> items, QObject* parent);
 
     QString Value(int id) const;
     void SetValue(int id, const QString& value);
@@ -62,7 +62,7 @@ Q_SIGNALS:
 
 private:
     struct Item {
-        PropertyItemSpec spec;
+        PropertyItemInfo info;
         QString value;
         bool readOnly = false;
     };

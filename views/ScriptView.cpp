@@ -1,5 +1,6 @@
 #include "views/ScriptView.h"
 
+#include "app/ScriptFile.h"
 #include "dialogs/HelpTopic.h"
 #include "dialogs/QtText.h"
 #include "dialogs/Questions.h"
@@ -128,8 +129,7 @@ void CScriptView::LoadMissingFile()
                                                      res::LoadString(res::IDS_CANNOT_OPEN_FILE))),
                          dialogs::MessageIcon::Warning);
     const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat);
-    const std::u16string header =
-        res::FormatString(res::IDS_SCRIPT_HEADER, model::ScriptDisplayName(m_kind).text, today.toStdU16String());
+    const std::u16string header = app::ScriptHeader(m_kind, today.toStdU16String());
     m_edit->setPlainText(ToEditorText(header));
     m_edit->document()->setModified(true);
 }

@@ -1,0 +1,170 @@
+"""End to end, the editors: start the real crateloom on a copy of the example
+project, change an entry's destination in its properties window, the package
+file name in the "Project Properties" grid and a line of the Post-Install
+script, save with Ctrl+S, and read what reached the project file and the
+script file. Everything is reached through the accessibility tree and driven
+with real clicks and keys.
+
+Run under Xvfb with a D-Bus session and the accessibility bus (see
+CMakeLists.txt).
+
+    edit_and_save.py CRATELOOM_BINARY EXAMPLE_PROJECT_FOLDER
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from build_and_close import (TIMEOUT, choose_from_menu, click, fail, find,  # noqa: E402
+                             find_application, keys, type_text, wait_for)
+
+UTF16_MARKER = b"\xff\xfe"
+
+
+def double_click(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x, y = extents.x + min(extents.width // 2, 40), extents.y + extents.height // 2
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1"],
+                   check=True)
+
+
+def tree_item(app, name):
+    """An item of the project tree, by its text."""
+    tree = wait_for("the project tree", lambda: find(app, "tree", "Project tree"))
+    return wait_for("tree item " + name,
+                    lambda: find(tree, "tree item", name) or find(tree, "table cell", name), TIMEOUT)
+
+
+def editor_window(app, title):
+    """The MDI window of an editor, by its title."""
+    roles = ("internal frame", "frame", "window", "panel")
+
+    def matches(node):
+        return node is not None and node.name == title and node.getRoleName() in roles
+
+    return wait_for("the window " + title, lambda: pyatspi.utils.findDescendant(app, matches))
+
+
+def project_text(project):
+    with open(project, encoding="latin-1") as source:
+        return source.read()
+
+
+def saved(project, wanted):
+    text = project_text(project)
+    return text if wanted in text else None
+
+
+def main():
+    binary, example = sys.argv[1], sys.argv[2]
+    work = tempfile.mkdtemp(prefix="crateloom-e2e-")
+    try:
+        run(binary, example, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run(binary, example, work):
+    project_folder = os.path.join(work, "demo")
+    shutil.copytree(example, project_folder)
+    project = os.path.join(project_folder, "Demo.vtp")
+    script = os.path.join(project_folder, "scripts", "posti.cmd")
+
+    env = dict(os.environ)
+    for folder in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "HOME", "TMPDIR"):
+        path = os.path.join(work, folder.lower())
+        os.makedirs(path)
+        env[folder] = path
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    env["XDG_RUNTIME_DIR"] = runtime
+    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    env["QT_QPA_PLATFORM"] = "xcb"
+    program = subprocess.Popen([binary, project], env=env, cwd=work)
+    try:
+        drive(program, project, script)
+        code = program.wait(timeout=TIMEOUT)
+        if code != 0:
+            fail("crateloom ended with %d" % code)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    print("OK: destination, package file name and script saved")
+
+
+def change_destination(app, project):
+    double_click(tree_item(app, "readme.txt"))
+    window = editor_window(app, "readme.txt")
+    box = wait_for("the destination box", lambda: find(window, "combo box", "Destination on Device"))
+    text = find(box, "text") or box
+    click(text)
+    keys("ctrl+a")
+    type_text("\\Docs")
+    keys("Tab")
+    keys("ctrl+s")
+    wait_for("the new destination in the project file",
+             lambda: saved(project, "File1Path=\\Docs\\readme.txt"))
+
+
+def change_package_file_name(app, project):
+    grid = wait_for("the properties grid", lambda: find(app, "tree", "Project Properties")
+                    or find(app, "tree table", "Project Properties"))
+    cell = wait_for("the package file name's value",
+                    lambda: find(grid, "table cell", "Package File Name: Demo.pcg")
+                    or find(grid, "tree item", "Package File Name: Demo.pcg"))
+    click(cell)
+    time.sleep(0.5)
+    keys("ctrl+a")
+    type_text("Shipping")
+    # Saving while the editor is still open commits its value first.
+    keys("ctrl+s")
+    wait_for("the package file name with its extension in the project file",
+             lambda: saved(project, "File=Shipping.pcg"))
+
+
+def add_script_line(app, script):
+    before = open(script, "rb").read()
+    if not before.startswith(UTF16_MARKER):
+        fail("the example script is expected in UTF-16")
+    double_click(tree_item(app, "Post-Install"))
+    window = editor_window(app, "Post-Install")
+    editor = wait_for("the script text", lambda: find(window, "text"))
+    click(editor)
+    keys("ctrl+End", "Return")
+    type_text("echo e2e")
+    keys("ctrl+s")
+
+    def written():
+        data = open(script, "rb").read()
+        return data if "echo e2e".encode("utf-16-le") in data else None
+
+    data = wait_for("the new line in the script file", written)
+    if not data.startswith(UTF16_MARKER):
+        fail("the script lost its UTF-16 marker")
+    text = data[2:].decode("utf-16-le")
+    if not text.endswith("\r\necho e2e"):
+        fail("unexpected script text: %r" % text[-60:])
+
+
+def drive(program, project, script):
+    app = wait_for("crateloom on the accessibility bus", lambda: find_application(program.pid))
+    window = wait_for("the main window", lambda: find(app, "frame", "Veltrac - Crateloom"))
+    click(window)
+
+    change_destination(app, project)
+    change_package_file_name(app, project)
+    add_script_line(app, script)
+
+    # Everything is saved: File > Exit closes without a question.
+    choose_from_menu(app, "File", "Exit")
+
+
+if __name__ == "__main__":
+    main()
