@@ -1,5 +1,6 @@
 #include "packager/SourceFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "settings/Log.h"
@@ -22,9 +23,11 @@ bool CSourceFile::Open(std::u16string_view path)
 {
     Close();
     const std::filesystem::path fsPath = platform::ToFsPath(path);
+    // Only a regular file is a source: a folder is refused, and a pipe or a
+    // device, which could block the build or never end, is refused unopened.
     int fd = -1;
     do {
-        fd = ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = platform::OpenRegularFileForReading(fsPath);
     } while (fd < 0 && errno == EINTR);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) {
@@ -38,8 +41,7 @@ bool CSourceFile::Open(std::u16string_view path)
     m_fd = fd;
     m_path = path;
     m_offset = 0;
-    // Only a regular file has a size to go by; anything else is read to its end.
-    m_size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : UINT64_MAX;
+    m_size = static_cast<std::uint64_t>(status.st_size);
     // The same conversion as platform::GetModificationTime.
     const std::chrono::sys_time<std::chrono::nanoseconds> modified{std::chrono::seconds(status.st_mtim.tv_sec) +
                                                                     std::chrono::nanoseconds(status.st_mtim.tv_nsec)};

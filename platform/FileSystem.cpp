@@ -216,7 +216,7 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path)
 
 int OpenRegularFileForReading(const fs::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat status {};

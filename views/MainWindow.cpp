@@ -16,6 +16,7 @@
 #include "views/OutputPane.h"
 #include "views/PaneLayout.h"
 #include "views/PropertiesView.h"
+#include "views/PropertyGridView.h"
 #include "views/Resources.h"
 #include "views/WindowsListDialog.h"
 
@@ -281,9 +282,9 @@ void CMainWindow::CreatePanes()
     connect(m_editors, &QMdiArea::subWindowActivated, this, &CMainWindow::UpdateCommands);
 
     m_tree = new CProjectTreeView(m_document, [this](TreeMenu kind) { return TreeMenuFor(kind); }, this);
-    m_tree->setAccessibleName(Text(res::IDS_PANE_PROJECT));
     m_properties = new CPropertiesView(m_document, this);
     m_properties->setAccessibleName(Text(res::IDS_PANE_PROPERTIES));
+    connect(&m_properties->Grid(), &CPropertyGridView::EditingChanged, this, &CMainWindow::UpdateCommands);
     m_output->setAccessibleName(Text(res::IDS_PANE_OUTPUT_TAB));
 
     m_projectPane = MakePane("ProjectPane", res::IDS_PANE_PROJECT, m_tree, ":/icons/project.png");
@@ -433,7 +434,7 @@ void CMainWindow::UpdateCommands()
 
     // A build writes the project file from its own copy when it ends, so a
     // save made meanwhile would be overwritten; changes wait for the build.
-    enable(ID_FILE_SAVE, open && m_document.IsModified() && !building);
+    enable(ID_FILE_SAVE, open && (m_document.IsModified() || m_properties->IsEditing()) && !building);
     enable(ID_FILE_CLOSE, open);
     enable(ID_ADD_FILES, open);
     enable(ID_ADD_FOLDER, open);
@@ -648,6 +649,9 @@ void CMainWindow::Message(const QString& text)
 
 bool CMainWindow::QuerySaveProject()
 {
+    // A value still open in the grid is a change like any other.
+    if (m_document.HasProject())
+        m_properties->CommitEdit();
     if (!m_document.HasProject() || !m_document.IsModified())
         return true;
     switch (m_ui.AskSaveChanges(m_document.Title())) {
@@ -755,6 +759,9 @@ app::IEntryView* CMainWindow::OpenEntryWindow(app::EntryEditor editor, app::Posi
     CEntryEditor* content = MakeEntryEditor(editor, m_document, position, nullptr);
     if (!content)
         return nullptr;
+    // An editor marks the document modified as the text changes, which
+    // enables Save.
+    connect(content, &CEntryEditor::titleChanged, this, &CMainWindow::UpdateCommands);
     auto* window = new CEntryWindow(m_document, content);
     m_editors->addSubWindow(window);
     window->show();

@@ -164,6 +164,11 @@ void CPropertiesView::CommitEdit()
     m_grid->CommitOpenEditor();
 }
 
+bool CPropertiesView::IsEditing() const
+{
+    return m_grid->OpenEditor() != nullptr;
+}
+
 void CPropertiesView::ApplyAppearance()
 {
     // The grid follows the application's style; no view-settings slot is its own.

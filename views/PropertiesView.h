@@ -47,6 +47,9 @@ public:
     void OnUpdate(app::Hint hint, const app::HintObject& object) override;
     // Commits a value still open in an editor of the grid.
     void CommitEdit();
+    // True while an editor of the grid is open: its value is not in the
+    // document yet, but Save will put it there.
+    bool IsEditing() const;
     // Re-reads the appearance settings.
     void ApplyAppearance();
 

@@ -36,9 +36,17 @@ void CPropertyGridView::setModel(QAbstractItemModel* model)
 
 bool CPropertyGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (index.isValid() && index.column() != kValueColumn)
-        return QTreeView::edit(index.siblingAtColumn(kValueColumn), trigger, event);
-    return QTreeView::edit(index, trigger, event);
+    const QModelIndex value = index.isValid() ? index.siblingAtColumn(kValueColumn) : index;
+    const bool opened = QTreeView::edit(value, trigger, event);
+    if (opened && state() == EditingState)
+        Q_EMIT EditingChanged();
+    return opened;
+}
+
+void CPropertyGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeView::closeEditor(editor, hint);
+    Q_EMIT EditingChanged();
 }
 
 QWidget* CPropertyGridView::OpenEditor() const

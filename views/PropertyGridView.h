@@ -21,8 +21,13 @@ public:
     // The editor that is open on the current item, or null.
     QWidget* OpenEditor() const;
 
+Q_SIGNALS:
+    // An editor opened or closed: a value may be pending that Save commits.
+    void EditingChanged();
+
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 };
 
 } // namespace views

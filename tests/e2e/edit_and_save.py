@@ -102,7 +102,9 @@ def run(binary, example, work):
 def change_destination(app, project):
     double_click(tree_item(app, "readme.txt"))
     window = editor_window(app, "readme.txt")
-    box = wait_for("the destination box", lambda: find(window, "combo box", "Destination on Device"))
+    # On Linux a combo box's accessible name is its value; its label names it
+    # through a relation, and the file view has no other combo box.
+    box = wait_for("the destination box", lambda: find(window, "combo box"))
     text = find(box, "text") or box
     click(text)
     keys("ctrl+a")
