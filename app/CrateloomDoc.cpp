@@ -461,6 +461,9 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
         m_modified = true;
         return false;
     }
+    // Relative sources, the new script files among them, resolve against
+    // the project folder, as after opening a project.
+    RestoreCurrentDirectory();
     UpdateAllViews(HINT_RELOAD);
     m_justCreated = true;
     return true;

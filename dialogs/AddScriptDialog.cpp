@@ -1,5 +1,6 @@
 #include "AddScriptDialog.h"
 
+#include "dialogs/BuddyLabel.h"
 #include "DialogSize.h"
 #include "FileChooser.h"
 #include "HelpTopic.h"
@@ -59,10 +60,8 @@ CAddScriptDlg::CAddScriptDlg(const std::u16string& projectFolder, bool preInstal
     fileRow->addWidget(browse);
 
     auto* form = new QFormLayout;
-    form->addRow(LoadText(res::IDS_SCRIPT_TYPE_LABEL), m_kinds);
-    form->addRow(LoadText(res::IDS_SCRIPT_FILE_LABEL), fileRow);
-    if (auto* label = qobject_cast<QLabel*>(form->labelForField(fileRow)))
-        label->setBuddy(m_fileName);
+    form->addRow(BuddyLabel(LoadText(res::IDS_SCRIPT_TYPE_LABEL), m_kinds), m_kinds);
+    form->addRow(BuddyLabel(LoadText(res::IDS_SCRIPT_FILE_LABEL), m_fileName), fileRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

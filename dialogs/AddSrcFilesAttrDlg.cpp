@@ -1,5 +1,6 @@
 #include "AddSrcFilesAttrDlg.h"
 
+#include "dialogs/BuddyLabel.h"
 #include "AutoComboBox.h"
 #include "QtText.h"
 #include "model/Catalogue.h"
@@ -86,16 +87,14 @@ CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(QWidget* parent)
       m_noUninstall(new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), this)),
       m_autoExecuteBox(new QCheckBox(LoadText(res::IDS_ATTR_AUTO_EXECUTE), this))
 {
-    auto* fileLabel = new QLabel(LoadText(res::IDS_ATTR_FILE_LABEL), m_fileRow);
-    fileLabel->setBuddy(m_file);
+    auto* fileLabel = BuddyLabel(LoadText(res::IDS_ATTR_FILE_LABEL), m_file, m_fileRow);
     m_file->setReadOnly(true);
     auto* fileLayout = new QHBoxLayout(m_fileRow);
     fileLayout->setContentsMargins(0, 0, 0, 0);
     fileLayout->addWidget(fileLabel);
     fileLayout->addWidget(m_file, 1);
 
-    auto* destinationLabel = new QLabel(LoadText(res::IDS_ATTR_DESTINATION), this);
-    destinationLabel->setBuddy(m_destinations);
+    auto* destinationLabel = BuddyLabel(LoadText(res::IDS_ATTR_DESTINATION), m_destinations, this);
     auto* destinationLayout = new QHBoxLayout;
     destinationLayout->addWidget(destinationLabel);
     destinationLayout->addWidget(m_destinations, 1);

@@ -1,5 +1,6 @@
 #include "ApkAttributesPanel.h"
 
+#include "dialogs/BuddyLabel.h"
 #include "QtText.h"
 
 #include <QCheckBox>
@@ -23,8 +24,7 @@ CApkAttributesPanel::CApkAttributesPanel(QWidget* parent)
       m_keepOnProfileDeleteBox(new QCheckBox(LoadText(res::IDS_APK_KEEP_ON_PROFILE_DELETE), this)),
       m_autoRunBox(new QCheckBox(LoadText(res::IDS_ATTR_AUTO_EXECUTE), this))
 {
-    auto* fileLabel = new QLabel(LoadText(res::IDS_ATTR_FILE_LABEL), m_fileRow);
-    fileLabel->setBuddy(m_file);
+    auto* fileLabel = BuddyLabel(LoadText(res::IDS_ATTR_FILE_LABEL), m_file, m_fileRow);
     m_file->setReadOnly(true);
     auto* fileLayout = new QHBoxLayout(m_fileRow);
     fileLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "InfoPage.h"
 
+#include "dialogs/BuddyLabel.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"
 #include "dialogs/WizardPrompts.h"
@@ -53,9 +54,7 @@ QLineEdit* MakeEdit(std::size_t maxLength)
 
 void AddRow(QFormLayout& form, unsigned labelId, QWidget* field)
 {
-    auto* label = new QLabel(LoadText(labelId));
-    label->setBuddy(field);
-    form.addRow(label, field);
+    form.addRow(BuddyLabel(LoadText(labelId), field), field);
 }
 
 // A name not in the catalogue has the code -1.
@@ -97,9 +96,7 @@ void CInfoPage::BuildControls()
 
     auto* form = new QFormLayout(this);
     AddRow(*form, res::IDS_LABEL_PROJECT_NAME, m_name);
-    auto* locationLabel = new QLabel(LoadText(res::IDS_LABEL_PROJECT_LOCATION));
-    locationLabel->setBuddy(m_location);
-    form->addRow(locationLabel, locationField);
+    form->addRow(BuddyLabel(LoadText(res::IDS_LABEL_PROJECT_LOCATION), m_location), locationField);
     AddRow(*form, res::IDS_LABEL_PROCESSOR, m_processor);
     AddRow(*form, res::IDS_LABEL_PLATFORM, m_platform);
 

@@ -1,5 +1,6 @@
 #include "WizSizeSettings.h"
 
+#include "dialogs/BuddyLabel.h"
 #include "app/NewPackageRules.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"
@@ -32,9 +33,7 @@ QLineEdit* MakeReadOnlyEdit()
 
 void AddRow(QFormLayout& form, unsigned labelId, QWidget* field, QWidget* buddy)
 {
-    auto* label = new QLabel(LoadText(labelId));
-    label->setBuddy(buddy);
-    form.addRow(label, field);
+    form.addRow(BuddyLabel(LoadText(labelId), buddy), field);
 }
 
 QString Kilobytes(double value)

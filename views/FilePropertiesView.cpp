@@ -1,5 +1,7 @@
 #include "views/FilePropertiesView.h"
 
+#include "dialogs/BuddyLabel.h"
+
 #include "dialogs/AutoComboBox.h"
 #include "dialogs/HelpTopic.h"
 #include "dialogs/QtText.h"
@@ -55,10 +57,7 @@ std::u16string WithBackslash(std::u16string_view folder)
 
 QLabel* BuddyLabel(unsigned textId, QWidget* buddy, QWidget* parent)
 {
-    auto* label = new QLabel(LoadText(textId), parent);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(LoadText(textId));
-    return label;
+    return dialogs::BuddyLabel(LoadText(textId), buddy, parent);
 }
 
 QLineEdit* LineEdit(QWidget* parent, bool readOnly)

@@ -1,5 +1,7 @@
 #include "views/WindowsListDialog.h"
 
+#include "dialogs/BuddyLabel.h"
+
 #include "res/StringTable.h"
 
 #include <QDialogButtonBox>
@@ -28,8 +30,7 @@ CWindowsListDialog::CWindowsListDialog(QMdiArea& area, QWidget* parent)
     : QDialog(parent), m_area(area), m_list(new QListWidget(this))
 {
     setWindowTitle(Text(res::IDS_WINDOWS_TITLE));
-    auto* label = new QLabel(Text(res::IDS_WINDOWS_LIST_LABEL), this);
-    label->setBuddy(m_list);
+    auto* label = dialogs::BuddyLabel(Text(res::IDS_WINDOWS_LIST_LABEL), m_list, this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* activate = new QPushButton(Text(res::IDS_WINDOWS_ACTIVATE), this);
     auto* closeWindow = new QPushButton(Text(res::IDS_WINDOWS_CLOSE_WINDOW), this);

@@ -214,6 +214,9 @@ TEST_F(CrateloomDocTest, NewProjectFromTheWizard)
     EXPECT_EQ(document.Project().BuildDir, FromFsPath(folder / "new" / "checked") + u"/");
     EXPECT_EQ(document.Project().WrapDir, FromFsPath(folder / "new" / "built") + u"/");
     EXPECT_TRUE(fs::is_directory(folder / "new" / "checked"));
+    // The wizard's script entries are relative to the project folder, which
+    // the build resolves them against.
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), folder / "new"));
     EXPECT_EQ(document.Project().VendorName.size(), 129U);
     EXPECT_EQ(ui.messages, std::vector<std::u16string>{u"Vendor name string is too long"});
     EXPECT_EQ(document.Project().ExtraSize, 1536U);

@@ -13,32 +13,14 @@ CMakeLists.txt).
 
 import os
 import shutil
-import subprocess
-import sys
-import tempfile
 import time
+
+from desktop import (choose_from_menu, click, double_click, fail, find, in_scratch_folder, keys, run_program,
+                     tree_item, type_text, wait_for)
 
 import pyatspi
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from build_and_close import (TIMEOUT, choose_from_menu, click, fail, find,  # noqa: E402
-                             find_application, keys, type_text, wait_for)
-
 UTF16_MARKER = b"\xff\xfe"
-
-
-def double_click(node):
-    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    x, y = extents.x + min(extents.width // 2, 40), extents.y + extents.height // 2
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1"],
-                   check=True)
-
-
-def tree_item(app, name):
-    """An item of the project tree, by its text."""
-    tree = wait_for("the project tree", lambda: find(app, "tree", "Project tree"))
-    return wait_for("tree item " + name,
-                    lambda: find(tree, "tree item", name) or find(tree, "table cell", name), TIMEOUT)
 
 
 def editor_window(app, title):
@@ -61,41 +43,12 @@ def saved(project, wanted):
     return text if wanted in text else None
 
 
-def main():
-    binary, example = sys.argv[1], sys.argv[2]
-    work = tempfile.mkdtemp(prefix="crateloom-e2e-")
-    try:
-        run(binary, example, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 def run(binary, example, work):
     project_folder = os.path.join(work, "demo")
     shutil.copytree(example, project_folder)
     project = os.path.join(project_folder, "Demo.vtp")
     script = os.path.join(project_folder, "scripts", "posti.cmd")
-
-    env = dict(os.environ)
-    for folder in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "HOME", "TMPDIR"):
-        path = os.path.join(work, folder.lower())
-        os.makedirs(path)
-        env[folder] = path
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    env["XDG_RUNTIME_DIR"] = runtime
-    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    env["QT_QPA_PLATFORM"] = "xcb"
-    program = subprocess.Popen([binary, project], env=env, cwd=work)
-    try:
-        drive(program, project, script)
-        code = program.wait(timeout=TIMEOUT)
-        if code != 0:
-            fail("crateloom ended with %d" % code)
-    finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
+    run_program(binary, [project], work, lambda program, app: drive(app, project, script))
     print("OK: destination, package file name and script saved")
 
 
@@ -155,11 +108,7 @@ def add_script_line(app, script):
         fail("unexpected script text: %r" % text[-60:])
 
 
-def drive(program, project, script):
-    app = wait_for("crateloom on the accessibility bus", lambda: find_application(program.pid))
-    window = wait_for("the main window", lambda: find(app, "frame", "Veltrac - Crateloom"))
-    click(window)
-
+def drive(app, project, script):
     change_destination(app, project)
     change_package_file_name(app, project)
     add_script_line(app, script)
@@ -169,4 +118,4 @@ def drive(program, project, script):
 
 
 if __name__ == "__main__":
-    main()
+    in_scratch_folder(run)
