@@ -558,8 +558,10 @@ void CMainWindow::StartBuild(bool wrap)
     if (m_outputPane->isHidden())
         m_outputPane->show();
     const bool started = wrap ? m_document.OnBuildPackage() : m_document.OnCheckPackage();
-    if (started)
+    if (started) {
         m_buildWatch->start();
+        UpdateCommands(); // Stop on, Build, Check and Save off while it runs
+    }
 }
 
 void CMainWindow::WatchBuild()

@@ -1,5 +1,6 @@
 #include "dialogs/AddApkFilesAttrDlg.h"
 #include "dialogs/AddSrcFilesAttrDlg.h"
+#include "AccessibleNames.h"
 #include "dialogs/AutoComboBox.h"
 
 #include "platform/Path.h"
@@ -324,4 +325,12 @@ TEST_F(FileAttributesTest, TypingCompletesWithTheFirstMatchingDestinationButEras
     EXPECT_EQ(edit->text(), u"\\Apps\\");
     EXPECT_EQ(edit->cursorPosition(), 2);
     EXPECT_FALSE(edit->hasSelectedText());
+}
+
+TEST_F(FileAttributesTest, EveryControlHasAName)
+{
+    CAddSrcFilesAttrDlg files(Texts{PathOf("a.exe")}, nullptr);
+    CAddApkFilesAttrDlg applications(Texts{PathOf("app.apk")}, nullptr);
+    EXPECT_EQ(guitest::UnnamedControls(files), QStringList());
+    EXPECT_EQ(guitest::UnnamedControls(applications), QStringList());
 }

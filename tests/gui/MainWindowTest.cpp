@@ -2,6 +2,8 @@
 // modal questions answered through the prompt hooks, settings in this
 // program's own sandbox.
 
+#include "AccessibleNames.h"
+#include "app/EntryViews.h"
 #include "app/gui/Workspace.h"
 #include "dialogs/HelpTopics.h"
 #include "dialogs/Prompts.h"
@@ -440,6 +442,42 @@ TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
     dialogs::SetHelpOpenerForTesting(nullptr);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(fs::path(opened.front().toLocalFile().toStdString()), site / "vt/help/v14.1/en/crateloom/helphome.html");
+}
+
+// --- a build and the keyboard's view of the window ---------------------------------
+
+TEST_F(MainWindowTest, WhileABuildRunsOnlyStopIsOfferedForIt)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    window.RunCommand(views::ID_BUILD_PACKAGE);
+    ASSERT_TRUE(workspace->Document().IsBuilding());
+    // As the window shows it right after the start, before any event ran.
+    for (int id : {views::ID_BUILD_PACKAGE, views::ID_CHECK_PACKAGE, views::ID_FILE_SAVE})
+        EXPECT_FALSE(window.Action(id)->isEnabled()) << "during the build, command " << id;
+    EXPECT_TRUE(window.Action(views::ID_STOP_BUILD)->isEnabled());
+
+    ASSERT_TRUE(workspace->Document().Builder().Wait(60000, [] { QApplication::processEvents(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(workspace->Document().LastBuildResult(), 0);
+    EXPECT_TRUE(window.Action(views::ID_BUILD_PACKAGE)->isEnabled());
+    EXPECT_FALSE(window.Action(views::ID_STOP_BUILD)->isEnabled());
+}
+
+TEST_F(MainWindowTest, EveryControlAScreenReaderMeetsHasAName)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    const model::CProject& project = workspace->Document().Project();
+    for (auto entry = project.Files.begin(); entry != project.Files.end(); ++entry) {
+        if (app::EditorForKind(entry->Type) != app::EntryEditor::Android) {
+            ASSERT_NE(window.OpenEntryWindow(app::EditorForKind(entry->Type), entry), nullptr);
+        }
+    }
+    EXPECT_EQ(guitest::UnnamedControls(window), QStringList());
+    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::No);
 }
 
 } // namespace

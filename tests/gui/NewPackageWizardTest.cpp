@@ -11,6 +11,7 @@
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
 #include "dialogs/WizardPrompts.h"
+#include "AccessibleNames.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
@@ -671,4 +672,11 @@ TEST(BuildPackageNow, TheSuccessDialogOffersTheBuildAsItsDefault)
             QTest::keyClick(box.get(), Qt::Key_Escape);
         EXPECT_EQ(dialogs::ChoseBuildPackageNow(*box), build);
     }
+}
+
+TEST_F(WizardTest, EveryControlOfEveryPageHasAName)
+{
+    for (QWizardPage* page : {static_cast<QWizardPage*>(&Info()), static_cast<QWizardPage*>(&Scripts()),
+                              static_cast<QWizardPage*>(&Files()), static_cast<QWizardPage*>(&Size())})
+        EXPECT_EQ(guitest::UnnamedControls(*page), QStringList()) << page->metaObject()->className();
 }
