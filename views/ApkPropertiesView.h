@@ -3,8 +3,7 @@
 // three install choices of the shared Android attributes panel. Save writes
 // them into the project.
 
-#include "model/Project.h"
-#include "views/EntryEditor.h"
+#include "views/EntryPropertiesView.h"
 
 class QPushButton;
 
@@ -14,18 +13,13 @@ class CApkAttributesPanel;
 
 namespace views {
 
-class CApkPropertiesView final : public CEntryEditor {
+class CApkPropertiesView final : public CEntryPropertiesView {
     Q_OBJECT
 public:
     CApkPropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent);
 
-    bool IsModified() const override { return m_modified; }
-    bool QueryClose() override;
-    QString Title() const override;
-    bool Commit() override;
     // Checks the source file, then writes the entry into the project.
-    bool Save();
-    void ApplyAppearance() override;
+    bool Save() override;
 
     struct Controls {
         dialogs::CApkAttributesPanel* panel;
@@ -34,15 +28,11 @@ public:
     };
     const Controls& Ui() const { return m_ui; }
 
-protected:
-    void DropChanges() override { m_modified = false; }
-
 private:
-    void MarkModified();
+    std::u16string_view HelpTopic() const override { return u"filepropsdialog_general"; }
+    std::u16string SourceShown() const override { return Entry().Src.str(); }
 
     Controls m_ui{};
-    model::FILELIST m_entry;
-    bool m_modified = false;
 };
 
 } // namespace views

@@ -3,7 +3,6 @@
 #include "dialogs/BuddyLabel.h"
 
 #include "dialogs/AutoComboBox.h"
-#include "dialogs/HelpTopic.h"
 #include "dialogs/QtText.h"
 #include "dialogs/Questions.h"
 #include "model/Catalogue.h"
@@ -13,25 +12,21 @@
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
 #include "views/ExecuteCommand.h"
-#include "views/ViewAppearance.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <fstream>
 
 namespace views {
 
@@ -41,7 +36,6 @@ using dialogs::LoadText;
 using dialogs::ToQString;
 using dialogs::ToU16;
 
-constexpr int kFileInfoSlot = 0;
 constexpr std::u16string_view kDestinationsList = u"destinations";
 constexpr std::u16string_view kTempFolder = u"\\temp\\";
 constexpr int kFieldLength = decltype(model::FILELIST::Src)::kMaxLength;
@@ -77,8 +71,7 @@ bool IsHoneywellScanner(const model::CProject& project)
 } // namespace
 
 CFilePropertiesView::CFilePropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
-    : CEntryEditor(document, position, parent),
-      m_entry(*position),
+    : CEntryPropertiesView(document, position, parent),
       m_category(model::ExecutionTypeOf(position->FileName.view()))
 {
     BuildControls();
@@ -169,28 +162,29 @@ void CFilePropertiesView::ConnectControls()
     connect(m_ui.format, &QLineEdit::editingFinished, this, &CFilePropertiesView::RefreshPreview);
     connect(m_ui.refresh, &QPushButton::clicked, this, &CFilePropertiesView::RefreshPreview);
     connect(m_ui.reset, &QPushButton::clicked, this, &CFilePropertiesView::Reset);
-    connect(m_ui.save, &QPushButton::clicked, this, &CFilePropertiesView::Save);
     connect(m_ui.edit, &QPushButton::clicked, this, &CFilePropertiesView::OpenSourceForEditing);
-    const auto help = [this] { dialogs::OpenHelpTopic(HelpTopicOf(m_category)); };
-    connect(m_ui.help, &QPushButton::clicked, this, help);
-    auto* f1 = new QShortcut(QKeySequence(QKeySequence::HelpContents), this, help);
-    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    ConnectSaveAndHelp(*m_ui.save, *m_ui.help);
 }
 
-void CFilePropertiesView::ApplyAppearance()
+std::u16string_view CFilePropertiesView::HelpTopic() const
 {
-    ApplyColors(*this, settings::GetViewSettings(kFileInfoSlot));
+    return HelpTopicOf(m_category);
+}
+
+std::u16string CFilePropertiesView::SourceShown() const
+{
+    return ToU16(m_ui.source->text());
 }
 
 void CFilePropertiesView::Load()
 {
-    m_ui.fileName->setText(ToQString(m_entry.FileName));
-    m_ui.source->setText(ToQString(m_entry.Src));
-    m_ui.format->setText(ToQString(m_entry.Params));
-    m_ui.uninstall->setText(ToQString(m_entry.Uninst));
+    m_ui.fileName->setText(ToQString(Entry().FileName));
+    m_ui.source->setText(ToQString(Entry().Src));
+    m_ui.format->setText(ToQString(Entry().Params));
+    m_ui.uninstall->setText(ToQString(Entry().Uninst));
     FillDestinations();
 
-    const std::uint32_t flags = m_entry.Flags;
+    const std::uint32_t flags = Entry().Flags;
     QRadioButton* rule = m_ui.copyAlways;
     if (!(flags & model::FL_FORCE_COPY) && (flags & model::FL_REPLACE_IF_OLDER))
         rule = m_ui.copyIfOlder;
@@ -205,7 +199,7 @@ void CFilePropertiesView::Load()
     if (m_ui.format->text().isEmpty())
         Reset();
     ApplyAutoExecuteRule();
-    m_loading = false;
+    LoadingDone();
     OnDestinationChanged();
     ApplyPlatformRule();
 }
@@ -217,7 +211,7 @@ void CFilePropertiesView::FillDestinations()
         box.addItem(ToQString(item));
     if (box.FindNoCase(ToQString(kTempFolder)) < 0)
         box.addItem(ToQString(kTempFolder));
-    const std::u16string destination = m_entry.DestDir.str();
+    const std::u16string destination = Entry().DestDir.str();
     if (!destination.empty() && box.FindNoCase(ToQString(destination)) < 0) {
         if (box.count() > static_cast<int>(settings::kMaxDestinations))
             box.removeItem(box.count() - 1);
@@ -288,7 +282,7 @@ void CFilePropertiesView::Reset()
 {
     m_ui.preview->clear();
     m_ui.uninstall->clear();
-    model::FILELIST current = m_entry;
+    model::FILELIST current = Entry();
     current.DestDir = ToU16(m_ui.destination->currentText());
     current.FileName = ToU16(m_ui.fileName->text());
     m_ui.format->setText(ToQString(model::DefaultCommandFormat(m_category, current)));
@@ -325,22 +319,6 @@ void CFilePropertiesView::OpenSourceForEditing()
                              dialogs::MessageIcon::Warning);
 }
 
-void CFilePropertiesView::MarkModified()
-{
-    if (m_loading)
-        return;
-    Document().SetModified();
-    if (m_modified)
-        return;
-    m_modified = true;
-    Q_EMIT titleChanged();
-}
-
-QString CFilePropertiesView::Title() const
-{
-    return ToQString(m_entry.FileName);
-}
-
 std::uint32_t CFilePropertiesView::FlagsFromControls() const
 {
     std::uint32_t flags = model::FL_FORCE_COPY;
@@ -370,19 +348,6 @@ bool CFilePropertiesView::CheckCommand()
     return false;
 }
 
-bool CFilePropertiesView::CheckSource()
-{
-    const std::u16string source = ToU16(m_ui.source->text());
-    const std::filesystem::path path = platform::ToFsPath(source);
-    std::error_code ec;
-    std::ifstream file(path, std::ios::binary);
-    if (file && !std::filesystem::is_directory(path, ec))
-        return true;
-    dialogs::ShowMessage(this, ToQString(res::FormatString(res::IDS_FILE_DOES_NOT_EXIST, source)),
-                         dialogs::MessageIcon::Information);
-    return false;
-}
-
 bool CFilePropertiesView::CheckLengths()
 {
     if (WithBackslash(ToU16(m_ui.destination->currentText())).size() > static_cast<std::size_t>(kFieldLength)) {
@@ -404,44 +369,27 @@ bool CFilePropertiesView::CheckLengths()
 
 bool CFilePropertiesView::Save()
 {
-    if (!CheckCommand() || !CheckSource() || !CheckLengths())
+    if (!CheckCommand() || !CheckSourceReadable(ToU16(m_ui.source->text())) || !CheckLengths())
         return false;
 
     const std::u16string destination = WithBackslash(ToU16(m_ui.destination->currentText()));
     m_ui.destination->setEditText(ToQString(destination));
     m_lastDestination = destination;
-    m_entry.Src = ToU16(m_ui.source->text());
-    m_entry.FileName = ToU16(m_ui.fileName->text());
-    m_entry.Uninst = ToU16(m_ui.uninstall->text());
-    m_entry.Params = ToU16(m_ui.format->text());
-    m_entry.DestDir = destination;
-    m_entry.Flags = FlagsFromControls();
+    model::FILELIST& entry = Entry();
+    entry.Src = ToU16(m_ui.source->text());
+    entry.FileName = ToU16(m_ui.fileName->text());
+    entry.Uninst = ToU16(m_ui.uninstall->text());
+    entry.Params = ToU16(m_ui.format->text());
+    entry.DestDir = destination;
+    entry.Flags = FlagsFromControls();
 
     std::vector<std::u16string> destinations;
     for (int i = 0; i < m_ui.destination->count(); ++i)
         destinations.push_back(ToU16(m_ui.destination->itemText(i)));
     settings::SaveList(kDestinationsList, destinations); // a list that cannot be kept costs only the proposal
 
-    Document().ChangeEntry(EntryPosition(), m_entry);
-    m_modified = false;
-    Q_EMIT titleChanged();
+    StoreEntry();
     return true;
-}
-
-bool CFilePropertiesView::Commit()
-{
-    return !m_modified || Save();
-}
-
-bool CFilePropertiesView::QueryClose()
-{
-    if (IsClosingWithoutPrompt() || !m_modified)
-        return true;
-    if (!dialogs::AskYesNo(this, ToQString(res::FormatString(res::IDS_SAVE_CHANGES, m_ui.source->text().toStdU16String()))))
-        return true;
-    // A save that stopped with a message keeps the window, so the changes
-    // the user asked to keep are not lost with it.
-    return Save();
 }
 
 } // namespace views

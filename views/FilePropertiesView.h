@@ -3,8 +3,7 @@
 // the auto-execute command. It edits a copy of the entry; Save checks the
 // command and the source and writes the copy into the project.
 
-#include "model/Project.h"
-#include "views/EntryEditor.h"
+#include "views/EntryPropertiesView.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -19,20 +18,14 @@ class CAutoComboBox;
 
 namespace views {
 
-class CFilePropertiesView final : public CEntryEditor {
+class CFilePropertiesView final : public CEntryPropertiesView {
     Q_OBJECT
 public:
     CFilePropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent);
 
-    bool IsModified() const override { return m_modified; }
-    bool QueryClose() override;
-    QString Title() const override;
-    // The project's save: a modified view saves first.
-    bool Commit() override;
     // Checks the command and the source, then writes the entry into the
     // project; false (after a message) when a check failed.
-    bool Save();
-    void ApplyAppearance() override;
+    bool Save() override;
 
     // The controls, for the keyboard and for tests.
     struct Controls {
@@ -62,10 +55,9 @@ public:
     };
     const Controls& Ui() const { return m_ui; }
 
-protected:
-    void DropChanges() override { m_modified = false; }
-
 private:
+    std::u16string_view HelpTopic() const override;
+    std::u16string SourceShown() const override;
     void BuildControls();
     void ConnectControls();
     void Load();
@@ -78,19 +70,14 @@ private:
     void Reset();
     void OnSourceTyped(const QString& text);
     void OpenSourceForEditing();
-    void MarkModified();
     std::uint32_t FlagsFromControls() const;
     std::u16string DevicePathNow() const;
     bool CheckCommand();
-    bool CheckSource();
     bool CheckLengths();
 
     Controls m_ui{};
-    model::FILELIST m_entry;
     int m_category;
     std::u16string m_lastDestination;
-    bool m_loading = true;
-    bool m_modified = false;
 };
 
 } // namespace views
