@@ -1,9 +1,11 @@
 #include "views/EntryEditor.h"
 
+#include "dialogs/HelpTopic.h"
 #include "views/ApkPropertiesView.h"
 #include "views/FilePropertiesView.h"
 #include "views/ScriptView.h"
 
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -21,6 +23,32 @@ void CEntryEditor::Activate()
     window()->raise();
     window()->activateWindow();
     setFocus(Qt::OtherFocusReason);
+}
+
+bool CEntryEditor::event(QEvent* event)
+{
+    // Claimed before the shortcuts are looked at: an editor's F1 and the
+    // window's F1 would otherwise cancel each other out.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CEntryEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        OpenHelp();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CEntryEditor::OpenHelp() const
+{
+    dialogs::OpenHelpTopic(HelpTopic());
 }
 
 void CEntryEditor::CloseWithoutPrompt()

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <string_view>
+
 namespace views {
 
 class CEntryEditor : public QWidget, public app::IEntryView {
@@ -42,6 +44,13 @@ Q_SIGNALS:
     void closeRequested();
 
 protected:
+    // F1 anywhere in the editor opens the editor's own help topic; the
+    // window's F1 (the home topic) stays for the rest of the window.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    virtual std::u16string_view HelpTopic() const = 0;
+    void OpenHelp() const;
+
     app::CCrateloomDoc& Document() const { return m_document; }
     // The window is closing without a prompt: its changes are dropped.
     bool IsClosingWithoutPrompt() const { return m_closingWithoutPrompt; }

@@ -1,15 +1,12 @@
 #include "views/EntryPropertiesView.h"
 
-#include "dialogs/HelpTopic.h"
 #include "dialogs/QtText.h"
 #include "dialogs/Questions.h"
 #include "platform/Path.h"
 #include "settings/SettingsStore.h"
 #include "views/ViewAppearance.h"
 
-#include <QKeySequence>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <filesystem>
 #include <fstream>
@@ -37,10 +34,7 @@ void CEntryPropertiesView::ApplyAppearance()
 void CEntryPropertiesView::ConnectSaveAndHelp(QPushButton& save, QPushButton& help)
 {
     connect(&save, &QPushButton::clicked, this, [this] { Save(); });
-    const auto openHelp = [this] { dialogs::OpenHelpTopic(HelpTopic()); };
-    connect(&help, &QPushButton::clicked, this, openHelp);
-    auto* f1 = new QShortcut(QKeySequence(QKeySequence::HelpContents), this, openHelp);
-    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(&help, &QPushButton::clicked, this, &CEntryPropertiesView::OpenHelp);
 }
 
 void CEntryPropertiesView::MarkModified()

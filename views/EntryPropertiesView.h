@@ -34,8 +34,7 @@ protected:
     model::FILELIST& Entry() { return m_entry; }
     const model::FILELIST& Entry() const { return m_entry; }
 
-    // Save runs Save, Help (and F1 anywhere in the view) opens the view's
-    // help topic.
+    // Save runs Save, Help opens the view's help topic.
     void ConnectSaveAndHelp(QPushButton& save, QPushButton& help);
     // Changes made while the controls are filled are no changes of the user.
     void LoadingDone() { m_loading = false; }
@@ -46,7 +45,6 @@ protected:
     void StoreEntry();
 
 private:
-    virtual std::u16string_view HelpTopic() const = 0;
     // The source path the close question names.
     virtual std::u16string SourceShown() const = 0;
 

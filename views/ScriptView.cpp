@@ -1,7 +1,6 @@
 #include "views/ScriptView.h"
 
 #include "app/ScriptFile.h"
-#include "dialogs/HelpTopic.h"
 #include "dialogs/QtText.h"
 #include "dialogs/Questions.h"
 #include "model/FileKinds.h"
@@ -11,10 +10,8 @@
 
 #include <QDate>
 #include <QFont>
-#include <QKeySequence>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -70,8 +67,6 @@ CScriptView::CScriptView(app::CCrateloomDoc& document, app::Position position, Q
     setFocusProxy(m_edit);
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setAccessibleName(Title());
-    auto* help = new QShortcut(QKeySequence(QKeySequence::HelpContents), this, [] { dialogs::OpenHelpTopic(u"addscriptsdialog"); });
-    help->setContext(Qt::WidgetWithChildrenShortcut);
 
     ApplyAppearance();
     Load();

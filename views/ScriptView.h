@@ -36,6 +36,7 @@ protected:
     void DropChanges() override;
 
 private:
+    std::u16string_view HelpTopic() const override { return u"addscriptsdialog"; }
     void Load();
     void LoadMissingFile();
     void LockFile(ScriptReadStatus status);

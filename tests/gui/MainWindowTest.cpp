@@ -5,6 +5,7 @@
 #include "AccessibleNames.h"
 #include "app/EntryViews.h"
 #include "app/gui/Workspace.h"
+#include "dialogs/HelpTopic.h"
 #include "dialogs/HelpTopics.h"
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
@@ -21,17 +22,26 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
 #include <QTextEdit>
+#include <QUrlQuery>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -463,6 +473,145 @@ TEST_F(MainWindowTest, WhileABuildRunsOnlyStopIsOfferedForIt)
     EXPECT_EQ(workspace->Document().LastBuildResult(), 0);
     EXPECT_TRUE(window.Action(views::ID_BUILD_PACKAGE)->isEnabled());
     EXPECT_FALSE(window.Action(views::ID_STOP_BUILD)->isEnabled());
+}
+
+// --- the menus and their keys ----------------------------------------------------
+
+// "text|key" for every item of a menu, in order; submenus by their titles.
+QStringList MenuItems(const QMenu& menu)
+{
+    QStringList items;
+    for (const QAction* action : menu.actions())
+        if (!action->isSeparator())
+            items.append(action->text() + QLatin1Char('|') + action->shortcut().toString());
+    return items;
+}
+
+QStringList Strings(const std::vector<const char*>& texts)
+{
+    QStringList strings;
+    for (const char* text : texts)
+        strings.append(QString::fromUtf8(text));
+    return strings;
+}
+
+const QMenu* SubMenu(const QMenu& menu, const QString& title)
+{
+    for (const QAction* action : menu.actions())
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    struct Case {
+        const char* title;
+        std::vector<const char*> items;
+    };
+    const Case menus[] = {
+        {"&File",
+         {"Create &New Package Project ...|Ctrl+N", "&Open Existing Package Project|Ctrl+O",
+          "&Save Package Project|Ctrl+S", "&Close Package Project|", "Recent Package Projects|", "E&xit|"}},
+        {"&View", {"&Toolbars|", "&Views|", "&Status Bar|", "T&heme|"}},
+        {"&Project",
+         {"Build Package|F7", "Add Files ...|", "Add Folder ...|", "Add Android Apk ...|", "Add Script ...|",
+          "Project Properties|"}},
+        {"&Tools", {"Options ...|"}},
+        {"&Window", {"&Cascade|", "Windows list|"}},
+        {"&Help", {"Help|F1", "&About Veltrac Crateloom ...|"}},
+    };
+    const QList<QAction*> bar = window.menuBar()->actions();
+    ASSERT_EQ(bar.size(), std::size(menus));
+    for (std::size_t i = 0; i < std::size(menus); ++i) {
+        ASSERT_NE(bar[static_cast<qsizetype>(i)]->menu(), nullptr);
+        const QMenu& menu = *bar[static_cast<qsizetype>(i)]->menu();
+        EXPECT_EQ(menu.title(), QString::fromUtf8(menus[i].title));
+        EXPECT_EQ(MenuItems(menu), Strings(menus[i].items)) << menus[i].title;
+    }
+
+    const QMenu& view = *bar[1]->menu();
+    const Case submenus[] = {
+        {"&Views", {"&Project|", "&Output|", "&Project Properties|"}},
+        {"T&heme", {"Office 2000|", "Office 2003|", "Office XP|"}},
+    };
+    for (const Case& c : submenus) {
+        const QMenu* sub = SubMenu(view, QString::fromUtf8(c.title));
+        ASSERT_NE(sub, nullptr) << c.title;
+        EXPECT_EQ(MenuItems(*sub), Strings(c.items)) << c.title;
+    }
+
+    // The keys that stand in no menu.
+    QStringList keys;
+    for (const QAction* action : window.actions())
+        if (!action->shortcut().isEmpty())
+            keys.append(action->shortcut().toString());
+    for (const char* key : {"Esc", "Shift+F1", "F6", "Shift+F6"})
+        EXPECT_TRUE(keys.contains(QLatin1String(key))) << key;
+}
+
+TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
+{
+    const fs::path site = testsupport::MakeTempFolder("help");
+    for (const char* topic : {"helpindex", "helphome", "filepropsdialog_exe", "addscriptsdialog"})
+        testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom" / (std::string(topic) + ".html"), topic);
+    ASSERT_TRUE(settings::SetHelpBaseUrl(
+        QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
+    // The topic a help address names, whichever way it was opened.
+    QStringList opened;
+    const auto record = [&opened](const QUrl& url) {
+        const QString topic = QUrlQuery(url).queryItemValue(QStringLiteral("helpid"));
+        opened.append(topic.isEmpty() ? QFileInfo(url.toLocalFile()).completeBaseName() : topic);
+    };
+    dialogs::SetHelpOpenerForTesting([record](const QUrl& url) {
+        record(url);
+        return true;
+    });
+    dialogs::SetHelpOpenerForTests(record);
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // F1 in an editor is the editor's help, not the window's.
+    struct Case {
+        const char* what;
+        app::EntryEditor editor;
+        std::function<bool(const model::FILELIST&)> isEntry;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {"a program's properties", app::EntryEditor::File,
+         [](const model::FILELIST& entry) {
+             return QString::fromStdU16String(entry.FileName.str()).endsWith(QLatin1String(".exe"));
+         },
+         "filepropsdialog_exe"},
+        {"a script", app::EntryEditor::Script,
+         [](const model::FILELIST& entry) { return (entry.Flags & model::FL_SCRIPT) != 0; }, "addscriptsdialog"},
+    };
+    const model::CProject& project = workspace->Document().Project();
+    QWidget* lastFocus = nullptr;
+    for (const Case& c : cases) {
+        const auto entry = std::find_if(project.Files.begin(), project.Files.end(), c.isEntry);
+        ASSERT_NE(entry, project.Files.end()) << c.what;
+        ASSERT_NE(window.OpenEntryWindow(c.editor, entry), nullptr) << c.what;
+        lastFocus = QApplication::focusWidget();
+        ASSERT_NE(lastFocus, nullptr) << c.what;
+        opened.clear();
+        QTest::keyClick(lastFocus, Qt::Key_F1);
+        EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.topic)}) << c.what;
+    }
+    dialogs::SetHelpOpenerForTesting(nullptr);
+    dialogs::SetHelpOpenerForTests(nullptr);
+
+    // F7 builds and Esc stops, wherever the focus is.
+    QTest::keyClick(lastFocus, Qt::Key_F7);
+    EXPECT_TRUE(workspace->Document().IsBuilding());
+    QTest::keyClick(&window.ProjectTree(), Qt::Key_Escape);
+    EXPECT_FALSE(workspace->Document().IsBuilding());
 }
 
 TEST_F(MainWindowTest, EveryControlAScreenReaderMeetsHasAName)
