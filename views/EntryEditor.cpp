@@ -46,6 +46,20 @@ void CEntryEditor::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void CEntryEditor::focusInEvent(QFocusEvent* event)
+{
+    // The editor's own area takes no keys: the focus it is given (on
+    // activation, F6) goes on to its first control.
+    for (QWidget* widget = nextInFocusChain(); widget != this && isAncestorOf(widget);
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(this)) {
+            widget->setFocus(event->reason());
+            return;
+        }
+    }
+    QWidget::focusInEvent(event);
+}
+
 void CEntryEditor::OpenHelp() const
 {
     dialogs::OpenHelpTopic(HelpTopic());

@@ -48,6 +48,7 @@ protected:
     // window's F1 (the home topic) stays for the rest of the window.
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     virtual std::u16string_view HelpTopic() const = 0;
     void OpenHelp() const;
 

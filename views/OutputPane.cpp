@@ -61,6 +61,9 @@ public:
 
 COutputPane::COutputPane(QWidget* parent) : QWidget(parent), m_impl(std::make_unique<Impl>(*this))
 {
+    // F6 and the pane toggle give the pane the focus; the keys belong to its
+    // text, where they select, scroll and copy.
+    setFocusProxy(m_impl->m_edit);
     ApplyAppearance();
 }
 

@@ -17,6 +17,8 @@
 #include "views/FrameworkProfile.h"
 #include "views/MainWindow.h"
 #include "views/OutputPane.h"
+#include "views/PropertiesView.h"
+#include "views/PropertyGridView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -600,6 +602,8 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
         ASSERT_NE(window.OpenEntryWindow(c.editor, entry), nullptr) << c.what;
         lastFocus = QApplication::focusWidget();
         ASSERT_NE(lastFocus, nullptr) << c.what;
+        // An opened editor has the focus in a control that takes keys.
+        EXPECT_TRUE(lastFocus->focusPolicy() & Qt::TabFocus) << c.what;
         opened.clear();
         QTest::keyClick(lastFocus, Qt::Key_F1);
         EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.topic)}) << c.what;
@@ -607,11 +611,43 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
     dialogs::SetHelpOpenerForTesting(nullptr);
     dialogs::SetHelpOpenerForTests(nullptr);
 
+    // F6 goes round the parts, each time into a control that takes keys.
+    window.ProjectTree().setFocus(Qt::OtherFocusReason);
+    QWidget* const parts[] = {&window.PropertiesView(), &window.OutputPane(),
+                              window.EditorArea().activeSubWindow(), &window.ProjectTree()};
+    for (QWidget* part : parts) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(part == focus || part->isAncestorOf(focus)) << focus->metaObject()->className();
+        EXPECT_TRUE(focus->focusPolicy() & Qt::TabFocus) << focus->metaObject()->className();
+    }
+
     // F7 builds and Esc stops, wherever the focus is.
-    QTest::keyClick(lastFocus, Qt::Key_F7);
-    EXPECT_TRUE(workspace->Document().IsBuilding());
-    QTest::keyClick(&window.ProjectTree(), Qt::Key_Escape);
-    EXPECT_FALSE(workspace->Document().IsBuilding());
+    auto* outputText = window.OutputPane().findChild<QPlainTextEdit*>();
+    ASSERT_NE(outputText, nullptr);
+    const std::pair<const char*, QWidget*> places[] = {{"the tree", &window.ProjectTree()},
+                                                       {"the grid", &window.PropertiesView().Grid()},
+                                                       {"the output", outputText},
+                                                       {"an editor", lastFocus}};
+    // Counted at the commands: a short build may be over before Esc.
+    int builds = 0;
+    int stops = 0;
+    QAction* build = window.Action(views::ID_BUILD_PACKAGE);
+    QAction* stop = window.Action(views::ID_STOP_BUILD);
+    QObject::connect(build, &QAction::triggered, build, [&builds] { ++builds; });
+    QObject::connect(stop, &QAction::triggered, stop, [&stops] { ++stops; });
+    for (const auto& [what, widget] : places) {
+        const int before = builds;
+        widget->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(widget, Qt::Key_F7);
+        EXPECT_EQ(builds, before + 1) << what;
+        QTest::keyClick(widget, Qt::Key_Escape);
+        EXPECT_EQ(stops, before + 1) << what;
+        EXPECT_FALSE(workspace->Document().IsBuilding()) << what;
+        ASSERT_TRUE(workspace->Document().Builder().Wait(60000, [] { QApplication::processEvents(); }));
+        window.UpdateCommands(); // as the window does once it sees the build end
+    }
 }
 
 TEST_F(MainWindowTest, EveryControlAScreenReaderMeetsHasAName)
