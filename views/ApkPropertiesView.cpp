@@ -3,7 +3,7 @@
 #include "dialogs/ApkAttributesPanel.h"
 #include "dialogs/HelpTopic.h"
 #include "dialogs/QtText.h"
-#include "dialogs/Questions.h"
+#include "dialogs/Prompts.h"
 #include "platform/Path.h"
 #include "settings/SettingsStore.h"
 #include "views/ViewAppearance.h"

@@ -5,7 +5,7 @@
 #include "AccessibleNames.h"
 #include "app/EntryViews.h"
 #include "app/gui/Workspace.h"
-#include "dialogs/HelpTopics.h"
+#include "dialogs/HelpTopic.h"
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "res/StringTable.h"
@@ -433,13 +433,13 @@ TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
     ASSERT_TRUE(settings::SetHelpBaseUrl(
         QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
     QList<QUrl> opened;
-    dialogs::SetHelpOpenerForTesting([&opened](const QUrl& url) {
+    dialogs::SetHelpOpenerForTests([&opened](const QUrl& url) {
         opened.append(url);
         return true;
     });
     auto workspace = ShownWorkspace();
     workspace->Window().RunCommand(views::ID_HELP);
-    dialogs::SetHelpOpenerForTesting(nullptr);
+    dialogs::SetHelpOpenerForTests(nullptr);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(fs::path(opened.front().toLocalFile().toStdString()), site / "vt/help/v14.1/en/crateloom/helphome.html");
 }
