@@ -2,9 +2,8 @@
 
 #include "dialogs/BuddyLabel.h"
 #include "DialogSize.h"
-#include "FileChooser.h"
 #include "HelpTopic.h"
-#include "MessageBox.h"
+#include "Prompts.h"
 #include "QtText.h"
 #include "app/ScriptFile.h"
 #include "model/FileKinds.h"
@@ -99,10 +98,9 @@ void CAddScriptDlg::KindChanged()
 
 void CAddScriptDlg::Browse()
 {
-    const std::u16string filter = res::FormatString(res::IDS_FILTER_SCRIPTS, u".cmd", u".cmd");
-    const auto chosen = ChooseExistingFile(this, LoadText(res::IDS_SELECT_SCRIPT), filter, m_fileName->text());
-    if (chosen)
-        m_fileName->setText(QFileInfo(*chosen).absoluteFilePath());
+    const QString chosen = ChooseScriptFile(this, m_fileName->text());
+    if (!chosen.isEmpty())
+        m_fileName->setText(QFileInfo(chosen).absoluteFilePath());
     // Relative sources of the project resolve against its folder.
     std::error_code ec;
     if (!m_projectFolder.empty())
@@ -117,7 +115,8 @@ void CAddScriptDlg::accept()
     if (m_kinds->currentIndex() < 0) {
         m_choice = {};
     } else if (!app::CreateScriptFile(m_choice.path, m_choice.kind, ToU16(TodayInLongFormat()))) {
-        ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, m_choice.path)));
+        ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, m_choice.path)),
+                    MessageIcon::Warning);
         m_choice.path.clear();
     }
     QDialog::accept();

@@ -3,7 +3,7 @@
 #include "dialogs/BuddyLabel.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"
-#include "dialogs/WizardPrompts.h"
+#include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -143,11 +143,10 @@ void CInfoPage::OnNameEdited()
 
 void CInfoPage::OnBrowse()
 {
-    const auto folder = m_wizard.Prompts().ChooseFolder(this, m_location->text());
-    if (!folder)
+    const QString folder = ChooseFolder(this, LoadText(res::IDS_SELECT_FOLDER), m_location->text());
+    if (folder.isEmpty())
         return;
-    const std::u16string location =
-        platform::UniversalPath(platform::WithTrailingSeparator(ToU16(*folder)));
+    const std::u16string location = platform::UniversalPath(platform::WithTrailingSeparator(ToU16(folder)));
     m_location->setText(ToQString(location));
     m_baseFolder = ToU16(m_location->text()); // as the field keeps it
     ApplyNameLimit();
@@ -182,7 +181,7 @@ void CInfoPage::FocusField(app::InformationField field)
 
 void CInfoPage::Tell(unsigned messageId)
 {
-    m_wizard.Prompts().ShowMessage(this, LoadText(messageId));
+    ShowMessage(this, LoadText(messageId), MessageIcon::Warning);
 }
 
 bool CInfoPage::validatePage()
@@ -220,7 +219,7 @@ bool CInfoPage::PassProjectFolder(const std::u16string& location, const std::u16
         Tell(res::IDS_FILE_TOO_LONG);
         return false;
     case app::ProjectFolderOutcome::ProjectExists:
-        if (!m_wizard.Prompts().AskYesNo(this, LoadText(res::IDS_OVERWRITE_PROJECT)))
+        if (!AskYesNo(this, LoadText(res::IDS_OVERWRITE_PROJECT)))
             return false;
         break;
     case app::ProjectFolderOutcome::Ready:

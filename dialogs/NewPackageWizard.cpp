@@ -2,7 +2,7 @@
 
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"
-#include "dialogs/WizardPrompts.h"
+#include "dialogs/WizardAttributeDialogs.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -11,8 +11,8 @@ namespace dialogs {
 
 std::optional<app::NewProjectValues> RunNewPackageWizard(QWidget* parent)
 {
-    CWizardDialogs prompts;
-    CPackageWizard sheet(prompts, parent);
+    CWizardAttributeDialogs attributeDialogs;
+    CPackageWizard sheet(attributeDialogs, parent);
     if (sheet.exec() != QDialog::Accepted)
         return std::nullopt;
     return sheet.Values();

@@ -2,7 +2,7 @@
 
 #include "dialogs/HelpTopic.h"
 #include "dialogs/QtText.h"
-#include "dialogs/Questions.h"
+#include "dialogs/Prompts.h"
 #include "model/FileKinds.h"
 #include "settings/SettingsStore.h"
 

@@ -6,7 +6,8 @@
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
 #include "dialogs/QtText.h"
-#include "dialogs/WizardPrompts.h"
+#include "dialogs/HelpTopic.h"
+#include "dialogs/Prompts.h"
 
 #include <QSettings>
 
@@ -45,7 +46,8 @@ const QString kApplication = QStringLiteral("Crateloom");
 
 } // namespace
 
-CPackageWizard::CPackageWizard(IWizardPrompts& prompts, QWidget* parent) : QWizard(parent), m_prompts(prompts)
+CPackageWizard::CPackageWizard(IWizardAttributeDialogs& attributeDialogs, QWidget* parent)
+    : QWizard(parent), m_attributeDialogs(attributeDialogs)
 {
     setObjectName(QStringLiteral("CPackageWizard"));
     setWindowTitle(LoadText(res::IDS_PACKAGE_WIZARD));
@@ -102,7 +104,7 @@ void CPackageWizard::OnPageChanged(int id)
     switch (id) {
     case ScriptsPageId:
         if (!m_scripts->Activate()) {
-            m_prompts.ShowMessage(this, LoadText(res::IDS_DISK_WRITE_ERROR));
+            ShowMessage(this, LoadText(res::IDS_DISK_WRITE_ERROR), MessageIcon::Warning);
             reject();
         }
         break;
@@ -120,7 +122,7 @@ void CPackageWizard::OnPageChanged(int id)
 void CPackageWizard::OnHelp()
 {
     if (const PageFacts* facts = FactsOf(currentId()))
-        m_prompts.OpenHelpTopic(facts->helpTopic);
+        OpenHelpTopic(facts->helpTopic);
 }
 
 void CPackageWizard::RestoreGeometry()

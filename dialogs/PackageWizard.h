@@ -17,7 +17,7 @@ class CInfoPage;
 class CScriptsPage;
 class CSourceDestPage;
 class CWizSizeSettings;
-class IWizardPrompts;
+class IWizardAttributeDialogs;
 
 class CPackageWizard final : public QWizard {
     Q_OBJECT
@@ -25,14 +25,14 @@ class CPackageWizard final : public QWizard {
 public:
     enum PageId { InfoPageId = 0, ScriptsPageId = 1, FilesPageId = 2, SizePageId = 3 };
 
-    CPackageWizard(IWizardPrompts& prompts, QWidget* parent = nullptr);
+    CPackageWizard(IWizardAttributeDialogs& attributeDialogs, QWidget* parent = nullptr);
     ~CPackageWizard() override;
 
     // What the document needs to create the project (after Finish).
     app::NewProjectValues Values() const;
 
     // For the pages.
-    IWizardPrompts& Prompts() { return m_prompts; }
+    IWizardAttributeDialogs& AttributeDialogs() { return m_attributeDialogs; }
     app::CWizardCleanup& Made() { return m_made; }
     // Set when the first page is passed; ends with a folder separator.
     const std::u16string& ProjectFolder() const { return m_projectFolder; }
@@ -57,7 +57,7 @@ private:
     void SavePageSize(int id);
     void RestorePageSize(int id);
 
-    IWizardPrompts& m_prompts;
+    IWizardAttributeDialogs& m_attributeDialogs;
     app::CWizardCleanup m_made;
     std::u16string m_projectFolder;
     std::u16string m_projectName;

@@ -3,7 +3,7 @@
 #include "app/ScriptFile.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"
-#include "dialogs/WizardPrompts.h"
+#include "dialogs/Prompts.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
 
@@ -131,8 +131,9 @@ bool CScriptsPage::Activate()
 
 void CScriptsPage::OnBrowse(const Row& row)
 {
-    if (const auto chosen = m_wizard.Prompts().ChooseScriptFile(this, row.path->text()))
-        row.path->setText(*chosen);
+    const QString chosen = ChooseScriptFile(this, row.path->text());
+    if (!chosen.isEmpty())
+        row.path->setText(chosen);
 }
 
 bool CScriptsPage::CreateScript(const Row& row)
@@ -152,7 +153,7 @@ bool CScriptsPage::CreateScript(const Row& row)
             m_wizard.Made().FileCreated(path);
         return true;
     }
-    m_wizard.Prompts().ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, path)));
+    ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, path)), MessageIcon::Warning);
     return false;
 }
 

@@ -1,9 +1,9 @@
 #include "SourceDestPage.h"
 
-#include "dialogs/FileChooser.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"
-#include "dialogs/WizardPrompts.h"
+#include "dialogs/Prompts.h"
+#include "dialogs/WizardAttributeDialogs.h"
 #include "app/NewPackageRules.h"
 #include "settings/SettingsStore.h"
 
@@ -82,7 +82,7 @@ int CSourceDestPage::nextId() const
 
 app::CSourceDestination::MessageFunction CSourceDestPage::Messages()
 {
-    return [this](std::u16string_view text) { m_wizard.Prompts().ShowMessage(this, ToQString(text)); };
+    return [this](std::u16string_view text) { ShowMessage(this, ToQString(text), MessageIcon::Warning); };
 }
 
 std::optional<app::FileAttributes> CSourceDestPage::ChooseAttributes(app::AttributesDialog kind,
@@ -90,14 +90,14 @@ std::optional<app::FileAttributes> CSourceDestPage::ChooseAttributes(app::Attrib
 {
     if (app::TakesDefaultFileAttributes(m_wizard.PlatformShortName()))
         return app::DefaultFileAttributes();
-    return m_wizard.Prompts().AskFileAttributes(this, kind, paths, m_wizard.PlatformShortName());
+    return m_wizard.AttributeDialogs().AskFileAttributes(this, kind, paths, m_wizard.PlatformShortName());
 }
 
 void CSourceDestPage::AddChosenFiles(app::AttributesDialog kind, unsigned filterId)
 {
-    const QStringList chosen = m_wizard.Prompts().ChooseFiles(this, LoadText(res::IDS_SELECT_FILES),
-                                                              QtFileFilter(res::LoadString(filterId)),
-                                                              ToQString(m_wizard.ProjectFolder()));
+    const QStringList chosen = ChooseOpenFiles(this, LoadText(res::IDS_SELECT_FILES),
+                                               QtFileFilter(res::LoadString(filterId)),
+                                               ToQString(m_wizard.ProjectFolder()));
     if (chosen.isEmpty())
         return;
     std::vector<std::u16string> paths;
@@ -124,10 +124,10 @@ void CSourceDestPage::OnAddAndroidApplications()
 
 void CSourceDestPage::OnAddFolder()
 {
-    const auto folder = m_wizard.Prompts().ChooseFolder(this, ToQString(m_wizard.ProjectFolder()));
-    if (!folder || folder->isEmpty())
+    const QString folder = ChooseFolder(this, LoadText(res::IDS_SELECT_FOLDER), ToQString(m_wizard.ProjectFolder()));
+    if (folder.isEmpty())
         return;
-    const std::u16string path = ToU16(*folder);
+    const std::u16string path = ToU16(folder);
     const auto attributes = ChooseAttributes(app::AttributesDialog::Folder, {path});
     if (!attributes)
         return;
@@ -153,7 +153,7 @@ void CSourceDestPage::OnProperties()
         return;
     const model::FILELIST& entry = m_files.Entries()[*row];
     const bool android = app::IsAndroidPlatform(m_wizard.PlatformShortName()) && entry.Type == model::KIND_APK;
-    const auto attributes = m_wizard.Prompts().AskEntryAttributes(
+    const auto attributes = m_wizard.AttributeDialogs().AskEntryAttributes(
         this, android ? app::AttributesDialog::AndroidApplications : app::AttributesDialog::Files, entry);
     if (!attributes)
         return;

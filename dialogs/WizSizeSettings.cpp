@@ -4,7 +4,7 @@
 #include "app/NewPackageRules.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"
-#include "dialogs/WizardPrompts.h"
+#include "dialogs/Prompts.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -175,7 +175,7 @@ bool CWizSizeSettings::validatePage()
     if (problem.isEmpty())
         return true;
     m_timeout->setFocus(Qt::OtherFocusReason);
-    m_wizard.Prompts().ShowMessage(this, problem);
+    ShowMessage(this, problem, MessageIcon::Warning);
     return false;
 }
 

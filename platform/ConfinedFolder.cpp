@@ -1,5 +1,7 @@
 #include "ConfinedFolder.h"
 
+#include "FileSystem.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,23 +116,7 @@ int CConfinedFolder::OpenFile(const fs::path& name, int flags, mode_t mode) cons
     // Never waits: a pipe without a reader fails the open for writing, and
     // one with a reader, like every other file that is not regular, is
     // refused once open.
-    const int fd = ::openat(m_fd.Get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
-    if (fd < 0)
-        return -1;
-    struct stat status {};
-    int error = 0;
-    if (::fstat(fd, &status) != 0)
-        error = errno;
-    else if (!S_ISREG(status.st_mode))
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    else if (const int fileFlags = ::fcntl(fd, F_GETFL); fileFlags < 0 || ::fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return KeepOnlyRegularFile(::openat(m_fd.Get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode));
 }
 
 } // namespace platform

@@ -216,7 +216,11 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path)
 
 int OpenRegularFileForReading(const fs::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return KeepOnlyRegularFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+}
+
+int KeepOnlyRegularFile(int fd)
+{
     if (fd < 0)
         return -1;
     struct stat status {};
@@ -226,8 +230,8 @@ int OpenRegularFileForReading(const fs::path& path)
     else if (!S_ISREG(status.st_mode))
         error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     else {
-        // Reads of a regular file never wait anyway; the flag goes so that
-        // nothing downstream sees EAGAIN.
+        // A regular file never makes a read or write wait anyway; the flag
+        // goes so that nothing downstream sees EAGAIN.
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
             error = errno;

@@ -63,6 +63,10 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 // others), where a plain open of a pipe would block until someone writes.
 // The descriptor, or -1 with errno set.
 int OpenRegularFileForReading(const std::filesystem::path& path);
+// Takes a descriptor opened with O_NONBLOCK: keeps it (blocking again) when it
+// is a regular file, else closes it and gives -1 with errno EISDIR for a
+// folder and EINVAL for anything else. -1 stays -1.
+int KeepOnlyRegularFile(int fd);
 
 // Writes `data` to `path` through a temporary file in the same folder and a
 // rename, so the old file stays whole when anything fails. A symbolic link

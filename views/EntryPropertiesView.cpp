@@ -1,7 +1,7 @@
 #include "views/EntryPropertiesView.h"
 
 #include "dialogs/QtText.h"
-#include "dialogs/Questions.h"
+#include "dialogs/Prompts.h"
 #include "platform/Path.h"
 #include "settings/SettingsStore.h"
 #include "views/ViewAppearance.h"

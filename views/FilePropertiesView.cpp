@@ -4,7 +4,7 @@
 
 #include "dialogs/AutoComboBox.h"
 #include "dialogs/QtText.h"
-#include "dialogs/Questions.h"
+#include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "packager/CabInspector.h"

@@ -1,6 +1,6 @@
 #include "views/MainWindow.h"
 
-#include "dialogs/HelpTopics.h"
+#include "dialogs/HelpTopic.h"
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/OptionsSheet.h"
 #include "dialogs/Prompts.h"
@@ -494,7 +494,7 @@ void CMainWindow::OnCommand(int id)
             break;
         case ID_APP_EXIT: close(); break;
         case ID_OPTIONS: ShowOptions(); break;
-        case ID_HELP: dialogs::OpenHelpTopic(this, u"helphome"); break;
+        case ID_HELP: dialogs::OpenHelpTopic(u"helphome"); break;
         case ID_APP_ABOUT: ShowAbout(); break;
         case ID_EDIT_CUT: m_edit.Run(EditCommand::Cut); break;
         case ID_EDIT_COPY: m_edit.Run(EditCommand::Copy); break;

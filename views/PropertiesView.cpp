@@ -1,7 +1,7 @@
 #include "views/PropertiesView.h"
 
 #include "dialogs/QtText.h"
-#include "dialogs/Questions.h"
+#include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "views/PackageProperties.h"

@@ -4,7 +4,7 @@
 
 #include "app/CrateloomDoc.h"
 #include "app/DocumentObserver.h"
-#include "dialogs/Questions.h"
+#include "dialogs/Prompts.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "app/ScriptFile.h"
 #include "dialogs/QtText.h"
-#include "dialogs/Questions.h"
+#include "dialogs/Prompts.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
 #include "settings/SettingsStore.h"

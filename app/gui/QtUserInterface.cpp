@@ -48,7 +48,7 @@ bool CQtUserInterface::IsMainWindowVisible() const
 
 void CQtUserInterface::ShowMessage(std::u16string_view text)
 {
-    dialogs::Inform(m_window, ToQt(text));
+    dialogs::ShowMessage(m_window, ToQt(text), dialogs::MessageIcon::Information);
 }
 
 app::SaveAnswer CQtUserInterface::AskSaveChanges(std::u16string_view title)
@@ -71,7 +71,7 @@ std::vector<std::u16string> CQtUserInterface::ChooseFiles(std::u16string_view ti
 
 std::optional<std::u16string> CQtUserInterface::ChooseFolder(std::u16string_view startFolder)
 {
-    const QString folder = dialogs::ChooseFolder(m_window, ToQt(startFolder));
+    const QString folder = dialogs::ChooseFolder(m_window, QString(), ToQt(startFolder));
     if (folder.isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(folder).toStdU16String();

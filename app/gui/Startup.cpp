@@ -20,9 +20,10 @@ void FinishStartup(views::CMainWindow& window, const app::StartupPlan& plan,
 {
     using Action = app::StartupPlan::Action;
     if (firstRunProblem)
-        dialogs::Inform(&window, ToQt(*firstRunProblem));
+        dialogs::ShowMessage(&window, ToQt(*firstRunProblem), dialogs::MessageIcon::Information);
     if (plan.action == Action::PrintThenOpen)
-        dialogs::Inform(&window, ToQt(res::LoadString(res::IDS_PRINTING_NOT_SUPPORTED)));
+        dialogs::ShowMessage(&window, ToQt(res::LoadString(res::IDS_PRINTING_NOT_SUPPORTED)),
+                             dialogs::MessageIcon::Information);
     if ((plan.action == Action::Open || plan.action == Action::PrintThenOpen) && !plan.path.empty())
         window.OpenProject(QString::fromStdU16String(plan.path));
 }

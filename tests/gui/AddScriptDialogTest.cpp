@@ -1,7 +1,7 @@
 #include "dialogs/AddScriptDialog.h"
 
-#include "dialogs/FileChooser.h"
-#include "dialogs/MessageBox.h"
+#include "AnsweredPrompts.h"
+#include "dialogs/Prompts.h"
 #include "model/Project.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
@@ -28,12 +28,6 @@ protected:
     {
         folder = testsupport::MakeTempFolder("project");
         fs::create_directories(folder / "scripts");
-        dialogs::SetMessageHookForTests([this](const QString& text) { messages << text; });
-    }
-    void TearDown() override
-    {
-        dialogs::SetMessageHookForTests({});
-        dialogs::SetFileChooserHookForTests({});
     }
 
     static QStringList Offered(const CAddScriptDlg& dialog)
@@ -48,8 +42,14 @@ protected:
 
     std::u16string Folder() const { return FromFsPath(folder); }
 
+    QStringList Messages()
+    {
+        const std::vector<QString>& messages = prompts.Messages();
+        return QStringList(messages.begin(), messages.end());
+    }
+
     fs::path folder;
-    QStringList messages;
+    guitest::CAnsweredPrompts prompts;
 };
 
 QStringList Texts(std::initializer_list<const char*> texts)
@@ -125,7 +125,7 @@ TEST_F(AddScriptTest, OkMakesTheProposedFileWithHeaderOrKeepsAnExistingOne)
     CAddScriptDlg again(Folder(), false, 1, nullptr);
     again.accept();
     EXPECT_EQ(testsupport::ReadFile(made), "echo kept\r\n");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(AddScriptTest, AFileThatCannotBeMadeIsReportedAndNothingIsAdded)
@@ -136,7 +136,7 @@ TEST_F(AddScriptTest, AFileThatCannotBeMadeIsReportedAndNothingIsAdded)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.Choice().path.empty());
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Error opening file ") + proposed + u'.'});
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Error opening file ") + proposed + u'.'});
     EXPECT_FALSE(fs::exists(folder / "scripts"));
 }
 
@@ -144,24 +144,21 @@ TEST_F(AddScriptTest, BrowseTakesAnExistingScriptWhereItIs)
 {
     const fs::path elsewhere = testsupport::MakeTempFolder("elsewhere") / "mine.cmd";
     testsupport::WriteFile(elsewhere, "echo mine\r\n");
-    QStringList asked;
-    std::optional<QString> answer = QString::fromStdString(elsewhere.string());
-    dialogs::SetFileChooserHookForTests([&](const QString& title, const QString& filter, const QString& initial) {
-        asked << title << filter << initial;
-        return answer;
-    });
     CAddScriptDlg dialog(Folder(), false, 0, nullptr);
     const QString proposed = FileName(dialog).text();
     auto* browse = dialog.findChild<QToolButton*>();
     ASSERT_NE(browse, nullptr);
     EXPECT_EQ(browse->accessibleName(), u"Browse");
 
-    answer = std::nullopt; // cancelled: the name stays
+    prompts.Choose({}); // cancelled: the name stays
     browse->click();
     EXPECT_EQ(FileName(dialog).text(), proposed);
-    EXPECT_EQ(asked, Texts({"Select a script File ...", "Script Files (*.cmd);;All Files (*)"}) << proposed);
+    ASSERT_EQ(prompts.Choosers().size(), 1U);
+    const dialogs::CShownPrompt& asked = prompts.Choosers()[0];
+    EXPECT_EQ((QStringList{asked.text, asked.filter, asked.start}),
+              Texts({"Select a script File ...", "Script Files (*.cmd);;All Files (*)"}) << proposed);
 
-    answer = QString::fromStdString(elsewhere.string());
+    prompts.Choose({QString::fromStdString(elsewhere.string())});
     browse->click();
     dialog.accept();
     EXPECT_EQ(dialog.Choice().path, FromFsPath(elsewhere));

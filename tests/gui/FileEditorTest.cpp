@@ -200,11 +200,11 @@ TEST_P(FileSaveCheckTest, SaveChecksTheCommandOfTheCategory)
     Retype(view.Ui().format, QString::fromLatin1(c.format));
     EXPECT_EQ(view.Save(), c.saved);
     if (c.saved) {
-        EXPECT_TRUE(answers.messages.empty());
+        EXPECT_TRUE(answers.Messages().empty());
         EXPECT_EQ(Entry(0)->Params, platform::FromUtf8(c.format));
     } else {
-        ASSERT_EQ(answers.messages.size(), 1U);
-        EXPECT_EQ(answers.messages[0], QStringLiteral("Invalid autoexec command."));
+        ASSERT_EQ(answers.Messages().size(), 1U);
+        EXPECT_EQ(answers.Messages()[0], QStringLiteral("Invalid autoexec command."));
         EXPECT_TRUE(view.IsModified());
         EXPECT_EQ(Entry(0)->Params, std::u16string_view(u"x"));
     }
@@ -272,8 +272,8 @@ TEST_F(FileEditorTest, AVanishedSourceIsRefusedAndTheEntryKept)
     fs::remove(folder / "gone.txt");
     TypeDestination(view, QStringLiteral("\\Elsewhere\\"));
     EXPECT_FALSE(view.Save());
-    ASSERT_EQ(answers.messages.size(), 1U);
-    EXPECT_EQ(answers.messages[0], QStringLiteral("File ") + view.Ui().source->text() + QStringLiteral(" does not exist"));
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_EQ(answers.Messages()[0], QStringLiteral("File ") + view.Ui().source->text() + QStringLiteral(" does not exist"));
     EXPECT_EQ(*Entry(0), before);
     EXPECT_TRUE(view.IsModified());
 }
@@ -285,8 +285,8 @@ TEST_F(FileEditorTest, DestinationsLongerThanTheirFieldAreRefused)
     Retype(view.Ui().destination->lineEdit(), QString(300, QLatin1Char('d')));
     EXPECT_EQ(view.Ui().destination->currentText().size(), 259);
     EXPECT_FALSE(view.Save()); // no room for the closing backslash
-    ASSERT_EQ(answers.messages.size(), 1U);
-    EXPECT_TRUE(answers.messages[0].startsWith(QStringLiteral("The destination")));
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_TRUE(answers.Messages()[0].startsWith(QStringLiteral("The destination")));
     EXPECT_EQ(Entry(0)->DestDir, std::u16string_view(u"\\Windows\\"));
 }
 
@@ -361,7 +361,7 @@ TEST_F(FileEditorTest, ResetProposesTheCabinetsUninstallCommand)
 
     CFilePropertiesView& broken = OpenEditor<CFilePropertiesView>(1);
     EXPECT_TRUE(broken.Ui().uninstall->text().isEmpty());
-    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.Messages().empty());
 }
 
 TEST_F(FileEditorTest, ClosingAsksAndNoKeepsTheEntryButTheProjectModified)
@@ -370,10 +370,10 @@ TEST_F(FileEditorTest, ClosingAsksAndNoKeepsTheEntryButTheProjectModified)
     CFilePropertiesView& view = Open();
     const model::FILELIST before = *Entry(0);
     TypeDestination(view, QStringLiteral("\\x\\"));
-    answers.yes = false;
+    answers.AnswerYesNo({false});
     EXPECT_TRUE(view.QueryClose());
-    ASSERT_EQ(answers.questions.size(), 1U);
-    EXPECT_EQ(answers.questions[0], QStringLiteral("Save changes to ") + view.Ui().source->text() + QStringLiteral("?"));
+    ASSERT_EQ(answers.Questions().size(), 1U);
+    EXPECT_EQ(answers.Questions()[0], QStringLiteral("Save changes to ") + view.Ui().source->text() + QStringLiteral("?"));
     EXPECT_EQ(*Entry(0), before);
     EXPECT_TRUE(document.IsModified());
 }
@@ -384,7 +384,7 @@ TEST_F(FileEditorTest, ClosingWithYesKeepsTheWindowWhenTheSaveStops)
     CFilePropertiesView& view = Open();
     view.Ui().autoExecute->click();
     Retype(view.Ui().format, QStringLiteral("start %file%"));
-    answers.yes = true;
+    answers.AnswerYesNo({true, true});
     EXPECT_FALSE(view.QueryClose());
     Retype(view.Ui().format, QStringLiteral("%file% /q"));
     EXPECT_TRUE(view.QueryClose());
@@ -457,8 +457,8 @@ TEST_F(FileEditorTest, AnApkWhoseFileWentIsNotSaved)
     EXPECT_TRUE(view.IsModified());
     EXPECT_TRUE(document.IsModified());
     EXPECT_FALSE(view.Save());
-    ASSERT_EQ(answers.messages.size(), 1U);
-    EXPECT_TRUE(answers.messages[0].endsWith(QStringLiteral(" does not exist")));
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_TRUE(answers.Messages()[0].endsWith(QStringLiteral(" does not exist")));
     EXPECT_EQ(*Entry(0), before);
 }
 

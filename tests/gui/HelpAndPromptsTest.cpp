@@ -1,8 +1,9 @@
 // Where help topics lead, and the file filters handed to the file chooser.
 
 #include "app/Help.h"
-#include "dialogs/HelpTopics.h"
+#include "dialogs/HelpTopic.h"
 #include "dialogs/Prompts.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QUrl>
@@ -80,6 +81,79 @@ TEST(Prompts, AnUnansweredQuestionIsRefusedWhileUnattended)
     EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 2);
     EXPECT_EQ(dialogs::CPromptHooks::TakeTexts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     dialogs::CPromptHooks::Reset();
+}
+
+TEST(Prompts, AMessageLeavesAQueuedYesToTheQuestionAfterIt)
+{
+    dialogs::CPromptHooks::Reset();
+    dialogs::CPromptHooks::SetUnattended(true);
+    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::Yes);
+    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::Ok);
+    dialogs::ShowMessage(nullptr, QStringLiteral("told"), dialogs::MessageIcon::Error);
+    EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 1);
+    EXPECT_TRUE(dialogs::AskYesNo(nullptr, QStringLiteral("asked")));
+    dialogs::ShowMessage(nullptr, QStringLiteral("acknowledged"), dialogs::MessageIcon::Warning);
+    EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 0);
+
+    const std::vector<dialogs::CShownPrompt> shown = dialogs::CPromptHooks::TakeShown();
+    ASSERT_EQ(shown.size(), 3U);
+    EXPECT_EQ(shown[0].kind, dialogs::PromptKind::Message);
+    EXPECT_EQ(shown[0].icon, dialogs::MessageIcon::Error);
+    EXPECT_EQ(shown[1].kind, dialogs::PromptKind::Question);
+    EXPECT_EQ(shown[1].text, QStringLiteral("asked"));
+    EXPECT_EQ(shown[2].icon, dialogs::MessageIcon::Warning);
+    dialogs::CPromptHooks::Reset();
+}
+
+TEST(Prompts, ChoosersTakeTheQueuedPathsAndRecordWhatTheyOffered)
+{
+    dialogs::CPromptHooks::Reset();
+    dialogs::CPromptHooks::SetUnattended(true);
+    const QStringList two{QStringLiteral("/a/one.exe"), QStringLiteral("/a/two.exe")};
+    dialogs::CPromptHooks::QueueChoice(two);
+    dialogs::CPromptHooks::QueueChoice(two);
+    dialogs::CPromptHooks::QueueChoice({});
+    EXPECT_EQ(
+        dialogs::ChooseOpenFiles(nullptr, QStringLiteral("Files"), QStringLiteral("All (*)"), QStringLiteral("/a")),
+        two);
+    EXPECT_EQ(dialogs::ChooseOpenFile(nullptr, QStringLiteral("File"), QString()), two.front());
+    EXPECT_TRUE(dialogs::ChooseFolder(nullptr, QStringLiteral("Folder"), QStringLiteral("/b")).isEmpty());
+    EXPECT_TRUE(dialogs::ChooseProgram(nullptr, QStringLiteral("Program")).isEmpty()); // nothing queued: refused
+    EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 1);
+
+    const std::vector<dialogs::CShownPrompt> shown = dialogs::CPromptHooks::TakeShown();
+    ASSERT_EQ(shown.size(), 4U);
+    EXPECT_EQ(shown[0].kind, dialogs::PromptKind::OpenFiles);
+    EXPECT_EQ((QStringList{shown[0].text, shown[0].filter, shown[0].start}),
+              (QStringList{QStringLiteral("Files"), QStringLiteral("All (*)"), QStringLiteral("/a")}));
+    EXPECT_EQ(shown[1].kind, dialogs::PromptKind::OpenFile);
+    EXPECT_EQ(shown[2].kind, dialogs::PromptKind::Folder);
+    EXPECT_EQ(shown[2].start, QStringLiteral("/b"));
+    EXPECT_EQ(shown[3].text, QStringLiteral("Program"));
+    dialogs::CPromptHooks::Reset();
+}
+
+TEST(HelpTopics, AHelpPageNoBrowserTookIsToldWithItsLocation)
+{
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
+    dialogs::CPromptHooks::Reset();
+    dialogs::CPromptHooks::SetUnattended(true);
+    for (const bool opened : {true, false}) {
+        dialogs::SetHelpOpenerForTests([opened](const QUrl&) { return opened; });
+        dialogs::OpenHelpTopic(u"helphome");
+        const QStringList told = dialogs::CPromptHooks::TakeTexts();
+        if (opened) {
+            EXPECT_TRUE(told.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told.front(), QStringLiteral("The help page could not be opened:\n") +
+                                    QString::fromStdU16String(app::HelpTopicUrl(u"helphome")));
+    }
+    dialogs::SetHelpOpenerForTests({});
+    dialogs::CPromptHooks::Reset();
+    dialogs::CPromptHooks::SetUnattended(false);
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }
 
 } // namespace

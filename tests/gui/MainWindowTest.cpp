@@ -6,7 +6,6 @@
 #include "app/EntryViews.h"
 #include "app/gui/Workspace.h"
 #include "dialogs/HelpTopic.h"
-#include "dialogs/HelpTopics.h"
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "res/StringTable.h"
@@ -445,13 +444,13 @@ TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
     ASSERT_TRUE(settings::SetHelpBaseUrl(
         QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
     QList<QUrl> opened;
-    dialogs::SetHelpOpenerForTesting([&opened](const QUrl& url) {
+    dialogs::SetHelpOpenerForTests([&opened](const QUrl& url) {
         opened.append(url);
         return true;
     });
     auto workspace = ShownWorkspace();
     workspace->Window().RunCommand(views::ID_HELP);
-    dialogs::SetHelpOpenerForTesting(nullptr);
+    dialogs::SetHelpOpenerForTests(nullptr);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(fs::path(opened.front().toLocalFile().toStdString()), site / "vt/help/v14.1/en/crateloom/helphome.html");
 }
@@ -561,17 +560,16 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
         testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom" / (std::string(topic) + ".html"), topic);
     ASSERT_TRUE(settings::SetHelpBaseUrl(
         QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
-    // The topic a help address names, whichever way it was opened.
+    // The topic a help address names, as a page of its own or by the index.
     QStringList opened;
     const auto record = [&opened](const QUrl& url) {
         const QString topic = QUrlQuery(url).queryItemValue(QStringLiteral("helpid"));
         opened.append(topic.isEmpty() ? QFileInfo(url.toLocalFile()).completeBaseName() : topic);
     };
-    dialogs::SetHelpOpenerForTesting([record](const QUrl& url) {
+    dialogs::SetHelpOpenerForTests([record](const QUrl& url) {
         record(url);
         return true;
     });
-    dialogs::SetHelpOpenerForTests(record);
     auto workspace = ShownWorkspace();
     views::CMainWindow& window = workspace->Window();
     ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
@@ -608,7 +606,6 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
         QTest::keyClick(lastFocus, Qt::Key_F1);
         EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.topic)}) << c.what;
     }
-    dialogs::SetHelpOpenerForTesting(nullptr);
     dialogs::SetHelpOpenerForTests(nullptr);
 
     // F6 goes round the parts, each time into a control that takes keys.

@@ -10,7 +10,10 @@
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
-#include "dialogs/WizardPrompts.h"
+#include "dialogs/WizardAttributeDialogs.h"
+#include "AnsweredPrompts.h"
+#include "app/Help.h"
+#include "dialogs/HelpTopic.h"
 #include "AccessibleNames.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
@@ -59,37 +62,39 @@ public:
     void Clear() override {}
 };
 
-class ScriptedPrompts final : public dialogs::IWizardPrompts {
+// What the wizard asks outside its pages: the prompts answered as scripted,
+// the attribute dialogs answered through the wizard's seam, and the help
+// locations recorded instead of opened.
+class ScriptedPrompts final : public dialogs::IWizardAttributeDialogs {
 public:
+    ScriptedPrompts()
+    {
+        dialogs::SetHelpOpenerForTests([this](const QUrl& location) {
+            helpLocations.push_back(location);
+            return true;
+        });
+    }
+    ~ScriptedPrompts() override { dialogs::SetHelpOpenerForTests({}); }
+    ScriptedPrompts(const ScriptedPrompts&) = delete;
+    ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+
     // Answers.
-    std::deque<bool> yesNo;
-    std::optional<QString> folder;
-    QStringList files;
-    std::optional<QString> scriptFile;
+    guitest::CAnsweredPrompts answered;
     std::optional<app::FileAttributes> attributes;
     std::optional<app::FileAttributes> entryAttributes;
 
     // Records.
-    QStringList messages;
-    QStringList questions;
     std::vector<app::AttributesDialog> attributeDialogs;
     std::vector<std::u16string> attributePlatforms;
     std::vector<app::AttributesDialog> entryDialogs;
-    std::vector<std::u16string> helpTopics;
+    std::vector<QUrl> helpLocations;
 
-    void ShowMessage(QWidget*, const QString& text) override { messages.append(text); }
-    bool AskYesNo(QWidget*, const QString& text) override
+    QStringList Messages()
     {
-        questions.append(text);
-        if (yesNo.empty())
-            return false;
-        const bool answer = yesNo.front();
-        yesNo.pop_front();
-        return answer;
+        const std::vector<QString>& messages = answered.Messages();
+        return QStringList(messages.begin(), messages.end());
     }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&) override { return folder; }
-    QStringList ChooseFiles(QWidget*, const QString&, const QString&, const QString&) override { return files; }
-    std::optional<QString> ChooseScriptFile(QWidget*, const QString&) override { return scriptFile; }
+
     std::optional<app::FileAttributes> AskFileAttributes(QWidget*, app::AttributesDialog kind,
                                                          const std::vector<std::u16string>&,
                                                          std::u16string_view platformShortName) override
@@ -104,7 +109,6 @@ public:
         entryDialogs.push_back(kind);
         return entryAttributes;
     }
-    void OpenHelpTopic(std::u16string_view topic) override { helpTopics.emplace_back(topic); }
 };
 
 class WizardTest : public ::testing::Test {
@@ -195,7 +199,7 @@ TEST_F(WizardTest, TypingTheNameFillsTheLocationUntilTheUserBrowses)
     QTest::keyClicks(&Info().NameEdit(), QStringLiteral("x"));
     EXPECT_EQ(Info().LocationEdit().text(), Q(FromFsPath(base / "My Pkg  x")));
 
-    prompts.folder = QPath(base / "chosen");
+    prompts.answered.Choose({QPath(base / "chosen")});
     Info().BrowseButton().click();
     EXPECT_EQ(Info().LocationEdit().text(), Q(FromFsPath(base / "chosen") + u"/"));
     QTest::keyClicks(&Info().NameEdit(), QStringLiteral("y"));
@@ -206,7 +210,7 @@ TEST_F(WizardTest, TheNameLimitFollowsTheBaseFolder)
 {
     EXPECT_EQ(Info().NameEdit().maxLength(), 125);
     const fs::path deep = base / std::string(200 - FromFsPath(base).size() - 2, 'd');
-    prompts.folder = QPath(deep);
+    prompts.answered.Choose({QPath(deep)});
     Info().BrowseButton().click();
     ASSERT_EQ(Info().LocationEdit().text().size(), 200);
     EXPECT_EQ(Info().NameEdit().maxLength(), 48);
@@ -261,11 +265,11 @@ TEST_F(WizardTest, EachFailedCheckKeepsThePageWithItsMessageFocusAndNoFolder)
     };
     for (const Case& c : cases) {
         sheet->setFocus();
-        prompts.messages.clear();
+        prompts.answered.Forget();
         c.change();
         Next();
         EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId) << c.what;
-        EXPECT_EQ(prompts.messages, QStringList{c.message}) << c.what;
+        EXPECT_EQ(prompts.Messages(), QStringList{c.message}) << c.what;
         if (c.focus) {
             QWidget* expected = c.focus();
             QWidget* focused = sheet->focusWidget();
@@ -284,7 +288,7 @@ TEST_F(WizardTest, NextMakesTheFolderStoresItsParentAndOffersTheScripts)
     FillInfo(QStringLiteral("  My Pkg  "));
     Next();
     ASSERT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.Messages().isEmpty());
     EXPECT_TRUE(fs::is_directory(base / "My Pkg" / "scripts"));
     EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("New Package Wizard - Add Scripts"));
@@ -301,10 +305,10 @@ TEST_F(WizardTest, AnExistingProjectIsOverwrittenOnlyOnYes)
     testsupport::WriteFile(base / "Demo" / "Demo.vtp", "[Info]\r\n");
     ASSERT_TRUE(settings::SetProjectPath(u"/somewhere/else"));
     FillInfo(QStringLiteral("Demo"));
-    prompts.yesNo = {false, true};
+    prompts.answered.AnswerYesNo({false, true});
     Next();
     EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
-    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.answered.Questions().size(), 1U);
     EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base)); // stored even though the page stayed
     Next();
     EXPECT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
@@ -312,6 +316,8 @@ TEST_F(WizardTest, AnExistingProjectIsOverwrittenOnlyOnYes)
 
 TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
 {
+    // A site on a server: the locations are the topics' addresses as they are.
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
     FillInfo(QStringLiteral("Demo"));
     Press(QWizard::HelpButton);
     Next();
@@ -320,9 +326,15 @@ TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
     Press(QWizard::HelpButton);
     Next();
     Press(QWizard::HelpButton);
-    EXPECT_EQ(prompts.helpTopics, (std::vector<std::u16string>{u"newpkgwizard_pkginfo", u"newpkgwizard_addscripts",
-                                                                u"newpkgwizard_addfiles",
-                                                                u"newpkgwizard_sizesettings"}));
+    std::vector<QUrl> expected;
+    for (const std::u16string_view topic : {u"newpkgwizard_pkginfo", u"newpkgwizard_addscripts",
+                                            u"newpkgwizard_addfiles", u"newpkgwizard_sizesettings"})
+        expected.push_back(dialogs::HelpTopicLocation(app::HelpTopicUrl(topic)));
+    EXPECT_EQ(prompts.helpLocations, expected);
+    for (const QUrl& location : prompts.helpLocations)
+        EXPECT_TRUE(location.query().startsWith(QStringLiteral("helpid=newpkgwizard_")))
+            << location.toString().toStdString();
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }
 
 // ---- scripts page ------------------------------------------------------------------
@@ -354,7 +366,7 @@ TEST_F(WizardTest, ACheckedScriptWithoutPathKeepsThePage)
     Scripts().PathEdit(model::KIND_PRE_UNINSTALL).clear();
     Next();
     EXPECT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
-    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Error opening file .")});
+    EXPECT_EQ(prompts.Messages(), QStringList{QStringLiteral("Error opening file .")});
 }
 
 TEST_F(WizardTest, UncheckingABrowsedScriptGoesBackToTheDefaultPath)
@@ -363,7 +375,7 @@ TEST_F(WizardTest, UncheckingABrowsedScriptGoesBackToTheDefaultPath)
     FillInfo(QStringLiteral("Demo"));
     Next();
     Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
-    prompts.scriptFile = QPath(base / "mine.cmd");
+    prompts.answered.Choose({QPath(base / "mine.cmd")});
     Scripts().BrowseButton(model::KIND_PRE_INSTALL).click();
     EXPECT_EQ(Scripts().PathEdit(model::KIND_PRE_INSTALL).text(), QPath(base / "mine.cmd"));
     Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
@@ -377,7 +389,7 @@ TEST_F(WizardTest, AScriptsFolderThatCannotBeMadeClosesTheWizardAndCleansUp)
     testsupport::WriteFile(base / "Demo" / "scripts", "a file where the folder should be");
     FillInfo(QStringLiteral("Demo"));
     Next();
-    EXPECT_EQ(prompts.messages,
+    EXPECT_EQ(prompts.Messages(),
               QStringList{QStringLiteral(
                   "There was an error writing to disk. Please contact your system administrator.")});
     EXPECT_FALSE(sheet->isVisible());
@@ -396,7 +408,7 @@ TEST_F(WizardTest, APrinterSkipsTheScriptsAndTakesFilesWithoutAsking)
     EXPECT_FALSE(fs::exists(base / "Labels" / "scripts"));
     EXPECT_FALSE(Files().AddAndroidAction().isEnabled());
 
-    prompts.files = {QPath(base / "label.prn")};
+    prompts.answered.Choose({QPath(base / "label.prn")});
     Files().OnAddFiles();
     EXPECT_TRUE(prompts.attributeDialogs.empty());
     ASSERT_EQ(Files().List().topLevelItemCount(), 1);
@@ -434,18 +446,19 @@ TEST_F(WizardTest, FilesAreAddedChangedAndRemovedWithTheirRunningTotal)
     EXPECT_FALSE(Files().RemoveButton().isEnabled());
     EXPECT_FALSE(Files().PropertiesButton().isEnabled());
 
-    prompts.folder = QPath(base / "data");
+    prompts.answered.Choose({QPath(base / "data")});
     Files().OnAddFolder(); // the attributes dialog is cancelled: nothing
     EXPECT_EQ(Files().List().topLevelItemCount(), 0);
     prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
+    prompts.answered.Choose({QPath(base / "data")});
     Files().OnAddFolder();
-    prompts.files = {QPath(base / "c.exe"), QPath(base / "gone.exe")};
+    prompts.answered.Choose({QPath(base / "c.exe"), QPath(base / "gone.exe")});
     Files().OnAddFiles();
     EXPECT_EQ(prompts.attributeDialogs, (std::vector<app::AttributesDialog>{app::AttributesDialog::Folder,
                                                                             app::AttributesDialog::Folder,
                                                                             app::AttributesDialog::Files}));
     EXPECT_EQ(prompts.attributePlatforms, (std::vector<std::u16string>(3, u"NET")));
-    EXPECT_EQ(prompts.messages, QStringList{u"Error opening file " + QPath(base / "gone.exe") + u'.'});
+    EXPECT_EQ(prompts.Messages(), QStringList{u"Error opening file " + QPath(base / "gone.exe") + u'.'});
     ASSERT_EQ(Files().List().topLevelItemCount(), 3);
     EXPECT_EQ(Files().List().topLevelItem(0)->text(1), QStringLiteral("\\Apps\\sub\\"));
     EXPECT_EQ(Files().List().topLevelItem(1)->text(1), QStringLiteral("\\Apps\\"));
@@ -479,7 +492,7 @@ TEST_F(WizardTest, SizePageShowsTotalsKeepsTheUsersMessageAndChecksTheTimeout)
     FillInfo(QStringLiteral("Demo"));
     Next();
     Next();
-    prompts.files = {QPath(base / "ten.bin")};
+    prompts.answered.Choose({QPath(base / "ten.bin")});
     prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
     Files().OnAddFiles();
     Next();
@@ -510,7 +523,7 @@ TEST_F(WizardTest, SizePageShowsTotalsKeepsTheUsersMessageAndChecksTheTimeout)
         Press(QWizard::FinishButton);
         EXPECT_TRUE(sheet->isVisible()) << bad.toStdString();
     }
-    EXPECT_EQ(prompts.messages, (QStringList{QStringLiteral("Timeout value must be between 10 and 300."),
+    EXPECT_EQ(prompts.Messages(), (QStringList{QStringLiteral("Timeout value must be between 10 and 300."),
                                              QStringLiteral("Invalid timeout value.")}));
     Size().TimeoutEdit().setText(QStringLiteral(" 45 "));
     Press(QWizard::FinishButton);
@@ -547,7 +560,7 @@ TEST_F(WizardTest, FinishGivesTheDocumentAProjectItCanSaveAndReopen)
     Next();
     Scripts().CheckBox(model::KIND_POST_INSTALL).click();
     Next();
-    prompts.files = {QPath(base / "app.exe")};
+    prompts.answered.Choose({QPath(base / "app.exe")});
     prompts.attributes = app::FileAttributes{u"\\Apps", model::FL_FORCE_COPY, false};
     Files().OnAddFiles();
     Next();

@@ -34,7 +34,7 @@ protected:
     QAbstractButton& Ok() const { return *sheet->Button(QDialogButtonBox::Ok); }
     QAbstractButton& Cancel() const { return *sheet->Button(QDialogButtonBox::Cancel); }
 
-    guitest::CAnsweredQuestions answers;
+    guitest::CAnsweredPrompts answers;
     std::unique_ptr<CPreferencesSheet> sheet;
 };
 
@@ -105,8 +105,8 @@ TEST_F(OptionsSheetTest, AFailedWriteIsToldAndTheSheetStaysOpen)
     ASSERT_TRUE(platform::SetReadOnly(hive, true));
     Ok().click();
     ASSERT_TRUE(platform::SetReadOnly(hive, false));
-    ASSERT_EQ(answers.messages.size(), 1U);
-    EXPECT_EQ(answers.messages[0], QStringLiteral("Error saving view preferences"));
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_EQ(answers.Messages()[0], QStringLiteral("Error saving view preferences"));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_NE(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(settings::GetAutoExecute(), 255U);

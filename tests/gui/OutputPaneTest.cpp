@@ -215,10 +215,16 @@ TEST_F(OutputPaneTest, AppearanceComesFromTheOutputSettingsWithCourierNewAsFallb
 
 TEST_F(OutputPaneTest, F1OpensTheHomeTopic)
 {
+    // A site on a server: the topic's address is opened as it is.
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
     std::vector<QUrl> opened;
-    dialogs::SetHelpOpenerForTests([&](const QUrl& url) { opened.push_back(url); });
+    dialogs::SetHelpOpenerForTests([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
     QTest::keyClick(edit, Qt::Key_F1);
     dialogs::SetHelpOpenerForTests({});
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_TRUE(opened[0].toString().endsWith(u"helpid=helphome"));
 }

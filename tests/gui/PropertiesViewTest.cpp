@@ -86,7 +86,7 @@ TEST_F(PropertiesViewTest, ShowsTheProjectsValuesWithTheirDefaults)
 TEST_F(PropertiesViewTest, EveryCommitWritesEveryPropertyBackAndMarksTheDocument)
 {
     Open();
-    guitest::CAnsweredQuestions& shown = answers;
+    guitest::CAnsweredPrompts& shown = answers;
     Commit(ItemComment, QStringLiteral("first build"));
 
     EXPECT_TRUE(document.IsModified());
@@ -98,7 +98,7 @@ TEST_F(PropertiesViewTest, EveryCommitWritesEveryPropertyBackAndMarksTheDocument
     EXPECT_EQ(Stored().Processor, std::u16string_view(u"ALL"));
     EXPECT_EQ(Stored().Platform, std::u16string_view(u"PPC"));
     EXPECT_EQ(Stored().PlatformType, 4);
-    EXPECT_TRUE(shown.messages.empty());
+    EXPECT_TRUE(shown.Messages().empty());
 }
 
 struct CommitCase {
@@ -121,7 +121,7 @@ TEST_P(PropertiesCommitTest, AppliesTheItemsRuleThenWritesBack)
     Commit(c.item, QString::fromUtf16(c.committed));
     EXPECT_EQ(Shown(c.item), QString::fromUtf16(c.shown));
     c.check(Stored());
-    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,8 +186,8 @@ TEST_P(PropertiesRefusedTest, ShowsTheMessageAndKeepsAValidValue)
     Open();
     Commit(c.item, QString::fromUtf16(c.committed));
     EXPECT_EQ(Shown(c.item), QString::fromUtf16(c.shown));
-    ASSERT_EQ(answers.messages.size(), 1U);
-    EXPECT_EQ(answers.messages[0], QString::fromUtf16(c.message));
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_EQ(answers.Messages()[0], QString::fromUtf16(c.message));
     EXPECT_EQ(Stored().Osver, std::u16string_view(u"5.0-6.0"));
     EXPECT_GE(Stored().PromptTimeout, 10U);
     EXPECT_LE(Stored().PromptTimeout, 300U);
@@ -211,7 +211,7 @@ TEST_F(PropertiesViewTest, RefusedVersionLeavesTheDocumentUnmodified)
     Open();
     Commit(ItemMinimumVersion, QStringLiteral("abc"));
     EXPECT_FALSE(document.IsModified());
-    EXPECT_EQ(answers.icons.at(0), dialogs::MessageIcon::Error);
+    EXPECT_EQ(answers.Icons().at(0), dialogs::MessageIcon::Error);
 }
 
 struct TypingCase {
@@ -348,7 +348,8 @@ TEST_F(PropertiesViewTest, NamesTheCatalogueDoesNotKnowAreStoredAsUnknown)
 TEST_F(PropertiesViewTest, BrowseButtonSetsAndCommitsTheBuildDirectory)
 {
     Open();
-    answers.folder = QString::fromStdString((folder / "elsewhere").string());
+    const QString chosen = QString::fromStdString((folder / "elsewhere").string());
+    answers.Choose({chosen});
     const QModelIndex index = view->Items().ValueIndex(ItemBuildDirectory);
     view->Grid().setCurrentIndex(index);
     view->Grid().edit(index);
@@ -356,11 +357,11 @@ TEST_F(PropertiesViewTest, BrowseButtonSetsAndCommitsTheBuildDirectory)
     ASSERT_NE(edit, nullptr);
     ASSERT_EQ(edit->actions().size(), 1);
     edit->actions().front()->trigger();
-    EXPECT_EQ(Shown(ItemBuildDirectory), answers.folder);
-    EXPECT_EQ(QString::fromStdU16String(Stored().WrapDir.str()), answers.folder);
+    EXPECT_EQ(Shown(ItemBuildDirectory), chosen);
+    EXPECT_EQ(QString::fromStdU16String(Stored().WrapDir.str()), chosen);
 
     // Cancelling the chooser changes nothing.
-    answers.folder.clear();
+    answers.Choose({});
     document.Save();
     view->Grid().edit(index);
     qobject_cast<QLineEdit*>(view->Grid().OpenEditor())->actions().front()->trigger();

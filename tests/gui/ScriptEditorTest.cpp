@@ -187,10 +187,10 @@ TEST_F(ScriptEditorTest, OpensAUtf16ScriptWithItsLinesAndKeepsItsMarkerFromTheCl
     EXPECT_TRUE(document.IsModified());
     EXPECT_EQ(titles.count(), 1);
 
-    answers.yes = true;
+    answers.AnswerYesNo({true});
     EXPECT_TRUE(view.QueryClose());
-    ASSERT_EQ(answers.questions.size(), 1U);
-    EXPECT_EQ(answers.questions[0], QStringLiteral("Save changes to Post-Install?"));
+    ASSERT_EQ(answers.Questions().size(), 1U);
+    EXPECT_EQ(answers.Questions()[0], QStringLiteral("Save changes to Post-Install?"));
     EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16(u"set a\r\nrun b\r\necho done"));
 }
 
@@ -199,7 +199,7 @@ TEST_F(ScriptEditorTest, AnsweringNoDropsTheChanges)
     WriteFile(scriptPath, "rem old");
     CScriptView& view = Open();
     TypeLine(view, QStringLiteral("rem new"));
-    answers.yes = false;
+    answers.AnswerYesNo({false});
     EXPECT_TRUE(view.QueryClose());
     EXPECT_EQ(ReadFile(scriptPath), "rem old");
 }
@@ -207,11 +207,11 @@ TEST_F(ScriptEditorTest, AnsweringNoDropsTheChanges)
 TEST_F(ScriptEditorTest, AMissingFileOpensWithTheHeaderAndCountsAsAChange)
 {
     CScriptView& view = Open();
-    ASSERT_EQ(answers.messages.size(), 1U);
-    EXPECT_EQ(answers.messages[0], QStringLiteral("Error opening script file: ") +
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_EQ(answers.Messages()[0], QStringLiteral("Error opening script file: ") +
                                        QString::fromStdString(scriptPath.string()) +
                                        QStringLiteral(" \ncan not open file"));
-    EXPECT_EQ(answers.icons[0], dialogs::MessageIcon::Warning);
+    EXPECT_EQ(answers.Icons()[0], dialogs::MessageIcon::Warning);
     const QStringList lines = Lines(view);
     ASSERT_EQ(lines.size(), 7); // six header lines, each ended by a line break
     EXPECT_EQ(lines[0], QString(63, QLatin1Char(';')));
@@ -270,7 +270,7 @@ TEST_F(ScriptEditorTest, TheClosePromptKeepsUtf16WhateverTheProjectsType)
     WriteFile(scriptPath, kMarker + Utf16(u"rem"));
     CScriptView& view = Open();
     TypeLine(view, QStringLiteral("rem 2"));
-    answers.yes = true;
+    answers.AnswerYesNo({true});
     EXPECT_TRUE(view.QueryClose());
     EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16(u"rem\r\nrem 2"));
 }
@@ -309,8 +309,8 @@ TEST_P(ScriptBadFileTest, OpensReadOnlyWithAWarningAndNeverWritesTheFile)
     const std::uintmax_t size = file ? fs::file_size(scriptPath) : 0;
     const std::string before = file && size < 4096 ? ReadFile(scriptPath) : std::string();
     CScriptView& view = Open();
-    ASSERT_EQ(answers.messages.size(), 1U);
-    EXPECT_TRUE(answers.messages[0].contains(QString::fromLatin1(GetParam().reason))) << answers.messages[0].toStdString();
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_TRUE(answers.Messages()[0].contains(QString::fromLatin1(GetParam().reason))) << answers.Messages()[0].toStdString();
     EXPECT_TRUE(view.IsLocked());
     EXPECT_TRUE(view.Editor().isReadOnly());
     EXPECT_FALSE(view.IsModified());
@@ -352,12 +352,12 @@ TEST_F(ScriptEditorTest, AFailedWriteIsToldKeepsTheOldFileAndTheChanges)
 
     EXPECT_FALSE(document.Save());
     EXPECT_EQ(ReadFile(scriptPath), "rem old");
-    ASSERT_EQ(answers.messages.size(), 1U);
-    EXPECT_TRUE(answers.messages[0].startsWith(QStringLiteral("The script file")));
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_TRUE(answers.Messages()[0].startsWith(QStringLiteral("The script file")));
     EXPECT_TRUE(view.IsModified());
     EXPECT_TRUE(document.IsModified());
 
-    answers.yes = true;
+    answers.AnswerYesNo({true, true});
     EXPECT_FALSE(view.QueryClose()); // the window stays, with the text
     ASSERT_TRUE(platform::SetReadOnly(scriptPath, false));
     EXPECT_TRUE(view.QueryClose());
@@ -381,7 +381,7 @@ TEST_F(ScriptEditorTest, DeletingTheEntryClosesTheEditorWithoutAQuestion)
     TypeLine(view, QStringLiteral("rem more"));
     document.DeleteEntries({Entry(0)});
     EXPECT_EQ(ui.closeRequests, 1);
-    EXPECT_TRUE(answers.questions.empty());
+    EXPECT_TRUE(answers.Questions().empty());
     EXPECT_FALSE(view.IsModified());
     EXPECT_FALSE(fs::exists(scriptPath)); // it lay in the project's scripts folder
 }

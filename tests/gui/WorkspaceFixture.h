@@ -4,8 +4,8 @@
 // instead of shown.
 
 #include "app/CrateloomDoc.h"
+#include "AnsweredPrompts.h"
 #include "app/RecordingUserInterface.h"
-#include "dialogs/Questions.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
@@ -26,38 +26,6 @@
 #include <vector>
 
 namespace guitest {
-
-// Records every message and answers every question as told.
-class CAnsweredQuestions final {
-public:
-    CAnsweredQuestions()
-    {
-        m_answers.message = [this](const QString& text, dialogs::MessageIcon icon) {
-            messages.push_back(text);
-            icons.push_back(icon);
-        };
-        m_answers.yesNo = [this](const QString& text) {
-            questions.push_back(text);
-            return yes;
-        };
-        m_answers.folder = [this](const QString&) { return folder; };
-        m_answers.program = [this] { return program; };
-        dialogs::SetTestAnswers(&m_answers);
-    }
-    ~CAnsweredQuestions() { dialogs::SetTestAnswers(nullptr); }
-    CAnsweredQuestions(const CAnsweredQuestions&) = delete;
-    CAnsweredQuestions& operator=(const CAnsweredQuestions&) = delete;
-
-    bool yes = false;
-    QString folder;
-    QString program;
-    std::vector<QString> messages;
-    std::vector<dialogs::MessageIcon> icons;
-    std::vector<QString> questions;
-
-private:
-    dialogs::TestAnswers m_answers;
-};
 
 // The recording user interface, except that entries open in the real editors,
 // as the main window makes them (without the window around them).
@@ -173,7 +141,7 @@ protected:
     CEditorUserInterface ui;
     testsupport::RecordingOutput output;
     app::CCrateloomDoc document{ui, output};
-    CAnsweredQuestions answers;
+    CAnsweredPrompts answers;
 };
 
 } // namespace guitest
