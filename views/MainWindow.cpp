@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
@@ -67,6 +68,18 @@ int Depth(const QTreeWidgetItem* item)
 }
 
 constexpr int kEntryDepth = 3;
+
+// What the menu key does: the focused control's context menu, at its cursor.
+void ShowContextMenuOfFocus()
+{
+    QWidget* widget = QApplication::focusWidget();
+    if (!widget)
+        return;
+    const QRect cursor = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint at = cursor.isValid() ? cursor.center() : widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
 
 } // namespace
 
@@ -320,6 +333,8 @@ void CMainWindow::CreateKeyboardOnlyCommands()
         addAction(action);
     };
     addKey(QKeySequence(Qt::SHIFT | Qt::Key_F1), [] { QWhatsThis::enterWhatsThisMode(); });
+    // The context menus, for keyboards without a menu key.
+    addKey(QKeySequence(Qt::SHIFT | Qt::Key_F10), [] { ShowContextMenuOfFocus(); });
     addKey(QKeySequence(Qt::Key_F6), [this] { FocusNextPane(1); });
     addKey(QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { FocusNextPane(-1); });
 }

@@ -35,6 +35,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QToolBar>
 
@@ -645,6 +646,19 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
         ASSERT_TRUE(workspace->Document().Builder().Wait(60000, [] { QApplication::processEvents(); }));
         window.UpdateCommands(); // as the window does once it sees the build end
     }
+
+    // Shift+F10 opens the context menu of the tree, as the menu key does.
+    window.ProjectTree().setCurrentItem(window.ProjectTree().topLevelItem(0));
+    window.ProjectTree().setFocus(Qt::OtherFocusReason);
+    bool menuShown = false;
+    QTimer::singleShot(0, &window, [&menuShown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    QTest::keyClick(&window.ProjectTree(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(menuShown);
 }
 
 TEST_F(MainWindowTest, EveryControlAScreenReaderMeetsHasAName)
