@@ -48,7 +48,8 @@ TEST(SafeFileTest, OnlyRegularFilesAreOpenedForReadingAndNothingWaits)
     const auto folder = testsupport::MakeTempFolder("notregular");
     const auto fifo = folder / "pipe";
     testsupport::MakeFifo(fifo);
-    for (const auto& [path, code] : {std::pair{fifo, EINVAL}, std::pair{folder, EISDIR}}) {
+    for (const auto& [target, code] : {std::pair{fifo, EINVAL}, std::pair{folder, EISDIR}}) {
+        const auto path = target; // clang before 16 cannot capture a structured binding in a lambda
         CSafeFile file;
         bool opened = true;
         int error = 0;
