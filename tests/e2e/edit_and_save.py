@@ -52,20 +52,27 @@ def run(binary, example, work):
     print("OK: destination, package file name and script saved")
 
 
+def retype_and_save(field, text, leave_keys, project, wanted):
+    """Clicks `field`, replaces its text, presses `leave_keys`, saves with
+    Ctrl+S and waits for the line `wanted` in the project file."""
+    click(field)
+    time.sleep(0.5)
+    keys("ctrl+a")
+    type_text(text)
+    if leave_keys:
+        keys(*leave_keys)
+    keys("ctrl+s")
+    wait_for("%r in the project file" % wanted, lambda: saved(project, wanted))
+
+
 def change_destination(app, project):
     double_click(tree_item(app, "readme.txt"))
     window = editor_window(app, "readme.txt")
     # On Linux a combo box's accessible name is its value; its label names it
     # through a relation, and the file view has no other combo box.
     box = wait_for("the destination box", lambda: find(window, "combo box"))
-    text = find(box, "text") or box
-    click(text)
-    keys("ctrl+a")
-    type_text("\\Docs")
-    keys("Tab")
-    keys("ctrl+s")
-    wait_for("the new destination in the project file",
-             lambda: saved(project, "File1Path=\\Docs\\readme.txt"))
+    # Tab leaves the box, which takes the new folder into the working copy.
+    retype_and_save(find(box, "text") or box, "\\Docs", ["Tab"], project, "File1Path=\\Docs\\readme.txt")
 
 
 def change_package_file_name(app, project):
@@ -74,14 +81,9 @@ def change_package_file_name(app, project):
     cell = wait_for("the package file name's value",
                     lambda: find(grid, "table cell", "Package File Name: Demo.pcg")
                     or find(grid, "tree item", "Package File Name: Demo.pcg"))
-    click(cell)
-    time.sleep(0.5)
-    keys("ctrl+a")
-    type_text("Shipping")
-    # Saving while the editor is still open commits its value first.
-    keys("ctrl+s")
-    wait_for("the package file name with its extension in the project file",
-             lambda: saved(project, "File=Shipping.pcg"))
+    # Saving while the editor is still open commits its value first; the
+    # extension is added then.
+    retype_and_save(cell, "Shipping", [], project, "File=Shipping.pcg")
 
 
 def add_script_line(app, script):
