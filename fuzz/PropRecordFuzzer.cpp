@@ -61,7 +61,7 @@ char16_t Fold(char16_t c)
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
 
-// The Part's rule, entry by entry: the entry's key starts with the looked-up
+// The lookup rule, entry by entry: the entry's key starts with the looked-up
 // key (letters compared without case) and white space or its end follows.
 int ScanFor(const CPropRecord& record, std::u16string_view key)
 {

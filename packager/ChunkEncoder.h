@@ -10,8 +10,8 @@
 //                   larger than zlib level 9's on the benchmark corpus
 //                   (level 6; bench/README.md has the figures)
 //   CHUNK_SMALLEST  libdeflate at its highest level (12): the smallest packages
-//   CHUNK_ZLIB9     zlib's compress2 at level 9, as Part 2.3 describes: the
-//                   packages of earlier versions, byte for byte
+//   CHUNK_ZLIB9     zlib's compress2 at level 9, the encoder of the package
+//                   format's first version: its packages, byte for byte
 //
 // For a given encoder and library version the bytes depend on nothing else:
 // not on the thread that encodes, nor on what it encoded before.

@@ -27,7 +27,7 @@ int CDataAreaWriter::Write(const std::uint8_t* piece, std::size_t size, std::u16
     return Append(m_stored, static_cast<std::uint16_t>(size), name, flags);
 }
 
-// The byte buffer grows by what is asked plus a fixed step (Part 2.1); asking
+// The byte buffer grows by what is asked plus a fixed step (CMemBuf); asking
 // for as much again as it holds makes the index grow geometrically instead.
 bool CDataAreaWriter::MakeIndexRoom(std::size_t nameLength)
 {

@@ -131,7 +131,7 @@ public:
     const pcg::PREFIX& Prefix() const { return m_prefix; }
     const CPropRecord& Properties() const { return m_properties; }
     CPropRecord& Properties() { return m_properties; }
-    // Detail of the last failure: of the reader (Part 2.7), or of a build or
+    // Detail of the last failure: of the package reader, or of a build or
     // wrap refused for a limit (a text for the output, from the string
     // table); empty when there is none.
     const std::u16string& LastErrorText() const { return m_lastErrorText; }

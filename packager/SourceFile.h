@@ -2,7 +2,7 @@
 // A source file of a build, read once from start to end in pieces: opened,
 // measured and timed with one status call, and read with plain system calls
 // (no stream buffer to fill and copy). Failures are logged like those of
-// CSafeFile (Part 2.9), with errno left at their cause.
+// CSafeFile, with errno left at their cause.
 
 #include "platform/FileSystem.h"
 

@@ -265,7 +265,7 @@ bool SaveList(std::u16string_view name, const std::vector<std::u16string>& items
     return Write(key, [&](CHiveWriter& hive) {
         hive.DeleteTree(key);
         // Every item under its own number; one too long to be read
-        // back ends a later load at its position, as the Part's load does.
+        // back ends a later load at its position, as LoadList stops there.
         // The writes reach the hive in one save, so a failure stops them all.
         for (std::size_t index = 0; index < items.size(); ++index) {
             const std::u16string number = platform::ToU16Unsigned(index);

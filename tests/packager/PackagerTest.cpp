@@ -631,8 +631,8 @@ TEST(PackagerTest, ARealCabinetNamesItsApplicationInTheScripts)
 
 TEST(PackagerTest, CopyLoopsEndWithThePieceThatReachesTheEnd)
 {
-    // Part 2.4 step 14 and Part 2.6 step 13: the copy ends after the piece
-    // that reaches the end. A data area of exactly two pieces is reported
+    // The build's and the wrap's copy loops end after the piece that reaches
+    // the end. A data area of exactly two pieces is reported
     // twice, so a stop answered to a third report cannot turn a complete
     // build into "Terminated by user", and the wrap prints no extra dot.
     {
@@ -722,7 +722,7 @@ TEST(PackagerTest, AMainScriptBeyondItsChunkIsRefusedWithItsSize)
 
 TEST(PackagerTest, AnEntryWithoutADeviceFileNameIsRefused)
 {
-    // Part 2.3 names an entry's first chunk DestDir + FileName. With no file
+    // An entry's first chunk is named DestDir + FileName. With no file
     // name that is exactly the continuation marker (or a folder), and its
     // chunks would be glued to the file before it: refused, nothing written.
     for (const std::u16string_view destDir : {u"", u"\\Windows\\"}) {

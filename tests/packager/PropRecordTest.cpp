@@ -231,7 +231,8 @@ TEST(PropRecordTest, MergeAndEquals)
 
 TEST(PropRecordTest, AFirstTokenWithAnEqualsSignAfterItsFirstCharacterIsAnEntry)
 {
-    // Part 2.2, Parse step 4: "=" after the first character means no name.
+    // A first token with "=" after its first character is an entry, so the
+    // record has no name.
     CPropRecord record;
     record.Parse(u"=x=1;a=2");
     EXPECT_EQ(record.Name(), u"");
