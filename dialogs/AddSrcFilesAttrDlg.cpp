@@ -1,6 +1,7 @@
 #include "AddSrcFilesAttrDlg.h"
 
 #include "dialogs/BuddyLabel.h"
+#include "dialogs/FileNameRow.h"
 #include "AutoComboBox.h"
 #include "QtText.h"
 #include "model/Catalogue.h"
@@ -12,7 +13,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -83,17 +83,10 @@ int CopyRuleOf(std::uint32_t flags)
 CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(QWidget* parent)
     : CBaseFilesAttrDlg(LoadText(res::IDS_ATTR_CAPTION), LoadText(res::IDS_ATTR_DESCRIPTION),
                         QStringLiteral("CAddSrcFilesAttrDlg"), parent),
-      m_fileRow(new QWidget(this)), m_file(new QLineEdit(m_fileRow)), m_destinations(new CAutoComboBox(this)),
+      m_fileRow(new CFileNameRow(this)), m_destinations(new CAutoComboBox(this)),
       m_noUninstall(new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), this)),
       m_autoExecuteBox(new QCheckBox(LoadText(res::IDS_ATTR_AUTO_EXECUTE), this))
 {
-    auto* fileLabel = BuddyLabel(LoadText(res::IDS_ATTR_FILE_LABEL), m_file, m_fileRow);
-    m_file->setReadOnly(true);
-    auto* fileLayout = new QHBoxLayout(m_fileRow);
-    fileLayout->setContentsMargins(0, 0, 0, 0);
-    fileLayout->addWidget(fileLabel);
-    fileLayout->addWidget(m_file, 1);
-
     auto* destinationLabel = BuddyLabel(LoadText(res::IDS_ATTR_DESTINATION), m_destinations, this);
     auto* destinationLayout = new QHBoxLayout;
     destinationLayout->addWidget(destinationLabel);
@@ -194,7 +187,7 @@ void CAddSrcFilesAttrDlg::ReadValues()
 
 void CAddSrcFilesAttrDlg::ShowValues()
 {
-    m_file->setText(ToQString(m_fileText));
+    m_fileRow->SetFileName(ToQString(m_fileText));
     m_rules[CopyRuleOf(m_flags)]->setChecked(true);
     m_noUninstall->setChecked((m_flags & model::FL_NO_UNINSTALL) != 0);
     m_autoExecuteBox->setChecked(m_autoExecute);

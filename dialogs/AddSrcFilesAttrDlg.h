@@ -10,13 +10,13 @@
 #include <vector>
 
 class QCheckBox;
-class QLineEdit;
 class QRadioButton;
 class QWidget;
 
 namespace dialogs {
 
 class CAutoComboBox;
+class CFileNameRow;
 
 class CAddSrcFilesAttrDlg final : public CBaseFilesAttrDlg {
     Q_OBJECT
@@ -56,8 +56,7 @@ private:
     bool m_wizardAndroid = false;
 
     // Controls.
-    QWidget* m_fileRow;
-    QLineEdit* m_file;
+    CFileNameRow* m_fileRow;
     CAutoComboBox* m_destinations;
     QRadioButton* m_rules[3];
     QCheckBox* m_noUninstall;

@@ -1,12 +1,10 @@
 #include "ApkAttributesPanel.h"
 
-#include "dialogs/BuddyLabel.h"
+#include "dialogs/FileNameRow.h"
 #include "QtText.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace dialogs {
@@ -19,18 +17,11 @@ constexpr std::u16string_view kInternalStorage = u"Internal Storage";
 } // namespace
 
 CApkAttributesPanel::CApkAttributesPanel(QWidget* parent)
-    : QWidget(parent), m_fileRow(new QWidget(this)), m_file(new QLineEdit(m_fileRow)),
+    : QWidget(parent), m_fileRow(new CFileNameRow(this)),
       m_noUserUninstallBox(new QCheckBox(LoadText(res::IDS_APK_NO_USER_UNINSTALL), this)),
       m_keepOnProfileDeleteBox(new QCheckBox(LoadText(res::IDS_APK_KEEP_ON_PROFILE_DELETE), this)),
       m_autoRunBox(new QCheckBox(LoadText(res::IDS_ATTR_AUTO_EXECUTE), this))
 {
-    auto* fileLabel = BuddyLabel(LoadText(res::IDS_ATTR_FILE_LABEL), m_file, m_fileRow);
-    m_file->setReadOnly(true);
-    auto* fileLayout = new QHBoxLayout(m_fileRow);
-    fileLayout->setContentsMargins(0, 0, 0, 0);
-    fileLayout->addWidget(fileLabel);
-    fileLayout->addWidget(m_file, 1);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_fileRow);
@@ -77,7 +68,7 @@ void CApkAttributesPanel::ReadValues()
 
 void CApkAttributesPanel::ShowValues()
 {
-    m_file->setText(ToQString(m_fileText));
+    m_fileRow->SetFileName(ToQString(m_fileText));
     m_noUserUninstallBox->setChecked(m_noUserUninstall);
     m_keepOnProfileDeleteBox->setChecked(m_keepOnProfileDelete);
     m_autoRunBox->setChecked(m_autoRun);

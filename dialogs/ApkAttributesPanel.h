@@ -12,9 +12,10 @@
 #include <string>
 
 class QCheckBox;
-class QLineEdit;
 
 namespace dialogs {
+
+class CFileNameRow;
 
 class CApkAttributesPanel final : public QWidget {
     Q_OBJECT
@@ -47,8 +48,7 @@ private:
     bool m_keepOnProfileDelete = false;
     bool m_autoRun = true;
 
-    QWidget* m_fileRow;
-    QLineEdit* m_file;
+    CFileNameRow* m_fileRow;
     QCheckBox* m_noUserUninstallBox;
     QCheckBox* m_keepOnProfileDeleteBox;
     QCheckBox* m_autoRunBox;
