@@ -22,19 +22,12 @@
 using namespace packager;
 namespace fs = std::filesystem;
 
+using testsupport::RandomBytes;
+
 namespace {
 
 constexpr std::uint8_t kKey = 0x3B;
 const unsigned kThreadCounts[] = {2, 3, 8}; // each compared with one thread
-
-std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random());
-    return bytes;
-}
 
 // Text-like bytes with some noise: zlib finds matches and works for them.
 std::string CompressibleBytes(std::size_t size, unsigned seed)

@@ -25,18 +25,11 @@
 using namespace packager;
 namespace fs = std::filesystem;
 
+using testsupport::RandomBytes;
+
 namespace {
 
 const fs::path kFixtures = fs::path(CRATELOOM_TEST_DATA) / "todays-packages";
-
-std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(random());
-    return bytes;
-}
 
 std::string TextBytes(std::size_t size, unsigned seed)
 {

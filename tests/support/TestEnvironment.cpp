@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <csignal>
 #include <sys/resource.h>
@@ -127,6 +128,15 @@ bool EndsWithoutAWriter(const fs::path& fifo, const std::function<void()>& work,
             ::close(fd);
     }
     return false;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    return bytes;
 }
 
 } // namespace testsupport

@@ -38,6 +38,9 @@ private:
 // Writes bytes to a file, creating parent folders.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// `size` bytes of a seeded generator: the same on every run and machine, and
+// incompressible.
+std::string RandomBytes(std::size_t size, unsigned seed);
 
 // Makes a named pipe (FIFO) at `path`; a program that opens it to read waits
 // until someone writes.
