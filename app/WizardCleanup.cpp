@@ -3,6 +3,8 @@
 #include "platform/Path.h"
 #include "settings/Log.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -105,10 +107,11 @@ void CWizardCleanup::FileCreated(std::u16string_view path)
 
 void CWizardCleanup::Record(const fs::path& path, Kind kind)
 {
+    platform::CUniqueFd pin(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     const auto identity = platform::IdentityOf(path);
-    if (!identity)
+    if (!pin.IsOpen() || !identity)
         return; // gone already: nothing to take back
-    m_made.push_back(Made{path, *identity, kind});
+    m_made.push_back(Made{path, *identity, kind, std::move(pin)});
 }
 
 bool CWizardCleanup::MadeProjectFolder(std::u16string_view path) const

@@ -7,6 +7,7 @@
 // only while they are still the same objects on disk: a path typed on page 1
 // ("..", links, an existing folder) can never make it remove anything else.
 
+#include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
 
 #include <filesystem>
@@ -45,6 +46,10 @@ private:
         std::filesystem::path path;
         platform::FileIdentity identity;
         Kind kind;
+        // Held open so that the file system cannot give the object's node to
+        // another one made at the same path meanwhile: file times are too
+        // coarse to tell a quick replacement from the original.
+        platform::CUniqueFd pin;
     };
 
     bool CreateOneFolder(const std::filesystem::path& path, Kind kind);
