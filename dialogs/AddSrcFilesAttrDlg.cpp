@@ -31,10 +31,6 @@ constexpr int kBoxEntries = 20;
 // The copy rules in the order of their buttons.
 constexpr std::uint32_t kRuleFlags[3] = {model::FL_FORCE_COPY, model::FL_REPLACE_IF_OLDER,
                                          model::FL_COPY_IF_NOT_EXIST};
-// The bits this dialog shows; an entry's other bits pass through unchanged.
-constexpr std::uint32_t kShownFlags = model::FL_FORCE_COPY | model::FL_REPLACE_IF_OLDER |
-                                      model::FL_COPY_IF_NOT_EXIST | model::FL_NO_UNINSTALL |
-                                      model::FL_AUTO_EXECUTE;
 
 struct RunnableExtension {
     std::u16string_view extension;
@@ -180,7 +176,10 @@ void CAddSrcFilesAttrDlg::ReadValues()
         if (m_rules[i]->isChecked())
             rule = i;
     m_autoExecute = m_autoExecuteBox->isChecked();
-    m_flags = (m_flags & ~kShownFlags) | kRuleFlags[rule] | (m_noUninstall->isChecked() ? model::FL_NO_UNINSTALL : 0U) |
+    // The flag word is what the dialog shows, nothing more: a bit the user
+    // cannot see (an application's "user may uninstall", say) must not ride
+    // along unnoticed.
+    m_flags = kRuleFlags[rule] | (m_noUninstall->isChecked() ? model::FL_NO_UNINSTALL : 0U) |
               (m_autoExecute ? model::FL_AUTO_EXECUTE : 0U);
     m_destination = ToU16(m_destinations->currentText());
 }

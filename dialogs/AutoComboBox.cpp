@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace dialogs {
 
@@ -36,14 +37,25 @@ int CAutoComboBox::FindNoCase(const QString& text) const
 
 bool CAutoComboBox::eventFilter(QObject* watched, QEvent* event)
 {
+    // Keys sent to the edit field itself. Any other key ends erasing too, so
+    // a key-up that went elsewhere cannot leave completion off.
     if (watched == lineEdit()) {
-        if (event->type() == QEvent::KeyPress && IsEraseKey(event))
-            m_erasing = true;
+        if (event->type() == QEvent::KeyPress)
+            m_erasing = IsEraseKey(event);
         else if (event->type() == QEvent::KeyRelease && IsEraseKey(event) &&
                  !static_cast<QKeyEvent*>(event)->isAutoRepeat())
             m_erasing = false;
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void CAutoComboBox::keyPressEvent(QKeyEvent* event)
+{
+    // The box holds the focus, not its edit field, and hands the key on to
+    // the field's own handler, where no event filter sees it: the erase keys
+    // are recognised here, for the time the field takes the key.
+    const QScopedValueRollback erasing(m_erasing, IsEraseKey(event));
+    QComboBox::keyPressEvent(event);
 }
 
 void CAutoComboBox::Complete(const QString& typed)

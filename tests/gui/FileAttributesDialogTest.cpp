@@ -170,21 +170,25 @@ TEST_F(FileAttributesTest, AnEditedEntrysDestinationJoinsTheBoxAndTheWizardOfAnA
     }
 }
 
-TEST_F(FileAttributesTest, AnEntrysFlagsShowAsCopyRuleAndComeBackUnchanged)
+TEST_F(FileAttributesTest, AnEntrysFlagsShowAsCopyRuleAndComeBackAsShown)
 {
+    // OK gives back exactly what the dialog shows: bits it does not show
+    // are not kept behind the user's back.
     struct Case {
         std::uint32_t flags;
         int rule;
         bool noUninstall;
         bool autoExecute;
+        std::uint32_t afterOk;
     };
     const Case cases[] = {
-        {0x28, 1, false, true},
-        {0x01, 0, false, false},
-        {0x06, 2, true, false},
-        {0x21, 0, false, false}, // two rules: "always" wins
-        {0x00, 0, false, false},
-        {0x38, 1, false, true}, // "wait" is not shown here and stays
+        {0x28, 1, false, true, 0x28},
+        {0x01, 0, false, false, 0x01},
+        {0x06, 2, true, false, 0x06},
+        {0x21, 0, false, false, 0x01}, // two rules: "always" wins
+        {0x00, 0, false, false, 0x01},
+        {0x38, 1, false, true, 0x28},  // "wait" is not shown here
+        {0x88, 0, false, true, 0x09},  // an application's "user may uninstall" is not either
     };
     for (const Case& c : cases) {
         model::FILELIST entry;
@@ -199,8 +203,7 @@ TEST_F(FileAttributesTest, AnEntrysFlagsShowAsCopyRuleAndComeBackUnchanged)
         EXPECT_EQ(CheckBox(dialog, "Do not uninstall the file").isChecked(), c.noUninstall) << c.flags;
         EXPECT_EQ(CheckBox(dialog, "Automatically Run Activity after Install").isChecked(), c.autoExecute);
         dialog.accept();
-        const std::uint32_t expected = c.flags == 0 ? 0x01 : (c.flags == 0x21 ? 0x01 : c.flags);
-        EXPECT_EQ(dialog.GetFlags(), expected) << c.flags;
+        EXPECT_EQ(dialog.GetFlags(), c.afterOk) << c.flags;
         EXPECT_EQ(dialog.IsAutoExecute(), c.autoExecute);
     }
 }
@@ -325,6 +328,36 @@ TEST_F(FileAttributesTest, TypingCompletesWithTheFirstMatchingDestinationButEras
     EXPECT_EQ(edit->text(), u"\\Apps\\");
     EXPECT_EQ(edit->cursorPosition(), 2);
     EXPECT_FALSE(edit->hasSelectedText());
+}
+
+TEST_F(FileAttributesTest, EraseKeysTakeBackTheCompletionWhereverTheyArrive)
+{
+    // The box itself has the focus when the user types; the edit field gets
+    // keys only when sent to it directly.
+    for (const bool toTheBox : {true, false}) {
+        for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete}) {
+            CAddSrcFilesAttrDlg dialog(Texts{PathOf("a.txt")}, nullptr);
+            dialog.Prepare(DisplayMode::Description);
+            dialog.show();
+            QLineEdit* edit = Box(dialog).lineEdit();
+            QWidget* target = toTheBox ? static_cast<QWidget*>(&Box(dialog)) : edit;
+            edit->clear();
+            const std::string what = (toTheBox ? "box, key " : "edit, key ") + std::to_string(key);
+
+            QTest::keyClicks(target, QStringLiteral("\\t"));
+            EXPECT_EQ(edit->text(), u"\\temp\\") << what;
+            EXPECT_EQ(edit->selectedText(), u"emp\\") << what;
+            QTest::keyClick(target, key);
+            EXPECT_EQ(edit->text(), u"\\t") << what;
+            // A destination that begins a remembered one can be typed.
+            QTest::keyClicks(target, QStringLiteral("\\"));
+            EXPECT_EQ(edit->text(), u"\\t\\") << what;
+            // Completion goes on with the next typed letter.
+            edit->clear();
+            QTest::keyClicks(target, QStringLiteral("\\w"));
+            EXPECT_EQ(edit->text(), u"\\Windows\\") << what;
+        }
+    }
 }
 
 TEST_F(FileAttributesTest, EveryControlHasAName)
