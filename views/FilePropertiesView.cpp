@@ -3,6 +3,7 @@
 #include "dialogs/BuddyLabel.h"
 
 #include "dialogs/AutoComboBox.h"
+#include "dialogs/GroupFrame.h"
 #include "dialogs/QtText.h"
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
@@ -101,7 +102,7 @@ void CFilePropertiesView::BuildControls()
         copyLayout->addWidget(button);
     m_ui.noUninstall = new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), this);
 
-    m_ui.autoGroup = new QGroupBox(LoadText(res::IDS_AUTO_EXECUTE_GROUP), this);
+    m_ui.autoGroup = new dialogs::CGroupFrame(LoadText(res::IDS_AUTO_EXECUTE_GROUP), this);
     m_ui.autoExecute = new QCheckBox(ToQString(model::ExecutionCheckBoxLabel(m_category).text), m_ui.autoGroup);
     m_ui.wait = new QCheckBox(LoadText(res::IDS_WAIT_FOR_PROGRAM), m_ui.autoGroup);
     m_ui.format = LineEdit(m_ui.autoGroup, false);
@@ -260,12 +261,16 @@ void CFilePropertiesView::ApplyAutoExecuteRule()
 
 void CFilePropertiesView::ApplyPlatformRule()
 {
-    // A scanner takes every file to the same place, the same way.
+    // A scanner takes every file to the same place, the same way, and
+    // decides itself whether a file runs. The command of a file that runs
+    // stays editable: only the frame around it is greyed, since disabling
+    // the group would lock every control inside it.
     const bool free = !IsHoneywellScanner(Document().Project());
     for (QWidget* widget : {static_cast<QWidget*>(m_ui.destinationLabel), static_cast<QWidget*>(m_ui.destination),
                             static_cast<QWidget*>(m_ui.copyRule), static_cast<QWidget*>(m_ui.noUninstall),
-                            static_cast<QWidget*>(m_ui.autoGroup)})
+                            static_cast<QWidget*>(m_ui.autoExecute)})
         widget->setEnabled(free);
+    m_ui.autoGroup->SetFrameEnabled(free);
 }
 
 std::u16string CFilePropertiesView::DevicePathNow() const

@@ -14,6 +14,7 @@ class QRadioButton;
 
 namespace dialogs {
 class CAutoComboBox;
+class CGroupFrame;
 }
 
 namespace views {
@@ -37,7 +38,7 @@ public:
         QRadioButton* copyIfOlder;
         QRadioButton* copyIfNotExist;
         QCheckBox* noUninstall;
-        QGroupBox* autoGroup;
+        dialogs::CGroupFrame* autoGroup;
         QCheckBox* autoExecute;
         QCheckBox* wait;
         QLineEdit* format;

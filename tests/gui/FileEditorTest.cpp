@@ -4,6 +4,7 @@
 #include "WorkspaceFixture.h"
 #include "dialogs/ApkAttributesPanel.h"
 #include "dialogs/AutoComboBox.h"
+#include "dialogs/GroupFrame.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "platform/Text.h"
@@ -318,16 +319,37 @@ TEST_F(FileEditorTest, AnEmptyRememberedListStillOffersTemp)
     EXPECT_EQ(settings::LoadList(u"destinations"), std::vector<std::u16string>({u"\\temp\\"}));
 }
 
-TEST_F(FileEditorTest, AHoneywellScannerProjectFixesDestinationAndCopyRules)
+TEST_F(FileEditorTest, AHoneywellScannerProjectFixesDestinationAndCopyRulesButNotTheCommand)
 {
-    project.Platform = std::u16string_view(u"Honeywell Scanner");
-    project.PlatformType = model::PLATFORM_HONEYWELL_SCANNER;
-    AddFile("a.exe");
-    CFilePropertiesView& view = Open();
-    EXPECT_FALSE(view.Ui().destination->isEnabled());
-    EXPECT_FALSE(view.Ui().copyRule->isEnabled());
-    EXPECT_FALSE(view.Ui().noUninstall->isEnabled());
-    EXPECT_FALSE(view.Ui().autoGroup->isEnabled());
+    struct Case {
+        const char* what;
+        bool scanner;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {"scanner, runs", true, model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE},
+        {"scanner, does not run", true, model::FL_FORCE_COPY},
+        {"other platform, runs", false, model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE},
+    };
+    for (const Case& c : cases) {
+        project.Files.clear();
+        project.Platform = std::u16string_view(c.scanner ? u"Honeywell Scanner" : u"PPC");
+        project.PlatformType = c.scanner ? model::PLATFORM_HONEYWELL_SCANNER : 4;
+        AddFile("a.cab", u"\\temp\\", c.flags);
+        CFilePropertiesView& view = Open();
+        const auto& controls = view.Ui();
+        for (QWidget* fixed : {static_cast<QWidget*>(controls.destination), static_cast<QWidget*>(controls.destinationLabel),
+                               static_cast<QWidget*>(controls.copyRule), static_cast<QWidget*>(controls.copyAlways),
+                               static_cast<QWidget*>(controls.noUninstall), static_cast<QWidget*>(controls.autoExecute)})
+            EXPECT_EQ(fixed->isEnabled(), !c.scanner) << c.what << ": " << fixed->metaObject()->className();
+        EXPECT_EQ(controls.autoGroup->IsFrameEnabled(), !c.scanner) << c.what;
+        // The command follows the auto-execute box on every platform.
+        const bool runs = (c.flags & model::FL_AUTO_EXECUTE) != 0;
+        for (QWidget* command : {static_cast<QWidget*>(controls.format), static_cast<QWidget*>(controls.preview),
+                                 static_cast<QWidget*>(controls.reset), static_cast<QWidget*>(controls.refresh),
+                                 static_cast<QWidget*>(controls.uninstall)})
+            EXPECT_EQ(command->isEnabled(), runs) << c.what << ": " << command->accessibleName().toStdString();
+    }
 }
 
 TEST_F(FileEditorTest, AutoExecuteSwitchesTheCommandControls)
