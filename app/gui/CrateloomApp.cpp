@@ -3,28 +3,25 @@
 #include "app/Desktop.h"
 #include "app/gui/Startup.h"
 #include "app/gui/Workspace.h"
-#include "res/StringTable.h"
 #include "views/MainWindow.h"
 
 #include <QTimer>
 
 namespace gui {
 
-namespace {
-
-QString ToQt(std::u16string_view text)
+void SetApplicationIdentity()
 {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    QGuiApplication::setOrganizationName(QStringLiteral("Tarvik"));
+    QGuiApplication::setApplicationName(QStringLiteral("Crateloom"));
+    // No display name: Qt would append it to the title of every window, so
+    // "Options" would read "Options — Veltrac - Crateloom". The main window
+    // carries the program's name in its own title.
+    QGuiApplication::setDesktopFileName(QStringLiteral("crateloom"));
 }
-
-} // namespace
 
 CCrateloomApp::CCrateloomApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setOrganizationName(QStringLiteral("Tarvik"));
-    setApplicationName(QStringLiteral("Crateloom"));
-    setApplicationDisplayName(ToQt(res::DocumentStringPart(res::DOC_WINDOW_TITLE)));
-    setDesktopFileName(QStringLiteral("crateloom"));
+    SetApplicationIdentity();
 }
 
 CCrateloomApp::~CCrateloomApp() = default;

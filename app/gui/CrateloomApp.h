@@ -15,6 +15,9 @@ namespace gui {
 
 class CWorkspace;
 
+// The names settings and the desktop know the program by.
+void SetApplicationIdentity();
+
 class CCrateloomApp final : public QApplication {
     Q_OBJECT
 public:

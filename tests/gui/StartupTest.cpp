@@ -1,11 +1,13 @@
 // What a start without "-b" shows once the window is there.
 
+#include "app/gui/CrateloomApp.h"
 #include "app/gui/Startup.h"
 #include "app/gui/Workspace.h"
 #include "dialogs/Prompts.h"
 #include "support/TestEnvironment.h"
 #include "views/MainWindow.h"
 
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -52,6 +54,18 @@ TEST(Startup, TellsWhatItMustAndOpensTheNamedProject)
         EXPECT_EQ(workspace.Document().HasProject(), c.opened) << c.what;
     }
     dialogs::CPromptHooks::Reset();
+}
+
+TEST(Startup, EveryWindowKeepsItsOwnTitle)
+{
+    gui::SetApplicationIdentity();
+    EXPECT_EQ(QGuiApplication::organizationName(), QStringLiteral("Tarvik")); // where the settings live
+    EXPECT_EQ(QGuiApplication::applicationName(), QStringLiteral("Crateloom"));
+    // A display name, once set, is what Qt appends to the title of every
+    // window it shows ("Options — ..."); unset, it falls back to the name.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    gui::CWorkspace workspace;
+    EXPECT_EQ(workspace.Window().windowTitle(), QStringLiteral("Veltrac - Crateloom"));
 }
 
 } // namespace
