@@ -22,11 +22,38 @@ std::function<bool(const QUrl&)>& Opener()
     return opener;
 }
 
+// The help address comes from a setting anyone can edit, and the desktop
+// launcher runs whatever it is handed: only a web page or a local file may
+// go there. Any other scheme ("javascript:", a program's own) is refused, and
+// so is a text that is no address at all, which the launcher could read as
+// an option ("-x").
+bool IsOpenableAddress(const QUrl& address)
+{
+    if (!address.isValid())
+        return false;
+    const QString scheme = address.scheme(); // QUrl keeps schemes in lower case
+    if (scheme == QLatin1String("file"))
+        return true;
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !address.host().isEmpty();
+}
+
+void TellHelpNotOpened(const std::u16string& shownAddress)
+{
+    settings::LogError("Cannot open the help page %s", QString::fromStdU16String(shownAddress).toUtf8().constData());
+    // Help is asked for from whichever window has the focus: F1, a Help
+    // button or the Help command.
+    ShowMessage(QApplication::activeWindow(),
+                QString::fromStdU16String(res::FormatString(res::IDS_HELP_NOT_OPENED, shownAddress)),
+                MessageIcon::Information);
+}
+
 } // namespace
 
 QUrl HelpTopicLocation(const std::u16string& helpAddress)
 {
     const QUrl address(QString::fromStdU16String(helpAddress));
+    if (!IsOpenableAddress(address))
+        return {};
     if (!address.isLocalFile())
         return address;
     const QFileInfo index(address.toLocalFile());
@@ -43,17 +70,15 @@ QUrl HelpTopicLocation(const std::u16string& helpAddress)
 
 void OpenHelpTopic(std::u16string_view topic)
 {
-    const QUrl location = HelpTopicLocation(app::HelpTopicUrl(topic));
-    const bool opened = Opener() ? Opener()(location) : QDesktopServices::openUrl(location);
-    if (opened)
+    const std::u16string address = app::HelpTopicUrl(topic);
+    const QUrl location = HelpTopicLocation(address);
+    if (location.isEmpty()) {
+        TellHelpNotOpened(address);
         return;
-    settings::LogError("Cannot open the help page %s", location.toString().toUtf8().constData());
-    // Help is asked for from whichever window has the focus: F1, a Help
-    // button or the Help command.
-    ShowMessage(QApplication::activeWindow(),
-                QString::fromStdU16String(
-                    res::FormatString(res::IDS_HELP_NOT_OPENED, location.toDisplayString().toStdU16String())),
-                MessageIcon::Information);
+    }
+    const bool opened = Opener() ? Opener()(location) : QDesktopServices::openUrl(location);
+    if (!opened)
+        TellHelpNotOpened(location.toDisplayString().toStdU16String());
 }
 
 void SetHelpOpenerForTests(std::function<bool(const QUrl&)> opener)

@@ -108,15 +108,17 @@ void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon)
     if (HookedAnswer(PromptKind::Message, text, icon))
         return;
     QMessageBox box(BoxIcon(icon), Caption(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-bool AskYesNo(QWidget* parent, const QString& text)
+bool AskYesNo(QWidget* parent, const QString& text, PromptAnswer defaultAnswer)
 {
     if (const auto answer = HookedAnswer(PromptKind::Question, text, MessageIcon::Information))
         return *answer == PromptAnswer::Yes;
     QMessageBox box(QMessageBox::Question, Caption(), text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultAnswer == PromptAnswer::No ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -124,10 +126,11 @@ PromptAnswer AskYesNoCancel(QWidget* parent, const QString& text)
 {
     if (const auto answer = HookedAnswer(PromptKind::Question, text, MessageIcon::Information))
         return *answer;
-    const auto button = QMessageBox::question(parent, Caption(), text,
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                              QMessageBox::Yes);
-    switch (button) {
+    QMessageBox box(QMessageBox::Question, Caption(), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
     case QMessageBox::Yes: return PromptAnswer::Yes;
     case QMessageBox::No: return PromptAnswer::No;
     default: return PromptAnswer::Cancel;

@@ -19,10 +19,13 @@ namespace dialogs {
 enum class MessageIcon { Information, Warning, Error };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 
-// A message in a box titled with the program's name, with an OK button.
+// A message in a box titled with the program's name, with an OK button. The
+// texts of every box are shown as they are, never read as markup: they may
+// carry a path or an address from outside.
 void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon);
-// A question with Yes and No, Yes the default; true for Yes.
-bool AskYesNo(QWidget* parent, const QString& text);
+// A question with Yes and No; true for Yes. Enter gives `defaultAnswer`
+// (Yes or No): a question whose Yes destroys something defaults to No.
+bool AskYesNo(QWidget* parent, const QString& text, PromptAnswer defaultAnswer = PromptAnswer::Yes);
 // A question with Yes, No and Cancel, Yes the default.
 PromptAnswer AskYesNoCancel(QWidget* parent, const QString& text);
 

@@ -6,6 +6,10 @@
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -154,6 +158,72 @@ TEST(HelpTopics, AHelpPageNoBrowserTookIsToldWithItsLocation)
     dialogs::CPromptHooks::Reset();
     dialogs::CPromptHooks::SetUnattended(false);
     ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+}
+
+TEST(HelpTopics, OnlyWebAndFileAddressesReachTheDesktop)
+{
+    struct Case {
+        std::u16string base;
+        bool opened;
+    };
+    const Case cases[] = {
+        {u"https://help.example.com", true},
+        {u"HTTP://help.example.com/", true},
+        {u"file:///usr/share/crateloom/help", true},
+        {u"javascript:alert(1)//", false},
+        {u"-x", false},               // would read as an option to the launcher
+        {u"--help https://x", false},
+        {u"ftp://help.example.com", false},
+        {u"mailto:help@example.com?", false},
+        {u"http:-x", false},          // a web address names a host
+        {u"vscode://open?x=", false},
+    };
+    dialogs::CPromptHooks::Reset();
+    dialogs::CPromptHooks::SetUnattended(true);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(settings::SetHelpBaseUrl(c.base));
+        std::vector<QUrl> handed;
+        dialogs::SetHelpOpenerForTests([&handed](const QUrl& url) {
+            handed.push_back(url);
+            return true;
+        });
+        dialogs::OpenHelpTopic(u"helphome");
+        const QStringList told = dialogs::CPromptHooks::TakeTexts();
+        const std::string what(c.base.begin(), c.base.end());
+        if (c.opened) {
+            ASSERT_EQ(handed.size(), 1U) << what;
+            EXPECT_TRUE(told.isEmpty()) << what;
+            continue;
+        }
+        EXPECT_TRUE(handed.empty()) << what;
+        ASSERT_EQ(told.size(), 1) << what;
+        EXPECT_TRUE(told.front().startsWith(QStringLiteral("The help page could not be opened:\n"))) << what;
+        EXPECT_TRUE(dialogs::HelpTopicLocation(app::HelpTopicUrl(c.base, u"helphome")).isEmpty()) << what;
+    }
+    dialogs::SetHelpOpenerForTests({});
+    dialogs::CPromptHooks::Reset();
+    dialogs::CPromptHooks::SetUnattended(false);
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+}
+
+TEST(Prompts, EnterGivesTheQuestionsDefaultAndTextsStayPlain)
+{
+    dialogs::CPromptHooks::Reset();
+    dialogs::CPromptHooks::SetUnattended(false); // the real boxes
+    for (const auto defaultAnswer : {dialogs::PromptAnswer::Yes, dialogs::PromptAnswer::No}) {
+        Qt::TextFormat format = Qt::AutoText;
+        // The box's own event loop runs the check once the box is up.
+        QTimer::singleShot(0, [&format] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            format = box->textFormat();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool yes = dialogs::AskYesNo(nullptr, QStringLiteral("<b>Replace</b> it?"), defaultAnswer);
+        EXPECT_EQ(yes, defaultAnswer == dialogs::PromptAnswer::Yes);
+        EXPECT_EQ(format, Qt::PlainText);
+    }
 }
 
 } // namespace
