@@ -162,6 +162,17 @@ ProjectFolderStep MakeProjectFolder(std::u16string_view location, std::u16string
     return step;
 }
 
+void TakeBackWizard(CWizardCleanup& made, std::u16string_view projectPathBefore)
+{
+    made.Undo();
+    const std::u16string remembered = settings::GetProjectPath();
+    if (remembered == projectPathBefore)
+        return;
+    std::error_code ec;
+    if (!fs::is_directory(platform::ToFsPath(remembered), ec))
+        static_cast<void>(settings::SetProjectPath(projectPathBefore)); // the store logs a failure
+}
+
 bool IsPrinterPlatform(std::u16string_view shortName)
 {
     return shortName == model::PlatformDisplayName(model::PLATFORM_PRINTER);

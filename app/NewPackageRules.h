@@ -84,6 +84,12 @@ struct ProjectFolderStep {
 ProjectFolderStep MakeProjectFolder(std::u16string_view location, std::u16string_view trimmedName,
                                     CWizardCleanup& made);
 
+// Leaving the wizard without Finish: takes back what it made. The default
+// project folder it stored goes back to `projectPathBefore` when the folder
+// it names went with the rest, so the next wizard does not start in a
+// folder that is gone.
+void TakeBackWizard(CWizardCleanup& made, std::u16string_view projectPathBefore);
+
 // ---- platform ------------------------------------------------------------------
 
 // By the platform's short name.

@@ -129,6 +129,23 @@ void CWizardCleanup::Undo()
     m_made.clear();
 }
 
+void CWizardCleanup::KeepOnly(const std::vector<std::u16string>& kept)
+{
+    std::vector<fs::path> keptPaths;
+    for (const std::u16string& path : kept)
+        if (!path.empty())
+            keptPaths.push_back(platform::ToFsPath(WithoutTrailingSeparators(path)));
+    const auto isKept = [&keptPaths](const fs::path& made) {
+        return std::any_of(keptPaths.begin(), keptPaths.end(), [&made](const fs::path& path) {
+            return IsWithin(made, path) || IsWithin(path, made);
+        });
+    };
+    for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+        if (!isKept(it->path))
+            UndoOne(*it);
+    m_made.clear();
+}
+
 void CWizardCleanup::UndoOne(const Made& made)
 {
     // Whatever stands at the path now but is not what was made stays.
@@ -148,42 +165,10 @@ void CWizardCleanup::UndoOne(const Made& made)
         // system; step out of it first.
         if (IsWithin(fs::current_path(ec), made.path))
             fs::current_path(made.path.parent_path(), ec);
-        RemoveFolderTree(made.path);
+        // Only when empty: what the user put there meanwhile is theirs.
+        fs::remove(made.path, ec);
         break;
     }
-}
-
-void RemoveFolderTree(const fs::path& folder)
-{
-    std::error_code ec;
-    std::vector<fs::path> subfolders;
-    std::vector<fs::path> files;
-    std::vector<fs::path> links;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_symlink(typeError))
-            links.push_back(it->path());
-        else if (it->is_directory(typeError))
-            subfolders.push_back(it->path());
-        else
-            files.push_back(it->path());
-    }
-    for (const fs::path& link : links) {
-        std::error_code removeError;
-        fs::remove(link, removeError); // the link itself, never what it names
-    }
-    for (const fs::path& file : files) {
-        platform::SetReadOnly(file, false);
-        std::error_code removeError;
-        fs::remove(file, removeError); // one that stays is skipped
-    }
-    for (const fs::path& subfolder : subfolders) {
-        RemoveFolderTree(subfolder);
-        std::error_code statusError;
-        if (fs::exists(fs::symlink_status(subfolder, statusError)))
-            return;
-    }
-    fs::remove(folder, ec);
 }
 
 } // namespace app

@@ -6,6 +6,8 @@
 // identity it had when made. Undo removes exactly those, newest first, and
 // only while they are still the same objects on disk: a path typed on page 1
 // ("..", links, an existing folder) can never make it remove anything else.
+// A folder it made goes only when empty: whatever the user put into it while
+// the wizard was open stays, and the folders holding it with it.
 
 #include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
@@ -21,9 +23,8 @@ class CWizardCleanup final {
 public:
     // Makes every missing folder along `path` ("a/b/c" makes a, a/b and
     // a/b/c as needed). The folder the path names, when this call made it, is
-    // recorded as a project folder: Undo removes it with everything in it.
-    // Folders made on the way are removed by Undo only when empty. False when
-    // the folder does not exist afterwards.
+    // recorded as a project folder. False when the folder does not exist
+    // afterwards.
     bool MakeFolderPath(std::u16string_view path);
     // Makes one folder (its parent must exist); true when it exists
     // afterwards. Recorded, and removed by Undo when empty, if made here.
@@ -31,13 +32,17 @@ public:
     // A file the wizard has just created.
     void FileCreated(std::u16string_view path);
 
-    // True when the wizard made the folder `path` and removes it entirely.
+    // True when the wizard made the folder `path` as a project folder.
     bool MadeProjectFolder(std::u16string_view path) const;
     bool Empty() const { return m_made.empty(); }
 
     // Removes what was recorded, newest first, and forgets it.
     void Undo();
-    // Finish: what was made stays.
+    // Finish: what was made for the paths in `kept` stays (each of them, what
+    // is inside them and the folders on the way to them); the rest was made
+    // for a name or place given up on the way and is removed as by Undo.
+    void KeepOnly(const std::vector<std::u16string>& kept);
+    // What was made stays.
     void Forget() { m_made.clear(); }
 
 private:
@@ -58,10 +63,5 @@ private:
 
     std::vector<Made> m_made;
 };
-
-// Removes a folder with everything in it, depth first, never following a
-// link: files that cannot be removed are skipped; a subfolder that cannot be
-// removed ends the removal.
-void RemoveFolderTree(const std::filesystem::path& folder);
 
 } // namespace app

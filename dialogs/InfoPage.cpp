@@ -219,7 +219,8 @@ bool CInfoPage::PassProjectFolder(const std::u16string& location, const std::u16
         Tell(res::IDS_FILE_TOO_LONG);
         return false;
     case app::ProjectFolderOutcome::ProjectExists:
-        if (!AskYesNo(this, LoadText(res::IDS_OVERWRITE_PROJECT)))
+        // Yes gives the user's project up to the new one: Enter must not.
+        if (!AskYesNo(this, LoadText(res::IDS_OVERWRITE_PROJECT), PromptAnswer::No))
             return false;
         break;
     case app::ProjectFolderOutcome::Ready:

@@ -8,6 +8,7 @@
 #include "dialogs/QtText.h"
 #include "dialogs/HelpTopic.h"
 #include "dialogs/Prompts.h"
+#include "settings/SettingsStore.h"
 
 #include <QSettings>
 
@@ -47,7 +48,7 @@ const QString kApplication = QStringLiteral("Crateloom");
 } // namespace
 
 CPackageWizard::CPackageWizard(IWizardAttributeDialogs& attributeDialogs, QWidget* parent)
-    : QWizard(parent), m_attributeDialogs(attributeDialogs)
+    : QWizard(parent), m_attributeDialogs(attributeDialogs), m_projectPathBefore(settings::GetProjectPath())
 {
     setObjectName(QStringLiteral("CPackageWizard"));
     setWindowTitle(LoadText(res::IDS_PACKAGE_WIZARD));
@@ -155,13 +156,23 @@ void CPackageWizard::done(int result)
     if (!m_ended) {
         m_ended = true;
         if (result == QDialog::Accepted)
-            m_made.Forget();
+            KeepTheProject();
         else
-            m_made.Undo();
+            app::TakeBackWizard(m_made, m_projectPathBefore);
         SavePageSize(m_shownPage);
         QSettings(kOrganization, kApplication).setValue(kGeometryKey, saveGeometry());
     }
     QWizard::done(result);
+}
+
+void CPackageWizard::KeepTheProject()
+{
+    // A folder made for a name refused or changed on the way, and what the
+    // scripts page made in it, is not the project's.
+    std::vector<std::u16string> kept{m_projectFolder};
+    for (const app::NewProjectScript& script : Values().scripts)
+        kept.push_back(script.path);
+    m_made.KeepOnly(kept);
 }
 
 app::NewProjectValues CPackageWizard::Values() const

@@ -56,6 +56,7 @@ private:
     void RestoreGeometry();
     void SavePageSize(int id);
     void RestorePageSize(int id);
+    void KeepTheProject();
 
     IWizardAttributeDialogs& m_attributeDialogs;
     app::CWizardCleanup m_made;
@@ -67,6 +68,8 @@ private:
     CWizSizeSettings* m_size = nullptr;
     int m_shownPage = -1;
     bool m_ended = false;
+    // The default project folder before page 1 stored a new one.
+    std::u16string m_projectPathBefore;
 };
 
 } // namespace dialogs

@@ -261,6 +261,36 @@ TEST(NewPackageProjectFolder, ProjectFilePathOf260CharactersIsTooLong)
               app::ProjectFolderOutcome::FileNameTooLong);
 }
 
+TEST(NewPackageProjectFolder, LeavingForgetsADefaultFolderThatWentWithTheCleanUp)
+{
+    const fs::path base = testsupport::MakeTempFolder("wizard");
+    const std::u16string before = FromFsPath(base / "earlier");
+    struct Case {
+        const char* what;
+        fs::path location;
+        bool userFileInside;
+        std::u16string remembered;
+    };
+    const Case cases[] = {
+        {"a parent made on the way", base / "new parent" / "Fresh", false, before},
+        {"a parent that was there", base / "Fresh", false, FromFsPath(base)},
+        {"a parent kept by the user's file", base / "new parent" / "Fresh", true, FromFsPath(base / "new parent")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(settings::SetProjectPath(before));
+        app::CWizardCleanup made;
+        ASSERT_EQ(app::MakeProjectFolder(FromFsPath(c.location), u"Fresh", made).outcome,
+                  app::ProjectFolderOutcome::Ready);
+        if (c.userFileInside)
+            testsupport::WriteFile(c.location / "mine.txt", "the user's");
+        app::TakeBackWizard(made, before);
+        EXPECT_EQ(fs::exists(c.location), c.userFileInside) << c.what;
+        EXPECT_EQ(settings::GetProjectPath(), c.remembered) << c.what;
+        std::error_code ec;
+        fs::remove_all(base / "new parent", ec);
+    }
+}
+
 // ---- size page -----------------------------------------------------------------------
 
 TEST(NewPackageTimeout, OnlyWholeSecondsFromTenToThreeHundredPass)

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::FromFsPath;
@@ -26,20 +29,78 @@ protected:
 
 } // namespace
 
-TEST_F(WizardCleanupTest, UndoRemovesTheNewProjectFolderWithItsContentAndTheEmptyFoldersOnTheWay)
+TEST_F(WizardCleanupTest, UndoRemovesWhatItMadeButNothingTheUserPutThere)
 {
-    const fs::path project = base / "a" / "b" / "Demo";
-    ASSERT_TRUE(made.MakeFolderPath(FromFsPath(project)));
-    EXPECT_TRUE(made.MadeProjectFolder(FromFsPath(project) + u"/"));
-    ASSERT_TRUE(made.MakeFolder(FromFsPath(project / "scripts")));
-    testsupport::WriteFile(project / "scripts" / "posti.cmd", "x");
-    made.FileCreated(FromFsPath(project / "scripts" / "posti.cmd"));
-    testsupport::WriteFile(project / "Demo.vtp", "made while the wizard ran");
+    // Files the user put into the new folders while the wizard was open;
+    // each stays with the folders that hold it, and only those.
+    struct Case {
+        const char* what;
+        std::vector<std::string> userFiles; // below the project folder
+    };
+    const Case cases[] = {
+        {"nothing of the user's", {}},
+        {"a file in the project folder", {"precious.txt"}},
+        {"a file in the scripts folder the wizard made", {"scripts/mine.cmd"}},
+        {"a file in a folder of the user's", {"myapp/app.exe"}},
+        {"all three", {"precious.txt", "scripts/mine.cmd", "myapp/app.exe"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path top = base / "a";
+        const fs::path project = top / "b" / "Demo";
+        app::CWizardCleanup cleanup;
+        ASSERT_TRUE(cleanup.MakeFolderPath(FromFsPath(project)));
+        EXPECT_TRUE(cleanup.MadeProjectFolder(FromFsPath(project) + u"/"));
+        ASSERT_TRUE(cleanup.MakeFolder(FromFsPath(project / "scripts")));
+        testsupport::WriteFile(project / "scripts" / "posti.cmd", "x");
+        cleanup.FileCreated(FromFsPath(project / "scripts" / "posti.cmd"));
+        for (const std::string& name : c.userFiles)
+            testsupport::WriteFile(project / name, "the user's");
 
-    made.Undo();
-    EXPECT_FALSE(fs::exists(base / "a"));
-    EXPECT_EQ(testsupport::ReadFile(base / "neighbour.txt"), "not ours");
-    EXPECT_TRUE(made.Empty());
+        cleanup.Undo();
+        EXPECT_TRUE(cleanup.Empty());
+        EXPECT_FALSE(fs::exists(project / "scripts" / "posti.cmd")) << c.what;
+        for (const std::string& name : c.userFiles)
+            EXPECT_EQ(testsupport::ReadFile(project / name), "the user's") << c.what << ": " << name;
+        const bool scriptsKept = std::count(c.userFiles.begin(), c.userFiles.end(), "scripts/mine.cmd") > 0;
+        EXPECT_EQ(fs::exists(project / "scripts"), scriptsKept) << c.what;
+        EXPECT_EQ(fs::exists(top), !c.userFiles.empty()) << c.what;
+        EXPECT_EQ(testsupport::ReadFile(base / "neighbour.txt"), "not ours");
+        std::error_code ec;
+        fs::remove_all(top, ec);
+    }
+}
+
+TEST_F(WizardCleanupTest, FinishKeepsWhatTheProjectUsesAndTakesBackAGivenUpName)
+{
+    struct Case {
+        const char* what;
+        bool scriptOfTheGivenUpFolderKept;
+    };
+    for (const Case& c : {Case{"the new folder only", false}, Case{"and a script made in the old one", true}}) {
+        const fs::path parent = base / "new parent";
+        const fs::path givenUp = parent / "First";
+        const fs::path project = parent / "Second";
+        app::CWizardCleanup cleanup;
+        ASSERT_TRUE(cleanup.MakeFolderPath(FromFsPath(givenUp)));
+        ASSERT_TRUE(cleanup.MakeFolder(FromFsPath(givenUp / "scripts")));
+        testsupport::WriteFile(givenUp / "scripts" / "prei.cmd", "x");
+        cleanup.FileCreated(FromFsPath(givenUp / "scripts" / "prei.cmd"));
+        ASSERT_TRUE(cleanup.MakeFolderPath(FromFsPath(project)));
+        ASSERT_TRUE(cleanup.MakeFolder(FromFsPath(project / "scripts")));
+
+        std::vector<std::u16string> kept{FromFsPath(project) + u"/"};
+        if (c.scriptOfTheGivenUpFolderKept)
+            kept.push_back(FromFsPath(givenUp / "scripts" / "prei.cmd"));
+        cleanup.KeepOnly(kept);
+        EXPECT_TRUE(cleanup.Empty());
+        EXPECT_TRUE(fs::is_directory(project / "scripts")) << c.what;
+        EXPECT_EQ(fs::exists(givenUp / "scripts" / "prei.cmd"), c.scriptOfTheGivenUpFolderKept) << c.what;
+        EXPECT_EQ(fs::exists(givenUp), c.scriptOfTheGivenUpFolderKept) << c.what;
+        cleanup.Undo(); // nothing left to take back
+        EXPECT_TRUE(fs::is_directory(project / "scripts")) << c.what;
+        std::error_code ec;
+        fs::remove_all(parent, ec);
+    }
 }
 
 TEST_F(WizardCleanupTest, AnExistingFolderWithAScriptsFolderOfItsOwnKeepsEverythingItHad)
@@ -98,7 +159,7 @@ TEST_F(WizardCleanupTest, AFolderReplacedSinceItWasMadeIsLeftAlone)
     EXPECT_EQ(testsupport::ReadFile(project / "precious.txt"), "someone else's folder now");
 }
 
-TEST_F(WizardCleanupTest, LinksInsideAMadeFolderGoButNotWhatTheyPointTo)
+TEST_F(WizardCleanupTest, LinksPutIntoAMadeFolderStayAndWhatTheyPointToIsUntouched)
 {
     const fs::path outside = base / "outside";
     testsupport::WriteFile(outside / "data.txt", "outside");
@@ -109,7 +170,8 @@ TEST_F(WizardCleanupTest, LinksInsideAMadeFolderGoButNotWhatTheyPointTo)
     fs::create_symlink(outside / "data.txt", project / "file link");
 
     made.Undo();
-    EXPECT_FALSE(fs::exists(fs::symlink_status(project)));
+    EXPECT_TRUE(fs::is_symlink(project / "folder link"));
+    EXPECT_TRUE(fs::is_symlink(project / "file link"));
     EXPECT_EQ(testsupport::ReadFile(outside / "data.txt"), "outside");
     EXPECT_EQ(fs::status(outside / "data.txt").permissions() & fs::perms::owner_write, fs::perms::none);
 }

@@ -22,6 +22,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -312,6 +314,26 @@ TEST_F(WizardTest, AnExistingProjectIsOverwrittenOnlyOnYes)
     EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base)); // stored even though the page stayed
     Next();
     EXPECT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
+}
+
+TEST_F(WizardTest, EnterOnTheOverwriteQuestionKeepsTheExistingProject)
+{
+    testsupport::WriteFile(base / "Demo" / "Demo.vtp", "[Info]\r\n");
+    FillInfo(QStringLiteral("Demo"));
+    dialogs::CPromptHooks::SetUnattended(false); // the real question
+    QString asked;
+    // The question's own event loop runs this once it is up.
+    QTimer::singleShot(0, sheet.get(), [&asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    Next();
+    dialogs::CPromptHooks::SetUnattended(true);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("The provided path and project name already exist."))) << asked.toStdString();
+    EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
 }
 
 TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
@@ -621,6 +643,69 @@ TEST_F(WizardTest, LeavingAfterNextMadeANewFolderRemovesIt)
         EXPECT_FALSE(sheet->isVisible()) << way;
         EXPECT_FALSE(fs::exists(base / "new parent")) << way;
         EXPECT_EQ(testsupport::ReadFile(base / "neighbour.txt"), "not the wizard's") << way;
+        // The default folder stored at Next went with the clean-up.
+        EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base)) << way;
+    }
+}
+
+TEST_F(WizardTest, CancelLeavesWhatTheUserPutIntoTheNewFolder)
+{
+    const fs::path project = base / "Fresh";
+    FillInfo(QStringLiteral("Fresh"));
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
+    Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
+    Next();
+    ASSERT_TRUE(fs::exists(project / "scripts" / "prei.cmd"));
+    for (const char* name : {"precious.txt", "scripts/mine.cmd", "myapp/app.exe"})
+        testsupport::WriteFile(project / name, name);
+    Press(QWizard::CancelButton);
+    EXPECT_FALSE(fs::exists(project / "scripts" / "prei.cmd"));
+    for (const char* name : {"precious.txt", "scripts/mine.cmd", "myapp/app.exe"})
+        EXPECT_EQ(testsupport::ReadFile(project / name), name);
+}
+
+TEST_F(WizardTest, FinishTakesBackTheFolderOfANameGivenUpOnTheWay)
+{
+    const std::pair<const char*, std::function<fs::path()>> ways[] = {
+        {"renamed after Back",
+         [this] {
+             FillInfo(QStringLiteral("First"));
+             Next(); // makes First/scripts
+             Next();
+             Press(QWizard::BackButton);
+             Press(QWizard::BackButton);
+             return base / "First";
+         }},
+        {"refused as too long",
+         [this] {
+             FillInfo(QStringLiteral("Demo"));
+             // The longest location there is: the project file path is then too long.
+             const QString prefix = QPath(base) + QStringLiteral("/");
+             const QString location = prefix + QString(252 - prefix.size(), u'f');
+             Info().LocationEdit().setText(location);
+             Next();
+             EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
+             return fs::path(location.toStdString());
+         }},
+    };
+    for (const auto& [way, giveUp] : ways) {
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+        const fs::path givenUp = giveUp();
+        ASSERT_TRUE(fs::is_directory(givenUp)) << way;
+        ASSERT_EQ(sheet->currentId(), CPackageWizard::InfoPageId) << way;
+        TypeName(QStringLiteral("Second"));
+        Next();
+        Next();
+        Next();
+        Press(QWizard::FinishButton);
+        EXPECT_EQ(sheet->result(), QDialog::Accepted) << way;
+        EXPECT_TRUE(fs::is_directory(base / "Second" / "scripts")) << way;
+        EXPECT_FALSE(fs::exists(givenUp)) << way;
+        EXPECT_EQ(testsupport::ReadFile(base / "neighbour.txt"), "not the wizard's") << way;
+        std::error_code ec;
+        fs::remove_all(base / "Second", ec);
     }
 }
 
