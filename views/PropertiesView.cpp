@@ -77,6 +77,14 @@ bool IsYes(const QString& text)
     return text == LoadText(res::IDS_TRUE);
 }
 
+// The items behind the fields the project file reader insists on (an
+// incomplete project does not open again): an empty value is refused. The
+// version parts refuse it by their own rule.
+bool NeedsAValue(int id)
+{
+    return id == ItemPackageFile || id == ItemBuildDirectory || id == ItemProcessor || id == ItemPlatform;
+}
+
 QString KilobytesText(double kilobytes)
 {
     return QString::asprintf("%0.2f", kilobytes);
@@ -177,6 +185,11 @@ void CPropertiesView::ApplyAppearance()
 
 void CPropertiesView::OnValueEdited(int id, const QString& text)
 {
+    if (const std::optional<QString> refusal = RefusalOf(id, text)) {
+        // The item keeps its value; nothing reaches the document.
+        ShowLater(*refusal, dialogs::MessageIcon::Error);
+        return;
+    }
     switch (id) {
     case ItemPackageFile: m_model->SetValue(id, ToQString(WithPackageExtension(ToU16(text)))); break;
     case ItemCheckDeviceMemory:
@@ -199,6 +212,23 @@ void CPropertiesView::OnValueEdited(int id, const QString& text)
     default: m_model->SetValue(id, text); break;
     }
     WriteBack();
+}
+
+std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) const
+{
+    if (id == ItemPackageFile) {
+        if (const std::optional<unsigned> problem = PackageFileNameProblem(ToU16(text)))
+            return ToQString(res::FormatString(*problem, ToU16(Caption(id))));
+        return std::nullopt;
+    }
+    if (NeedsAValue(id) && text.trimmed().isEmpty())
+        return ToQString(res::FormatString(res::IDS_VALUE_REQUIRED, ToU16(Caption(id))));
+    return std::nullopt;
+}
+
+QString CPropertiesView::Caption(int id) const
+{
+    return m_model->ValueIndex(id).siblingAtColumn(0).data().toString();
 }
 
 bool CPropertiesView::ApplyVersionPart(int id, const QString& text)
