@@ -690,7 +690,7 @@ bool CMainWindow::SaveProject()
         return false;
     if (m_document.SaveCommand())
         return true;
-    Message(FromUtf16(res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_document.PathName())));
+    Message(FromUtf16(m_document.SaveFailureText()));
     return false;
 }
 
