@@ -392,9 +392,10 @@ QStringList CMainWindow::RecentProjects() const
     return paths;
 }
 
-bool CMainWindow::TreeCurrentIsEntry() const
+bool CMainWindow::DeleteRemovesAnEntry() const
 {
-    return Depth(m_tree->currentItem()) == kEntryDepth;
+    const auto selection = m_tree->SelectedEntries();
+    return !selection.empty() && !selection.front().fixedItem;
 }
 
 bool CMainWindow::SingleEntrySelected() const
@@ -455,7 +456,7 @@ void CMainWindow::UpdateCommands()
     enable(ID_ADD_FOLDER, open);
     enable(ID_ADD_ANDROID, open && !printer);
     enable(ID_ADD_SCRIPT, open && !printer && m_document.ScriptsPresent() != kAllScripts);
-    enable(ID_DELETE, open && TreeCurrentIsEntry());
+    enable(ID_DELETE, open && DeleteRemovesAnEntry());
     enable(ID_FILE_PROPERTIES, open && SingleEntrySelected());
     enable(ID_EDIT_SCRIPT, open && SingleEntrySelected());
     enable(ID_CHECK_PACKAGE, open && !building);

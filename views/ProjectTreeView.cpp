@@ -122,6 +122,22 @@ public:
         }
         for (QTreeWidgetItem* item : items)
             RemoveItem(item);
+        SelectCurrentWhenNothingIsSelected();
+    }
+
+    // Qt moves the current item on when the selected ones go, without
+    // selecting it (or leaves none when a folder went): the next Delete would
+    // then see nothing to remove while the tree shows an item to remove.
+    void SelectCurrentWhenNothingIsSelected()
+    {
+        QItemSelectionModel& selection = *m_tree.selectionModel();
+        if (selection.hasSelection())
+            return;
+        QModelIndex current = selection.currentIndex();
+        if (!current.isValid() && m_root)
+            current = m_tree.indexFromItem(m_root);
+        if (current.isValid())
+            selection.setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     }
 
     // Deletes an entry's item, and its folder when that is left empty.

@@ -31,6 +31,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
@@ -45,6 +48,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 using views::Pane;
@@ -171,6 +175,71 @@ TEST_F(MainWindowTest, EntryCommandsFollowTheTreeSelection)
         EXPECT_EQ(Enabled(*workspace, views::ID_DELETE), c.deleteEnabled) << c.what;
         EXPECT_EQ(Enabled(*workspace, views::ID_FILE_PROPERTIES), c.propertiesEnabled) << c.what;
         EXPECT_EQ(Enabled(*workspace, views::ID_EDIT_SCRIPT), c.propertiesEnabled) << c.what;
+    }
+}
+
+// Opens the tree's context menu from the keyboard and picks its Delete; false
+// when no menu came or its Delete was greyed.
+bool DeleteFromTheContextMenu(views::CMainWindow& window)
+{
+    bool picked = false;
+    std::vector<QMetaObject::Connection> connections;
+    for (QMenu* menu : window.findChildren<QMenu*>())
+        connections.push_back(QObject::connect(menu, &QMenu::aboutToShow, menu, [&window, &picked, menu] {
+            // The pick waits for the menu's own event loop, as a click would.
+            QMetaObject::invokeMethod(
+                menu,
+                [&window, &picked, menu] {
+                    QAction* remove = window.Action(views::ID_DELETE);
+                    if (menu->actions().contains(remove) && remove->isEnabled()) {
+                        picked = true;
+                        remove->trigger();
+                    }
+                    menu->close();
+                },
+                Qt::QueuedConnection);
+        }));
+    QTreeWidget& tree = window.ProjectTree();
+    const QPoint at = tree.visualItemRect(tree.currentItem()).center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, tree.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree.viewport(), &event);
+    for (const QMetaObject::Connection& connection : connections)
+        QObject::disconnect(connection);
+    return picked;
+}
+
+TEST_F(MainWindowTest, DeleteGoesOnWithTheItemThatBecomesCurrent)
+{
+    struct Way {
+        const char* name;
+        std::function<bool(views::CMainWindow&)> deleteNow;
+    };
+    const Way ways[] = {
+        {"the Delete key",
+         [](views::CMainWindow& window) {
+             QTest::keyClick(&window.ProjectTree(), Qt::Key_Delete);
+             return true;
+         }},
+        {"the context menu", &DeleteFromTheContextMenu},
+    };
+    for (const Way& way : ways) {
+        auto workspace = ShownWorkspace();
+        views::CMainWindow& window = workspace->Window();
+        ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+        QTreeWidget& tree = window.ProjectTree();
+        ASSERT_GT(tree.topLevelItemCount(), 0);
+        QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
+        ASSERT_GE(files->childCount(), 3);
+        tree.setCurrentItem(files->child(0));
+        const std::size_t before = workspace->Document().Project().Files.size();
+        for (std::size_t removed = 1; removed <= 3; ++removed) {
+            ASSERT_TRUE(Enabled(*workspace, views::ID_DELETE)) << way.name << ", delete " << removed;
+            ASSERT_TRUE(way.deleteNow(window)) << way.name << ", delete " << removed;
+            EXPECT_EQ(workspace->Document().Project().Files.size(), before - removed) << way.name;
+            ASSERT_NE(tree.currentItem(), nullptr) << way.name;
+            EXPECT_TRUE(tree.currentItem()->isSelected()) << way.name << ", delete " << removed;
+        }
+        workspace->Document().Close();
     }
 }
 
