@@ -7,6 +7,7 @@
 #include "model/Catalogue.h"
 #include "res/StringTable.h"
 #include "views/AboutBox.h"
+#include "views/BusyCursor.h"
 #include "views/CommandBars.h"
 #include "views/CustomizeDialog.h"
 #include "views/EntryEditor.h"
@@ -706,7 +707,13 @@ bool CMainWindow::OpenProject(const QString& path)
         return false;
     CloseProject();
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    if (!m_document.Open(absolute.toStdU16String())) {
+    bool opened = false;
+    {
+        // A project of many entries takes a while to read and to show.
+        const CBusyCursor busy;
+        opened = m_document.Open(absolute.toStdU16String());
+    }
+    if (!opened) {
         ForgetRecent(absolute);
         return false;
     }

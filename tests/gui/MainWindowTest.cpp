@@ -3,6 +3,7 @@
 // program's own sandbox.
 
 #include "AccessibleNames.h"
+#include "app/DocumentObserver.h"
 #include "app/EntryViews.h"
 #include "app/gui/Workspace.h"
 #include "dialogs/HelpTopic.h"
@@ -479,10 +480,37 @@ TEST_F(MainWindowTest, AFileThatIsNoProjectLeavesAnEmptyUsableWorkspace)
     EXPECT_TRUE(Enabled(*workspace, views::ID_FILE_OPEN));
     EXPECT_FALSE(Enabled(*workspace, views::ID_BUILD_PACKAGE));
     EXPECT_EQ(window.RecentProjects().size(), 1) << "the broken file is not remembered";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor ends with a failed open too";
 
     // The workspace goes on: the good project opens again.
     EXPECT_TRUE(window.OpenProject(good));
     EXPECT_TRUE(Enabled(*workspace, views::ID_BUILD_PACKAGE));
+}
+
+// Notes the cursor the user sees at the moment the views are told of a new
+// project, which is when the tree is filled.
+class CCursorWitness final : public app::IDocumentObserver {
+public:
+    std::vector<Qt::CursorShape> seen;
+    void OnUpdate(app::Hint hint, const app::HintObject&) override
+    {
+        if (hint != app::HINT_RELOAD)
+            return;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+    }
+};
+
+TEST_F(MainWindowTest, OpeningAProjectShowsTheBusyCursorWhileTheViewsFillThemselves)
+{
+    auto workspace = ShownWorkspace();
+    CCursorWitness witness;
+    workspace->Document().AddObserver(witness);
+    EXPECT_TRUE(workspace->Window().OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    workspace->Document().RemoveObserver(witness);
+    ASSERT_FALSE(witness.seen.empty());
+    EXPECT_EQ(witness.seen.back(), Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainWindowTest, OpenWithTheChooserAndTheRecentList)
