@@ -4,6 +4,7 @@
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "views/PackageProperties.h"
 #include "views/PropertyGridDelegate.h"
 #include "views/PropertyGridModel.h"
@@ -221,7 +222,7 @@ std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) c
             return ToQString(res::FormatString(*problem, ToU16(Caption(id))));
         return std::nullopt;
     }
-    if (NeedsAValue(id) && text.trimmed().isEmpty())
+    if (NeedsAValue(id) && platform::TrimBlanks(ToU16(text)).empty())
         return ToQString(res::FormatString(res::IDS_VALUE_REQUIRED, ToU16(Caption(id))));
     return std::nullopt;
 }
