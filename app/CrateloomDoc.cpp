@@ -127,22 +127,38 @@ bool CCrateloomDoc::Save()
 {
     if (!HasProject())
         return false;
-    const bool committed = CommitEntryViews();
+    m_lastSaveUnsavedEntries = CommitEntryViews();
+    const bool committed = m_lastSaveUnsavedEntries.empty();
     const bool wasModified = m_modified;
     m_modified = false;
     const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project);
+    m_lastSaveWroteProject = saved;
     if (!saved || !committed)
         m_modified = wasModified || !committed; // the changes are still only in memory
     UpdateAllViews(HINT_SAVED);
     return saved && committed;
 }
 
-bool CCrateloomDoc::CommitEntryViews()
+std::u16string CCrateloomDoc::SaveFailureText() const
 {
-    bool all = true;
-    for (IEntryView* view : m_views.Views())
-        all = view->Commit() && all;
-    return all;
+    std::u16string entries;
+    for (const std::u16string& source : m_lastSaveUnsavedEntries)
+        entries += (entries.empty() ? u"" : u", ") + source;
+    if (m_lastSaveWroteProject)
+        return res::FormatString(res::IDS_PROJECT_SAVED_ENTRIES_NOT, m_path, entries);
+    std::u16string text = res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_path);
+    if (!entries.empty())
+        text += u" " + res::FormatString(res::IDS_ENTRIES_NOT_SAVED_EITHER, entries);
+    return text;
+}
+
+std::vector<std::u16string> CCrateloomDoc::CommitEntryViews()
+{
+    std::vector<std::u16string> failed;
+    for (const auto& [position, view] : m_views.Entries())
+        if (!view->Commit())
+            failed.emplace_back(position->Src.str());
+    return failed;
 }
 
 bool CCrateloomDoc::SaveModified()
@@ -538,7 +554,7 @@ bool CCrateloomDoc::StartBuild(bool wrap)
     if (!SaveCommand()) {
         // Counters written after the build would not reach the file either.
         ClearOutput();
-        AppendOutput(u"\r\n" + res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_path));
+        AppendOutput(u"\r\n" + SaveFailureText());
         return false;
     }
     ClearOutput();

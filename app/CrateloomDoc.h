@@ -48,6 +48,10 @@ public:
     bool SaveCommand();
     // Every save: open entry views commit, then the project file is written.
     bool Save();
+    // The message for the last save that returned false: whether the
+    // project file was written, and the entries whose open windows could not
+    // save their changes.
+    std::u16string SaveFailureText() const;
     // Asks "Save changes to %1?" when modified and saves on Yes; false when
     // the user cancelled or the save failed, so the caller must not close.
     bool SaveModified();
@@ -138,7 +142,8 @@ private:
     void RestoreCurrentDirectory() const;
     void FillInformation(const NewProjectValues& values);
     void DeleteScriptFile(const model::FILELIST& entry) const;
-    bool CommitEntryViews();
+    // The sources of the entries whose views could not commit.
+    std::vector<std::u16string> CommitEntryViews();
     void CloseAllEntryViews();
     void ApplyBuildOutcome(const BuildOutcome& outcome);
     void ProcessPostedWork() { m_ui.ProcessPosted(); }
@@ -151,6 +156,9 @@ private:
     std::u16string m_path;
     bool m_modified = false;
     bool m_justCreated = false;
+    // What the last save did, for its message.
+    bool m_lastSaveWroteProject = false;
+    std::vector<std::u16string> m_lastSaveUnsavedEntries;
     // Work posted to the user-interface thread checks this before it touches
     // a document that may be gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -37,4 +37,9 @@ std::vector<IEntryView*> CEntryViewRegistry::Views() const
     return views;
 }
 
+std::vector<std::pair<Position, IEntryView*>> CEntryViewRegistry::Entries() const
+{
+    return {m_views.begin(), m_views.end()};
+}
+
 } // namespace app

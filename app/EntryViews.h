@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -39,6 +40,8 @@ public:
     void Add(Position position, IEntryView& view);
     void Remove(Position position);
     std::vector<IEntryView*> Views() const;
+    // The open views with the entries they edit.
+    std::vector<std::pair<Position, IEntryView*>> Entries() const;
     bool Empty() const { return m_views.empty(); }
 
 private:

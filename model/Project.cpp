@@ -207,4 +207,9 @@ bool IsNewEntry(const CProject& project, const FILELIST& entry)
     return true;
 }
 
+bool IsBareFileName(std::u16string_view file)
+{
+    return !file.empty() && file != u"." && file != u".." && file.find_first_of(u"/\\:") == std::u16string_view::npos;
+}
+
 } // namespace model

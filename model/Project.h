@@ -169,4 +169,9 @@ FILELIST MakeScriptEntry(std::u16string_view path, std::uint8_t kind);
 // destination folder, both compared without regard to letter case.
 bool IsNewEntry(const CProject& project, const FILELIST& entry);
 
+// The package's File is a bare file name: one that names a folder or a
+// drive, or climbs into another folder, would put the package somewhere else
+// than the check or output folder.
+bool IsBareFileName(std::u16string_view file);
+
 } // namespace model

@@ -85,15 +85,6 @@ std::u16string InFolder(std::u16string_view folder, std::u16string_view file)
     return platform::WithTrailingSeparator(folder) + std::u16string(file);
 }
 
-// The package's File is a bare file name: one that names a folder, or climbs
-// into another one, would write the package somewhere else than the check or
-// wrap folder.
-bool IsBareFileName(std::u16string_view file)
-{
-    return !file.empty() && file != u"." && file != u".." &&
-           file.find_first_of(u"/\\") == std::u16string_view::npos;
-}
-
 int Report(const PROGRESSPROC& callback, unsigned code, std::u16string_view text)
 {
     return callback ? callback(code, text) : 0;
@@ -311,7 +302,7 @@ int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafe
         return PKG_E_WRITE;
 
     COutputFile package;
-    if (!IsBareFileName(project.File) || !package.Open(InFolder(project.BuildDir, project.File)))
+    if (!model::IsBareFileName(project.File) || !package.Open(InFolder(project.BuildDir, project.File)))
         return PKG_E_CREATE;
     if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
         return PKG_E_WRITE;
@@ -377,7 +368,7 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     const std::u16string targetPath = InFolder(project.WrapDir, project.File);
 
     CSafeFile source;
-    if (!IsBareFileName(project.File) || !source.Open(sourcePath, "rb"))
+    if (!model::IsBareFileName(project.File) || !source.Open(sourcePath, "rb"))
         return PKG_E_OPEN;
     pcg::PREFIX built;
     CMemBuf oldHeader;

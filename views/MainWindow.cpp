@@ -7,6 +7,7 @@
 #include "model/Catalogue.h"
 #include "res/StringTable.h"
 #include "views/AboutBox.h"
+#include "views/BusyCursor.h"
 #include "views/CommandBars.h"
 #include "views/CustomizeDialog.h"
 #include "views/EntryEditor.h"
@@ -392,9 +393,10 @@ QStringList CMainWindow::RecentProjects() const
     return paths;
 }
 
-bool CMainWindow::TreeCurrentIsEntry() const
+bool CMainWindow::DeleteRemovesAnEntry() const
 {
-    return Depth(m_tree->currentItem()) == kEntryDepth;
+    const auto selection = m_tree->SelectedEntries();
+    return !selection.empty() && !selection.front().fixedItem;
 }
 
 bool CMainWindow::SingleEntrySelected() const
@@ -455,7 +457,7 @@ void CMainWindow::UpdateCommands()
     enable(ID_ADD_FOLDER, open);
     enable(ID_ADD_ANDROID, open && !printer);
     enable(ID_ADD_SCRIPT, open && !printer && m_document.ScriptsPresent() != kAllScripts);
-    enable(ID_DELETE, open && TreeCurrentIsEntry());
+    enable(ID_DELETE, open && DeleteRemovesAnEntry());
     enable(ID_FILE_PROPERTIES, open && SingleEntrySelected());
     enable(ID_EDIT_SCRIPT, open && SingleEntrySelected());
     enable(ID_CHECK_PACKAGE, open && !building);
@@ -690,7 +692,7 @@ bool CMainWindow::SaveProject()
         return false;
     if (m_document.SaveCommand())
         return true;
-    Message(FromUtf16(res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_document.PathName())));
+    Message(FromUtf16(m_document.SaveFailureText()));
     return false;
 }
 
@@ -705,7 +707,13 @@ bool CMainWindow::OpenProject(const QString& path)
         return false;
     CloseProject();
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    if (!m_document.Open(absolute.toStdU16String())) {
+    bool opened = false;
+    {
+        // A project of many entries takes a while to read and to show.
+        const CBusyCursor busy;
+        opened = m_document.Open(absolute.toStdU16String());
+    }
+    if (!opened) {
         ForgetRecent(absolute);
         return false;
     }

@@ -121,7 +121,9 @@ private:
     void WatchBuild();
     void Message(const QString& text);
 
-    bool TreeCurrentIsEntry() const;
+    // Delete would remove at least one entry: the document walks the
+    // selection from the last selected item and stops at the root or a folder.
+    bool DeleteRemovesAnEntry() const;
     bool SingleEntrySelected() const;
     bool ProjectIsForPrinter() const;
 

@@ -23,31 +23,20 @@ COutputEdit::COutputEdit(QWidget* parent) : QPlainTextEdit(parent)
 QString COutputEdit::WithLineFeeds(const QString& text)
 {
     QString result;
-    result.reserve(text.size() + text.size() / kMaxLineLength + 1);
-    const auto put = [&](QChar c) {
-        if (c == u'\n') {
-            m_lineLength = 0;
-        } else if (m_lineLength == kMaxLineLength) {
-            result += u'\n';
-            m_lineLength = 0;
-        }
-        if (c != u'\n')
-            ++m_lineLength;
-        result += c;
-    };
+    result.reserve(text.size() + 1);
     if (m_carriageReturnHeld) {
         m_carriageReturnHeld = false;
         if (!text.startsWith(u'\n'))
-            put(u'\n');
+            result += u'\n';
     }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'\r')
-            put(c);
+            result += c;
         else if (i + 1 == text.size())
             m_carriageReturnHeld = true; // the line feed may come with the next text
         else if (text.at(i + 1) != u'\n')
-            put(u'\n');
+            result += u'\n';
     }
     return result;
 }
@@ -83,7 +72,6 @@ void COutputEdit::ClearText()
 {
     m_limit = kTextLimit;
     m_carriageReturnHeld = false;
-    m_lineLength = 0;
     clear();
 }
 

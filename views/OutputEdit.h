@@ -14,16 +14,12 @@ class COutputEdit final : public QPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr qsizetype kTextLimit = 800000;
-    // A longer line (a long run of progress dots) goes on in a new line: the
-    // time to lay out a line grows with its length, and each append lays out
-    // the last line again.
-    static constexpr qsizetype kMaxLineLength = 1024;
 
     explicit COutputEdit(QWidget* parent);
 
     // Puts `text` at the end, whatever is selected, and leaves the caret and
     // the view there. "\r\n" (also when split between two appends) and a lone
-    // "\r" break the line, and so does reaching kMaxLineLength.
+    // "\r" break the line; nothing else does (a long line wraps on screen).
     void AppendAtEnd(const QString& text);
     // Empties the text and sets the limit again.
     void ClearText();
@@ -43,7 +39,6 @@ private:
 
     qsizetype m_limit = kTextLimit;
     bool m_carriageReturnHeld = false;
-    qsizetype m_lineLength = 0; // of the last line
 };
 
 } // namespace views

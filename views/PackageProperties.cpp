@@ -14,7 +14,6 @@ namespace views {
 namespace {
 
 constexpr std::u16string_view kRangeSeparator = u" - ";
-constexpr std::u16string_view kPackageExtension = u".pcg";
 
 // The first hyphen that is not between double quotes, or npos.
 std::size_t UnquotedHyphen(std::u16string_view text)
@@ -129,9 +128,22 @@ bool WritePackageProperties(PackagePropertyValues& values, model::CProject& proj
 std::u16string WithPackageExtension(std::u16string_view name)
 {
     const std::size_t tail = std::min<std::size_t>(name.size(), kPackageExtension.size());
-    if (platform::ToLower(name.substr(name.size() - tail)) == kPackageExtension)
-        return std::u16string(name);
-    return std::u16string(name) + std::u16string(kPackageExtension);
+    const bool hasExtension = platform::ToLower(name.substr(name.size() - tail)) == kPackageExtension;
+    const std::u16string_view extension = hasExtension ? name.substr(name.size() - tail) : kPackageExtension;
+    if (hasExtension)
+        name.remove_suffix(tail);
+    // Cut to the field, the name would lose its extension instead.
+    const std::size_t room = kPackageFileMaxLength - extension.size();
+    return std::u16string(name.substr(0, room)) + std::u16string(extension);
+}
+
+std::optional<unsigned> PackageFileNameProblem(std::u16string_view name)
+{
+    if (platform::TrimBlanks(name).empty())
+        return res::IDS_VALUE_REQUIRED;
+    if (!model::IsBareFileName(name))
+        return res::IDS_PACKAGE_FILE_HAS_FOLDER;
+    return std::nullopt;
 }
 
 std::u16string ShowVersionRange(std::u16string_view stored)
@@ -162,7 +174,8 @@ std::u16string JoinVersionRange(std::u16string_view minimum, std::u16string_view
 
 bool IsAcceptedVersionPart(std::u16string_view text)
 {
-    return platform::ParseDecimal(text) > 0;
+    text = platform::TrimBlanks(text);
+    return platform::ParseDecimal(text) > 0 && std::none_of(text.begin(), text.end(), platform::IsBlank);
 }
 
 void KeepVersionOrder(std::u16string& minimum, std::u16string& maximum, VersionPart changed)

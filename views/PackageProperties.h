@@ -6,6 +6,7 @@
 #include "model/Project.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,8 +32,12 @@ struct PackagePropertyValues {
 
 inline constexpr std::int64_t kMinimumTimeout = 10;
 inline constexpr std::int64_t kMaximumTimeout = 300;
-// The package file name leaves room for ".pcg" in its field.
-inline constexpr int kPackageFileTypingLimit = 126;
+inline constexpr std::u16string_view kPackageExtension = u".pcg";
+// The longest package file name the project can store.
+inline constexpr std::size_t kPackageFileMaxLength = decltype(model::CProject::File)::kMaxLength;
+// What may be typed as the package file name: ".pcg" appended to it still
+// fits the field.
+inline constexpr int kPackageFileTypingLimit = static_cast<int>(kPackageFileMaxLength - kPackageExtension.size());
 // The largest extra space whose bytes fit the 32-bit ExtraSize.
 inline constexpr double kMaximumExtraSpaceKb = 4194303.0;
 
@@ -44,8 +49,12 @@ PackagePropertyValues ReadPackageProperties(const model::CProject& project);
 // caller shows the range message and the corrected value.
 bool WritePackageProperties(PackagePropertyValues& values, model::CProject& project);
 
-// Appends ".pcg" unless the name already ends with it in any letter case.
+// Appends ".pcg" unless the name already ends with it in any letter case; a
+// name too long for the field with it is shortened before its extension.
 std::u16string WithPackageExtension(std::u16string_view name);
+// Why a committed package file name is refused (a message of the string
+// table), or nothing: it must not be blank and must name no folder.
+std::optional<unsigned> PackageFileNameProblem(std::u16string_view name);
 
 // The stored range ("4.20-5.10") as the grid shows it ("4.20 - 5.10").
 std::u16string ShowVersionRange(std::u16string_view stored);
@@ -53,7 +62,8 @@ std::u16string ShowVersionRange(std::u16string_view stored);
 // trimmed and loses one leading and one trailing double quote.
 std::pair<std::u16string, std::u16string> SplitVersionRange(std::u16string_view text);
 std::u16string JoinVersionRange(std::u16string_view minimum, std::u16string_view maximum);
-// A version part is accepted when it starts with a positive whole number.
+// A version part is accepted when it starts with a positive whole number and
+// holds no blank: the stored range loses its blanks, so "4 2" would become 42.
 bool IsAcceptedVersionPart(std::u16string_view text);
 
 // After `changed` took a new accepted value: when the minimum lies above the

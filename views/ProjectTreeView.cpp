@@ -26,9 +26,7 @@ class CEntryItem final : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
 
-    CEntryItem(QTreeWidgetItem* folder, app::Position position) : QTreeWidgetItem(folder, kType), m_position(position)
-    {
-    }
+    explicit CEntryItem(app::Position position) : QTreeWidgetItem(kType), m_position(position) {}
     app::Position Position() const { return m_position; }
 
 private:
@@ -72,13 +70,26 @@ public:
         m_tree.clear();
         if (!m_document.HasProject())
             return;
-        m_root = new QTreeWidgetItem(&m_tree, {dialogs::ToQString(m_document.Project().Name.str())});
-        m_root->setIcon(0, ProjectItemIcon(ProjectImage::Project, ProjectImage::Project));
+        // The whole tree is made before it enters the view, which then takes
+        // it in one piece: item by item, each insertion would lay out every
+        // row again, and a project of many entries would take minutes.
+        auto* root = new QTreeWidgetItem({dialogs::ToQString(m_document.Project().Name.str())});
+        root->setIcon(0, ProjectItemIcon(ProjectImage::Project, ProjectImage::Project));
+        QList<QTreeWidgetItem*> files;
+        QList<QTreeWidgetItem*> scripts;
+        const auto& entries = m_document.Project().Files;
+        for (auto position = entries.cbegin(); position != entries.cend(); ++position)
+            (IsScript(*position) ? scripts : files).append(MakeEntryItem(*position, position));
+        if (!files.isEmpty())
+            MakeFolder(root, false)->addChildren(files);
+        if (!scripts.isEmpty())
+            MakeFolder(root, true)->addChildren(scripts);
+        m_tree.addTopLevelItem(root);
+        m_root = root;
         ApplyRootFont();
-        const auto& files = m_document.Project().Files;
-        for (auto position = files.cbegin(); position != files.cend(); ++position)
-            AddEntry(*position, position);
-        m_root->setExpanded(true);
+        for (QTreeWidgetItem* item : {m_root, m_files, m_scripts})
+            if (item)
+                item->setExpanded(true);
     }
 
     void AddEntry(const model::FILELIST& entry, app::Position position)
@@ -86,12 +97,29 @@ public:
         if (!m_root)
             return;
         QTreeWidgetItem* folder = FolderFor(IsScript(entry));
-        auto* item = new CEntryItem(folder, position);
-        item->setText(0, EntryText(entry));
-        item->setIcon(0, IsScript(entry) ? ProjectItemIcon(ProjectImage::Script, ProjectImage::ScriptSelected)
-                                         : ProjectItemIcon(ProjectImage::Document, ProjectImage::DocumentSelected));
-        m_items[&*position] = item;
+        folder->addChild(MakeEntryItem(entry, position));
         folder->setExpanded(true);
+    }
+
+    QTreeWidgetItem* MakeEntryItem(const model::FILELIST& entry, app::Position position)
+    {
+        auto* item = new CEntryItem(position);
+        item->setText(0, EntryText(entry));
+        item->setIcon(0, IsScript(entry) ? m_scriptIcon : m_fileIcon);
+        m_items[&*position] = item;
+        return item;
+    }
+
+    // A folder item, listed in `root` in its fixed place: "File Info" before
+    // "Scripts".
+    QTreeWidgetItem* MakeFolder(QTreeWidgetItem* root, bool scripts)
+    {
+        QTreeWidgetItem*& folder = scripts ? m_scripts : m_files;
+        const unsigned text = scripts ? res::IDS_TREE_SCRIPTS_FOLDER : res::IDS_TREE_FILES_FOLDER;
+        folder = new QTreeWidgetItem({dialogs::LoadText(text)});
+        folder->setIcon(0, m_folderIcon);
+        root->insertChild(scripts ? root->childCount() : 0, folder);
+        return folder;
     }
 
     QTreeWidgetItem* FolderFor(bool scripts)
@@ -99,10 +127,7 @@ public:
         QTreeWidgetItem*& folder = scripts ? m_scripts : m_files;
         if (folder)
             return folder;
-        const unsigned text = scripts ? res::IDS_TREE_SCRIPTS_FOLDER : res::IDS_TREE_FILES_FOLDER;
-        folder = new QTreeWidgetItem(m_root, {dialogs::LoadText(text)});
-        folder->setIcon(0, ProjectItemIcon(ProjectImage::FolderClosed, ProjectImage::FolderOpen));
-        m_root->sortChildren(0, Qt::AscendingOrder); // "File Info" before "Scripts"
+        MakeFolder(m_root, scripts);
         m_root->setExpanded(true);
         return folder;
     }
@@ -122,6 +147,22 @@ public:
         }
         for (QTreeWidgetItem* item : items)
             RemoveItem(item);
+        SelectCurrentWhenNothingIsSelected();
+    }
+
+    // Qt moves the current item on when the selected ones go, without
+    // selecting it (or leaves none when a folder went): the next Delete would
+    // then see nothing to remove while the tree shows an item to remove.
+    void SelectCurrentWhenNothingIsSelected()
+    {
+        QItemSelectionModel& selection = *m_tree.selectionModel();
+        if (selection.hasSelection())
+            return;
+        QModelIndex current = selection.currentIndex();
+        if (!current.isValid() && m_root)
+            current = m_tree.indexFromItem(m_root);
+        if (current.isValid())
+            selection.setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
     }
 
     // Deletes an entry's item, and its folder when that is left empty.
@@ -241,6 +282,10 @@ public:
     CProjectTreeView& m_tree;
     app::CCrateloomDoc& m_document;
     std::function<QMenu*(TreeMenu)> m_menuFor;
+    // One icon of each kind, shared by every item that shows it.
+    const QIcon m_fileIcon = ProjectItemIcon(ProjectImage::Document, ProjectImage::DocumentSelected);
+    const QIcon m_scriptIcon = ProjectItemIcon(ProjectImage::Script, ProjectImage::ScriptSelected);
+    const QIcon m_folderIcon = ProjectItemIcon(ProjectImage::FolderClosed, ProjectImage::FolderOpen);
     QTreeWidgetItem* m_root = nullptr;
     QTreeWidgetItem* m_files = nullptr;
     QTreeWidgetItem* m_scripts = nullptr;
@@ -264,6 +309,7 @@ CProjectTreeView::CProjectTreeView(app::CCrateloomDoc& document, std::function<Q
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setIconSize(QSize(16, 16));
+    setUniformRowHeights(true); // a project of many entries is laid out without measuring each row
     setAccessibleName(dialogs::LoadText(res::IDS_TREE_NAME));
     ApplyAppearance();
     m_impl->Rebuild();

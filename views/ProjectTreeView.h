@@ -34,8 +34,8 @@ public:
     // Re-reads the "Project" appearance settings.
     void ApplyAppearance();
 
-    // Command enabling: Delete wants a current item that is an entry; File
-    // Properties and Edit Script want exactly one selected entry.
+    // Enter opens the current item when it is an entry; File Properties and
+    // Edit Script want exactly one selected entry.
     bool CurrentIsEntry() const;
     bool SingleEntrySelected() const;
 

@@ -4,6 +4,7 @@
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "views/PackageProperties.h"
 #include "views/PropertyGridDelegate.h"
 #include "views/PropertyGridModel.h"
@@ -75,6 +76,14 @@ QString YesNoText(bool yes)
 bool IsYes(const QString& text)
 {
     return text == LoadText(res::IDS_TRUE);
+}
+
+// The items behind the fields the project file reader insists on (an
+// incomplete project does not open again): an empty value is refused. The
+// version parts refuse it by their own rule.
+bool NeedsAValue(int id)
+{
+    return id == ItemPackageFile || id == ItemBuildDirectory || id == ItemProcessor || id == ItemPlatform;
 }
 
 QString KilobytesText(double kilobytes)
@@ -177,6 +186,11 @@ void CPropertiesView::ApplyAppearance()
 
 void CPropertiesView::OnValueEdited(int id, const QString& text)
 {
+    if (const std::optional<QString> refusal = RefusalOf(id, text)) {
+        // The item keeps its value; nothing reaches the document.
+        ShowLater(*refusal, dialogs::MessageIcon::Error);
+        return;
+    }
     switch (id) {
     case ItemPackageFile: m_model->SetValue(id, ToQString(WithPackageExtension(ToU16(text)))); break;
     case ItemCheckDeviceMemory:
@@ -199,6 +213,23 @@ void CPropertiesView::OnValueEdited(int id, const QString& text)
     default: m_model->SetValue(id, text); break;
     }
     WriteBack();
+}
+
+std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) const
+{
+    if (id == ItemPackageFile) {
+        if (const std::optional<unsigned> problem = PackageFileNameProblem(ToU16(text)))
+            return ToQString(res::FormatString(*problem, ToU16(Caption(id))));
+        return std::nullopt;
+    }
+    if (NeedsAValue(id) && platform::TrimBlanks(ToU16(text)).empty())
+        return ToQString(res::FormatString(res::IDS_VALUE_REQUIRED, ToU16(Caption(id))));
+    return std::nullopt;
+}
+
+QString CPropertiesView::Caption(int id) const
+{
+    return m_model->ValueIndex(id).siblingAtColumn(0).data().toString();
 }
 
 bool CPropertiesView::ApplyVersionPart(int id, const QString& text)

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QModelIndex;
 
@@ -60,6 +62,9 @@ public:
 private:
     void Fill();
     void OnValueEdited(int id, const QString& text);
+    // Why `text` cannot be committed to item `id`, or nothing.
+    std::optional<QString> RefusalOf(int id, const QString& text) const;
+    QString Caption(int id) const;
     // False when a version part was refused and nothing is to be written.
     bool ApplyVersionPart(int id, const QString& text);
     void WriteBack();

@@ -55,6 +55,7 @@ ScriptContent DecodeUtf16(std::string_view bytes)
     if (bytes.size() % 2 != 0 || HasBrokenSurrogate(raw))
         content.status = ScriptReadStatus::InvalidText;
     content.text = JoinScriptLines(raw);
+    content.finalLineBreak = EndsWithLineBreak(raw);
     return content;
 }
 
@@ -71,6 +72,7 @@ ScriptContent DecodeAnsi(std::string_view bytes)
     if (platform::ToAnsi(raw, &lossy) != bytes || lossy)
         content.status = ScriptReadStatus::InvalidText;
     content.text = JoinScriptLines(raw);
+    content.finalLineBreak = EndsWithLineBreak(raw);
     return content;
 }
 
@@ -130,6 +132,11 @@ std::u16string JoinScriptLines(std::u16string_view raw)
         first = false;
     }
     return text;
+}
+
+bool EndsWithLineBreak(std::u16string_view raw)
+{
+    return !raw.empty() && (raw.back() == u'\n' || raw.back() == u'\r');
 }
 
 ScriptContent ReadScriptFile(const fs::path& path)

@@ -29,6 +29,9 @@ struct ScriptContent {
     ScriptReadStatus status = ScriptReadStatus::Missing;
     ScriptEncoding encoding = ScriptEncoding::Ansi;
     std::u16string text; // lines joined with CR LF, no line break after the last
+    // The file ended with a line break, which `text` leaves out; a save puts
+    // it back, so an edit changes only what the user changed.
+    bool finalLineBreak = false;
 };
 
 ScriptContent ReadScriptFile(const std::filesystem::path& path);
@@ -36,6 +39,8 @@ ScriptContent ReadScriptFile(const std::filesystem::path& path);
 // Splits at line feeds, drops a trailing CR LF, CR or LF of each line and
 // joins the lines with CR LF.
 std::u16string JoinScriptLines(std::u16string_view raw);
+// True when the last line of `raw` ends with a line break (LF, CR LF or CR).
+bool EndsWithLineBreak(std::u16string_view raw);
 
 // The bytes of `text` in `encoding`; in the ANSI code page a character it
 // cannot hold is written as '#'.

@@ -33,11 +33,13 @@ QString ToEditorText(std::u16string_view fileText)
     return text;
 }
 
-std::u16string ToFileText(const QTextDocument& document)
+std::u16string ToFileText(const QTextDocument& document, bool finalLineBreak)
 {
     // The raw text: the plain-text form would turn no-break spaces into spaces.
     QString text = document.toRawText();
     text.replace(QChar(kParagraph), QStringLiteral("\r\n"));
+    if (finalLineBreak)
+        text += QStringLiteral("\r\n");
     return text.toStdU16String();
 }
 
@@ -107,6 +109,7 @@ void CScriptView::Load()
     case ScriptReadStatus::Read:
         m_edit->setPlainText(ToEditorText(content.text));
         m_edit->document()->setModified(false);
+        m_finalLineBreak = content.finalLineBreak;
         return;
     case ScriptReadStatus::Missing: LoadMissingFile(); return;
     case ScriptReadStatus::InvalidText:
@@ -162,7 +165,8 @@ QString CScriptView::Title() const
 
 bool CScriptView::WriteScript(bool utf16Allowed)
 {
-    m_lastWriteFailed = !WriteScriptFile(ScriptPath(), ToFileText(*m_edit->document()), utf16Allowed);
+    m_lastWriteFailed =
+        !WriteScriptFile(ScriptPath(), ToFileText(*m_edit->document(), m_finalLineBreak), utf16Allowed);
     if (m_lastWriteFailed)
         dialogs::ShowMessage(this, ToQString(res::FormatString(res::IDS_SCRIPT_WRITE_FAILED, m_source)),
                              dialogs::MessageIcon::Error);
@@ -171,7 +175,9 @@ bool CScriptView::WriteScript(bool utf16Allowed)
 
 bool CScriptView::Commit()
 {
-    if (m_locked)
+    // An unchanged script stays as it is on disk: it may be a file outside
+    // the project, and rewriting it could still change its bytes.
+    if (m_locked || !IsModified())
         return true;
     return WriteScript(m_projectType == 0);
 }

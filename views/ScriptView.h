@@ -1,7 +1,8 @@
 #pragma once
 // The text editor of one install or uninstall script. The text lives in the
 // script file only; the project names the file. The editor reads it when it
-// opens and writes it when the project is saved or when asked on closing.
+// opens and writes it, when its text changed, on the project's save or when
+// asked on closing.
 
 #include "app/DocumentObserver.h"
 #include "views/EntryEditor.h"
@@ -22,7 +23,7 @@ public:
     bool IsModified() const override;
     bool QueryClose() override;
     QString Title() const override;
-    // The project's save: writes the script, changed or not.
+    // The project's save: writes the script when its text changed.
     bool Commit() override;
     // HINT_SAVED: the text counts as saved.
     void OnUpdate(app::Hint hint, const app::HintObject& object) override;
@@ -54,6 +55,8 @@ private:
     bool m_reported = false;
     bool m_locked = false;
     bool m_lastWriteFailed = false;
+    // The file ended with a line break, which the editor does not show.
+    bool m_finalLineBreak = false;
 };
 
 } // namespace views

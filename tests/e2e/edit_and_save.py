@@ -106,7 +106,8 @@ def add_script_line(app, script):
     if not data.startswith(UTF16_MARKER):
         fail("the script lost its UTF-16 marker")
     text = data[2:].decode("utf-16-le")
-    if not text.endswith("\r\necho e2e"):
+    # The example script ends with a line break, and keeps it.
+    if not text.endswith("\r\necho e2e\r\n"):
         fail("unexpected script text: %r" % text[-60:])
 
 

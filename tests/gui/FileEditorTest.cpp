@@ -279,6 +279,47 @@ TEST_F(FileEditorTest, AVanishedSourceIsRefusedAndTheEntryKept)
     EXPECT_TRUE(view.IsModified());
 }
 
+struct UnsavedWindowCase {
+    const char* name;
+    bool projectWritable;
+    const char* message; // %1 the project file, %2 the entry's source
+};
+
+class FileEditorUnsavedTest : public FileEditorTest, public ::testing::WithParamInterface<UnsavedWindowCase> {};
+
+TEST_P(FileEditorUnsavedTest, TheProjectSaveTellsWhichEntryWasNotSavedAndWhetherTheFileWas)
+{
+    AddFile("gone.txt");
+    CFilePropertiesView& view = Open();
+    fs::remove(folder / "gone.txt");
+    TypeDestination(view, QStringLiteral("\\Elsewhere\\"));
+    model::CProject changed = document.Project();
+    changed.VendorName = std::u16string_view(u"Tarvik");
+    document.SetProperties(changed);
+    if (!GetParam().projectWritable) {
+        fs::remove(projectPath);
+        fs::create_directory(projectPath); // nothing can be written there
+    }
+
+    EXPECT_FALSE(document.Save());
+    EXPECT_TRUE(document.IsModified());
+    const QString expected = QString::fromUtf8(GetParam().message)
+                                 .arg(QString::fromStdString(projectPath.string()),
+                                      QString::fromStdU16String(Entry(0)->Src.str()));
+    EXPECT_EQ(QString::fromStdU16String(document.SaveFailureText()), expected);
+    if (GetParam().projectWritable) {
+        EXPECT_EQ(SavedProject().VendorName, std::u16string_view(u"Tarvik"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, FileEditorUnsavedTest,
+    ::testing::Values(UnsavedWindowCase{"ProjectWritten", true,
+                                        "The project file %1 was saved, but the changes to %2 were not."},
+                      UnsavedWindowCase{"ProjectNotWritten", false,
+                                        "Error saving project file %1. The changes to %2 were not saved either."}),
+    [](const ::testing::TestParamInfo<UnsavedWindowCase>& info) { return std::string(info.param.name); });
+
 TEST_F(FileEditorTest, DestinationsLongerThanTheirFieldAreRefused)
 {
     AddFile("a.txt");

@@ -3,6 +3,7 @@
 // program's own sandbox.
 
 #include "AccessibleNames.h"
+#include "app/DocumentObserver.h"
 #include "app/EntryViews.h"
 #include "app/gui/Workspace.h"
 #include "dialogs/HelpTopic.h"
@@ -31,6 +32,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
@@ -45,6 +49,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 using views::Pane;
@@ -171,6 +176,71 @@ TEST_F(MainWindowTest, EntryCommandsFollowTheTreeSelection)
         EXPECT_EQ(Enabled(*workspace, views::ID_DELETE), c.deleteEnabled) << c.what;
         EXPECT_EQ(Enabled(*workspace, views::ID_FILE_PROPERTIES), c.propertiesEnabled) << c.what;
         EXPECT_EQ(Enabled(*workspace, views::ID_EDIT_SCRIPT), c.propertiesEnabled) << c.what;
+    }
+}
+
+// Opens the tree's context menu from the keyboard and picks its Delete; false
+// when no menu came or its Delete was greyed.
+bool DeleteFromTheContextMenu(views::CMainWindow& window)
+{
+    bool picked = false;
+    std::vector<QMetaObject::Connection> connections;
+    for (QMenu* menu : window.findChildren<QMenu*>())
+        connections.push_back(QObject::connect(menu, &QMenu::aboutToShow, menu, [&window, &picked, menu] {
+            // The pick waits for the menu's own event loop, as a click would.
+            QMetaObject::invokeMethod(
+                menu,
+                [&window, &picked, menu] {
+                    QAction* remove = window.Action(views::ID_DELETE);
+                    if (menu->actions().contains(remove) && remove->isEnabled()) {
+                        picked = true;
+                        remove->trigger();
+                    }
+                    menu->close();
+                },
+                Qt::QueuedConnection);
+        }));
+    QTreeWidget& tree = window.ProjectTree();
+    const QPoint at = tree.visualItemRect(tree.currentItem()).center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, tree.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree.viewport(), &event);
+    for (const QMetaObject::Connection& connection : connections)
+        QObject::disconnect(connection);
+    return picked;
+}
+
+TEST_F(MainWindowTest, DeleteGoesOnWithTheItemThatBecomesCurrent)
+{
+    struct Way {
+        const char* name;
+        std::function<bool(views::CMainWindow&)> deleteNow;
+    };
+    const Way ways[] = {
+        {"the Delete key",
+         [](views::CMainWindow& window) {
+             QTest::keyClick(&window.ProjectTree(), Qt::Key_Delete);
+             return true;
+         }},
+        {"the context menu", &DeleteFromTheContextMenu},
+    };
+    for (const Way& way : ways) {
+        auto workspace = ShownWorkspace();
+        views::CMainWindow& window = workspace->Window();
+        ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+        QTreeWidget& tree = window.ProjectTree();
+        ASSERT_GT(tree.topLevelItemCount(), 0);
+        QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
+        ASSERT_GE(files->childCount(), 3);
+        tree.setCurrentItem(files->child(0));
+        const std::size_t before = workspace->Document().Project().Files.size();
+        for (std::size_t removed = 1; removed <= 3; ++removed) {
+            ASSERT_TRUE(Enabled(*workspace, views::ID_DELETE)) << way.name << ", delete " << removed;
+            ASSERT_TRUE(way.deleteNow(window)) << way.name << ", delete " << removed;
+            EXPECT_EQ(workspace->Document().Project().Files.size(), before - removed) << way.name;
+            ASSERT_NE(tree.currentItem(), nullptr) << way.name;
+            EXPECT_TRUE(tree.currentItem()->isSelected()) << way.name << ", delete " << removed;
+        }
+        workspace->Document().Close();
     }
 }
 
@@ -410,10 +480,37 @@ TEST_F(MainWindowTest, AFileThatIsNoProjectLeavesAnEmptyUsableWorkspace)
     EXPECT_TRUE(Enabled(*workspace, views::ID_FILE_OPEN));
     EXPECT_FALSE(Enabled(*workspace, views::ID_BUILD_PACKAGE));
     EXPECT_EQ(window.RecentProjects().size(), 1) << "the broken file is not remembered";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor ends with a failed open too";
 
     // The workspace goes on: the good project opens again.
     EXPECT_TRUE(window.OpenProject(good));
     EXPECT_TRUE(Enabled(*workspace, views::ID_BUILD_PACKAGE));
+}
+
+// Notes the cursor the user sees at the moment the views are told of a new
+// project, which is when the tree is filled.
+class CCursorWitness final : public app::IDocumentObserver {
+public:
+    std::vector<Qt::CursorShape> seen;
+    void OnUpdate(app::Hint hint, const app::HintObject&) override
+    {
+        if (hint != app::HINT_RELOAD)
+            return;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+    }
+};
+
+TEST_F(MainWindowTest, OpeningAProjectShowsTheBusyCursorWhileTheViewsFillThemselves)
+{
+    auto workspace = ShownWorkspace();
+    CCursorWitness witness;
+    workspace->Document().AddObserver(witness);
+    EXPECT_TRUE(workspace->Window().OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    workspace->Document().RemoveObserver(witness);
+    ASSERT_FALSE(witness.seen.empty());
+    EXPECT_EQ(witness.seen.back(), Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainWindowTest, OpenWithTheChooserAndTheRecentList)

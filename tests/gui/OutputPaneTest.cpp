@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,19 +153,29 @@ TEST_F(OutputPaneTest, KeepsTheNewestTextWithinTheLimit)
     EXPECT_TRUE(text.endsWith(u"\nPackage built successfully!"));
 }
 
-TEST_F(OutputPaneTest, VeryLongLinesGoOnInNewLines)
+TEST_F(OutputPaneTest, ALongLineStaysOneLineInTheTextAndInACopyAndWrapsOnScreen)
 {
     const std::u16string dots(2500, u'.');
     Append(u"\r\nAdding file big.bin");
-    Append(dots);
+    for (int i = 0; i < 5; ++i) {
+        Append(dots);
+        ProcessPosted();
+    }
     Append(u"\r\nDone");
     ProcessPosted();
-    const QStringList lines = pane.Text().split(u'\n');
-    ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[1], u"Adding file big.bin" + QString(1024 - 19, u'.'));
-    EXPECT_EQ(lines[2], QString(1024, u'.'));
-    EXPECT_EQ(lines[3], QString(2500 - 1005 - 1024, u'.'));
-    EXPECT_EQ(lines[4], u"Done");
+    const QString line = u"Adding file big.bin" + QString(5 * 2500, u'.');
+    EXPECT_EQ(pane.Text(), u"\n" + line + u"\nDone");
+
+    edit->selectAll();
+    edit->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), u"\n" + line + u"\nDone");
+
+    // On screen the line is broken into rows of the pane's width.
+    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const QTextBlock block = edit->document()->findBlockByNumber(1);
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_GT(block.layout()->lineCount(), 1);
 }
 
 TEST_F(OutputPaneTest, CopyIsTheOnlyCommandAndPasteChangesNothing)

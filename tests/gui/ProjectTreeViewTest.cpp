@@ -257,6 +257,25 @@ TEST_F(ProjectTreeTest, DeleteKeyRemovesSelectedEntriesWithoutAskingAndNeverFixe
     EXPECT_TRUE(ui.messages.empty());
 }
 
+TEST_F(ProjectTreeTest, AfterADeleteTheNewCurrentItemIsSelectedSoTheNextDeleteRemovesIt)
+{
+    AddFile("a.txt");
+    AddFile("b.txt");
+    AddScript(model::KIND_PRE_INSTALL);
+    Click(QStringLiteral("Demo/File Info/a.txt"));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[b.txt],Scripts[Pre-Install]]");
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b.txt")}));
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_TRUE(tree->currentItem()->isSelected());
+
+    // The Files folder goes with its last entry: the root takes over.
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[Scripts[Pre-Install]]");
+    EXPECT_EQ(tree->currentItem(), Item(QStringLiteral("Demo")));
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("Demo")}));
+}
+
 TEST_F(ProjectTreeTest, ContextMenuDependsOnTheCurrentItem)
 {
     AddFile("a.txt");

@@ -203,8 +203,78 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"MaximumZero", ItemMaximumVersion, 30, u"0", u"6.0", u"Invalid version number."},
         RefusedCase{"MinimumFraction", ItemMinimumVersion, 30, u"0.5", u"5.0", u"Invalid version number."},
         RefusedCase{"MinimumWord", ItemMinimumVersion, 30, u"abc", u"5.0", u"Invalid version number."},
-        RefusedCase{"MaximumEmpty", ItemMaximumVersion, 30, u"", u"6.0", u"Invalid version number."}),
+        RefusedCase{"MaximumEmpty", ItemMaximumVersion, 30, u"", u"6.0", u"Invalid version number."},
+        RefusedCase{"MinimumWithASpaceInside", ItemMinimumVersion, 30, u"4 2", u"5.0", u"Invalid version number."},
+        RefusedCase{"MaximumWithATabInside", ItemMaximumVersion, 30, u"7\t1", u"6.0", u"Invalid version number."}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+struct KeptCase {
+    const char* name;
+    int item;
+    const char16_t* committed;
+    const char16_t* message;
+};
+
+class PropertiesKeptTest : public PropertiesViewTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(PropertiesKeptTest, ARefusedValueLeavesTheItemAndTheProjectAsTheyWere)
+{
+    Open();
+    const KeptCase& c = GetParam();
+    const QString before = Shown(c.item);
+    const model::CProject stored = Stored();
+    Commit(c.item, QString::fromUtf16(c.committed));
+    EXPECT_EQ(Shown(c.item), before);
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(Stored().File, stored.File.str());
+    EXPECT_EQ(Stored().WrapDir, stored.WrapDir.str());
+    EXPECT_EQ(Stored().Processor, stored.Processor.str());
+    EXPECT_EQ(Stored().Platform, stored.Platform.str());
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_EQ(answers.Messages()[0], QString::fromUtf16(c.message));
+    EXPECT_EQ(answers.Icons()[0], dialogs::MessageIcon::Error);
+}
+
+constexpr const char16_t* kFolderInName = u"The package file name cannot contain a folder or a drive.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, PropertiesKeptTest,
+    ::testing::Values(
+        KeptCase{"EmptyBuildDirectory", ItemBuildDirectory, u"", u"Build Directory cannot be left empty."},
+        KeptCase{"BlankBuildDirectory", ItemBuildDirectory, u"   ", u"Build Directory cannot be left empty."},
+        KeptCase{"EmptyPackageFile", ItemPackageFile, u"", u"Package File Name cannot be left empty."},
+        KeptCase{"EmptyProcessor", ItemProcessor, u"", u"Processor cannot be left empty."},
+        KeptCase{"EmptyPlatform", ItemPlatform, u"", u"Platform cannot be left empty."},
+        KeptCase{"NameClimbingOut", ItemPackageFile, u"../escaped", kFolderInName},
+        KeptCase{"NameWithSlash", ItemPackageFile, u"a/b", kFolderInName},
+        KeptCase{"NameWithBackslash", ItemPackageFile, u"a\\b", kFolderInName},
+        KeptCase{"NameWithDrive", ItemPackageFile, u"c:x", kFolderInName},
+        KeptCase{"NameOfTheParentFolder", ItemPackageFile, u"..", kFolderInName}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PropertiesViewTest, AProjectWhoseBuildDirectoryWasRefusedEmptyOpensAgain)
+{
+    Open();
+    Commit(ItemBuildDirectory, QString());
+    Commit(ItemComment, QStringLiteral("saved"));
+    ASSERT_TRUE(document.Save());
+    view.reset();
+    document.Close();
+    EXPECT_TRUE(document.Open(platform::FromFsPath(projectPath)));
+    EXPECT_EQ(Stored().CommentStr, std::u16string_view(u"saved"));
+}
+
+TEST_F(PropertiesViewTest, ATypedNameAtTheLimitStillEndsWithTheExtension)
+{
+    Open();
+    EXPECT_EQ(Type(ItemPackageFile, QString(130, QLatin1Char('n'))), QString(125, QLatin1Char('n')));
+    view->CommitEdit();
+    EXPECT_EQ(Stored().File, QString(125, QLatin1Char('n')).toStdU16String() + u".pcg");
+
+    // A longer name from anywhere else loses characters before its extension.
+    Commit(ItemPackageFile, QString(200, QLatin1Char('m')) + QStringLiteral(".PCG"));
+    EXPECT_EQ(Stored().File, QString(125, QLatin1Char('m')).toStdU16String() + u".PCG");
+}
 
 TEST_F(PropertiesViewTest, RefusedVersionLeavesTheDocumentUnmodified)
 {
@@ -232,8 +302,8 @@ TEST_P(PropertiesTypingTest, TheEditorRefusesWhatCannotBeStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Items, PropertiesTypingTest,
-    ::testing::Values(TypingCase{"NameCutAt126", ItemPackageFile, QString(130, QLatin1Char('n')),
-                                 QString(126, QLatin1Char('n'))},
+    ::testing::Values(TypingCase{"NameLeavesRoomForTheExtension", ItemPackageFile, QString(130, QLatin1Char('n')),
+                                 QString(125, QLatin1Char('n'))},
                       TypingCase{"CommentFitsItsField", ItemComment, QString(300, QLatin1Char('c')),
                                  QString(259, QLatin1Char('c'))},
                       TypingCase{"VendorFitsItsField", ItemVendor, QString(200, QLatin1Char('v')),

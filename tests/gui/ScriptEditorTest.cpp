@@ -42,6 +42,7 @@ struct ReadCase {
     ScriptReadStatus status;
     ScriptEncoding encoding;
     std::u16string text;
+    bool finalLineBreak = false;
 };
 
 class ScriptReadTest : public ::testing::TestWithParam<ReadCase> {};
@@ -55,6 +56,7 @@ TEST_P(ScriptReadTest, DetectsTheEncodingAndJoinsTheLines)
     if (content.status == ScriptReadStatus::Read) {
         EXPECT_EQ(content.encoding, GetParam().encoding);
         EXPECT_EQ(content.text, GetParam().text);
+        EXPECT_EQ(content.finalLineBreak, GetParam().finalLineBreak);
     }
 }
 
@@ -62,14 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ScriptReadTest,
     ::testing::Values(
         ReadCase{"Utf16WindowsLines", kMarker + Utf16(u"set a\r\nrun b\r\n"), ScriptReadStatus::Read,
-                 ScriptEncoding::Utf16, u"set a\r\nrun b"},
+                 ScriptEncoding::Utf16, u"set a\r\nrun b", true},
         ReadCase{"Utf16Accents", kMarker + Utf16(u"caf\u00E9"), ScriptReadStatus::Read, ScriptEncoding::Utf16,
                  u"caf\u00E9"},
         ReadCase{"AnsiCodePageLetters", "caf\xE9\r\nna\xEFve", ScriptReadStatus::Read, ScriptEncoding::Ansi,
                  u"caf\u00E9\r\nna\u00EFve"},
-        ReadCase{"UnixLines", "a\nb\n", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\nb"},
-        ReadCase{"OnlyOneTrailingBreakGoes", "a\n\n", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\n"},
-        ReadCase{"TrailingCarriageReturn", "a\r", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a"},
+        ReadCase{"UnixLines", "a\nb\n", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\nb", true},
+        ReadCase{"OnlyOneTrailingBreakGoes", "a\n\n", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\n", true},
+        ReadCase{"TrailingCarriageReturn", "a\r", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a", true},
+        ReadCase{"NoTrailingBreak", "a\r\nb", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\nb"},
         ReadCase{"Empty", "", ScriptReadStatus::Read, ScriptEncoding::Ansi, u""},
         ReadCase{"MarkerOnly", kMarker, ScriptReadStatus::Read, ScriptEncoding::Utf16, u""},
         ReadCase{"BinaryAnsi", std::string("MZ\0\0\x90", 5), ScriptReadStatus::NotText, ScriptEncoding::Ansi, u""},
@@ -191,7 +194,7 @@ TEST_F(ScriptEditorTest, OpensAUtf16ScriptWithItsLinesAndKeepsItsMarkerFromTheCl
     EXPECT_TRUE(view.QueryClose());
     ASSERT_EQ(answers.Questions().size(), 1U);
     EXPECT_EQ(answers.Questions()[0], QStringLiteral("Save changes to Post-Install?"));
-    EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16(u"set a\r\nrun b\r\necho done"));
+    EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16(u"set a\r\nrun b\r\necho done\r\n"));
 }
 
 TEST_F(ScriptEditorTest, AnsweringNoDropsTheChanges)
@@ -229,15 +232,49 @@ TEST_F(ScriptEditorTest, AMissingFileOpensWithTheHeaderAndCountsAsAChange)
     EXPECT_FALSE(view.IsModified());
 }
 
-TEST_F(ScriptEditorTest, TheProjectSaveRewritesAnUnchangedScript)
+TEST_F(ScriptEditorTest, TheProjectSaveLeavesAnUnchangedScriptOutsideTheProjectAlone)
 {
-    WriteFile(scriptPath, "rem one\n");
+    // A script chosen with Browse may lie anywhere; the user's file is not
+    // touched by a save that has nothing of its to write.
+    const fs::path elsewhere = testsupport::MakeTempFolder("elsewhere") / "shared.cmd";
+    project.Files.front() = model::MakeScriptEntry(platform::FromFsPath(elsewhere), model::KIND_POST_INSTALL);
+    WriteFile(elsewhere, "rem one\n");
     CScriptView& view = Open();
-    WriteFile(scriptPath, "changed behind the editor's back");
+    const auto written = fs::last_write_time(elsewhere);
+    WriteFile(elsewhere, "changed behind the editor's back");
+    fs::last_write_time(elsewhere, written);
     ASSERT_TRUE(document.Save());
-    EXPECT_EQ(ReadFile(scriptPath), "rem one"); // the trailing break is not kept
+    EXPECT_EQ(ReadFile(elsewhere), "changed behind the editor's back");
+    EXPECT_EQ(fs::last_write_time(elsewhere), written);
     EXPECT_FALSE(view.IsModified());
 }
+
+struct FinalBreakCase {
+    const char* name;
+    std::string before;
+    std::string after; // once a line "rem two" is typed at the end and the project saved
+};
+
+class ScriptFinalBreakTest : public ScriptEditorTest, public ::testing::WithParamInterface<FinalBreakCase> {};
+
+TEST_P(ScriptFinalBreakTest, AnEditedScriptKeepsItsFinalLineBreakAsItWasRead)
+{
+    WriteFile(scriptPath, GetParam().before);
+    CScriptView& view = Open();
+    TypeLine(view, QStringLiteral("rem two"));
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(ReadFile(scriptPath), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScriptFinalBreakTest,
+                         ::testing::Values(FinalBreakCase{"WindowsBreak", "rem one\r\n", "rem one\r\nrem two\r\n"},
+                                           FinalBreakCase{"UnixBreak", "rem one\n", "rem one\r\nrem two\r\n"},
+                                           FinalBreakCase{"NoBreak", "rem one", "rem one\r\nrem two"},
+                                           FinalBreakCase{"EmptyLineAtTheEnd", "rem one\r\n\r\n",
+                                                          "rem one\r\n\r\nrem two\r\n"}),
+                         [](const ::testing::TestParamInfo<FinalBreakCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct ProjectSaveCase {
     const char* name;
@@ -251,15 +288,15 @@ TEST_P(ScriptProjectSaveTest, KeepsUtf16OnlyInAProjectWithTypeZero)
 {
     project.Type = GetParam().type;
     WriteFile(scriptPath, kMarker + Utf16(u"rem caf\u00E9"));
-    Open();
+    TypeLine(Open(), QStringLiteral("rem"));
     ASSERT_TRUE(document.Save());
     EXPECT_EQ(ReadFile(scriptPath), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ScriptProjectSaveTest,
-                         ::testing::Values(ProjectSaveCase{"TypeZero", 0, kMarker + Utf16(u"rem caf\u00E9")},
+                         ::testing::Values(ProjectSaveCase{"TypeZero", 0, kMarker + Utf16(u"rem caf\u00E9\r\nrem")},
                                            ProjectSaveCase{"NoMemoryCheck", model::PACKAGE_TYPE_NO_MEMORY_CHECK,
-                                                           "rem caf\xE9"}),
+                                                           "rem caf\xE9\r\nrem"}),
                          [](const ::testing::TestParamInfo<ProjectSaveCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -289,9 +326,9 @@ TEST_F(ScriptEditorTest, ACharacterOutsideTheCodePageIsWrittenAsHash)
 TEST_F(ScriptEditorTest, NoBreakSpacesSurviveTheEditor)
 {
     WriteFile(scriptPath, "a\xA0" "b");
-    Open();
+    TypeLine(Open(), QStringLiteral("c"));
     ASSERT_TRUE(document.Save());
-    EXPECT_EQ(ReadFile(scriptPath), "a\xA0" "b");
+    EXPECT_EQ(ReadFile(scriptPath), "a\xA0" "b\r\nc");
 }
 
 struct BadFileCase {
