@@ -6,10 +6,10 @@ set(CPACK_PACKAGE_NAME "crateloom")
 set(CPACK_PACKAGE_VENDOR "Tarvik")
 set(CPACK_PACKAGE_CONTACT "Tarvik <crateloom@tarvik.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "author and build deployment packages for managed mobile devices")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Crateloom describes a deployment package for managed mobile devices in a .vtp project\n"
-    "file and builds it into a .pcg package, from its desktop program or in batch mode\n"
-    "(crateloom -b). pcgtool inspects, checks and unpacks packages.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Crateloom describes a deployment package for managed mobile devices in a .vtp project\n"
+       "file and builds it into a .pcg package, from its desktop program or in batch mode\n"
+       "(crateloom -b). pcgtool inspects, checks and unpacks packages.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR "DEB")
