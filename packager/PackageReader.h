@@ -84,7 +84,6 @@ private:
     std::uint64_t m_fileSize = 0;
     std::vector<std::uint8_t> m_stored;
     std::u16string m_lastError;
-    unsigned m_temporaryCount = 0;
 };
 
 // The device-side variable that a chunk name may hold; extraction drops it.
