@@ -4,7 +4,10 @@
 #include "app/BatchBuild.h"
 #include "app/BatchBuildCommand.h"
 #include "app/BatchBuildProgress.h"
+#include "app/BuildRunner.h"
 #include "app/CommandLine.h"
+#include "model/Project.h"
+#include "packager/Packager.h"
 
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
@@ -169,6 +172,47 @@ TEST(BatchCommand, ATerminalShowsOneProgressLineAndLosesNoOutput)
     EXPECT_TRUE(Has(shown.err, "%  ")) << shown.err;
     EXPECT_EQ(shown.err.find('\n'), std::string::npos) << shown.err; // one line, redrawn in place
     EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << shown.err;       // and erased at the end
+}
+
+TEST(BatchCommand, TheProgressLineFollowsEntriesAndChunks)
+{
+    // Two sources of two chunks and one; the line is drawn each time a line
+    // of output is complete.
+    const fs::path folder = testsupport::MakeTempFolder("progress");
+    testsupport::WriteFile(folder / "a.bin", std::string(128'000, 'a'));
+    testsupport::WriteFile(folder / "b.bin", std::string(64'000, 'b'));
+    model::CProject project;
+    for (const char* name : {"a.bin", "b.bin"}) {
+        model::FILELIST entry;
+        entry.Src = platform::FromFsPath(folder / name);
+        project.Files.push_back(entry);
+    }
+    const fs::path terminalFile = folder / "terminal";
+    std::FILE* terminal = std::fopen(terminalFile.c_str(), "w");
+    struct Collect final : app::IOutputSink {
+        std::u16string text;
+        void Append(std::u16string_view more) override { text += more; }
+        void Clear() override {}
+    } output;
+    app::CTerminalProgress progress(&output, terminal, true);
+    progress.Expect(project);
+    const auto entry = [&](const char* name) {
+        return app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, platform::FromFsPath(folder / name));
+    };
+    progress.Append(entry("a.bin"));
+    progress.Append(u".");
+    progress.Append(u".");
+    EXPECT_EQ(output.text, u"\r\n"); // "Adding file a.bin.." is not complete yet
+    progress.Append(entry("b.bin"));
+    progress.Append(u".");
+    progress.Append(u"\r\nDone");
+    progress.Finish();
+    std::fclose(terminal);
+    EXPECT_EQ(output.text, entry("a.bin") + u".." + entry("b.bin") + u".\r\nDone");
+    const std::string drawn = testsupport::ReadFile(terminalFile);
+    EXPECT_TRUE(Has(drawn, "\r 66%  ")) << drawn; // a.bin done when b.bin begins
+    EXPECT_TRUE(Has(drawn, "\r100%  ")) << drawn;
+    EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
 }
 
 TEST(BatchCommand, ProgressLine)
