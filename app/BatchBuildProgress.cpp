@@ -57,7 +57,8 @@ std::string CTerminalProgress::Line(std::uint64_t done, std::uint64_t total, std
     const double seconds = elapsed.count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     char text[96];
-    if (rate > 0 && done < total)
+    // The first moments' rate says little about the rest: no guess before a second.
+    if (rate > 0 && done < total && seconds >= 1.0)
         std::snprintf(text, sizeof text, "%3d%%  %.1f MB/s  %s left", static_cast<int>(share * 100),
                       rate / 1e6, Clock(static_cast<double>(total - done) / rate).c_str());
     else

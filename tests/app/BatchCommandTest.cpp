@@ -229,6 +229,7 @@ TEST(BatchCommand, ProgressLine)
         {50'000'000, 100'000'000, 100s, " 50%  0.5 MB/s  1:40 left"},
         {1'000'000, 10'000'000'000, 1s, "  0%  1.0 MB/s  2:46:39 left"},
         {100, 100, 1s, "100%  0.0 MB/s"},
+        {100, 1000, 500ms, " 10%  0.0 MB/s"}, // too early to tell the time left
         {0, 0, 0s, "100%  0.0 MB/s"},
     };
     for (const Case& c : cases)
