@@ -1,44 +1,190 @@
 #include "BatchBuild.h"
 
+#include "app/BuildRunner.h"
 #include "app/CrateloomDoc.h"
 #include "app/UserInterface.h"
+#include "packager/ChunkEncoder.h"
+#include "packager/PackageReader.h"
+#include "platform/FileFailure.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
+#include "settings/SettingsStore.h"
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <unistd.h>
 
 namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string OneLine(std::u16string text)
+{
+    std::erase(text, u'\r');
+    while (!text.empty() && text.front() == u'\n')
+        text.erase(text.begin());
+    for (auto& c : text)
+        if (c == u'\n')
+            c = u' ';
+    return text;
+}
+
+// Why the project file could not be opened: the system's reason when it
+// cannot be read at all, else nothing (it was read and is no project).
+std::string UnreadableCause(const std::u16string& projectPath)
+{
+    const fs::path path = platform::ToFsPath(projectPath);
+    const int fd = platform::OpenRegularFileForReading(path);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return platform::Describe({path, errno});
+}
+
+std::u16string EncoderName()
+{
+    const auto compressor = packager::ParseChunkCompressor(settings::GetCompressor());
+    return std::u16string(packager::ChunkCompressorName(compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT)));
+}
+
+std::uint64_t ChunksIn(const fs::path& package)
+{
+    packager::CPackageReader reader(settings::GetScrambleKey());
+    std::vector<packager::pcg::INDEXENTRY> index;
+    if (reader.Open(platform::FromFsPath(package)) != packager::PKG_OK || reader.ReadIndex(index) != packager::PKG_OK)
+        return 0;
+    return index.size();
+}
+
+// The package's facts, read back from what the build left on disk.
+void DescribePackage(const CCrateloomDoc& document, BatchSummary& summary)
+{
+    const model::CProject& project = document.Project();
+    summary.build = project.Build;
+    summary.wrap = project.Wrap;
+    summary.sourceBytes = project.TotalFileSize;
+    if (summary.result != 0)
+        return;
+    const fs::path folder = platform::ToFsPath(document.ProjectFolder());
+    summary.package = folder / platform::ToFsPath(project.WrapDir.str() + project.File.str());
+    summary.package = summary.package.lexically_normal();
+    std::error_code ec;
+    summary.packageBytes = fs::file_size(summary.package, ec);
+    summary.chunks = ChunksIn(summary.package);
+    summary.packageBuilt = !ec;
+}
+
+// Passes the output on and keeps its last line of words, which tells why a
+// build did not start.
+class CLastLineSink final : public IOutputSink {
+public:
+    explicit CLastLineSink(IOutputSink& inner) : m_inner(inner) {}
+    void Append(std::u16string_view text) override
+    {
+        m_inner.Append(text);
+        std::u16string line = OneLine(std::u16string(text));
+        if (line.empty() || line == u".")
+            return;
+        std::lock_guard lock(m_mutex);
+        m_last = std::move(line);
+    }
+    void Clear() override { m_inner.Clear(); }
+    std::u16string LastLine() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_last;
+    }
+
+private:
+    IOutputSink& m_inner;
+    mutable std::mutex m_mutex;
+    std::u16string m_last;
+};
+
+} // namespace
 
 void CStreamOutputSink::Append(std::u16string_view text)
 {
     std::string line = platform::ToUtf8(text);
     std::erase(line, '\r');
-    std::fwrite(line.data(), 1, line.size(), m_stream);
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), m_stream) != line.size() && m_error == 0)
+        m_error = errno != 0 ? errno : EIO;
     // Flushed per line, not per call: a build of many files reports a dot
     // per chunk, and a write per dot would cost more than the dot is worth.
-    if (line.find('\n') != std::string::npos)
-        std::fflush(m_stream);
+    if (line.find('\n') != std::string::npos && std::fflush(m_stream) != 0 && m_error == 0)
+        m_error = errno != 0 ? errno : EIO;
+}
+
+int CStreamOutputSink::Finish()
+{
+    errno = 0;
+    if ((std::fflush(m_stream) != 0 || std::ferror(m_stream)) && m_error == 0)
+        m_error = errno != 0 ? errno : EIO;
+    return m_error;
+}
+
+BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output, unsigned timeLimitMs,
+                          const BeforeBuild& beforeBuild)
+{
+    const auto started = std::chrono::steady_clock::now();
+    platform::TakeFileFailure(); // whatever failed before is not this build's cause
+    BatchSummary summary;
+    summary.encoder = EncoderName();
+    CSilentUserInterface silent;
+    CLastLineSink seen(output);
+    CCrateloomDoc document(silent, seen);
+    if (!document.Open(projectPath)) {
+        // The message box is not shown in batch mode; say it on the output.
+        summary.message = std::u16string(res::LoadString(res::IDS_INVALID_PROJECT));
+        output.Append(u"\r\n" + summary.message + u" (" + projectPath + u")");
+        summary.cause = UnreadableCause(projectPath);
+        summary.exitCode = BATCH_OPEN_FAILED;
+        return summary;
+    }
+    summary.entries = document.Project().Files.size();
+    if (beforeBuild)
+        beforeBuild(document.Project());
+    if (!document.StartBuild(true)) {
+        // Another program builds it, or the project file cannot be written.
+        output.Append(u"\r\n");
+        summary.message = seen.LastLine();
+        summary.exitCode = BATCH_BUILD_FAILED;
+        return summary;
+    }
+    const bool ended = document.WaitForBuild(timeLimitMs);
+    if (ended) {
+        summary.result = document.LastBuildResult();
+        DescribePackage(document, summary);
+    }
+    // Closing stops a build still running, which ends with "Terminated by user".
+    document.Close();
+    output.Append(u"\r\n");
+    if (!summary.result)
+        summary.result = document.LastBuildResult();
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (const auto failure = platform::TakeFileFailure(); failure && *summary.result != 0)
+        summary.cause = platform::Describe(*failure);
+    if (*summary.result == 0)
+        summary.message = OneLine(res::FormatString(res::IDS_PACKAGE_BUILT, platform::FromFsPath(summary.package)));
+    else
+        summary.message = OneLine(CBuildRunner::ResultText(*summary.result));
+    if (!ended)
+        summary.exitCode = BATCH_TIMED_OUT;
+    else if (*summary.result != 0)
+        summary.exitCode = BATCH_BUILD_FAILED;
+    return summary;
 }
 
 int RunBatchBuild(const std::u16string& projectPath, IOutputSink& output, unsigned timeLimitMs)
 {
-    CSilentUserInterface silent;
-    CCrateloomDoc document(silent, output);
-    if (!document.Open(projectPath)) {
-        // The message box is not shown in batch mode; say it on the output.
-        output.Append(u"\r\n" + std::u16string(res::LoadString(res::IDS_INVALID_PROJECT)) + u" (" + projectPath +
-                      u")");
-        return BATCH_OPEN_FAILED;
-    }
-    if (!document.StartBuild(true)) {
-        output.Append(u"\r\n");
-        return BATCH_BUILD_FAILED;
-    }
-    const bool ended = document.WaitForBuild(timeLimitMs);
-    // Closing stops a build still running, which ends with "Terminated by user".
-    document.Close();
-    output.Append(u"\r\n");
-    if (!ended)
-        return BATCH_TIMED_OUT;
-    return document.LastBuildResult() == 0 ? BATCH_SUCCESS : BATCH_BUILD_FAILED;
+    return BuildInBatch(projectPath, output, timeLimitMs).exitCode;
 }
 
 } // namespace app

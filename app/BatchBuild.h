@@ -4,22 +4,35 @@
 
 #include "app/OutputSink.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+
+namespace model {
+class CProject;
+}
 
 namespace app {
 
 // Writes what the output pane would receive to a C stream as it comes, line
 // by line (flushed at every line break), converting the pane's "\r\n" line
-// breaks to the host's "\n".
+// breaks to the host's "\n". A failed write is remembered, not retried: lost
+// output must fail the run, and the build goes on all the same.
 class CStreamOutputSink final : public IOutputSink {
 public:
     explicit CStreamOutputSink(std::FILE* stream) : m_stream(stream) {}
     void Append(std::u16string_view text) override;
     void Clear() override {}
+    // Flushes what is left; the system's error number of the first failed
+    // write, 0 when everything was written.
+    int Finish();
 
 private:
     std::FILE* m_stream;
+    int m_error = 0;
 };
 
 enum BatchExitCode : int {
@@ -32,7 +45,32 @@ enum BatchExitCode : int {
 
 inline constexpr unsigned kBatchTimeLimitMs = 600'000;
 
+// What one batch build came to: the exit status and what a report tells.
+struct BatchSummary {
+    int exitCode = BATCH_SUCCESS;
+    std::optional<int> result;  // the build's result code (0 success); none when no build ran
+    std::u16string message;     // the result's text, on one line
+    std::string cause;          // "FILE: the system's reason" when a file operation failed
+    bool packageBuilt = false;  // the fields below are then the new package's
+    std::filesystem::path package;
+    std::uint64_t packageBytes = 0;
+    std::uint64_t sourceBytes = 0;
+    std::uint64_t chunks = 0;
+    std::uint64_t entries = 0;
+    std::u16string encoder;     // the "Compressor" setting's name of the encoder used
+    double seconds = 0;
+    std::uint32_t build = 0;    // the project's counters after the run
+    std::uint32_t wrap = 0;
+};
+
+// Called once the project is open, before its build starts.
+using BeforeBuild = std::function<void(const model::CProject&)>;
+
 // Opens `projectPath`, builds and wraps it and waits at most `timeLimitMs`.
+BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output,
+                          unsigned timeLimitMs = kBatchTimeLimitMs, const BeforeBuild& beforeBuild = {});
+
+// The same, only the exit status.
 int RunBatchBuild(const std::u16string& projectPath, IOutputSink& output, unsigned timeLimitMs = kBatchTimeLimitMs);
 
 } // namespace app

@@ -2,124 +2,264 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
+#include <array>
+
+#ifndef CRATELOOM_VERSION
+#define CRATELOOM_VERSION "0"
+#endif
+
 namespace app {
 
 namespace {
 
-bool IsBatchSwitch(std::u16string_view token)
+using Action = StartupPlan::Action;
+
+// The options every program built on the window toolkit accepts, which the
+// toolkit takes out of the arguments itself when the window starts. They are
+// known here only so that the rest of the line can be read without loading
+// the toolkit; "-name=value" works for the ones that take a value as well.
+struct ToolkitOption {
+    std::u16string_view name; // without the leading dash
+    bool takesValue;
+};
+constexpr std::array kToolkitOptions{
+    ToolkitOption{u"platform", true},       ToolkitOption{u"platformpluginpath", true},
+    ToolkitOption{u"platformtheme", true},  ToolkitOption{u"plugin", true},
+    ToolkitOption{u"qwindowgeometry", true}, ToolkitOption{u"qwindowicon", true},
+    ToolkitOption{u"qwindowtitle", true},   ToolkitOption{u"reverse", false},
+    ToolkitOption{u"session", true},        ToolkitOption{u"style", true},
+    ToolkitOption{u"stylesheet", true},     ToolkitOption{u"widgetcount", false},
+    ToolkitOption{u"testability", false},   ToolkitOption{u"qmljsdebugger", true},
+    // The X11 platform's own.
+    ToolkitOption{u"display", true},        ToolkitOption{u"geometry", true},
+    ToolkitOption{u"title", true},          ToolkitOption{u"icon", true},
+    ToolkitOption{u"name", true},           ToolkitOption{u"visual", true},
+    ToolkitOption{u"dograb", false},        ToolkitOption{u"nograb", false},
+    ToolkitOption{u"sync", false},
+};
+
+// The toolkit option `argument` names ("-style", "--style", "-style=x").
+const ToolkitOption* FindToolkitOption(std::u16string_view argument, bool& valueAttached)
 {
-    return platform::EqualsNoCase(token, u"-b");
+    if (argument.size() < 2 || argument[0] != u'-')
+        return nullptr;
+    argument.remove_prefix(argument[1] == u'-' ? 2 : 1);
+    const std::size_t equals = argument.find(u'=');
+    valueAttached = equals != std::u16string_view::npos;
+    const std::u16string_view name = argument.substr(0, equals);
+    const auto found = std::find_if(kToolkitOptions.begin(), kToolkitOptions.end(),
+                                    [name](const ToolkitOption& option) { return option.name == name; });
+    if (found == kToolkitOptions.end() || (valueAttached && !found->takesValue))
+        return nullptr;
+    return &*found;
 }
 
-// Splits the line into tokens; false for an unclosed quote.
-bool Tokenize(std::u16string_view line, CommandLine& result)
+bool IsOption(std::u16string_view argument)
 {
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == u' ') {
-            ++i;
-            continue;
-        }
-        std::u16string token;
-        if (line[i] == u'"') {
-            const std::size_t close = line.find(u'"', i + 1);
-            if (close == std::u16string_view::npos)
-                return false;
-            token = line.substr(i + 1, close - i - 1);
-            i = close + 1;
-        } else {
-            const std::size_t space = line.find(u' ', i);
-            const std::size_t end = space == std::u16string_view::npos ? line.size() : space;
-            token = line.substr(i, end - i);
-            i = end;
-        }
-        if (token.empty())
-            continue;
-        if (token.front() == u'-')
-            result.optionSeen = true;
-        result.tokens.push_back(std::move(token));
-    }
-    return true;
+    return argument.size() > 1 && argument[0] == u'-';
 }
 
 // The MFC-style shell requests that a Windows shell sends: "/p file" prints,
 // "/pt file printer driver port" prints to a given printer.
-bool IsPrintRequest(const std::vector<std::u16string>& tokens)
+bool IsPrintRequest(const std::vector<std::u16string>& arguments)
 {
-    return tokens.size() >= 2 &&
-           (platform::EqualsNoCase(tokens[0], u"/p") || platform::EqualsNoCase(tokens[0], u"/pt"));
+    return arguments.size() >= 2 &&
+           (platform::EqualsNoCase(arguments[0], u"/p") || platform::EqualsNoCase(arguments[0], u"/pt"));
 }
 
-} // namespace
-
-CommandLine ParseCommandLine(std::u16string_view line)
+StartupPlan Refused(std::u16string problem)
 {
-    CommandLine result;
-    if (!Tokenize(line, result))
-        return result;
-
-    for (std::size_t i = 0; i < result.tokens.size(); ++i) {
-        const auto& token = result.tokens[i];
-        if (IsBatchSwitch(token) && !result.batch && i + 1 < result.tokens.size()) {
-            result.batch = true;
-            result.batchProjectPath = result.tokens[++i];
-            continue;
-        }
-        // A second "-b", a "-b" without a path or any other token.
-        result.batch = false;
-        result.batchProjectPath.clear();
-        return result;
-    }
-    result.accepted = true;
-    return result;
-}
-
-StartupPlan PlanStartup(std::u16string_view line)
-{
-    const CommandLine commandLine = ParseCommandLine(line);
     StartupPlan plan;
-    if (commandLine.accepted && commandLine.batch) {
-        plan.action = StartupPlan::Action::Batch;
-        plan.path = commandLine.batchProjectPath;
-        return plan;
-    }
-    if (commandLine.optionSeen) {
-        plan.action = StartupPlan::Action::Exit;
-        return plan;
-    }
-    // No "-" token: the framework's own reading of the line. The tokenizer
-    // may have rejected it for an unclosed quote; read it again leniently.
-    CommandLine lenient;
-    if (!Tokenize(line, lenient)) {
-        std::u16string closed(line);
-        closed += u'"';
-        lenient = CommandLine{};
-        Tokenize(closed, lenient);
-    }
-    if (IsPrintRequest(lenient.tokens)) {
-        plan.action = StartupPlan::Action::PrintThenOpen;
-        plan.path = lenient.tokens[1];
-    } else if (!lenient.tokens.empty()) {
-        plan.action = StartupPlan::Action::Open;
-        plan.path = lenient.tokens.front();
-    }
+    plan.action = Action::Refuse;
+    plan.problem = std::move(problem);
     return plan;
 }
 
-std::u16string JoinArguments(int argc, const char* const* argv)
-{
-    std::u16string line;
-    for (int i = 1; i < argc; ++i) {
-        const std::u16string argument = platform::FromUtf8(argv[i]);
-        if (!line.empty())
-            line += u' ';
-        const bool needsQuotes = argument.empty() || argument.find(u' ') != std::u16string::npos;
-        if (needsQuotes && argument.find(u'"') == std::u16string::npos)
-            line += u'"' + argument + u'"';
-        else
-            line += argument;
+// Reads the arguments one by one; the first refusal ends the reading.
+class CReader {
+public:
+    explicit CReader(const std::vector<std::u16string>& arguments) : m_arguments(arguments) {}
+
+    StartupPlan Read()
+    {
+        if (IsPrintRequest(m_arguments)) {
+            m_plan.action = Action::PrintThenOpen;
+            m_plan.path = m_arguments[1];
+            return m_plan;
+        }
+        for (m_next = 0; m_next < m_arguments.size() && m_plan.action != Action::Refuse;)
+            ReadOne(m_arguments[m_next++]);
+        return Finish();
     }
-    return line;
+
+private:
+    void ReadOne(const std::u16string& argument)
+    {
+        if (m_pathFollows && !IsBatchOption(argument)) {
+            // "-b" takes the next argument as its project, whatever it looks
+            // like, unless it is one of the batch options.
+            m_pathFollows = false;
+            TakePath(argument);
+        } else if (m_endOfOptions || !IsOption(argument)) {
+            TakePath(argument);
+        } else if (argument == u"--") {
+            m_endOfOptions = true;
+        } else if (argument == u"--help" || argument == u"-h") {
+            m_help = true;
+        } else if (argument == u"--version") {
+            m_version = true;
+        } else if (platform::EqualsNoCase(argument, u"-b")) {
+            if (m_batch)
+                return Refuse(u"-b is given twice");
+            m_batch = true;
+            m_pathFollows = !m_path;
+        } else if (argument == u"-q" || argument == u"--quiet") {
+            m_plan.quiet = true;
+        } else if (argument == u"--report" || argument.starts_with(u"--report=")) {
+            ReadReport(argument);
+        } else if (!SkipToolkitOption(argument)) {
+            Refuse(u"unknown option '" + argument + u"'");
+        }
+    }
+
+    static bool IsBatchOption(std::u16string_view argument)
+    {
+        return argument == u"-q" || argument == u"--quiet" || argument == u"--report" ||
+               argument.starts_with(u"--report=") || argument == u"--";
+    }
+
+    void TakePath(const std::u16string& argument)
+    {
+        if (m_path)
+            return Refuse(u"unexpected argument '" + argument + u"'");
+        m_path = argument;
+        m_pathBeforeBatch = !m_batch;
+    }
+
+    void ReadReport(const std::u16string& argument)
+    {
+        std::u16string file;
+        if (argument != u"--report") {
+            file = argument.substr(argument.find(u'=') + 1);
+        } else if (m_next < m_arguments.size()) {
+            file = m_arguments[m_next++];
+        }
+        if (file.empty())
+            return Refuse(u"--report needs a file name");
+        m_plan.reportPath = std::move(file);
+    }
+
+    bool SkipToolkitOption(const std::u16string& argument)
+    {
+        bool valueAttached = false;
+        const ToolkitOption* option = FindToolkitOption(argument, valueAttached);
+        if (option == nullptr)
+            return false;
+        m_toolkitOption = argument;
+        if (option->takesValue && !valueAttached) {
+            if (m_next >= m_arguments.size()) {
+                Refuse(u"option '" + argument + u"' needs a value");
+                return true;
+            }
+            ++m_next;
+        }
+        return true;
+    }
+
+    void Refuse(std::u16string problem) { m_plan = Refused(std::move(problem)); }
+
+    StartupPlan Finish()
+    {
+        if (m_plan.action == Action::Refuse)
+            return m_plan;
+        if (m_help || m_version) {
+            m_plan.action = m_help ? Action::Help : Action::Version;
+            return m_plan;
+        }
+        const bool batchOptions = m_plan.quiet || m_plan.reportPath;
+        if (m_batch) {
+            if (!m_path)
+                return Refused(u"-b needs a project file");
+            if (m_pathBeforeBatch)
+                return Refused(u"the project file must follow -b");
+            if (!m_toolkitOption.empty())
+                return Refused(u"option '" + m_toolkitOption + u"' is for the window, not for -b");
+            m_plan.action = Action::Batch;
+            m_plan.path = *m_path;
+            return m_plan;
+        }
+        if (batchOptions)
+            return Refused(m_plan.quiet ? u"-q works only with -b" : u"--report works only with -b");
+        if (m_path) {
+            m_plan.action = Action::Open;
+            m_plan.path = *m_path;
+        }
+        return m_plan;
+    }
+
+    const std::vector<std::u16string>& m_arguments;
+    std::size_t m_next = 0;
+    StartupPlan m_plan;
+    std::optional<std::u16string> m_path;
+    std::u16string m_toolkitOption;
+    bool m_pathFollows = false;
+    bool m_pathBeforeBatch = false;
+    bool m_endOfOptions = false;
+    bool m_batch = false;
+    bool m_help = false;
+    bool m_version = false;
+};
+
+} // namespace
+
+StartupPlan PlanStartup(const std::vector<std::u16string>& arguments)
+{
+    return CReader(arguments).Read();
+}
+
+std::vector<std::u16string> ArgumentsOf(int argc, const char* const* argv)
+{
+    std::vector<std::u16string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(platform::FromUtf8(argv[i]));
+    return arguments;
+}
+
+std::string UsageText()
+{
+    return R"(Usage: crateloom [PROJECT.vtp]
+       crateloom -b [--report FILE] [-q] PROJECT.vtp
+Authors deployment packages (.pcg) for managed mobile devices.
+
+Without -b the desktop program starts, with PROJECT.vtp open when given.
+
+  -b PROJECT.vtp   build and wrap the project's package without a window
+  --report FILE    with -b: write a JSON report of the build to FILE
+  -q, --quiet      with -b: write nothing but errors
+  -h, --help       show this help and end
+  --version        show the program's name and version and end
+
+The desktop program also takes the window toolkit's options, such as
+-style NAME, -platform NAME, -reverse and -qwindowgeometry WxH+X+Y.
+
+Exit status of -b:
+  0  the package was built and wrapped
+  1  the build or the wrap failed, or the report or the output could not be written
+  2  the command line was refused
+  3  the project could not be opened
+  4  the build did not end within ten minutes
+)";
+}
+
+std::string VersionText()
+{
+    return "crateloom " CRATELOOM_VERSION "\n";
+}
+
+std::string UsageHint(std::u16string_view problem)
+{
+    return "crateloom: " + platform::ToUtf8(problem) + " (see 'crateloom --help')\n";
 }
 
 } // namespace app

@@ -1,27 +1,15 @@
 #pragma once
-// The program's command line: "-b PROJECT" runs a batch build, a plain path
-// opens a project, a shell print request opens the file after a notice, and
-// any other "-" option ends the program at once without a window.
+// The program's command line, read from the arguments exactly as the shell
+// passed them: "-b PROJECT" runs a batch build, a plain path opens a project,
+// a shell print request opens the file after a notice, "--help" and
+// "--version" answer and end, and the window toolkit's own options are left
+// to the toolkit. Anything else is refused with a one-line reason.
 
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace app {
-
-struct CommandLine {
-    bool accepted = false;   // the tokenizer took the line
-    bool optionSeen = false; // some token began with "-"
-    bool batch = false;      // "-b" followed by a project path
-    std::u16string batchProjectPath;
-    std::vector<std::u16string> tokens;
-};
-
-// Splits the text after the program name. A double quote starts a token that
-// runs to the next double quote (an unclosed one rejects the line); otherwise
-// a token runs to the next space. Then "-b" (any case) must be followed by a
-// path, and nothing else may stand on the line.
-CommandLine ParseCommandLine(std::u16string_view line);
 
 // What start-up does with a command line.
 struct StartupPlan {
@@ -30,18 +18,33 @@ struct StartupPlan {
         Open,          // show the window and open `path`
         PrintThenOpen, // say that printing is not supported, then open `path`
         Batch,         // build and wrap `path` without a window
-        Exit,          // end at once, silently
+        Help,          // print the usage and end
+        Version,       // print the program's name and version and end
+        Refuse,        // the command line is wrong: say `problem` and end
     };
+    StartupPlan() = default;
+    StartupPlan(Action what, std::u16string file) : action(what), path(std::move(file)) {}
+
     Action action = Action::ShowEmpty;
     std::u16string path;
+    // Batch only: where the JSON report goes, and whether only errors are
+    // written.
+    std::optional<std::u16string> reportPath;
+    bool quiet = false;
+    std::u16string problem; // Refuse only: what is wrong, in a few words
 };
 
-StartupPlan PlanStartup(std::u16string_view line);
+// `arguments` are those after the program's name, as the shell split them.
+StartupPlan PlanStartup(const std::vector<std::u16string>& arguments);
 
-// Rebuilds one command line from the arguments a POSIX shell already split,
-// quoting each argument that holds a space so that the tokenizer sees the same
-// tokens. An argument holding a double quote cannot be expressed in this
-// syntax; it is passed on as it is.
-std::u16string JoinArguments(int argc, const char* const* argv);
+// The arguments after the program's name, converted from UTF-8.
+std::vector<std::u16string> ArgumentsOf(int argc, const char* const* argv);
+
+// The text of "--help", ending with a line break.
+std::string UsageText();
+// The text of "--version", ending with a line break.
+std::string VersionText();
+// The one line that tells how to get the usage, after a refused command line.
+std::string UsageHint(std::u16string_view problem);
 
 } // namespace app

@@ -1,30 +1,64 @@
 // crateloom: the desktop authoring tool, and with "-b PROJECT" its batch build.
 
 #include "app/BatchBuild.h"
+#include "app/BatchBuildCommand.h"
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/FirstRun.h"
+#include "platform/FileFailure.h"
 #include "platform/Text.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Writes an answer to standard output; a write that fails (a full disk, a
+// closed pipe) fails the program, as lost output must.
+int Answer(const std::string& text)
+{
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "crateloom: write error: %s\n", platform::SystemReason(error).c_str());
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    app::ApplyProcessSettings();
-    const auto firstRunProblem = app::EnsureFirstRunDefaults();
-
-    const app::StartupPlan plan = app::PlanStartup(app::JoinArguments(argc, argv));
+    using Action = app::StartupPlan::Action;
+    const app::StartupPlan plan = app::PlanStartup(app::ArgumentsOf(argc, argv));
     switch (plan.action) {
-    case app::StartupPlan::Action::Batch: {
-        // No window and no toolkit: a batch build runs without a display.
-        if (firstRunProblem)
-            std::fprintf(stderr, "%s\n", platform::ToUtf8(*firstRunProblem).c_str());
-        app::CStreamOutputSink output(stdout);
-        return app::RunBatchBuild(plan.path, output);
-    }
-    case app::StartupPlan::Action::Exit:
+    case Action::Help:
+        return Answer(app::UsageText());
+    case Action::Version:
+        return Answer(app::VersionText());
+    case Action::Refuse:
+        std::fputs(app::UsageHint(plan.problem).c_str(), stderr);
         return app::BATCH_USAGE;
     default:
-        return app::RunDesktop(argc, argv, plan, firstRunProblem);
+        break;
     }
+
+    app::ApplyProcessSettings();
+    const auto firstRunProblem = app::EnsureFirstRunDefaults();
+    if (plan.action != Action::Batch)
+        return app::RunDesktop(argc, argv, plan, firstRunProblem);
+
+    // No window and no toolkit: a batch build runs without a display.
+    if (firstRunProblem)
+        std::fprintf(stderr, "%s\n", platform::ToUtf8(*firstRunProblem).c_str());
+    // A reader that goes away must not end the build half-way: the write
+    // fails instead, and the run with it once the build is done.
+    std::signal(SIGPIPE, SIG_IGN);
+    app::BatchStreams streams;
+    streams.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    streams.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    return app::RunBatchCommand(plan, streams);
 }

@@ -3,6 +3,7 @@
 #include "packager/PackageFormat.h"
 #include "platform/FileTransfer.h"
 #include "platform/Path.h"
+#include "platform/FileFailure.h"
 #include "settings/Log.h"
 
 #include <cerrno>
@@ -43,6 +44,7 @@ bool COutputFile::Open(std::u16string_view target)
     if (fd < 0) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, partial.string().c_str());
+        platform::NoteFileFailure(partial, error);
         errno = error;
         return false;
     }

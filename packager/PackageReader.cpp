@@ -6,12 +6,15 @@
 #include "model/Catalogue.h"
 #include "model/Project.h"
 #include "platform/ConfinedFolder.h"
+#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
 
 #include <cerrno>
 #include <cinttypes>
@@ -22,6 +25,9 @@ namespace packager {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Names tried for a file's temporary twin before giving up.
+constexpr unsigned kTemporaryNameTries = 100;
 
 std::string Utf8(std::u16string_view text)
 {
@@ -66,6 +72,13 @@ bool ComesBefore(std::u16string_view a, std::u16string_view b)
     return a > b;
 }
 
+// "Error <doing> \"path\": <the system's reason>".
+std::u16string FailureText(const char* doing, const fs::path& path, int error)
+{
+    return platform::FromUtf8(platform::StringPrintf("Error %s \"%s\": %s", doing, Utf8(path).c_str(),
+                                                     platform::SystemReason(error).c_str()));
+}
+
 // Why a package cannot be opened, in words: the reader takes only regular
 // files, so a pipe, a device or a folder is named as what it is.
 std::u16string OpenErrorText(int error, std::u16string_view path)
@@ -73,7 +86,7 @@ std::u16string OpenErrorText(int error, std::u16string_view path)
     if (error == EISDIR || error == EINVAL)
         return platform::FromUtf8(platform::StringPrintf("\"%s\" is not a regular file (a folder, pipe or device)",
                                                          Utf8(path).c_str()));
-    return platform::FromUtf8(platform::StringPrintf("Error (%d) opening pcg file \"%s\"", error, Utf8(path).c_str()));
+    return FailureText("opening pcg file", platform::ToFsPath(path), error);
 }
 
 std::u16string HeaderErrorText(int code)
@@ -246,7 +259,9 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
     errno = 0;
     if (!m_file.Seek64(static_cast<std::int64_t>(m_prefix.DataStart() + chunk.Offset), CSafeFile::SEEK_FROM_START) ||
         m_file.Read(m_stored.data(), m_stored.size()) != static_cast<std::int64_t>(m_stored.size())) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) reading pcg file", errno));
+        // A read that meets the end early sets no error number.
+        m_lastError = errno != 0 ? platform::FromUtf8("Error reading pcg file: " + platform::SystemReason(errno))
+                                 : u"Error reading pcg file: it ends early";
         return PKG_E_READ;
     }
     if (pcg::DecodeChunk(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece) != PKG_OK) {
@@ -317,9 +332,10 @@ int CPackageExtractor::Extract(std::u16string_view package, std::u16string_view 
         return result;
     }
     result = ExtractAll(targetFolder, folderFilter, nameFilter, list);
-    const int closed = CloseOutput();
     if (result == PKG_OK)
-        result = closed;
+        result = CommitOutput();
+    if (result != PKG_OK)
+        AbandonOutput();
     m_reader.Close();
     return result;
 }
@@ -342,7 +358,7 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
     std::error_code error;
     const fs::path currentDir = fs::current_path(error);
     if (error) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) reading the current folder", error.value()));
+        m_lastError = platform::FromUtf8("Error reading the current folder: " + error.message());
         return PKG_E_CREATE;
     }
     int entryNumber = -1; // the writer's entry position: one per named chunk
@@ -350,7 +366,7 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
         const pcg::INDEXENTRY& entry = entries[i];
         int result = PKG_OK;
         if (!pcg::IsContinuation(entry.Name)) {
-            if (result = CloseOutput(); result != PKG_OK)
+            if (result = CommitOutput(); result != PKG_OK)
                 return result;
             ++entryNumber;
             m_current = CurrentFile{};
@@ -442,9 +458,7 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
 
     if (list != nullptr)
         AddExtractedItem(*list, platform::FromFsPath(path), chunk.Flags);
-    // A read-only file is replaced all the same.
-    if (const platform::CUniqueFd existing(folder.OpenFile(leaf, O_RDONLY)); existing.IsOpen())
-        platform::SetReadOnly(existing.Get(), false);
+    // A read-only file is replaced all the same: the new one is renamed onto it.
     m_current.extracting = true;
     m_current.path = path;
     m_current.leaf = leaf;
@@ -458,8 +472,7 @@ int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& bas
 {
     if (!folder.Open(base)) {
         const int error = errno;
-        m_lastError = platform::FromUtf8(
-            platform::StringPrintf("Error (%d) opening folder \"%s\"", error, Utf8(base).c_str()));
+        m_lastError = FailureText("opening folder", base, error);
         return PKG_E_CREATE;
     }
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -474,8 +487,7 @@ int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& bas
         case platform::CConfinedFolder::Step::NotAFolder:
         case platform::CConfinedFolder::Step::Failed: {
             const int error = errno;
-            m_lastError = platform::FromUtf8(platform::StringPrintf(
-                "Error (%d) creating folder \"%s\"", error, Utf8(folder.Path() / parts[i]).c_str()));
+            m_lastError = FailureText("creating folder", folder.Path() / parts[i], error);
             return PKG_E_CREATE;
         }
         }
@@ -503,19 +515,31 @@ bool CPackageExtractor::Decide(const platform::CConfinedFolder& folder, const fs
     return !existingTime || *existingTime < storedTime;
 }
 
+// A file is written under a name of its own beside its target and renamed
+// onto it only when complete, so a full disk or a damaged chunk never leaves
+// a short file that looks real, nor harms the file it would have replaced.
 int CPackageExtractor::OpenOutput(bool append)
 {
-    const int fd = m_current.folder.OpenFile(m_current.leaf, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    int fd = -1;
+    if (append) {
+        fd = m_current.folder.OpenFile(m_current.temporary, O_WRONLY | O_APPEND);
+    } else {
+        for (unsigned attempt = 0; fd < 0 && attempt < kTemporaryNameTries; ++attempt) {
+            m_current.temporary = platform::StringPrintf(".%s.%ld-%u.part", Utf8(m_current.leaf).c_str(),
+                                                         static_cast<long>(::getpid()), m_temporaryCount++);
+            fd = m_current.folder.OpenFile(m_current.temporary, O_WRONLY | O_CREAT | O_EXCL);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+    }
     if (fd < 0) {
         const int error = errno;
-        if (error == ELOOP)
-            return RefuseLink(platform::FromFsPath(m_current.path), m_current.path);
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) opening file \"%s\"", error, Utf8(m_current.path).c_str()));
+        m_current.temporary.clear();
+        m_lastError = FailureText("opening file", m_current.path, error);
         return PKG_E_CREATE;
     }
-    if (!m_output.Adopt(fd, platform::FromFsPath(m_current.path), append ? "ab" : "wb")) {
-        const int error = errno;
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) opening file \"%s\"", error, Utf8(m_current.path).c_str()));
+    if (!m_output.Adopt(fd, platform::FromFsPath(m_current.folder.Path() / m_current.temporary), append ? "ab" : "wb")) {
+        m_lastError = FailureText("opening file", m_current.path, errno);
         return PKG_E_CREATE;
     }
     m_output.SetLastWriteTime(m_current.stamp);
@@ -529,8 +553,7 @@ int CPackageExtractor::WriteChunk(std::size_t number, const pcg::CHUNK& chunk)
         return result;
     }
     if (!m_output.Write(m_piece.data(), m_piece.size())) {
-        const int error = errno;
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) writing file \"%s\"", error, Utf8(m_current.path).c_str()));
+        m_lastError = FailureText("writing file", m_current.path, errno);
         return PKG_E_WRITE;
     }
     // A short chunk is the file's last one: close it now, which stamps its time.
@@ -544,11 +567,33 @@ int CPackageExtractor::CloseOutput()
     if (!m_output.IsOpen())
         return PKG_OK;
     if (!m_output.Close()) {
-        const int error = errno;
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Error (%d) writing file \"%s\"", error, Utf8(m_current.path).c_str()));
+        m_lastError = FailureText("writing file", m_current.path, errno);
         return PKG_E_WRITE;
     }
     return PKG_OK;
+}
+
+int CPackageExtractor::CommitOutput()
+{
+    if (const int result = CloseOutput(); result != PKG_OK)
+        return result;
+    if (m_current.temporary.empty())
+        return PKG_OK;
+    const int folder = m_current.folder.Fd();
+    if (::renameat(folder, m_current.temporary.c_str(), folder, m_current.leaf.c_str()) != 0) {
+        m_lastError = FailureText("replacing file", m_current.path, errno);
+        return PKG_E_WRITE;
+    }
+    m_current.temporary.clear();
+    return PKG_OK;
+}
+
+void CPackageExtractor::AbandonOutput()
+{
+    m_output.Close();
+    if (!m_current.temporary.empty())
+        ::unlinkat(m_current.folder.Fd(), m_current.temporary.c_str(), 0);
+    m_current.temporary.clear();
 }
 
 int CPackageExtractor::Refuse(std::u16string_view name, const std::string& why)

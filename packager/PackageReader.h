@@ -129,6 +129,7 @@ private:
         std::filesystem::path path;           // for messages and the list
         platform::CConfinedFolder folder;     // the folder it is written in, opened without following links
         std::filesystem::path leaf;           // its name in that folder
+        std::filesystem::path temporary;      // the name it is written under until complete
         platform::FileTime stamp = 0;
     };
 
@@ -145,6 +146,10 @@ private:
     int OpenOutput(bool append);
     int WriteChunk(std::size_t number, const pcg::CHUNK& chunk);
     int CloseOutput();
+    // Closes the file and renames it onto its target.
+    int CommitOutput();
+    // Closes the file and removes it; its target stays as it was.
+    void AbandonOutput();
     int Refuse(std::u16string_view name, const std::string& why);
     int RefuseLink(std::u16string_view name, const std::filesystem::path& link);
 
@@ -154,6 +159,7 @@ private:
     std::vector<std::uint8_t> m_piece;
     TraceSink m_trace;
     std::u16string m_lastError;
+    unsigned m_temporaryCount = 0;
 };
 
 } // namespace packager

@@ -12,6 +12,7 @@
 #include "platform/SignalCleanup.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
+#include "platform/FileFailure.h"
 #include "settings/Log.h"
 
 #include <algorithm>
@@ -106,11 +107,13 @@ bool SourceSize(std::u16string_view source, std::uint64_t& size)
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
+        platform::NoteFileFailure(path, error);
         return false;
     }
     if (!S_ISREG(status.st_mode)) {
         settings::LogError("SF::Read: Error (%d) reading file \"%s\"", S_ISDIR(status.st_mode) ? EISDIR : EINVAL,
                            path.string().c_str());
+        platform::NoteFileFailure(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
         return false;
     }
     if ((status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != (S_IRUSR | S_IRGRP | S_IROTH)) {
@@ -121,6 +124,7 @@ bool SourceSize(std::u16string_view source, std::uint64_t& size)
         if (fd < 0) {
             const int error = errno;
             settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
+            platform::NoteFileFailure(path, error);
             return false;
         }
         ::close(fd);

@@ -1,5 +1,6 @@
 #include "packager/SafeFile.h"
 
+#include "platform/FileFailure.h"
 #include "settings/Log.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -19,6 +20,7 @@ CSafeFile::~CSafeFile()
 void CSafeFile::LogFailure(const char* format, int error) const
 {
     settings::LogError(format, error, platform::ToUtf8(m_path).c_str());
+    platform::NoteFileFailure(platform::ToFsPath(m_path), error);
     errno = error; // the log may have touched errno; the caller sees the cause
 }
 
@@ -46,6 +48,7 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
         settings::LogError(error == EISDIR || error == EINVAL ? "SF::Open: Error (%d) opening file \"%s\": not a regular file"
                                                               : "SF::Open: Error (%d) opening file \"%s\"",
                            error, platform::ToUtf8(path).c_str());
+        platform::NoteFileFailure(platform::ToFsPath(path), error);
         errno = error;
         return false;
     }
@@ -64,6 +67,7 @@ bool CSafeFile::Adopt(int fd, std::u16string_view path, const char* mode)
         const int error = errno;
         ::close(fd);
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
+        platform::NoteFileFailure(platform::ToFsPath(path), error);
         errno = error;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "platform/FileFailure.h"
 #include "settings/Log.h"
 
 #include <cerrno>
@@ -35,6 +36,7 @@ bool CSourceFile::Open(std::u16string_view path)
         if (fd >= 0)
             ::close(fd);
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
+        platform::NoteFileFailure(fsPath, error);
         errno = error;
         return false;
     }
@@ -75,6 +77,7 @@ std::int64_t CSourceFile::Read(void* buffer, std::size_t n)
         if (got < 0) {
             const int error = errno;
             settings::LogError("SF::Read: Error (%d) reading file \"%s\"", error, platform::ToUtf8(m_path).c_str());
+            platform::NoteFileFailure(platform::ToFsPath(m_path), error);
             errno = error;
             return -1;
         }

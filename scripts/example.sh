@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up, builds Crateloom, and builds the example project into a
-# package with the batch mode. The example is copied first, so the tracked
+# Sets everything up, builds the program (not the tests: scripts/test.sh
+# builds those), and builds the example project into a package with the
+# batch mode. The example is copied first, so the tracked
 # project file keeps its counters.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
-scripts/build.sh
+CRATELOOM_BUILD_TARGETS=crateloom scripts/build.sh
 build_dir="${CRATELOOM_BUILD_DIR:-build}"
 work="$build_dir/example"
 rm -rf "$work"

@@ -4,12 +4,13 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config file
     zlib1g-dev libdeflate-dev libmspack-dev qt6-base-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     gcab zip pigz
     xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
+    groff-base appstream
 )
 
 missing=()

@@ -282,9 +282,10 @@ TEST(BatchBuild, AFileSizeLimitEndsTheBuildWithAWriteError)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::FILE* out = std::fopen(log.c_str(), "w");
         app::CStreamOutputSink sink(out);
-        const int code = app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), sink);
+        const app::BatchSummary summary = app::BuildInBatch(FromFsPath(folder / "Demo.vtp"), sink);
+        std::fprintf(out, "\ncause: %s\n", summary.cause.c_str());
         std::fclose(out);
-        ::_exit(code);
+        ::_exit(summary.exitCode);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -292,6 +293,8 @@ TEST(BatchBuild, AFileSizeLimitEndsTheBuildWithAWriteError)
     EXPECT_EQ(WEXITSTATUS(status), app::BATCH_BUILD_FAILED);
     EXPECT_NE(testsupport::ReadFile(log).find("Error writing to destination."), std::string::npos)
         << testsupport::ReadFile(log);
+    // The cause names the file and the system's reason, for standard error and the report.
+    EXPECT_NE(testsupport::ReadFile(log).find(": File too large\n"), std::string::npos) << testsupport::ReadFile(log);
     EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg"));
     EXPECT_FALSE(fs::exists(folder / "checked"));
 }

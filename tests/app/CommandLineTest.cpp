@@ -7,63 +7,110 @@
 using app::PlanStartup;
 using app::StartupPlan;
 using Action = StartupPlan::Action;
+using Arguments = std::vector<std::u16string>;
 
-TEST(CommandLine, StartupPlans)
+namespace {
+
+std::string Shown(const Arguments& arguments)
+{
+    std::string line;
+    for (const auto& argument : arguments)
+        line += "[" + platform::ToUtf8(argument) + "]";
+    return line;
+}
+
+} // namespace
+
+TEST(CommandLine, ArgumentsAreTakenAsTheShellPassedThem)
 {
     struct Case {
-        const char16_t* line;
+        Arguments arguments;
         Action action;
         const char16_t* path;
     };
     const Case cases[] = {
-        {u"", Action::ShowEmpty, u""},
-        {u"   ", Action::ShowEmpty, u""},
-        {u"-b a.vtp", Action::Batch, u"a.vtp"},
-        {u"-B a.vtp", Action::Batch, u"a.vtp"},
-        {u"  -b   a.vtp  ", Action::Batch, u"a.vtp"},
-        {u"-b \"C:\\My Projects\\a.vtp\"", Action::Batch, u"C:\\My Projects\\a.vtp"},
-        {u"-b \"/home/me/My Projects/a.vtp\"", Action::Batch, u"/home/me/My Projects/a.vtp"},
-        {u"-b", Action::Exit, u""},
-        {u"-x", Action::Exit, u""},
-        {u"-b a.vtp extra", Action::Exit, u""},
-        {u"-b a.vtp -b b.vtp", Action::Exit, u""},
-        {u"a.vtp -b", Action::Exit, u""},
-        {u"-b \"a.vtp", Action::Exit, u""}, // unclosed quote after the option
-        {u"a.vtp", Action::Open, u"a.vtp"},
-        {u"\"/home/me/My Projects/a.vtp\"", Action::Open, u"/home/me/My Projects/a.vtp"},
-        {u"/p a.vtp", Action::PrintThenOpen, u"a.vtp"},
-        {u"/pt a.vtp printer driver port", Action::PrintThenOpen, u"a.vtp"},
+        {{}, Action::ShowEmpty, u""},
+        {{u"-b", u"a.vtp"}, Action::Batch, u"a.vtp"},
+        {{u"-B", u"a.vtp"}, Action::Batch, u"a.vtp"},
+        // Quotes, spaces and other letters are part of the path, never syntax.
+        {{u"-b", u"/home/me/My \"Best\" Projects/\u00e9t\u00e9.vtp"}, Action::Batch,
+         u"/home/me/My \"Best\" Projects/\u00e9t\u00e9.vtp"},
+        {{u"-b", u"C:\\My Projects\\a.vtp"}, Action::Batch, u"C:\\My Projects\\a.vtp"},
+        {{u"-b", u"-odd.vtp"}, Action::Batch, u"-odd.vtp"}, // "-b" takes the next argument as it is
+        {{u"-b", u"--", u"-odd.vtp"}, Action::Batch, u"-odd.vtp"},
+        {{u"a \"b\" c.vtp"}, Action::Open, u"a \"b\" c.vtp"},
+        {{u"/home/me/My Projects/a.vtp"}, Action::Open, u"/home/me/My Projects/a.vtp"},
+        {{u"/p", u"a.vtp"}, Action::PrintThenOpen, u"a.vtp"},
+        {{u"/pt", u"a.vtp", u"printer", u"driver", u"port"}, Action::PrintThenOpen, u"a.vtp"},
+        // The window toolkit's options, with or without a value, one dash or two.
+        {{u"-style", u"fusion", u"a.vtp"}, Action::Open, u"a.vtp"},
+        {{u"a.vtp", u"-style=fusion"}, Action::Open, u"a.vtp"},
+        {{u"--style", u"fusion"}, Action::ShowEmpty, u""},
+        {{u"-platform", u"offscreen", u"-reverse", u"--qwindowgeometry", u"800x600+0+0", u"a.vtp"}, Action::Open,
+         u"a.vtp"},
+        {{u"--help"}, Action::Help, u""},
+        {{u"-h"}, Action::Help, u""},
+        {{u"a.vtp", u"--help"}, Action::Help, u""},
+        {{u"--version"}, Action::Version, u""},
+        // Refused, each with its reason.
+        {{u"-b"}, Action::Refuse, u""},
+        {{u"-x"}, Action::Refuse, u""},
+        {{u"--bogus"}, Action::Refuse, u""},
+        {{u"-b", u"a.vtp", u"b.vtp"}, Action::Refuse, u""},
+        {{u"-b", u"a.vtp", u"-b", u"b.vtp"}, Action::Refuse, u""},
+        {{u"a.vtp", u"-b"}, Action::Refuse, u""},
+        {{u"-b", u"a.vtp", u"-style", u"fusion"}, Action::Refuse, u""}, // no window to style
+        {{u"-style"}, Action::Refuse, u""},
+        {{u"-reverse=yes"}, Action::Refuse, u""},
+        {{u"--report", u"r.json", u"a.vtp"}, Action::Refuse, u""}, // a report needs -b
+        {{u"-q"}, Action::Refuse, u""},
+        {{u"-b", u"--report"}, Action::Refuse, u""},
+        {{u"-b", u"a.vtp", u"--report"}, Action::Refuse, u""},
+        {{u"-b", u"--report="}, Action::Refuse, u""},
     };
     for (const auto& c : cases) {
-        const StartupPlan plan = PlanStartup(c.line);
-        EXPECT_EQ(plan.action, c.action) << platform::ToUtf8(c.line);
-        EXPECT_EQ(plan.path, c.path) << platform::ToUtf8(c.line);
+        const StartupPlan plan = PlanStartup(c.arguments);
+        EXPECT_EQ(plan.action, c.action) << Shown(c.arguments);
+        EXPECT_EQ(plan.path, c.path) << Shown(c.arguments);
+        EXPECT_EQ(plan.problem.empty(), c.action != Action::Refuse) << Shown(c.arguments);
     }
 }
 
-TEST(CommandLine, TokenizerRecordsOptionsAndRejectsUnclosedQuotes)
+TEST(CommandLine, BatchOptionsStandAroundTheProject)
 {
-    auto line = app::ParseCommandLine(u"\"a b\"  c");
-    EXPECT_FALSE(line.accepted); // plain tokens are for the framework, not the tokenizer
-    EXPECT_FALSE(line.optionSeen);
-    EXPECT_EQ(line.tokens, (std::vector<std::u16string>{u"a b", u"c"}));
-
-    line = app::ParseCommandLine(u"-b \"x");
-    EXPECT_FALSE(line.accepted);
-    EXPECT_TRUE(line.optionSeen);
-    EXPECT_FALSE(line.batch);
-
-    line = app::ParseCommandLine(u"");
-    EXPECT_TRUE(line.accepted);
-    EXPECT_FALSE(line.batch);
+    struct Case {
+        Arguments arguments;
+        std::optional<std::u16string> report;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {{u"-b", u"--report", u"r.json", u"P.vtp"}, u"r.json", false},
+        {{u"-b", u"--report=out/r.json", u"-q", u"P.vtp"}, u"out/r.json", true},
+        {{u"--quiet", u"-b", u"P.vtp", u"--report", u"my report.json"}, u"my report.json", true},
+        {{u"-b", u"P.vtp"}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const StartupPlan plan = PlanStartup(c.arguments);
+        EXPECT_EQ(plan.action, Action::Batch) << Shown(c.arguments) << platform::ToUtf8(plan.problem);
+        EXPECT_EQ(plan.path, u"P.vtp") << Shown(c.arguments);
+        EXPECT_EQ(plan.reportPath, c.report) << Shown(c.arguments);
+        EXPECT_EQ(plan.quiet, c.quiet) << Shown(c.arguments);
+    }
 }
 
-TEST(CommandLine, JoinedArgumentsTokenizeBackToTheSameArguments)
+TEST(CommandLine, ArgumentsAreConvertedOneByOne)
 {
-    const char* argv[] = {"crateloom", "-b", "/tmp/My Projects/\xC3\xA9t\xC3\xA9.vtp"};
-    const auto line = app::JoinArguments(3, argv);
-    const auto parsed = app::ParseCommandLine(line);
-    ASSERT_TRUE(parsed.accepted);
-    EXPECT_TRUE(parsed.batch);
-    EXPECT_EQ(parsed.batchProjectPath, u"/tmp/My Projects/\u00e9t\u00e9.vtp");
+    const char* argv[] = {"crateloom", "-b", "/tmp/My \"Projects\"/\xC3\xA9t\xC3\xA9.vtp", ""};
+    EXPECT_EQ(app::ArgumentsOf(4, argv), (Arguments{u"-b", u"/tmp/My \"Projects\"/\u00e9t\u00e9.vtp", u""}));
+}
+
+TEST(CommandLine, UsageNamesEveryOptionAndExitStatus)
+{
+    const std::string usage = app::UsageText();
+    for (const char* part : {"-b PROJECT", "--report FILE", "-q, --quiet", "--help", "--version", "  0  ", "  1  ",
+                             "  2  ", "  3  ", "  4  "})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    EXPECT_EQ(app::VersionText().rfind("crateloom ", 0), 0U);
+    const std::string hint = app::UsageHint(u"unknown option '--bogus'");
+    EXPECT_EQ(hint, "crateloom: unknown option '--bogus' (see 'crateloom --help')\n");
 }

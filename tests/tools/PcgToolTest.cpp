@@ -37,12 +37,13 @@ std::string Quote(const std::string& arg)
 
 // Runs the real executable in `folder`; with a time limit, one that runs
 // longer is killed and gives status 124.
+// `shell` runs before the tool in the same shell (a limit to set).
 Outcome RunTool(const std::vector<std::string>& args, const fs::path& folder = fs::temp_directory_path(),
-                int seconds = 0)
+                int seconds = 0, const std::string& shell = {})
 {
     const fs::path outFile = folder / ".pcgtool-out";
     const fs::path errFile = folder / ".pcgtool-err";
-    std::string command = "cd " + Quote(folder.string()) + " && " +
+    std::string command = "cd " + Quote(folder.string()) + " && " + shell +
                           (seconds > 0 ? "timeout -s KILL " + std::to_string(seconds) + " " : std::string()) +
                           Quote(CRATELOOM_PCGTOOL);
     for (const auto& arg : args)
@@ -279,6 +280,61 @@ TEST(PcgTool, DamagedPackagesAreNamedNeverCrash)
     }
 }
 
+TEST(PcgTool, ExtractNeverLeavesAHalfFileNorHarmsTheFileItWouldReplace)
+{
+    PackageMaker maker;
+    maker.Add(u"\\A\\first.txt", ToBytes("first"));
+    maker.Add(u"\\A\\second.bin", PatternBytes(100000, 7)); // two chunks
+    maker.AddScripts();
+    const Bytes good = maker.Make();
+    Bytes damaged = good;
+    pcg::PREFIX prefix;
+    pcg::ParsePrefix(good.data(), good.size(), prefix);
+    damaged[prefix.DataStart() + maker.Index()[2].Chunk.Offset + 2] ^= 0xFF; // second.bin's last chunk
+
+    struct Case {
+        const char* what;
+        const Bytes& package;
+        std::string shell;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a damaged chunk", damaged, "", "cannot be decompressed"},
+        // A disk that fills up: the shell's file size limit, its signal ignored.
+        {"a full disk", good, "trap '' XFSZ; ulimit -f 16; ", "second.bin\": File too large"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = MakeTempFolder("toolhalf");
+        WriteBytes(folder / "p.pcg", c.package);
+        WriteFile(folder / "out" / "A" / "second.bin", "the file that was there");
+        const Outcome extract = RunTool({"extract", "p.pcg", "-C", "out"}, folder, 0, c.shell);
+        EXPECT_EQ(extract.status, 1) << c.what;
+        EXPECT_TRUE(Has(extract.err, c.reason)) << c.what << ": " << extract.err;
+        EXPECT_FALSE(Has(extract.err, "Error (")) << c.what << ": " << extract.err;
+        EXPECT_EQ(ReadFile(folder / "out" / "A" / "first.txt"), "first") << c.what;
+        EXPECT_EQ(ReadFile(folder / "out" / "A" / "second.bin"), "the file that was there") << c.what;
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(folder / "out" / "A"))
+            names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"first.txt", "second.bin"})) << c.what;
+    }
+}
+
+TEST(PcgTool, OutputThatCannotBeWrittenFailsTheRun)
+{
+    const std::string package = BuiltPackage().package.string();
+    const fs::path errors = MakeTempFolder("toolfull") / "err.txt";
+    for (const char* command : {"info", "list", "verify", "--help"}) {
+        const std::string line = Quote(CRATELOOM_PCGTOOL) + " " + command + " " + Quote(package) +
+                                 " >/dev/full 2>" + Quote(errors.string());
+        const int raw = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << command;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << command;
+        EXPECT_EQ(ReadFile(errors), "pcgtool: write error: No space left on device\n") << command;
+    }
+}
+
 TEST(PcgTool, ExtractRefusesANameLeavingTheFolder)
 {
     PackageMaker maker;
@@ -351,7 +407,7 @@ TEST(PcgTool, UsageErrorsExitWithTwo)
         {{"--help"}, 0, "Usage: pcgtool COMMAND PACKAGE"},
         {{"extract", "--help"}, 0, "Exit status: 0 success, 1 a package fault, 2 a usage error."},
         {{"--version"}, 0, "pcgtool 14.1.0\n"},
-        {{"info", "missing.pcg"}, 1, "pcgtool: missing.pcg: Error (2) opening pcg file"},
+        {{"info", "missing.pcg"}, 1, "pcgtool: missing.pcg: Error opening pcg file \"missing.pcg\": No such file or directory"},
         {{"verify", package, "--key", "0xA5"}, 0, "OK:"},
     };
     for (const Case& c : cases) {

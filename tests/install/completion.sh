@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The bash completions complete options, commands and the right files, with
+# bash alone. Run as: completion.sh FOLDER_OF_THE_COMPLETIONS
+set -euo pipefail
+source "$1/crateloom"
+source "$1/pcgtool"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir "My Projects"
+touch "My Projects/Demo.vtp" "My Projects/notes.txt" scanner.pcg
+
+fail=0
+expect() { # WHAT EXPECTED...
+    local what=$1
+    shift
+    if [ "${COMPREPLY[*]}" != "$*" ]; then
+        echo "$what: got '${COMPREPLY[*]}', expected '$*'" >&2
+        fail=1
+    fi
+}
+COMP_WORDS=(crateloom --re); COMP_CWORD=1; _crateloom; expect "crateloom --re" --report
+COMP_WORDS=(crateloom -b "My Projects/"); COMP_CWORD=2; _crateloom; expect "a project" "My Projects/Demo.vtp"
+COMP_WORDS=(pcgtool ve); COMP_CWORD=1; _pcgtool; expect "pcgtool ve" verify
+COMP_WORDS=(pcgtool list sc); COMP_CWORD=2; _pcgtool; expect "a package" scanner.pcg
+COMP_WORDS=(pcgtool list x.pcg --c); COMP_CWORD=3; _pcgtool; expect "list --c" --chunks
+exit $fail
