@@ -6,15 +6,15 @@
 #include "dialogs/InfoPage.h"
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/PackageWizard.h"
-#include "dialogs/QtText.h"
+#include "qtkit/QtText.h"
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
 #include "dialogs/WizardAttributeDialogs.h"
-#include "AnsweredPrompts.h"
+#include "tests/gui/AnsweredPrompts.h"
 #include "app/Help.h"
-#include "dialogs/HelpTopic.h"
-#include "AccessibleNames.h"
+#include "qtkit/HelpTopic.h"
+#include "tests/gui/AccessibleNames.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
@@ -48,7 +48,7 @@ namespace {
 
 QString Q(std::u16string_view text)
 {
-    return dialogs::ToQString(text);
+    return qtkit::ToQString(text);
 }
 
 QString QPath(const fs::path& path)
@@ -69,12 +69,12 @@ class ScriptedPrompts final : public dialogs::IWizardAttributeDialogs {
 public:
     ScriptedPrompts()
     {
-        dialogs::SetHelpOpenerForTests([this](const QUrl& location) {
+        qtkit::SetHelpOpenerForTests([this](const QUrl& location) {
             helpLocations.push_back(location);
             return true;
         });
     }
-    ~ScriptedPrompts() override { dialogs::SetHelpOpenerForTests({}); }
+    ~ScriptedPrompts() override { qtkit::SetHelpOpenerForTests({}); }
     ScriptedPrompts(const ScriptedPrompts&) = delete;
     ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
 
@@ -329,7 +329,7 @@ TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
     std::vector<QUrl> expected;
     for (const std::u16string_view topic : {u"newpkgwizard_pkginfo", u"newpkgwizard_addscripts",
                                             u"newpkgwizard_addfiles", u"newpkgwizard_sizesettings"})
-        expected.push_back(dialogs::HelpTopicLocation(app::HelpTopicUrl(topic)));
+        expected.push_back(qtkit::HelpTopicLocation(app::HelpTopicUrl(topic)));
     EXPECT_EQ(prompts.helpLocations, expected);
     for (const QUrl& location : prompts.helpLocations)
         EXPECT_TRUE(location.query().startsWith(QStringLiteral("helpid=newpkgwizard_")))

@@ -1,10 +1,10 @@
-#include "views/PropertiesView.h"
+#include "views/properties/PropertiesView.h"
 
-#include "WorkspaceFixture.h"
+#include "tests/gui/WorkspaceFixture.h"
 #include "model/Catalogue.h"
-#include "views/PackageProperties.h"
-#include "views/PropertyGridModel.h"
-#include "views/PropertyGridView.h"
+#include "views/properties/PackageProperties.h"
+#include "views/properties/PropertyGridModel.h"
+#include "views/properties/PropertyGridView.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -211,7 +211,7 @@ TEST_F(PropertiesViewTest, RefusedVersionLeavesTheDocumentUnmodified)
     Open();
     Commit(ItemMinimumVersion, QStringLiteral("abc"));
     EXPECT_FALSE(document.IsModified());
-    EXPECT_EQ(answers.Icons().at(0), dialogs::MessageIcon::Error);
+    EXPECT_EQ(answers.Icons().at(0), qtkit::MessageIcon::Error);
 }
 
 struct TypingCase {
