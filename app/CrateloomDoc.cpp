@@ -11,7 +11,6 @@
 #include "res/StringTable.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 
 namespace app {
@@ -20,8 +19,6 @@ namespace fs = std::filesystem;
 using model::FILELIST;
 
 namespace {
-
-std::atomic<CCrateloomDoc*> g_current{nullptr};
 
 bool IsOptionalScript(std::uint8_t kind)
 {
@@ -43,20 +40,12 @@ CCrateloomDoc::CCrateloomDoc(IUserInterface& ui, IOutputSink& output)
     : m_ui(ui), m_output(output), m_builder(output)
 {
     m_project.RelativeSources = 1;
-    g_current.store(this);
 }
 
 CCrateloomDoc::~CCrateloomDoc()
 {
     StopBuild();
     m_lifetime.reset();
-    CCrateloomDoc* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
-}
-
-CCrateloomDoc* CCrateloomDoc::Current()
-{
-    return g_current.load();
 }
 
 void CCrateloomDoc::AddObserver(IDocumentObserver& observer)

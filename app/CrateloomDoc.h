@@ -5,8 +5,7 @@
 //
 // The document is the only writer of the project: views read it through
 // Project() and change it through the operations below, each of which marks
-// the document modified and tells every view. At most one document exists at
-// a time; it registers itself so the application can find it.
+// the document modified and tells every view.
 
 #include "app/BuildRunner.h"
 #include "app/DocumentObserver.h"
@@ -29,9 +28,6 @@ public:
     ~CCrateloomDoc();
     CCrateloomDoc(const CCrateloomDoc&) = delete;
     CCrateloomDoc& operator=(const CCrateloomDoc&) = delete;
-
-    // The document that exists now, or null.
-    static CCrateloomDoc* Current();
 
     void AddObserver(IDocumentObserver& observer);
     void RemoveObserver(IDocumentObserver& observer);

@@ -3,9 +3,9 @@
 // the peak memory of the process. Run it on the offscreen platform with
 // throwaway settings (bench/open_bench.sh does both).
 
-#include "app/gui/CrateloomApp.h"
-#include "app/gui/Workspace.h"
-#include "views/MainWindow.h"
+#include "gui/CrateloomApp.h"
+#include "gui/Workspace.h"
+#include "views/window/MainWindow.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

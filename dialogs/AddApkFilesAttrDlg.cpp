@@ -1,9 +1,11 @@
-#include "AddApkFilesAttrDlg.h"
+#include "dialogs/AddApkFilesAttrDlg.h"
 
-#include "ApkAttributesPanel.h"
-#include "QtText.h"
+#include "dialogs/ApkAttributesPanel.h"
+#include "qtkit/QtText.h"
 
 #include <QVBoxLayout>
+
+using qtkit::LoadText;
 
 namespace dialogs {
 

@@ -3,7 +3,7 @@
 // applications being added, or of one being edited. There is no destination
 // to choose: every application goes to the internal storage.
 
-#include "BaseFilesAttrDlg.h"
+#include "dialogs/BaseFilesAttrDlg.h"
 #include "model/Project.h"
 
 #include <string>

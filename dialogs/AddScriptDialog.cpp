@@ -1,10 +1,10 @@
-#include "AddScriptDialog.h"
+#include "dialogs/AddScriptDialog.h"
 
-#include "dialogs/BuddyLabel.h"
-#include "DialogSize.h"
-#include "HelpTopic.h"
-#include "Prompts.h"
-#include "QtText.h"
+#include "qtkit/BuddyLabel.h"
+#include "qtkit/DialogSize.h"
+#include "qtkit/HelpTopic.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "app/ScriptFile.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
@@ -25,6 +25,16 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+
+using qtkit::BuddyLabel;
+using qtkit::ChooseScriptFile;
+using qtkit::LoadText;
+using qtkit::MessageIcon;
+using qtkit::OpenHelpTopic;
+using qtkit::RememberDialogSize;
+using qtkit::ShowMessage;
+using qtkit::ToQString;
+using qtkit::ToU16;
 
 namespace dialogs {
 

@@ -1,9 +1,9 @@
-#include "AddSrcFilesAttrDlg.h"
+#include "dialogs/AddSrcFilesAttrDlg.h"
 
-#include "dialogs/BuddyLabel.h"
+#include "qtkit/BuddyLabel.h"
 #include "dialogs/FileNameRow.h"
-#include "AutoComboBox.h"
-#include "QtText.h"
+#include "dialogs/AutoComboBox.h"
+#include "qtkit/QtText.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -17,6 +17,11 @@
 
 #include <algorithm>
 #include <filesystem>
+
+using qtkit::BuddyLabel;
+using qtkit::LoadText;
+using qtkit::ToQString;
+using qtkit::ToU16;
 
 namespace dialogs {
 

@@ -3,7 +3,7 @@
 // run of the files being added, or of one entry being edited. The
 // destinations the user confirms are remembered, most recent first.
 
-#include "BaseFilesAttrDlg.h"
+#include "dialogs/BaseFilesAttrDlg.h"
 #include "model/Project.h"
 
 #include <string>

@@ -1,11 +1,14 @@
-#include "ApkAttributesPanel.h"
+#include "dialogs/ApkAttributesPanel.h"
 
 #include "dialogs/FileNameRow.h"
-#include "QtText.h"
+#include "qtkit/QtText.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
+
+using qtkit::LoadText;
+using qtkit::ToQString;
 
 namespace dialogs {
 

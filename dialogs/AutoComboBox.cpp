@@ -1,4 +1,4 @@
-#include "AutoComboBox.h"
+#include "dialogs/AutoComboBox.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,13 +1,16 @@
-#include "BaseFilesAttrDlg.h"
+#include "dialogs/BaseFilesAttrDlg.h"
 
-#include "DialogSize.h"
-#include "HelpTopic.h"
+#include "qtkit/DialogSize.h"
+#include "qtkit/HelpTopic.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using qtkit::OpenHelpTopic;
+using qtkit::RememberDialogSize;
 
 namespace dialogs {
 

@@ -1,7 +1,7 @@
-#include "FileAttributesDialog.h"
+#include "dialogs/FileAttributesDialog.h"
 
-#include "AddApkFilesAttrDlg.h"
-#include "AddSrcFilesAttrDlg.h"
+#include "dialogs/AddApkFilesAttrDlg.h"
+#include "dialogs/AddSrcFilesAttrDlg.h"
 
 #include <memory>
 

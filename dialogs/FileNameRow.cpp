@@ -1,11 +1,14 @@
 #include "dialogs/FileNameRow.h"
 
-#include "dialogs/BuddyLabel.h"
-#include "dialogs/QtText.h"
+#include "qtkit/BuddyLabel.h"
+#include "qtkit/QtText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+using qtkit::BuddyLabel;
+using qtkit::LoadText;
 
 namespace dialogs {
 

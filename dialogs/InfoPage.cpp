@@ -1,9 +1,9 @@
-#include "InfoPage.h"
+#include "dialogs/InfoPage.h"
 
-#include "dialogs/BuddyLabel.h"
+#include "qtkit/BuddyLabel.h"
 #include "dialogs/PackageWizard.h"
-#include "dialogs/QtText.h"
-#include "dialogs/Prompts.h"
+#include "qtkit/QtText.h"
+#include "qtkit/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -16,6 +16,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+using qtkit::PromptAnswer;
+
+using qtkit::AskYesNo;
+using qtkit::BuddyLabel;
+using qtkit::ChooseFolder;
+using qtkit::LoadText;
+using qtkit::MessageIcon;
+using qtkit::ShowMessage;
+using qtkit::ToQString;
+using qtkit::ToU16;
 
 namespace dialogs {
 

@@ -1,11 +1,13 @@
-#include "NewPackageWizard.h"
+#include "dialogs/NewPackageWizard.h"
 
 #include "dialogs/PackageWizard.h"
-#include "dialogs/QtText.h"
+#include "qtkit/QtText.h"
 #include "dialogs/WizardAttributeDialogs.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
+
+using qtkit::LoadText;
 
 namespace dialogs {
 

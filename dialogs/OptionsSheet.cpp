@@ -1,8 +1,8 @@
 #include "dialogs/OptionsSheet.h"
 
-#include "dialogs/HelpTopic.h"
-#include "dialogs/QtText.h"
-#include "dialogs/Prompts.h"
+#include "qtkit/HelpTopic.h"
+#include "qtkit/QtText.h"
+#include "qtkit/Prompts.h"
 #include "model/FileKinds.h"
 #include "settings/SettingsStore.h"
 
@@ -13,6 +13,12 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+using qtkit::LoadText;
+using qtkit::MessageIcon;
+using qtkit::OpenHelpTopic;
+using qtkit::ShowMessage;
+using qtkit::ToQString;
 
 namespace dialogs {
 

@@ -1,16 +1,21 @@
-#include "PackageWizard.h"
+#include "dialogs/PackageWizard.h"
 
 #include "app/NewPackageRules.h"
 #include "dialogs/InfoPage.h"
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
-#include "dialogs/QtText.h"
-#include "dialogs/HelpTopic.h"
-#include "dialogs/Prompts.h"
+#include "qtkit/QtText.h"
+#include "qtkit/HelpTopic.h"
+#include "qtkit/Prompts.h"
 #include "settings/SettingsStore.h"
 
 #include <QSettings>
+
+using qtkit::LoadText;
+using qtkit::MessageIcon;
+using qtkit::OpenHelpTopic;
+using qtkit::ShowMessage;
 
 namespace dialogs {
 

@@ -1,9 +1,9 @@
-#include "ScriptsPage.h"
+#include "dialogs/ScriptsPage.h"
 
 #include "app/ScriptFile.h"
 #include "dialogs/PackageWizard.h"
-#include "dialogs/QtText.h"
-#include "dialogs/Prompts.h"
+#include "qtkit/QtText.h"
+#include "qtkit/Prompts.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
 
@@ -20,6 +20,13 @@
 
 #include <filesystem>
 #include <stdexcept>
+
+using qtkit::ChooseScriptFile;
+using qtkit::LoadText;
+using qtkit::MessageIcon;
+using qtkit::ShowMessage;
+using qtkit::ToQString;
+using qtkit::ToU16;
 
 namespace dialogs {
 

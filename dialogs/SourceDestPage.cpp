@@ -1,8 +1,8 @@
-#include "SourceDestPage.h"
+#include "dialogs/SourceDestPage.h"
 
 #include "dialogs/PackageWizard.h"
-#include "dialogs/QtText.h"
-#include "dialogs/Prompts.h"
+#include "qtkit/QtText.h"
+#include "qtkit/Prompts.h"
 #include "dialogs/WizardAttributeDialogs.h"
 #include "app/NewPackageRules.h"
 #include "settings/SettingsStore.h"
@@ -16,6 +16,15 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+using qtkit::ChooseFolder;
+using qtkit::ChooseOpenFiles;
+using qtkit::LoadText;
+using qtkit::MessageIcon;
+using qtkit::QtFileFilter;
+using qtkit::ShowMessage;
+using qtkit::ToQString;
+using qtkit::ToU16;
 
 namespace dialogs {
 

@@ -1,10 +1,10 @@
-#include "WizSizeSettings.h"
+#include "dialogs/WizSizeSettings.h"
 
-#include "dialogs/BuddyLabel.h"
+#include "qtkit/BuddyLabel.h"
 #include "app/NewPackageRules.h"
 #include "dialogs/PackageWizard.h"
-#include "dialogs/QtText.h"
-#include "dialogs/Prompts.h"
+#include "qtkit/QtText.h"
+#include "qtkit/Prompts.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -15,6 +15,13 @@
 #include <QLocale>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+using qtkit::BuddyLabel;
+using qtkit::LoadText;
+using qtkit::MessageIcon;
+using qtkit::ShowMessage;
+using qtkit::ToQString;
+using qtkit::ToU16;
 
 namespace dialogs {
 

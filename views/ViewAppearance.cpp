@@ -1,6 +1,6 @@
-#include "ViewAppearance.h"
+#include "views/ViewAppearance.h"
 
-#include "dialogs/QtText.h"
+#include "qtkit/QtText.h"
 
 #include <QPalette>
 #include <QWidget>
@@ -17,7 +17,7 @@ QFont FontOf(const settings::ViewSettings& view, const QFont& fallback)
 {
     if (view.face.empty() || view.size <= 0)
         return fallback;
-    QFont font(dialogs::ToQString(view.face), view.size);
+    QFont font(qtkit::ToQString(view.face), view.size);
     font.setStyleHint(fallback.styleHint());
     return font;
 }

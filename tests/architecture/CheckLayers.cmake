@@ -1,35 +1,40 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a layer includes a header of a layer above it, or when a layer
-# below the GUI includes Qt. Run as: cmake -DSOURCE_DIR=... -P CheckLayers.cmake
+# below the Qt kit includes Qt. Run as: cmake -DSOURCE_DIR=... -P CheckLayers.cmake
 #
-# Each layer may include only the layers listed for it (and itself).
+# Each layer may include only the layers listed for it (and itself). The
+# floors, bottom to top:
+#   platform <- res <- settings <- model <- packager <- app      (no Qt)
+#   <- qtkit <- dialogs <- views <- gui                           (Qt Widgets)
 set(allowed_platform "platform")
 set(allowed_res "res;platform")
 set(allowed_settings "settings;platform")
 set(allowed_model "model;settings;platform;res")
 set(allowed_packager "packager;model;settings;platform;res")
 set(allowed_app "app;packager;model;settings;platform;res")
+set(allowed_qtkit "qtkit;${allowed_app}")
+set(allowed_dialogs "dialogs;${allowed_qtkit}")
+set(allowed_views "views;${allowed_dialogs}")
+set(allowed_gui "gui;${allowed_views}")
+
 set(gui_free_layers platform res settings model packager app)
-set(project_layers platform res settings model packager app views dialogs tools bench fuzz tests)
+set(checked_layers ${gui_free_layers} qtkit dialogs views gui)
+set(project_layers ${checked_layers} tools bench fuzz tests)
 
 set(faults "")
-foreach(layer IN LISTS gui_free_layers)
+foreach(layer IN LISTS checked_layers)
     file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.cpp" "${SOURCE_DIR}/${layer}/*.h")
     foreach(source IN LISTS sources)
         file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
-        # app/gui is the Qt side of the application layer.
-        if(relative MATCHES "^app/gui/")
-            continue()
-        endif()
         file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
         foreach(line IN LISTS includes)
             if(line MATCHES "#[ \t]*include[ \t]*[<\"](Q[A-Za-z]*|qt[A-Za-z]*)[/>\"]")
-                string(APPEND faults "${relative}: includes Qt (${line})\n")
+                if(layer IN_LIST gui_free_layers)
+                    string(APPEND faults "${relative}: includes Qt (${line})\n")
+                endif()
             elseif(line MATCHES "#[ \t]*include[ \t]*\"([a-z]+)/")
                 set(target_layer "${CMAKE_MATCH_1}")
-                if(line MATCHES "\"app/gui/")
-                    string(APPEND faults "${relative}: includes the GUI (${line})\n")
-                elseif(target_layer IN_LIST project_layers AND NOT target_layer IN_LIST allowed_${layer})
+                if(target_layer IN_LIST project_layers AND NOT target_layer IN_LIST allowed_${layer})
                     string(APPEND faults "${relative}: includes a higher layer (${line})\n")
                 endif()
             endif()

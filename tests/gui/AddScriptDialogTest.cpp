@@ -1,7 +1,7 @@
 #include "dialogs/AddScriptDialog.h"
 
-#include "AnsweredPrompts.h"
-#include "dialogs/Prompts.h"
+#include "tests/gui/AnsweredPrompts.h"
+#include "qtkit/Prompts.h"
 #include "model/Project.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
@@ -154,7 +154,7 @@ TEST_F(AddScriptTest, BrowseTakesAnExistingScriptWhereItIs)
     browse->click();
     EXPECT_EQ(FileName(dialog).text(), proposed);
     ASSERT_EQ(prompts.Choosers().size(), 1U);
-    const dialogs::CShownPrompt& asked = prompts.Choosers()[0];
+    const qtkit::CShownPrompt& asked = prompts.Choosers()[0];
     EXPECT_EQ((QStringList{asked.text, asked.filter, asked.start}),
               Texts({"Select a script File ...", "Script Files (*.cmd);;All Files (*)"}) << proposed);
 
@@ -177,9 +177,9 @@ TEST_F(AddScriptTest, NothingToOfferAddsNothing)
 
 TEST(FileFilter, WindowsFiltersBecomeQtFilters)
 {
-    EXPECT_EQ(dialogs::QtFileFilter(u"Script Files (*.cmd)|*.cmd|All Files (*.*)|*.*||"),
+    EXPECT_EQ(qtkit::QtFileFilter(u"Script Files (*.cmd)|*.cmd|All Files (*.*)|*.*||"),
               u"Script Files (*.cmd);;All Files (*)");
-    EXPECT_EQ(dialogs::QtFileFilter(u"Android Applications (*.apk)|*.apk||"), u"Android Applications (*.apk)");
-    EXPECT_EQ(dialogs::QtFileFilter(u"Pictures|*.png;*.bmp||"), u"Pictures (*.png *.bmp)");
-    EXPECT_EQ(dialogs::QtFileFilter(u""), u"");
+    EXPECT_EQ(qtkit::QtFileFilter(u"Android Applications (*.apk)|*.apk||"), u"Android Applications (*.apk)");
+    EXPECT_EQ(qtkit::QtFileFilter(u"Pictures|*.png;*.bmp||"), u"Pictures (*.png *.bmp)");
+    EXPECT_EQ(qtkit::QtFileFilter(u""), u"");
 }

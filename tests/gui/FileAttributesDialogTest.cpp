@@ -1,6 +1,6 @@
 #include "dialogs/AddApkFilesAttrDlg.h"
 #include "dialogs/AddSrcFilesAttrDlg.h"
-#include "AccessibleNames.h"
+#include "tests/gui/AccessibleNames.h"
 #include "dialogs/AutoComboBox.h"
 
 #include "platform/Path.h"

@@ -1,7 +1,7 @@
-#include "views/ApkPropertiesView.h"
-#include "views/FilePropertiesView.h"
+#include "views/entries/ApkPropertiesView.h"
+#include "views/entries/FilePropertiesView.h"
 
-#include "WorkspaceFixture.h"
+#include "tests/gui/WorkspaceFixture.h"
 #include "dialogs/ApkAttributesPanel.h"
 #include "dialogs/AutoComboBox.h"
 #include "dialogs/GroupFrame.h"
@@ -10,7 +10,7 @@
 #include "platform/Text.h"
 #include "packager/CabFixture.h"
 #include "settings/SettingsStore.h"
-#include "views/ExecuteCommand.h"
+#include "views/entries/ExecuteCommand.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // Where help topics lead, and the file filters handed to the file chooser.
 
 #include "app/Help.h"
-#include "dialogs/HelpTopic.h"
-#include "dialogs/Prompts.h"
+#include "qtkit/HelpTopic.h"
+#include "qtkit/Prompts.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
@@ -39,7 +39,7 @@ TEST(HelpTopics, ATopicLeadsToItsPageAndAnyOtherToTheIndex)
         {u"", "helpindex.html"},
     };
     for (const Case& c : cases) {
-        const QUrl location = dialogs::HelpTopicLocation(app::HelpTopicUrl(baseUrl, c.topic));
+        const QUrl location = qtkit::HelpTopicLocation(app::HelpTopicUrl(baseUrl, c.topic));
         EXPECT_TRUE(location.isLocalFile());
         EXPECT_EQ(fs::path(location.toLocalFile().toStdString()), pages / c.page)
             << QString::fromStdU16String(c.topic).toStdString();
@@ -47,7 +47,7 @@ TEST(HelpTopics, ATopicLeadsToItsPageAndAnyOtherToTheIndex)
 
     // A site on a server gets the address as it is.
     const std::u16string web = app::HelpTopicUrl(u"https://help.example.com", u"helphome");
-    EXPECT_EQ(dialogs::HelpTopicLocation(web).toString().toStdU16String(), web);
+    EXPECT_EQ(qtkit::HelpTopicLocation(web).toString().toStdU16String(), web);
 }
 
 TEST(HelpTopics, TheBuildTreeCarriesAPageForEveryTopic)
@@ -71,81 +71,81 @@ TEST(Prompts, FiltersBecomeQtFiltersThatMatchEveryFile)
         {u"", QString()},
     };
     for (const auto& [filter, expected] : cases)
-        EXPECT_EQ(dialogs::QtFileFilter(filter), expected) << QString::fromStdU16String(filter).toStdString();
+        EXPECT_EQ(qtkit::QtFileFilter(filter), expected) << QString::fromStdU16String(filter).toStdString();
 }
 
 TEST(Prompts, AnUnansweredQuestionIsRefusedWhileUnattended)
 {
-    dialogs::CPromptHooks::Reset();
-    dialogs::CPromptHooks::SetUnattended(true);
-    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::No);
-    EXPECT_EQ(dialogs::AskYesNoCancel(nullptr, QStringLiteral("first")), dialogs::PromptAnswer::No);
-    EXPECT_EQ(dialogs::AskYesNoCancel(nullptr, QStringLiteral("second")), dialogs::PromptAnswer::Cancel);
-    EXPECT_TRUE(dialogs::ChooseOpenFile(nullptr, QString(), QString()).isEmpty());
-    EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 2);
-    EXPECT_EQ(dialogs::CPromptHooks::TakeTexts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-    dialogs::CPromptHooks::Reset();
+    qtkit::CPromptHooks::Reset();
+    qtkit::CPromptHooks::SetUnattended(true);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
+    EXPECT_EQ(qtkit::AskYesNoCancel(nullptr, QStringLiteral("first")), qtkit::PromptAnswer::No);
+    EXPECT_EQ(qtkit::AskYesNoCancel(nullptr, QStringLiteral("second")), qtkit::PromptAnswer::Cancel);
+    EXPECT_TRUE(qtkit::ChooseOpenFile(nullptr, QString(), QString()).isEmpty());
+    EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 2);
+    EXPECT_EQ(qtkit::CPromptHooks::TakeTexts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    qtkit::CPromptHooks::Reset();
 }
 
 TEST(Prompts, AMessageLeavesAQueuedYesToTheQuestionAfterIt)
 {
-    dialogs::CPromptHooks::Reset();
-    dialogs::CPromptHooks::SetUnattended(true);
-    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::Yes);
-    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::Ok);
-    dialogs::ShowMessage(nullptr, QStringLiteral("told"), dialogs::MessageIcon::Error);
-    EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 1);
-    EXPECT_TRUE(dialogs::AskYesNo(nullptr, QStringLiteral("asked")));
-    dialogs::ShowMessage(nullptr, QStringLiteral("acknowledged"), dialogs::MessageIcon::Warning);
-    EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 0);
+    qtkit::CPromptHooks::Reset();
+    qtkit::CPromptHooks::SetUnattended(true);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Yes);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
+    qtkit::ShowMessage(nullptr, QStringLiteral("told"), qtkit::MessageIcon::Error);
+    EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 1);
+    EXPECT_TRUE(qtkit::AskYesNo(nullptr, QStringLiteral("asked")));
+    qtkit::ShowMessage(nullptr, QStringLiteral("acknowledged"), qtkit::MessageIcon::Warning);
+    EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 0);
 
-    const std::vector<dialogs::CShownPrompt> shown = dialogs::CPromptHooks::TakeShown();
+    const std::vector<qtkit::CShownPrompt> shown = qtkit::CPromptHooks::TakeShown();
     ASSERT_EQ(shown.size(), 3U);
-    EXPECT_EQ(shown[0].kind, dialogs::PromptKind::Message);
-    EXPECT_EQ(shown[0].icon, dialogs::MessageIcon::Error);
-    EXPECT_EQ(shown[1].kind, dialogs::PromptKind::Question);
+    EXPECT_EQ(shown[0].kind, qtkit::PromptKind::Message);
+    EXPECT_EQ(shown[0].icon, qtkit::MessageIcon::Error);
+    EXPECT_EQ(shown[1].kind, qtkit::PromptKind::Question);
     EXPECT_EQ(shown[1].text, QStringLiteral("asked"));
-    EXPECT_EQ(shown[2].icon, dialogs::MessageIcon::Warning);
-    dialogs::CPromptHooks::Reset();
+    EXPECT_EQ(shown[2].icon, qtkit::MessageIcon::Warning);
+    qtkit::CPromptHooks::Reset();
 }
 
 TEST(Prompts, ChoosersTakeTheQueuedPathsAndRecordWhatTheyOffered)
 {
-    dialogs::CPromptHooks::Reset();
-    dialogs::CPromptHooks::SetUnattended(true);
+    qtkit::CPromptHooks::Reset();
+    qtkit::CPromptHooks::SetUnattended(true);
     const QStringList two{QStringLiteral("/a/one.exe"), QStringLiteral("/a/two.exe")};
-    dialogs::CPromptHooks::QueueChoice(two);
-    dialogs::CPromptHooks::QueueChoice(two);
-    dialogs::CPromptHooks::QueueChoice({});
+    qtkit::CPromptHooks::QueueChoice(two);
+    qtkit::CPromptHooks::QueueChoice(two);
+    qtkit::CPromptHooks::QueueChoice({});
     EXPECT_EQ(
-        dialogs::ChooseOpenFiles(nullptr, QStringLiteral("Files"), QStringLiteral("All (*)"), QStringLiteral("/a")),
+        qtkit::ChooseOpenFiles(nullptr, QStringLiteral("Files"), QStringLiteral("All (*)"), QStringLiteral("/a")),
         two);
-    EXPECT_EQ(dialogs::ChooseOpenFile(nullptr, QStringLiteral("File"), QString()), two.front());
-    EXPECT_TRUE(dialogs::ChooseFolder(nullptr, QStringLiteral("Folder"), QStringLiteral("/b")).isEmpty());
-    EXPECT_TRUE(dialogs::ChooseProgram(nullptr, QStringLiteral("Program")).isEmpty()); // nothing queued: refused
-    EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 1);
+    EXPECT_EQ(qtkit::ChooseOpenFile(nullptr, QStringLiteral("File"), QString()), two.front());
+    EXPECT_TRUE(qtkit::ChooseFolder(nullptr, QStringLiteral("Folder"), QStringLiteral("/b")).isEmpty());
+    EXPECT_TRUE(qtkit::ChooseProgram(nullptr, QStringLiteral("Program")).isEmpty()); // nothing queued: refused
+    EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 1);
 
-    const std::vector<dialogs::CShownPrompt> shown = dialogs::CPromptHooks::TakeShown();
+    const std::vector<qtkit::CShownPrompt> shown = qtkit::CPromptHooks::TakeShown();
     ASSERT_EQ(shown.size(), 4U);
-    EXPECT_EQ(shown[0].kind, dialogs::PromptKind::OpenFiles);
+    EXPECT_EQ(shown[0].kind, qtkit::PromptKind::OpenFiles);
     EXPECT_EQ((QStringList{shown[0].text, shown[0].filter, shown[0].start}),
               (QStringList{QStringLiteral("Files"), QStringLiteral("All (*)"), QStringLiteral("/a")}));
-    EXPECT_EQ(shown[1].kind, dialogs::PromptKind::OpenFile);
-    EXPECT_EQ(shown[2].kind, dialogs::PromptKind::Folder);
+    EXPECT_EQ(shown[1].kind, qtkit::PromptKind::OpenFile);
+    EXPECT_EQ(shown[2].kind, qtkit::PromptKind::Folder);
     EXPECT_EQ(shown[2].start, QStringLiteral("/b"));
     EXPECT_EQ(shown[3].text, QStringLiteral("Program"));
-    dialogs::CPromptHooks::Reset();
+    qtkit::CPromptHooks::Reset();
 }
 
 TEST(HelpTopics, AHelpPageNoBrowserTookIsToldWithItsLocation)
 {
     ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
-    dialogs::CPromptHooks::Reset();
-    dialogs::CPromptHooks::SetUnattended(true);
+    qtkit::CPromptHooks::Reset();
+    qtkit::CPromptHooks::SetUnattended(true);
     for (const bool opened : {true, false}) {
-        dialogs::SetHelpOpenerForTests([opened](const QUrl&) { return opened; });
-        dialogs::OpenHelpTopic(u"helphome");
-        const QStringList told = dialogs::CPromptHooks::TakeTexts();
+        qtkit::SetHelpOpenerForTests([opened](const QUrl&) { return opened; });
+        qtkit::OpenHelpTopic(u"helphome");
+        const QStringList told = qtkit::CPromptHooks::TakeTexts();
         if (opened) {
             EXPECT_TRUE(told.isEmpty());
             continue;
@@ -154,9 +154,9 @@ TEST(HelpTopics, AHelpPageNoBrowserTookIsToldWithItsLocation)
         EXPECT_EQ(told.front(), QStringLiteral("The help page could not be opened:\n") +
                                     QString::fromStdU16String(app::HelpTopicUrl(u"helphome")));
     }
-    dialogs::SetHelpOpenerForTests({});
-    dialogs::CPromptHooks::Reset();
-    dialogs::CPromptHooks::SetUnattended(false);
+    qtkit::SetHelpOpenerForTests({});
+    qtkit::CPromptHooks::Reset();
+    qtkit::CPromptHooks::SetUnattended(false);
     ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }
 
@@ -178,17 +178,17 @@ TEST(HelpTopics, OnlyWebAndFileAddressesReachTheDesktop)
         {u"http:-x", false},          // a web address names a host
         {u"vscode://open?x=", false},
     };
-    dialogs::CPromptHooks::Reset();
-    dialogs::CPromptHooks::SetUnattended(true);
+    qtkit::CPromptHooks::Reset();
+    qtkit::CPromptHooks::SetUnattended(true);
     for (const Case& c : cases) {
         ASSERT_TRUE(settings::SetHelpBaseUrl(c.base));
         std::vector<QUrl> handed;
-        dialogs::SetHelpOpenerForTests([&handed](const QUrl& url) {
+        qtkit::SetHelpOpenerForTests([&handed](const QUrl& url) {
             handed.push_back(url);
             return true;
         });
-        dialogs::OpenHelpTopic(u"helphome");
-        const QStringList told = dialogs::CPromptHooks::TakeTexts();
+        qtkit::OpenHelpTopic(u"helphome");
+        const QStringList told = qtkit::CPromptHooks::TakeTexts();
         const std::string what(c.base.begin(), c.base.end());
         if (c.opened) {
             ASSERT_EQ(handed.size(), 1U) << what;
@@ -198,19 +198,19 @@ TEST(HelpTopics, OnlyWebAndFileAddressesReachTheDesktop)
         EXPECT_TRUE(handed.empty()) << what;
         ASSERT_EQ(told.size(), 1) << what;
         EXPECT_TRUE(told.front().startsWith(QStringLiteral("The help page could not be opened:\n"))) << what;
-        EXPECT_TRUE(dialogs::HelpTopicLocation(app::HelpTopicUrl(c.base, u"helphome")).isEmpty()) << what;
+        EXPECT_TRUE(qtkit::HelpTopicLocation(app::HelpTopicUrl(c.base, u"helphome")).isEmpty()) << what;
     }
-    dialogs::SetHelpOpenerForTests({});
-    dialogs::CPromptHooks::Reset();
-    dialogs::CPromptHooks::SetUnattended(false);
+    qtkit::SetHelpOpenerForTests({});
+    qtkit::CPromptHooks::Reset();
+    qtkit::CPromptHooks::SetUnattended(false);
     ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }
 
 TEST(Prompts, EnterGivesTheQuestionsDefaultAndTextsStayPlain)
 {
-    dialogs::CPromptHooks::Reset();
-    dialogs::CPromptHooks::SetUnattended(false); // the real boxes
-    for (const auto defaultAnswer : {dialogs::PromptAnswer::Yes, dialogs::PromptAnswer::No}) {
+    qtkit::CPromptHooks::Reset();
+    qtkit::CPromptHooks::SetUnattended(false); // the real boxes
+    for (const auto defaultAnswer : {qtkit::PromptAnswer::Yes, qtkit::PromptAnswer::No}) {
         Qt::TextFormat format = Qt::AutoText;
         // The box's own event loop runs the check once the box is up.
         QTimer::singleShot(0, [&format] {
@@ -220,8 +220,8 @@ TEST(Prompts, EnterGivesTheQuestionsDefaultAndTextsStayPlain)
             format = box->textFormat();
             QTest::keyClick(box, Qt::Key_Return);
         });
-        const bool yes = dialogs::AskYesNo(nullptr, QStringLiteral("<b>Replace</b> it?"), defaultAnswer);
-        EXPECT_EQ(yes, defaultAnswer == dialogs::PromptAnswer::Yes);
+        const bool yes = qtkit::AskYesNo(nullptr, QStringLiteral("<b>Replace</b> it?"), defaultAnswer);
+        EXPECT_EQ(yes, defaultAnswer == qtkit::PromptAnswer::Yes);
         EXPECT_EQ(format, Qt::PlainText);
     }
 }

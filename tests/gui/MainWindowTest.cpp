@@ -2,23 +2,23 @@
 // modal questions answered through the prompt hooks, settings in this
 // program's own sandbox.
 
-#include "AccessibleNames.h"
+#include "tests/gui/AccessibleNames.h"
 #include "app/DocumentObserver.h"
 #include "app/EntryViews.h"
-#include "app/gui/Workspace.h"
-#include "dialogs/HelpTopic.h"
-#include "dialogs/Prompts.h"
+#include "gui/Workspace.h"
+#include "qtkit/HelpTopic.h"
+#include "qtkit/Prompts.h"
 #include "model/Catalogue.h"
 #include "res/StringTable.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
-#include "views/CommandBars.h"
-#include "views/CustomizeDialog.h"
-#include "views/FrameworkProfile.h"
-#include "views/MainWindow.h"
-#include "views/OutputPane.h"
-#include "views/PropertiesView.h"
-#include "views/PropertyGridView.h"
+#include "views/window/CommandBars.h"
+#include "views/window/CustomizeDialog.h"
+#include "qtkit/FrameworkProfile.h"
+#include "views/window/MainWindow.h"
+#include "views/output/OutputPane.h"
+#include "views/properties/PropertiesView.h"
+#include "views/properties/PropertyGridView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,15 +75,15 @@ protected:
     void SetUp() override
     {
         QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
-        dialogs::CPromptHooks::Reset();
-        dialogs::CPromptHooks::SetUnattended(true);
+        qtkit::CPromptHooks::Reset();
+        qtkit::CPromptHooks::SetUnattended(true);
     }
 
     void TearDown() override
     {
         // Every question a test caused was one it meant to answer.
-        EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 0);
-        dialogs::CPromptHooks::Reset();
+        EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 0);
+        qtkit::CPromptHooks::Reset();
     }
 
     static std::unique_ptr<gui::CWorkspace> ShownWorkspace()
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, ProjectCommandsFollowTheOpenProjectAndItsPlatform)
     EXPECT_TRUE(Enabled(*workspace, views::ID_ADD_FILES));
     EXPECT_TRUE(Enabled(*workspace, views::ID_FILE_SAVE));
 
-    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::No);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
     window.RunCommand(views::ID_FILE_CLOSE);
     EXPECT_FALSE(workspace->Document().HasProject());
     for (int id : projectCommands)
@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, PaneTogglesAndTheLayoutLastUntilTheNextProject)
     EXPECT_FALSE(window.PaneWindow(Pane::Properties).isHidden());
 
     window.RunCommand(views::ID_FILE_CLOSE);
-    EXPECT_FALSE(views::CFrameworkProfile::EditorLayout().isEmpty());
+    EXPECT_FALSE(qtkit::CFrameworkProfile::EditorLayout().isEmpty());
     EXPECT_TRUE(window.PaneWindow(Pane::Project).isHidden());
 
     // The next project, in this run and in the next, shows "Output" closed.
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, DamagedLayoutsGiveTheDefaultLayout)
         ASSERT_TRUE(workspace->Window().OpenProject(project));
         workspace->Window().RunCommand(views::ID_VIEW_OUTPUT_PANE);
         workspace->Window().RunCommand(views::ID_FILE_CLOSE);
-        saved = views::CFrameworkProfile::EditorLayout();
+        saved = qtkit::CFrameworkProfile::EditorLayout();
     }
     ASSERT_GT(saved.size(), 16);
     QByteArray flipped = saved;
@@ -413,7 +413,7 @@ TEST_F(MainWindowTest, TheThemeIsStoredAndAnUnknownValueGivesTheDefault)
         EXPECT_EQ(workspace->Window().CurrentTheme(), views::Theme::Office2003) << "first start";
         EXPECT_TRUE(workspace->Window().Action(views::ID_THEME_OFFICE2003)->isChecked());
         workspace->Window().RunCommand(views::ID_THEME_OFFICEXP);
-        EXPECT_EQ(views::CFrameworkProfile::Theme(-1), 1);
+        EXPECT_EQ(qtkit::CFrameworkProfile::Theme(-1), 1);
     }
     {
         auto workspace = ShownWorkspace();
@@ -422,7 +422,7 @@ TEST_F(MainWindowTest, TheThemeIsStoredAndAnUnknownValueGivesTheDefault)
         workspace->Window().RunCommand(views::ID_THEME_OFFICE2000);
         EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("windows"));
     }
-    views::CFrameworkProfile::SetTheme(7);
+    qtkit::CFrameworkProfile::SetTheme(7);
     auto workspace = ShownWorkspace();
     EXPECT_EQ(workspace->Window().CurrentTheme(), views::Theme::Office2003);
 }
@@ -432,14 +432,14 @@ TEST_F(MainWindowTest, TheThemeIsStoredAndAnUnknownValueGivesTheDefault)
 TEST_F(MainWindowTest, TheClosePromptKeepsSavesOrDropsTheChanges)
 {
     struct Case {
-        dialogs::PromptAnswer answer;
+        qtkit::PromptAnswer answer;
         bool windowStays;
         bool fileChanged;
     };
     const Case cases[] = {
-        {dialogs::PromptAnswer::Cancel, true, false},
-        {dialogs::PromptAnswer::No, false, false},
-        {dialogs::PromptAnswer::Yes, false, true},
+        {qtkit::PromptAnswer::Cancel, true, false},
+        {qtkit::PromptAnswer::No, false, false},
+        {qtkit::PromptAnswer::Yes, false, true},
     };
     for (const Case& c : cases) {
         const fs::path path = CopyOfDemo();
@@ -450,10 +450,10 @@ TEST_F(MainWindowTest, TheClosePromptKeepsSavesOrDropsTheChanges)
         changed.VersionStr = u"2.5";
         workspace->Document().SetProperties(changed);
 
-        dialogs::CPromptHooks::TakeTexts();
-        dialogs::CPromptHooks::QueueAnswer(c.answer);
+        qtkit::CPromptHooks::TakeTexts();
+        qtkit::CPromptHooks::QueueAnswer(c.answer);
         window.close();
-        const QStringList asked = dialogs::CPromptHooks::TakeTexts();
+        const QStringList asked = qtkit::CPromptHooks::TakeTexts();
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked.front(), QStringLiteral("Save changes to Veltrac - Crateloom - Demo?"));
         EXPECT_EQ(window.isVisible(), c.windowStays);
@@ -471,9 +471,9 @@ TEST_F(MainWindowTest, AFileThatIsNoProjectLeavesAnEmptyUsableWorkspace)
     views::CMainWindow& window = workspace->Window();
     ASSERT_TRUE(window.OpenProject(good));
 
-    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::Ok);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
     EXPECT_FALSE(window.OpenProject(QString::fromStdString((folder / "Broken.vtp").string())));
-    EXPECT_EQ(dialogs::CPromptHooks::TakeTexts(),
+    EXPECT_EQ(qtkit::CPromptHooks::TakeTexts(),
               QStringList{Utf16(res::LoadString(res::IDS_INVALID_PROJECT))});
     EXPECT_FALSE(workspace->Document().HasProject());
     EXPECT_TRUE(window.PaneWindow(Pane::Project).isHidden());
@@ -520,18 +520,18 @@ TEST_F(MainWindowTest, OpenWithTheChooserAndTheRecentList)
     auto workspace = ShownWorkspace();
     views::CMainWindow& window = workspace->Window();
 
-    dialogs::CPromptHooks::QueueChoice({}); // Cancel opens nothing
+    qtkit::CPromptHooks::QueueChoice({}); // Cancel opens nothing
     window.RunCommand(views::ID_FILE_OPEN);
     EXPECT_FALSE(workspace->Document().HasProject());
 
     for (const QString& path : {first, second}) {
-        dialogs::CPromptHooks::QueueChoice({path});
+        qtkit::CPromptHooks::QueueChoice({path});
         window.RunCommand(views::ID_FILE_OPEN);
         EXPECT_EQ(QString::fromStdU16String(workspace->Document().PathName()), path);
     }
     EXPECT_EQ(window.RecentProjects(), (QStringList{second, first}));
     workspace.reset();
-    EXPECT_EQ(views::CFrameworkProfile::RecentProjects(), (QStringList{second, first}));
+    EXPECT_EQ(qtkit::CFrameworkProfile::RecentProjects(), (QStringList{second, first}));
 }
 
 TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
@@ -542,13 +542,13 @@ TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
     ASSERT_TRUE(settings::SetHelpBaseUrl(
         QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
     QList<QUrl> opened;
-    dialogs::SetHelpOpenerForTests([&opened](const QUrl& url) {
+    qtkit::SetHelpOpenerForTests([&opened](const QUrl& url) {
         opened.append(url);
         return true;
     });
     auto workspace = ShownWorkspace();
     workspace->Window().RunCommand(views::ID_HELP);
-    dialogs::SetHelpOpenerForTests(nullptr);
+    qtkit::SetHelpOpenerForTests(nullptr);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(fs::path(opened.front().toLocalFile().toStdString()), site / "vt/help/v14.1/en/crateloom/helphome.html");
 }
@@ -668,7 +668,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
         const QString topic = QUrlQuery(url).queryItemValue(QStringLiteral("helpid"));
         opened.append(topic.isEmpty() ? QFileInfo(url.toLocalFile()).completeBaseName() : topic);
     };
-    dialogs::SetHelpOpenerForTests([record](const QUrl& url) {
+    qtkit::SetHelpOpenerForTests([record](const QUrl& url) {
         record(url);
         return true;
     });
@@ -708,7 +708,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
         QTest::keyClick(lastFocus, Qt::Key_F1);
         EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.topic)}) << c.what;
     }
-    dialogs::SetHelpOpenerForTests(nullptr);
+    qtkit::SetHelpOpenerForTests(nullptr);
 
     // F6 goes round the parts, each time into a control that takes keys.
     window.ProjectTree().setFocus(Qt::OtherFocusReason);
@@ -782,7 +782,7 @@ TEST_F(MainWindowTest, EveryControlAScreenReaderMeetsHasAName)
         }
     }
     EXPECT_EQ(guitest::UnnamedControls(window), QStringList());
-    dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::No);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
 }
 
 } // namespace

@@ -6,15 +6,15 @@
 #include "dialogs/InfoPage.h"
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/PackageWizard.h"
-#include "dialogs/QtText.h"
+#include "qtkit/QtText.h"
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
 #include "dialogs/WizardAttributeDialogs.h"
-#include "AnsweredPrompts.h"
+#include "tests/gui/AnsweredPrompts.h"
 #include "app/Help.h"
-#include "dialogs/HelpTopic.h"
-#include "AccessibleNames.h"
+#include "qtkit/HelpTopic.h"
+#include "tests/gui/AccessibleNames.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
@@ -50,7 +50,7 @@ namespace {
 
 QString Q(std::u16string_view text)
 {
-    return dialogs::ToQString(text);
+    return qtkit::ToQString(text);
 }
 
 QString QPath(const fs::path& path)
@@ -71,12 +71,12 @@ class ScriptedPrompts final : public dialogs::IWizardAttributeDialogs {
 public:
     ScriptedPrompts()
     {
-        dialogs::SetHelpOpenerForTests([this](const QUrl& location) {
+        qtkit::SetHelpOpenerForTests([this](const QUrl& location) {
             helpLocations.push_back(location);
             return true;
         });
     }
-    ~ScriptedPrompts() override { dialogs::SetHelpOpenerForTests({}); }
+    ~ScriptedPrompts() override { qtkit::SetHelpOpenerForTests({}); }
     ScriptedPrompts(const ScriptedPrompts&) = delete;
     ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
 
@@ -320,7 +320,7 @@ TEST_F(WizardTest, EnterOnTheOverwriteQuestionKeepsTheExistingProject)
 {
     testsupport::WriteFile(base / "Demo" / "Demo.vtp", "[Info]\r\n");
     FillInfo(QStringLiteral("Demo"));
-    dialogs::CPromptHooks::SetUnattended(false); // the real question
+    qtkit::CPromptHooks::SetUnattended(false); // the real question
     QString asked;
     // The question's own event loop runs this once it is up.
     QTimer::singleShot(0, sheet.get(), [&asked] {
@@ -331,7 +331,7 @@ TEST_F(WizardTest, EnterOnTheOverwriteQuestionKeepsTheExistingProject)
         QTest::keyClick(box, Qt::Key_Return);
     });
     Next();
-    dialogs::CPromptHooks::SetUnattended(true);
+    qtkit::CPromptHooks::SetUnattended(true);
     EXPECT_TRUE(asked.startsWith(QStringLiteral("The provided path and project name already exist."))) << asked.toStdString();
     EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
 }
@@ -351,7 +351,7 @@ TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
     std::vector<QUrl> expected;
     for (const std::u16string_view topic : {u"newpkgwizard_pkginfo", u"newpkgwizard_addscripts",
                                             u"newpkgwizard_addfiles", u"newpkgwizard_sizesettings"})
-        expected.push_back(dialogs::HelpTopicLocation(app::HelpTopicUrl(topic)));
+        expected.push_back(qtkit::HelpTopicLocation(app::HelpTopicUrl(topic)));
     EXPECT_EQ(prompts.helpLocations, expected);
     for (const QUrl& location : prompts.helpLocations)
         EXPECT_TRUE(location.query().startsWith(QStringLiteral("helpid=newpkgwizard_")))

@@ -1,6 +1,6 @@
 #include "dialogs/OptionsSheet.h"
 
-#include "WorkspaceFixture.h"
+#include "tests/gui/WorkspaceFixture.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsStore.h"
 

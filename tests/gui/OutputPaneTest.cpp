@@ -1,8 +1,8 @@
-#include "views/OutputPane.h"
+#include "views/output/OutputPane.h"
 
-#include "dialogs/HelpTopic.h"
+#include "qtkit/HelpTopic.h"
 #include "settings/SettingsStore.h"
-#include "views/OutputEdit.h"
+#include "views/output/OutputEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -230,12 +230,12 @@ TEST_F(OutputPaneTest, F1OpensTheHomeTopic)
     // A site on a server: the topic's address is opened as it is.
     ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
     std::vector<QUrl> opened;
-    dialogs::SetHelpOpenerForTests([&](const QUrl& url) {
+    qtkit::SetHelpOpenerForTests([&](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
     QTest::keyClick(edit, Qt::Key_F1);
-    dialogs::SetHelpOpenerForTests({});
+    qtkit::SetHelpOpenerForTests({});
     ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_TRUE(opened[0].toString().endsWith(u"helpid=helphome"));

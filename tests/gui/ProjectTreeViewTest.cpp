@@ -1,8 +1,8 @@
-#include "views/ProjectTreeView.h"
+#include "views/tree/ProjectTreeView.h"
 
-#include "TestUserInterface.h"
+#include "tests/gui/TestUserInterface.h"
 #include "app/OutputSink.h"
-#include "dialogs/HelpTopic.h"
+#include "qtkit/HelpTopic.h"
 #include "model/Project.h"
 #include "platform/Path.h"
 #include "settings/SettingsStore.h"
@@ -340,12 +340,12 @@ TEST_F(ProjectTreeTest, F1OpensTheHomeTopic)
     // A site on a server: the topic's address is opened as it is.
     ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
     std::vector<QUrl> opened;
-    dialogs::SetHelpOpenerForTests([&](const QUrl& url) {
+    qtkit::SetHelpOpenerForTests([&](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
     QTest::keyClick(tree.get(), Qt::Key_F1);
-    dialogs::SetHelpOpenerForTests({});
+    qtkit::SetHelpOpenerForTests({});
     ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_TRUE(opened[0].toString().endsWith(u"/vt/help/v14.1/en/crateloom/helpindex.html?helpid=helphome"))

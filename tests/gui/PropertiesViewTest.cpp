@@ -1,10 +1,10 @@
-#include "views/PropertiesView.h"
+#include "views/properties/PropertiesView.h"
 
-#include "WorkspaceFixture.h"
+#include "tests/gui/WorkspaceFixture.h"
 #include "model/Catalogue.h"
-#include "views/PackageProperties.h"
-#include "views/PropertyGridModel.h"
-#include "views/PropertyGridView.h"
+#include "views/properties/PackageProperties.h"
+#include "views/properties/PropertyGridModel.h"
+#include "views/properties/PropertyGridView.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -232,7 +232,7 @@ TEST_P(PropertiesKeptTest, ARefusedValueLeavesTheItemAndTheProjectAsTheyWere)
     EXPECT_EQ(Stored().Platform, stored.Platform.str());
     ASSERT_EQ(answers.Messages().size(), 1U);
     EXPECT_EQ(answers.Messages()[0], QString::fromUtf16(c.message));
-    EXPECT_EQ(answers.Icons()[0], dialogs::MessageIcon::Error);
+    EXPECT_EQ(answers.Icons()[0], qtkit::MessageIcon::Error);
 }
 
 constexpr const char16_t* kFolderInName = u"The package file name cannot contain a folder or a drive.";
@@ -281,7 +281,7 @@ TEST_F(PropertiesViewTest, RefusedVersionLeavesTheDocumentUnmodified)
     Open();
     Commit(ItemMinimumVersion, QStringLiteral("abc"));
     EXPECT_FALSE(document.IsModified());
-    EXPECT_EQ(answers.Icons().at(0), dialogs::MessageIcon::Error);
+    EXPECT_EQ(answers.Icons().at(0), qtkit::MessageIcon::Error);
 }
 
 struct TypingCase {

@@ -1,11 +1,11 @@
-#include "views/ScriptView.h"
+#include "views/entries/ScriptView.h"
 
-#include "WorkspaceFixture.h"
+#include "tests/gui/WorkspaceFixture.h"
 #include "model/FileKinds.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
-#include "views/ScriptFile.h"
+#include "views/entries/ScriptFile.h"
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -214,7 +214,7 @@ TEST_F(ScriptEditorTest, AMissingFileOpensWithTheHeaderAndCountsAsAChange)
     EXPECT_EQ(answers.Messages()[0], QStringLiteral("Error opening script file: ") +
                                        QString::fromStdString(scriptPath.string()) +
                                        QStringLiteral(" \ncan not open file"));
-    EXPECT_EQ(answers.Icons()[0], dialogs::MessageIcon::Warning);
+    EXPECT_EQ(answers.Icons()[0], qtkit::MessageIcon::Warning);
     const QStringList lines = Lines(view);
     ASSERT_EQ(lines.size(), 7); // six header lines, each ended by a line break
     EXPECT_EQ(lines[0], QString(63, QLatin1Char(';')));

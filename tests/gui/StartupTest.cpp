@@ -1,11 +1,11 @@
 // What a start without "-b" shows once the window is there.
 
-#include "app/gui/CrateloomApp.h"
-#include "app/gui/Startup.h"
-#include "app/gui/Workspace.h"
-#include "dialogs/Prompts.h"
+#include "gui/CrateloomApp.h"
+#include "gui/Startup.h"
+#include "gui/Workspace.h"
+#include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"
-#include "views/MainWindow.h"
+#include "views/window/MainWindow.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -42,18 +42,18 @@ TEST(Startup, TellsWhatItMustAndOpensTheNamedProject)
     };
     for (const Case& c : cases) {
         QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
-        dialogs::CPromptHooks::Reset();
-        dialogs::CPromptHooks::SetUnattended(true);
+        qtkit::CPromptHooks::Reset();
+        qtkit::CPromptHooks::SetUnattended(true);
         for (qsizetype i = 0; i < c.told.size(); ++i)
-            dialogs::CPromptHooks::QueueAnswer(dialogs::PromptAnswer::Ok);
+            qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
         gui::CWorkspace workspace;
         workspace.Window().show();
         gui::FinishStartup(workspace.Window(), c.plan, c.firstRunProblem);
-        EXPECT_EQ(dialogs::CPromptHooks::TakeTexts(), c.told) << c.what;
-        EXPECT_EQ(dialogs::CPromptHooks::TakeUnanswered(), 0) << c.what;
+        EXPECT_EQ(qtkit::CPromptHooks::TakeTexts(), c.told) << c.what;
+        EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 0) << c.what;
         EXPECT_EQ(workspace.Document().HasProject(), c.opened) << c.what;
     }
-    dialogs::CPromptHooks::Reset();
+    qtkit::CPromptHooks::Reset();
 }
 
 TEST(Startup, EveryWindowKeepsItsOwnTitle)

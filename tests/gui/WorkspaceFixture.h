@@ -4,12 +4,12 @@
 // instead of shown.
 
 #include "app/CrateloomDoc.h"
-#include "AnsweredPrompts.h"
+#include "tests/gui/AnsweredPrompts.h"
 #include "app/RecordingUserInterface.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
-#include "views/EntryEditor.h"
+#include "views/entries/EntryEditor.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,0 +1,107 @@
+#include "gui/QtUserInterface.h"
+
+#include "app/CrateloomDoc.h"
+#include "dialogs/AddScriptDialog.h"
+#include "dialogs/FileAttributesDialog.h"
+#include "qtkit/Prompts.h"
+#include "res/StringTable.h"
+#include "qtkit/FrameworkProfile.h"
+#include "views/window/MainWindow.h"
+#include "views/properties/PropertiesView.h"
+#include "qtkit/QtText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+
+using qtkit::ToQString;
+
+namespace gui {
+
+void CQtUserInterface::Attach(views::CMainWindow& window, app::CCrateloomDoc& document)
+{
+    m_window = &window;
+    m_document = &document;
+}
+
+void CQtUserInterface::Post(std::function<void()> task)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
+void CQtUserInterface::ProcessPosted()
+{
+    // Posted calls only: no input, no timers.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+bool CQtUserInterface::IsMainWindowVisible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+void CQtUserInterface::ShowMessage(std::u16string_view text)
+{
+    qtkit::ShowMessage(m_window, ToQString(text), qtkit::MessageIcon::Information);
+}
+
+app::SaveAnswer CQtUserInterface::AskSaveChanges(std::u16string_view title)
+{
+    const QString question = ToQString(res::FormatString(res::IDS_SAVE_CHANGES, std::u16string(title)));
+    switch (qtkit::AskYesNoCancel(m_window, question)) {
+    case qtkit::PromptAnswer::Yes: return app::SaveAnswer::Yes;
+    case qtkit::PromptAnswer::No: return app::SaveAnswer::No;
+    default: return app::SaveAnswer::Cancel;
+    }
+}
+
+std::vector<std::u16string> CQtUserInterface::ChooseFiles(std::u16string_view title, std::u16string_view filter)
+{
+    std::vector<std::u16string> paths;
+    for (const QString& path : qtkit::ChooseOpenFiles(m_window, ToQString(title), qtkit::QtFileFilter(filter)))
+        paths.push_back(QDir::toNativeSeparators(path).toStdU16String());
+    return paths;
+}
+
+std::optional<std::u16string> CQtUserInterface::ChooseFolder(std::u16string_view startFolder)
+{
+    const QString folder = qtkit::ChooseFolder(m_window, QString(), ToQString(startFolder));
+    if (folder.isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(folder).toStdU16String();
+}
+
+std::optional<app::FileAttributes> CQtUserInterface::AskFileAttributes(app::AttributesDialog dialog,
+                                                                       const std::vector<std::u16string>& paths)
+{
+    return dialogs::RunFileAttributesDialog(m_window, dialog, paths);
+}
+
+std::optional<app::ScriptChoice> CQtUserInterface::AskScript(bool honeywellScanner, std::uint8_t scriptsPresent)
+{
+    const std::u16string folder = m_document ? m_document->ProjectFolder() : std::u16string();
+    return dialogs::RunAddScriptDialog(m_window, folder, honeywellScanner, scriptsPresent);
+}
+
+app::IEntryView* CQtUserInterface::CreateEntryView(app::EntryEditor editor, app::Position position)
+{
+    return m_window ? m_window->OpenEntryWindow(editor, position) : nullptr;
+}
+
+void CQtUserInterface::CommitPropertiesEdit()
+{
+    if (m_window)
+        m_window->PropertiesView().CommitEdit();
+}
+
+std::vector<app::TreeSelection> CQtUserInterface::SelectedEntries() const
+{
+    return m_window ? m_window->ProjectTree().SelectedEntries() : std::vector<app::TreeSelection>();
+}
+
+void CQtUserInterface::RememberLastBuildPackage(std::u16string_view path)
+{
+    qtkit::CFrameworkProfile::SetLastBuildPackage(ToQString(path));
+}
+
+} // namespace gui

@@ -1,0 +1,209 @@
+#include "views/entries/ScriptView.h"
+
+#include "app/ScriptFile.h"
+#include "qtkit/QtText.h"
+#include "qtkit/Prompts.h"
+#include "model/FileKinds.h"
+#include "platform/Path.h"
+#include "settings/SettingsStore.h"
+#include "views/ViewAppearance.h"
+
+#include <QDate>
+#include <QFont>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace views {
+
+namespace {
+
+using qtkit::LoadText;
+using qtkit::ToQString;
+
+constexpr int kScriptSlot = 1;
+constexpr char16_t kParagraph = u'\u2029';
+
+// The editor keeps line feeds between lines, the file CR LF.
+QString ToEditorText(std::u16string_view fileText)
+{
+    QString text = ToQString(fileText);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+std::u16string ToFileText(const QTextDocument& document, bool finalLineBreak)
+{
+    // The raw text: the plain-text form would turn no-break spaces into spaces.
+    QString text = document.toRawText();
+    text.replace(QChar(kParagraph), QStringLiteral("\r\n"));
+    if (finalLineBreak)
+        text += QStringLiteral("\r\n");
+    return text.toStdU16String();
+}
+
+QString ReasonOf(ScriptReadStatus status)
+{
+    switch (status) {
+    case ScriptReadStatus::TooLarge: return LoadText(res::IDS_SCRIPT_TOO_LARGE);
+    case ScriptReadStatus::NotText: return LoadText(res::IDS_SCRIPT_NOT_TEXT);
+    case ScriptReadStatus::InvalidText: return LoadText(res::IDS_SCRIPT_INVALID_TEXT);
+    case ScriptReadStatus::Unreadable: return LoadText(res::IDS_SCRIPT_UNREADABLE);
+    default: return LoadText(res::IDS_CANNOT_OPEN_FILE);
+    }
+}
+
+} // namespace
+
+CScriptView::CScriptView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
+    : CEntryEditor(document, position, parent),
+      m_edit(new QPlainTextEdit(this)),
+      m_source(position->Src.str()),
+      m_kind(position->Type),
+      m_projectType(document.Project().Type)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_edit);
+    setFocusProxy(m_edit);
+    m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_edit->setAccessibleName(Title());
+
+    ApplyAppearance();
+    Load();
+    connect(m_edit->document(), &QTextDocument::modificationChanged, this, &CScriptView::ReportChange);
+    if (m_edit->document()->isModified())
+        ReportChange(true);
+    Document().AddObserver(*this);
+}
+
+CScriptView::~CScriptView()
+{
+    Document().RemoveObserver(*this);
+}
+
+std::filesystem::path CScriptView::ScriptPath() const
+{
+    // A relative path is taken against the current folder, which the
+    // document keeps at the project's folder.
+    return platform::ToFsPath(m_source);
+}
+
+void CScriptView::ApplyAppearance()
+{
+    const settings::ViewSettings values = settings::GetViewSettings(kScriptSlot);
+    ApplyColors(*m_edit, values);
+    // Face and size fall back one by one: a stored face keeps its own name
+    // even when no size is stored.
+    QFont font(values.face.empty() ? QStringLiteral("Courier New") : ToQString(values.face));
+    font.setPointSize(values.size > 0 ? values.size : 10);
+    font.setStyleHint(QFont::TypeWriter); // fixed pitch where the face is not installed
+    m_edit->setFont(font);
+}
+
+void CScriptView::Load()
+{
+    const ScriptContent content = ReadScriptFile(ScriptPath());
+    switch (content.status) {
+    case ScriptReadStatus::Read:
+        m_edit->setPlainText(ToEditorText(content.text));
+        m_edit->document()->setModified(false);
+        m_finalLineBreak = content.finalLineBreak;
+        return;
+    case ScriptReadStatus::Missing: LoadMissingFile(); return;
+    case ScriptReadStatus::InvalidText:
+        m_edit->setPlainText(ToEditorText(content.text));
+        LockFile(content.status);
+        return;
+    default: LockFile(content.status); return;
+    }
+}
+
+void CScriptView::LoadMissingFile()
+{
+    qtkit::ShowMessage(this,
+                         ToQString(res::FormatString(res::IDS_ERROR_OPENING_SCRIPT, m_source,
+                                                     res::LoadString(res::IDS_CANNOT_OPEN_FILE))),
+                         qtkit::MessageIcon::Warning);
+    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat);
+    const std::u16string header = app::ScriptHeader(m_kind, today.toStdU16String());
+    m_edit->setPlainText(ToEditorText(header));
+    m_edit->document()->setModified(true);
+}
+
+void CScriptView::LockFile(ScriptReadStatus status)
+{
+    // Whatever the editor could show would not be the file: writing it back
+    // would lose the rest. The file stays as it is.
+    qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_SCRIPT, m_source, ReasonOf(status).toStdU16String())),
+                         qtkit::MessageIcon::Warning);
+    m_locked = true;
+    m_edit->setReadOnly(true);
+    m_edit->document()->setModified(false);
+}
+
+void CScriptView::ReportChange(bool modified)
+{
+    if (modified == m_reported)
+        return;
+    m_reported = modified;
+    if (modified)
+        Document().SetModified();
+    Q_EMIT titleChanged();
+}
+
+bool CScriptView::IsModified() const
+{
+    return m_edit->document()->isModified();
+}
+
+QString CScriptView::Title() const
+{
+    return ToQString(model::ScriptDisplayName(m_kind).text);
+}
+
+bool CScriptView::WriteScript(bool utf16Allowed)
+{
+    m_lastWriteFailed =
+        !WriteScriptFile(ScriptPath(), ToFileText(*m_edit->document(), m_finalLineBreak), utf16Allowed);
+    if (m_lastWriteFailed)
+        qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_SCRIPT_WRITE_FAILED, m_source)),
+                             qtkit::MessageIcon::Error);
+    return !m_lastWriteFailed;
+}
+
+bool CScriptView::Commit()
+{
+    // An unchanged script stays as it is on disk: it may be a file outside
+    // the project, and rewriting it could still change its bytes.
+    if (m_locked || !IsModified())
+        return true;
+    return WriteScript(m_projectType == 0);
+}
+
+bool CScriptView::QueryClose()
+{
+    if (IsClosingWithoutPrompt() || m_locked || !IsModified())
+        return true;
+    const QString question = ToQString(res::FormatString(res::IDS_SAVE_CHANGES, Title().toStdU16String()));
+    if (!qtkit::AskYesNo(this, question))
+        return true;
+    // A failed write keeps the window, so the text is not lost with it.
+    return WriteScript(true);
+}
+
+void CScriptView::OnUpdate(app::Hint hint, const app::HintObject&)
+{
+    if (hint != app::HINT_SAVED || m_lastWriteFailed)
+        return;
+    m_edit->document()->setModified(false);
+}
+
+void CScriptView::DropChanges()
+{
+    Document().RemoveObserver(*this);
+    m_edit->document()->setModified(false);
+}
+
+} // namespace views

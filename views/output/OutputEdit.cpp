@@ -1,0 +1,108 @@
+#include "views/output/OutputEdit.h"
+
+#include "qtkit/HelpTopic.h"
+#include "qtkit/QtText.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace views {
+
+COutputEdit::COutputEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUndoRedoEnabled(false); // a long build would otherwise be kept twice
+    setAccessibleName(qtkit::LoadText(res::IDS_OUTPUT_TEXT_NAME));
+}
+
+QString COutputEdit::WithLineFeeds(const QString& text)
+{
+    QString result;
+    result.reserve(text.size() + 1);
+    if (m_carriageReturnHeld) {
+        m_carriageReturnHeld = false;
+        if (!text.startsWith(u'\n'))
+            result += u'\n';
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r')
+            result += c;
+        else if (i + 1 == text.size())
+            m_carriageReturnHeld = true; // the line feed may come with the next text
+        else if (text.at(i + 1) != u'\n')
+            result += u'\n';
+    }
+    return result;
+}
+
+void COutputEdit::AppendAtEnd(const QString& text)
+{
+    const QString lines = WithLineFeeds(text);
+    if (lines.isEmpty())
+        return;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(lines);
+    KeepWithinLimit();
+    moveCursor(QTextCursor::End);
+    ensureCursorVisible();
+}
+
+void COutputEdit::KeepWithinLimit()
+{
+    // The newest text matters most (the result of the build comes last), so
+    // the oldest goes. Cutting a little more than needed keeps a long build
+    // from cutting again at every dot.
+    const qsizetype length = document()->characterCount() - 1;
+    if (length <= m_limit)
+        return;
+    const qsizetype keep = m_limit - m_limit / 8;
+    QTextCursor start(document());
+    start.setPosition(static_cast<int>(length - keep), QTextCursor::KeepAnchor);
+    start.removeSelectedText();
+}
+
+void COutputEdit::ClearText()
+{
+    m_limit = kTextLimit;
+    m_carriageReturnHeld = false;
+    clear();
+}
+
+std::unique_ptr<QMenu> COutputEdit::CreateContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* copy = menu->addAction(qtkit::LoadText(res::IDS_OUTPUT_COPY));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(CanCopy());
+    connect(copy, &QAction::triggered, this, &QPlainTextEdit::copy);
+    return menu;
+}
+
+void COutputEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    CreateContextMenu()->exec(event->globalPos());
+}
+
+bool COutputEdit::event(QEvent* event)
+{
+    // F1 belongs to this pane while it has the focus, before any shortcut of
+    // the main window.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        qtkit::OpenHelpTopic(u"helphome");
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+} // namespace views

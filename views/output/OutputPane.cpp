@@ -1,0 +1,107 @@
+#include "views/output/OutputPane.h"
+
+#include "views/output/OutputEdit.h"
+#include "views/output/OutputQueue.h"
+#include "views/ViewAppearance.h"
+#include "qtkit/QtText.h"
+#include "settings/Log.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace views {
+
+namespace {
+
+constexpr int kOutputView = 3;
+
+QFont OutputFallbackFont()
+{
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter); // where there is no Courier New
+    return font;
+}
+
+} // namespace
+
+class COutputPane::Impl final {
+public:
+    explicit Impl(COutputPane& pane)
+        : m_tabs(new QTabWidget(&pane)), m_edit(new COutputEdit(m_tabs)),
+          m_queue([&pane, this] { RequestTake(pane); })
+    {
+        m_tabs->addTab(m_edit, qtkit::LoadText(res::IDS_OUTPUT_TAB));
+        m_tabs->setDocumentMode(true);
+        auto* layout = new QVBoxLayout(&pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_tabs);
+    }
+
+    // Any thread: the pane takes the queue on its own thread. A call still
+    // queued when the pane goes is dropped with it.
+    void RequestTake(COutputPane& pane)
+    {
+        if (!QMetaObject::invokeMethod(&pane, [this] { TakeQueue(); }, Qt::QueuedConnection))
+            settings::LogError("The output pane could not be given new text");
+    }
+
+    void TakeQueue()
+    {
+        COutputQueue::Pending pending = m_queue.Take();
+        if (pending.clear)
+            m_edit->ClearText();
+        if (!pending.text.empty())
+            m_edit->AppendAtEnd(qtkit::ToQString(pending.text));
+    }
+
+    QTabWidget* m_tabs;
+    COutputEdit* m_edit;
+    COutputQueue m_queue;
+};
+
+COutputPane::COutputPane(QWidget* parent) : QWidget(parent), m_impl(std::make_unique<Impl>(*this))
+{
+    // F6 and the pane toggle give the pane the focus; the keys belong to its
+    // text, where they select, scroll and copy.
+    setFocusProxy(m_impl->m_edit);
+    ApplyAppearance();
+}
+
+COutputPane::~COutputPane() = default;
+
+app::IOutputSink& COutputPane::Sink()
+{
+    return m_impl->m_queue;
+}
+
+QString COutputPane::Text() const
+{
+    return m_impl->m_edit->toPlainText();
+}
+
+void COutputPane::ApplyAppearance()
+{
+    const settings::ViewSettings view = settings::GetViewSettings(kOutputView);
+    m_impl->m_edit->setFont(FontOf(view, OutputFallbackFont()));
+    ApplyColors(*m_impl->m_edit, view);
+    ApplyColors(*m_impl->m_tabs, view);
+    ApplyColors(*this, view);
+    update();
+}
+
+bool COutputPane::CanCopy() const
+{
+    return m_impl->m_edit->CanCopy();
+}
+
+void COutputPane::Copy()
+{
+    m_impl->m_edit->copy();
+}
+
+qsizetype COutputPane::TextLimit() const
+{
+    return m_impl->m_edit->TextLimit();
+}
+
+} // namespace views

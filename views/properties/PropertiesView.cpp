@@ -1,0 +1,299 @@
+#include "views/properties/PropertiesView.h"
+
+#include "qtkit/QtText.h"
+#include "qtkit/Prompts.h"
+#include "model/Catalogue.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "views/properties/PackageProperties.h"
+#include "views/properties/PropertyGridDelegate.h"
+#include "views/properties/PropertyGridModel.h"
+#include "views/properties/PropertyGridView.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QVBoxLayout>
+
+namespace views {
+
+namespace {
+
+using qtkit::LoadText;
+using qtkit::ToQString;
+using qtkit::ToU16;
+
+// Room for the text of each field, without its terminator.
+constexpr int kWideField = 259;
+constexpr int kNameField = 129;
+// Minimum and maximum with their hyphen fill the 15 characters of Osver.
+constexpr int kVersionPartField = 7;
+
+QStringList DisplayNames(std::span<const model::CatalogueEntry> table, std::uint16_t firstCode)
+{
+    QStringList names;
+    for (const model::CatalogueEntry& entry : table)
+        if (entry.code >= firstCode)
+            names << ToQString(entry.displayName);
+    return names;
+}
+
+PropertyItemInfo Item(int id, PropertyKind kind, unsigned caption, int maxLength = 32767, int parentId = -1)
+{
+    // The description of every item follows its caption in the string table.
+    return PropertyItemInfo{id, kind, LoadText(caption), LoadText(caption + 1), maxLength, {}, parentId};
+}
+
+std::vector<PropertyItemInfo> GridItems()
+{
+    PropertyItemInfo processor = Item(ItemProcessor, PropertyKind::Choice, res::IDS_PROP_PROCESSOR);
+    processor.choices = DisplayNames(model::Processors(), model::PROCESSOR_ALL);
+    PropertyItemInfo platformItem = Item(ItemPlatform, PropertyKind::Choice, res::IDS_PROP_PLATFORM);
+    platformItem.choices = DisplayNames(model::Platforms(), model::PLATFORM_ALL); // never "(Please select)"
+    return {
+        Item(ItemPackageFile, PropertyKind::Text, res::IDS_PROP_PACKAGE_FILE, kPackageFileTypingLimit),
+        Item(ItemBuildDirectory, PropertyKind::Folder, res::IDS_PROP_BUILD_DIR, kWideField),
+        processor,
+        platformItem,
+        Item(ItemOsVersions, PropertyKind::VersionRange, res::IDS_PROP_OS_VERSIONS),
+        Item(ItemMinimumVersion, PropertyKind::Version, res::IDS_PROP_MIN_VERSION, kVersionPartField, ItemOsVersions),
+        Item(ItemMaximumVersion, PropertyKind::Version, res::IDS_PROP_MAX_VERSION, kVersionPartField, ItemOsVersions),
+        Item(ItemVersionString, PropertyKind::Text, res::IDS_PROP_VERSION_STRING, kNameField),
+        Item(ItemComment, PropertyKind::Text, res::IDS_PROP_COMMENT, kWideField),
+        Item(ItemVendor, PropertyKind::Text, res::IDS_PROP_VENDOR, kNameField),
+        Item(ItemCheckDeviceMemory, PropertyKind::YesNo, res::IDS_PROP_CHECK_MEMORY),
+        Item(ItemExtraSpace, PropertyKind::Real, res::IDS_PROP_EXTRA_SPACE),
+        Item(ItemPrompt, PropertyKind::YesNo, res::IDS_PROP_PROMPT),
+        Item(ItemMessage, PropertyKind::Text, res::IDS_PROP_MESSAGE, kNameField),
+        Item(ItemTimeout, PropertyKind::Count, res::IDS_PROP_TIMEOUT, 10),
+    };
+}
+
+QString YesNoText(bool yes)
+{
+    return LoadText(yes ? res::IDS_TRUE : res::IDS_FALSE);
+}
+
+bool IsYes(const QString& text)
+{
+    return text == LoadText(res::IDS_TRUE);
+}
+
+// The items behind the fields the project file reader insists on (an
+// incomplete project does not open again): an empty value is refused. The
+// version parts refuse it by their own rule.
+bool NeedsAValue(int id)
+{
+    return id == ItemPackageFile || id == ItemBuildDirectory || id == ItemProcessor || id == ItemPlatform;
+}
+
+QString KilobytesText(double kilobytes)
+{
+    return QString::asprintf("%0.2f", kilobytes);
+}
+
+QString FolderChooser(QWidget* parent, const QString& start)
+{
+    const QString chosen = qtkit::ChooseFolder(parent, LoadText(res::IDS_CHOOSE_BUILD_DIR), start);
+    if (chosen.isEmpty())
+        return chosen;
+    return ToQString(platform::UniversalPath(ToU16(chosen)));
+}
+
+} // namespace
+
+CPropertiesView::CPropertiesView(app::CCrateloomDoc& document, QWidget* parent)
+    : QWidget(parent),
+      m_document(document),
+      m_model(new CPropertyGridModel(GridItems(), this)),
+      m_grid(new CPropertyGridView(this)),
+      m_description(new QLabel(this))
+{
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new CPropertyGridDelegate(&FolderChooser, m_grid));
+    m_grid->setAccessibleName(LoadText(res::IDS_GRID_NAME));
+    m_description->setWordWrap(true);
+    m_description->setTextFormat(Qt::RichText);
+    m_description->setMinimumHeight(m_description->fontMetrics().lineSpacing() * 3);
+    m_description->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_description);
+    setFocusProxy(m_grid);
+
+    connect(m_model, &CPropertyGridModel::valueEdited, this, &CPropertiesView::OnValueEdited);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { ShowDescription(current); });
+
+    m_document.AddObserver(*this);
+    Fill();
+}
+
+CPropertiesView::~CPropertiesView()
+{
+    m_document.RemoveObserver(*this);
+}
+
+void CPropertiesView::OnUpdate(app::Hint hint, const app::HintObject&)
+{
+    if (hint == app::HINT_RELOAD)
+        Fill();
+}
+
+void CPropertiesView::Fill()
+{
+    m_grid->DiscardOpenEditor(); // what was typed belonged to the project that went
+    const bool open = m_document.HasProject();
+    const PackagePropertyValues values = ReadPackageProperties(open ? m_document.Project() : model::CProject{});
+    m_model->SetValue(ItemPackageFile, ToQString(values.packageFile));
+    m_model->SetValue(ItemBuildDirectory, ToQString(values.buildDirectory));
+    m_model->SetValue(ItemProcessor, ToQString(values.processor));
+    m_model->SetValue(ItemPlatform, ToQString(values.platform));
+    m_model->SetValue(ItemOsVersions, ToQString(values.osVersions));
+    const auto [minimum, maximum] = SplitVersionRange(values.osVersions);
+    m_model->SetValue(ItemMinimumVersion, ToQString(minimum));
+    m_model->SetValue(ItemMaximumVersion, ToQString(maximum));
+    m_model->SetValue(ItemVersionString, ToQString(values.versionString));
+    m_model->SetValue(ItemComment, ToQString(values.comment));
+    m_model->SetValue(ItemVendor, ToQString(values.vendor));
+    m_model->SetValue(ItemCheckDeviceMemory, YesNoText(values.checkDeviceMemory));
+    m_model->SetValue(ItemExtraSpace, KilobytesText(values.extraSpaceKb));
+    m_model->SetValue(ItemPrompt, YesNoText(values.prompt));
+    m_model->SetValue(ItemMessage, ToQString(values.message));
+    m_model->SetValue(ItemTimeout, QString::number(values.timeout));
+    m_model->SetReadOnly(ItemExtraSpace, !values.checkDeviceMemory);
+    m_model->SetReadOnly(ItemMessage, !values.prompt);
+    m_model->SetReadOnly(ItemTimeout, !values.prompt);
+    setEnabled(open);
+}
+
+void CPropertiesView::CommitEdit()
+{
+    m_grid->CommitOpenEditor();
+}
+
+bool CPropertiesView::IsEditing() const
+{
+    return m_grid->OpenEditor() != nullptr;
+}
+
+void CPropertiesView::ApplyAppearance()
+{
+    // The grid follows the application's style; no view-settings slot is its own.
+    m_grid->viewport()->update();
+}
+
+void CPropertiesView::OnValueEdited(int id, const QString& text)
+{
+    if (const std::optional<QString> refusal = RefusalOf(id, text)) {
+        // The item keeps its value; nothing reaches the document.
+        ShowLater(*refusal, qtkit::MessageIcon::Error);
+        return;
+    }
+    switch (id) {
+    case ItemPackageFile: m_model->SetValue(id, ToQString(WithPackageExtension(ToU16(text)))); break;
+    case ItemCheckDeviceMemory:
+        m_model->SetValue(id, text);
+        m_model->SetReadOnly(ItemExtraSpace, !IsYes(text));
+        if (!IsYes(text))
+            m_model->SetValue(ItemExtraSpace, KilobytesText(0.0));
+        break;
+    case ItemPrompt:
+        m_model->SetValue(id, text);
+        m_model->SetReadOnly(ItemMessage, !IsYes(text));
+        m_model->SetReadOnly(ItemTimeout, !IsYes(text));
+        break;
+    case ItemExtraSpace: m_model->SetValue(id, KilobytesText(text.toDouble())); break;
+    case ItemMinimumVersion:
+    case ItemMaximumVersion:
+        if (!ApplyVersionPart(id, text))
+            return;
+        break;
+    default: m_model->SetValue(id, text); break;
+    }
+    WriteBack();
+}
+
+std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) const
+{
+    if (id == ItemPackageFile) {
+        if (const std::optional<unsigned> problem = PackageFileNameProblem(ToU16(text)))
+            return ToQString(res::FormatString(*problem, ToU16(Caption(id))));
+        return std::nullopt;
+    }
+    if (NeedsAValue(id) && platform::TrimBlanks(ToU16(text)).empty())
+        return ToQString(res::FormatString(res::IDS_VALUE_REQUIRED, ToU16(Caption(id))));
+    return std::nullopt;
+}
+
+QString CPropertiesView::Caption(int id) const
+{
+    return m_model->ValueIndex(id).siblingAtColumn(0).data().toString();
+}
+
+bool CPropertiesView::ApplyVersionPart(int id, const QString& text)
+{
+    const QString part = text.trimmed();
+    if (!IsAcceptedVersionPart(ToU16(part))) {
+        ShowLater(LoadText(res::IDS_INVALID_VERSION_NUMBER), qtkit::MessageIcon::Error);
+        return false;
+    }
+    std::u16string minimum = ToU16(id == ItemMinimumVersion ? part : m_model->Value(ItemMinimumVersion));
+    std::u16string maximum = ToU16(id == ItemMaximumVersion ? part : m_model->Value(ItemMaximumVersion));
+    KeepVersionOrder(minimum, maximum, id == ItemMinimumVersion ? VersionPart::Minimum : VersionPart::Maximum);
+    m_model->SetValue(ItemMinimumVersion, ToQString(minimum));
+    m_model->SetValue(ItemMaximumVersion, ToQString(maximum));
+    m_model->SetValue(ItemOsVersions, ToQString(JoinVersionRange(minimum, maximum)));
+    return true;
+}
+
+void CPropertiesView::WriteBack()
+{
+    PackagePropertyValues values;
+    values.packageFile = ToU16(m_model->Value(ItemPackageFile));
+    values.buildDirectory = ToU16(m_model->Value(ItemBuildDirectory));
+    values.processor = ToU16(m_model->Value(ItemProcessor));
+    values.platform = ToU16(m_model->Value(ItemPlatform));
+    values.osVersions = ToU16(m_model->Value(ItemOsVersions));
+    values.versionString = ToU16(m_model->Value(ItemVersionString));
+    values.comment = ToU16(m_model->Value(ItemComment));
+    values.vendor = ToU16(m_model->Value(ItemVendor));
+    values.checkDeviceMemory = IsYes(m_model->Value(ItemCheckDeviceMemory));
+    values.extraSpaceKb = m_model->Value(ItemExtraSpace).toDouble();
+    values.prompt = IsYes(m_model->Value(ItemPrompt));
+    values.timeout = m_model->Value(ItemTimeout).toLongLong();
+    values.message = ToU16(m_model->Value(ItemMessage));
+
+    model::CProject project = m_document.Project();
+    if (WritePackageProperties(values, project)) {
+        m_model->SetValue(ItemTimeout, QString::number(values.timeout));
+        ShowLater(ToQString(res::FormatString(res::IDS_TIMEOUT_RANGE, static_cast<int>(kMinimumTimeout),
+                                              static_cast<int>(kMaximumTimeout))),
+                  qtkit::MessageIcon::Information);
+    }
+    m_document.SetProperties(project);
+}
+
+void CPropertiesView::ShowDescription(const QModelIndex& current)
+{
+    if (!current.isValid()) {
+        m_description->clear();
+        return;
+    }
+    const QString caption = current.siblingAtColumn(0).data().toString();
+    const QString description = current.data(CPropertyGridModel::DescriptionRole).toString();
+    m_description->setText(QStringLiteral("<b>") + caption.toHtmlEscaped() + QStringLiteral("</b><br>") +
+                           description.toHtmlEscaped());
+}
+
+void CPropertiesView::ShowLater(const QString& text, qtkit::MessageIcon icon)
+{
+    // The message waits until the commit is over: a message box taking the
+    // focus from an open editor would make the grid commit that editor again.
+    QMetaObject::invokeMethod(
+        this, [this, text, icon] { qtkit::ShowMessage(this, text, icon); },
+        Qt::QueuedConnection);
+}
+
+} // namespace views

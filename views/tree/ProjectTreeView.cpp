@@ -1,0 +1,458 @@
+#include "views/tree/ProjectTreeView.h"
+
+#include "views/tree/ProjectImages.h"
+#include "views/ViewAppearance.h"
+#include "qtkit/HelpTopic.h"
+#include "qtkit/QtText.h"
+#include "model/FileKinds.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace views {
+
+namespace {
+
+constexpr int kProjectView = 2;
+
+// A level-3 item: one entry of the project, found again by its list position.
+class CEntryItem final : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+    explicit CEntryItem(app::Position position) : QTreeWidgetItem(kType), m_position(position) {}
+    app::Position Position() const { return m_position; }
+
+private:
+    app::Position m_position;
+};
+
+const CEntryItem* AsEntry(const QTreeWidgetItem* item)
+{
+    return item && item->type() == CEntryItem::kType ? static_cast<const CEntryItem*>(item) : nullptr;
+}
+
+bool IsScript(const model::FILELIST& entry)
+{
+    return (entry.Flags & model::FL_SCRIPT) != 0;
+}
+
+// Scripts show their kind (empty for the generated ones), files their name
+// on the device.
+QString EntryText(const model::FILELIST& entry)
+{
+    return IsScript(entry) ? qtkit::ToQString(model::ScriptDisplayName(entry.Type).text)
+                           : qtkit::ToQString(entry.FileName.str());
+}
+
+} // namespace
+
+class CProjectTreeView::Impl final {
+public:
+    Impl(CProjectTreeView& tree, app::CCrateloomDoc& document, std::function<QMenu*(TreeMenu)> menuFor)
+        : m_tree(tree), m_document(document), m_menuFor(std::move(menuFor))
+    {
+    }
+
+    // --- the tree's shape ---------------------------------------------------
+
+    void Rebuild()
+    {
+        m_order.clear();
+        m_items.clear();
+        m_root = m_files = m_scripts = nullptr;
+        m_tree.clear();
+        if (!m_document.HasProject())
+            return;
+        // The whole tree is made before it enters the view, which then takes
+        // it in one piece: item by item, each insertion would lay out every
+        // row again, and a project of many entries would take minutes.
+        auto* root = new QTreeWidgetItem({qtkit::ToQString(m_document.Project().Name.str())});
+        root->setIcon(0, ProjectItemIcon(ProjectImage::Project, ProjectImage::Project));
+        QList<QTreeWidgetItem*> files;
+        QList<QTreeWidgetItem*> scripts;
+        const auto& entries = m_document.Project().Files;
+        for (auto position = entries.cbegin(); position != entries.cend(); ++position)
+            (IsScript(*position) ? scripts : files).append(MakeEntryItem(*position, position));
+        if (!files.isEmpty())
+            MakeFolder(root, false)->addChildren(files);
+        if (!scripts.isEmpty())
+            MakeFolder(root, true)->addChildren(scripts);
+        m_tree.addTopLevelItem(root);
+        m_root = root;
+        ApplyRootFont();
+        for (QTreeWidgetItem* item : {m_root, m_files, m_scripts})
+            if (item)
+                item->setExpanded(true);
+    }
+
+    void AddEntry(const model::FILELIST& entry, app::Position position)
+    {
+        if (!m_root)
+            return;
+        QTreeWidgetItem* folder = FolderFor(IsScript(entry));
+        folder->addChild(MakeEntryItem(entry, position));
+        folder->setExpanded(true);
+    }
+
+    QTreeWidgetItem* MakeEntryItem(const model::FILELIST& entry, app::Position position)
+    {
+        auto* item = new CEntryItem(position);
+        item->setText(0, EntryText(entry));
+        item->setIcon(0, IsScript(entry) ? m_scriptIcon : m_fileIcon);
+        m_items[&*position] = item;
+        return item;
+    }
+
+    // A folder item, listed in `root` in its fixed place: "File Info" before
+    // "Scripts".
+    QTreeWidgetItem* MakeFolder(QTreeWidgetItem* root, bool scripts)
+    {
+        QTreeWidgetItem*& folder = scripts ? m_scripts : m_files;
+        const unsigned text = scripts ? res::IDS_TREE_SCRIPTS_FOLDER : res::IDS_TREE_FILES_FOLDER;
+        folder = new QTreeWidgetItem({qtkit::LoadText(text)});
+        folder->setIcon(0, m_folderIcon);
+        root->insertChild(scripts ? root->childCount() : 0, folder);
+        return folder;
+    }
+
+    QTreeWidgetItem* FolderFor(bool scripts)
+    {
+        QTreeWidgetItem*& folder = scripts ? m_scripts : m_files;
+        if (folder)
+            return folder;
+        MakeFolder(m_root, scripts);
+        m_root->setExpanded(true);
+        return folder;
+    }
+
+    void RemoveEntries(const app::HintObject& object)
+    {
+        std::vector<QTreeWidgetItem*> items;
+        if (const auto* removed = std::get_if<app::CRemovedEntries>(&object)) {
+            for (const app::Position position : removed->positions)
+                if (const auto found = m_items.find(&*position); found != m_items.end())
+                    items.push_back(found->second);
+        } else {
+            // Without a list the removed entries are the selected ones.
+            for (QTreeWidgetItem* item : m_tree.selectedItems())
+                if (AsEntry(item))
+                    items.push_back(item);
+        }
+        for (QTreeWidgetItem* item : items)
+            RemoveItem(item);
+        SelectCurrentWhenNothingIsSelected();
+    }
+
+    // Qt moves the current item on when the selected ones go, without
+    // selecting it (or leaves none when a folder went): the next Delete would
+    // then see nothing to remove while the tree shows an item to remove.
+    void SelectCurrentWhenNothingIsSelected()
+    {
+        QItemSelectionModel& selection = *m_tree.selectionModel();
+        if (selection.hasSelection())
+            return;
+        QModelIndex current = selection.currentIndex();
+        if (!current.isValid() && m_root)
+            current = m_tree.indexFromItem(m_root);
+        if (current.isValid())
+            selection.setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+    }
+
+    // Deletes an entry's item, and its folder when that is left empty.
+    void RemoveItem(QTreeWidgetItem* item)
+    {
+        QTreeWidgetItem* folder = item->parent();
+        if (const CEntryItem* entry = AsEntry(item))
+            m_items.erase(&*entry->Position());
+        Forget(item);
+        delete item;
+        if (folder && folder->childCount() == 0 && (folder == m_files || folder == m_scripts)) {
+            (folder == m_files ? m_files : m_scripts) = nullptr;
+            Forget(folder);
+            delete folder;
+        }
+    }
+
+    void RefreshEntry(const app::HintObject& object)
+    {
+        // Every item of the entry, shown or inside a collapsed folder, so no
+        // stale name stays on screen.
+        const auto* changed = std::get_if<app::CUpdateDataFileInfo>(&object);
+        if (!changed)
+            return;
+        if (const auto found = m_items.find(&*changed->position); found != m_items.end())
+            found->second->setText(0, EntryText(changed->entry));
+    }
+
+    void RefreshRoot()
+    {
+        if (m_root)
+            m_root->setText(0, qtkit::ToQString(m_document.Project().Name.str()));
+    }
+
+    void ApplyRootFont()
+    {
+        if (!m_root)
+            return;
+        QFont bold = m_tree.font();
+        bold.setBold(true);
+        m_root->setFont(0, bold);
+    }
+
+    // --- selection ----------------------------------------------------------
+
+    void Forget(const QTreeWidgetItem* item) { std::erase(m_order, item); }
+
+    void NoteSelectionChange(const QItemSelection& selected, const QItemSelection& deselected,
+                             std::vector<QTreeWidgetItem*>& added)
+    {
+        for (const QModelIndex& index : deselected.indexes())
+            Forget(m_tree.itemFromIndex(index));
+        for (const QModelIndex& index : selected.indexes())
+            if (QTreeWidgetItem* item = m_tree.itemFromIndex(index)) {
+                Forget(item);
+                m_order.push_back(item);
+                added.push_back(item);
+            }
+    }
+
+    // Keeps only the siblings of the newly selected item; true when another
+    // item had to go.
+    bool KeepSiblingsOf(const std::vector<QTreeWidgetItem*>& added)
+    {
+        QTreeWidgetItem* current = m_tree.currentItem();
+        const QTreeWidgetItem* newest =
+            std::find(added.begin(), added.end(), current) != added.end() ? current : added.back();
+        QItemSelection others;
+        for (QTreeWidgetItem* item : m_tree.selectedItems())
+            if (item->parent() != newest->parent()) {
+                const QModelIndex index = m_tree.indexFromItem(item);
+                others.select(index, index);
+            }
+        if (others.isEmpty())
+            return false;
+        m_enforcingSiblings = true;
+        m_tree.selectionModel()->select(others, QItemSelectionModel::Deselect);
+        m_enforcingSiblings = false;
+        return true;
+    }
+
+    std::vector<app::TreeSelection> SelectedEntries() const
+    {
+        std::vector<app::TreeSelection> result;
+        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+            if (!(*it)->isSelected())
+                continue;
+            if (const CEntryItem* entry = AsEntry(*it))
+                result.push_back({false, entry->Position()});
+            else
+                result.push_back({true, {}});
+        }
+        return result;
+    }
+
+    // --- user events --------------------------------------------------------
+
+    std::optional<TreeMenu> MenuKindOf(const QTreeWidgetItem* item) const
+    {
+        if (!item)
+            return std::nullopt;
+        if (item == m_root)
+            return TreeMenu::Project;
+        if (item == m_files || item->parent() == m_files)
+            return TreeMenu::Files;
+        if (item == m_scripts || item->parent() == m_scripts)
+            return TreeMenu::Scripts;
+        return std::nullopt;
+    }
+
+    void OpenEntry(const QTreeWidgetItem* item)
+    {
+        if (const CEntryItem* entry = AsEntry(item))
+            m_document.OpenEntryView(entry->Position());
+    }
+
+    CProjectTreeView& m_tree;
+    app::CCrateloomDoc& m_document;
+    std::function<QMenu*(TreeMenu)> m_menuFor;
+    // One icon of each kind, shared by every item that shows it.
+    const QIcon m_fileIcon = ProjectItemIcon(ProjectImage::Document, ProjectImage::DocumentSelected);
+    const QIcon m_scriptIcon = ProjectItemIcon(ProjectImage::Script, ProjectImage::ScriptSelected);
+    const QIcon m_folderIcon = ProjectItemIcon(ProjectImage::FolderClosed, ProjectImage::FolderOpen);
+    QTreeWidgetItem* m_root = nullptr;
+    QTreeWidgetItem* m_files = nullptr;
+    QTreeWidgetItem* m_scripts = nullptr;
+    // Entry items by the address of their entry, which a list keeps stable.
+    std::unordered_map<const model::FILELIST*, QTreeWidgetItem*> m_items;
+    // Selected items, the earliest selected first.
+    std::vector<const QTreeWidgetItem*> m_order;
+    bool m_enforcingSiblings = false;
+    bool m_ignoreDragUntilRelease = false;
+};
+
+CProjectTreeView::CProjectTreeView(app::CCrateloomDoc& document, std::function<QMenu*(TreeMenu)> menuFor,
+                                   QWidget* parent)
+    : QTreeWidget(parent), m_impl(std::make_unique<Impl>(*this, document, std::move(menuFor)))
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setIconSize(QSize(16, 16));
+    setUniformRowHeights(true); // a project of many entries is laid out without measuring each row
+    setAccessibleName(qtkit::LoadText(res::IDS_TREE_NAME));
+    ApplyAppearance();
+    m_impl->Rebuild();
+    document.AddObserver(*this);
+}
+
+CProjectTreeView::~CProjectTreeView()
+{
+    m_impl->m_document.RemoveObserver(*this);
+}
+
+void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
+{
+    switch (hint) {
+    case app::HINT_PROPERTIES: m_impl->RefreshRoot(); break;
+    case app::HINT_RELOAD: m_impl->Rebuild(); break;
+    case app::HINT_ENTRY_ADDED:
+        if (const auto* added = std::get_if<app::CUpdateDataFileInfo>(&object))
+            m_impl->AddEntry(added->entry, added->position);
+        break;
+    case app::HINT_ENTRIES_REMOVED: m_impl->RemoveEntries(object); break;
+    case app::HINT_SAVED: break;
+    case app::HINT_ENTRY_CHANGED: m_impl->RefreshEntry(object); break;
+    }
+    viewport()->update();
+}
+
+std::vector<app::TreeSelection> CProjectTreeView::SelectedEntries() const
+{
+    return m_impl->SelectedEntries();
+}
+
+bool CProjectTreeView::CurrentIsEntry() const
+{
+    return AsEntry(currentItem()) != nullptr;
+}
+
+bool CProjectTreeView::SingleEntrySelected() const
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.size() == 1 && AsEntry(selected.front()) != nullptr;
+}
+
+void CProjectTreeView::ApplyAppearance()
+{
+    const settings::ViewSettings view = settings::GetViewSettings(kProjectView);
+    QFont fallback = QApplication::font(this);
+    fallback.setStyleHint(QFont::SansSerif);
+    setFont(FontOf(view, fallback));
+    ApplyColors(*this, view);
+    // The selection stays visible while another pane has the focus.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(colours);
+    m_impl->ApplyRootFont();
+    viewport()->update();
+}
+
+bool CProjectTreeView::event(QEvent* event)
+{
+    // Delete and F1 belong to the tree while it has the focus, before the
+    // main window's shortcuts.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_F1) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTreeWidget::event(event);
+}
+
+void CProjectTreeView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        // No question asked: the document removes the selected entries and
+        // stops at the root or a folder.
+        if (m_impl->m_document.HasProject())
+            m_impl->m_document.OnDelete();
+        return;
+    case Qt::Key_F1: qtkit::OpenHelpTopic(u"helphome"); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (CurrentIsEntry()) {
+            m_impl->OpenEntry(currentItem());
+            return;
+        }
+        break;
+    default: break;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CProjectTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QTreeWidgetItem* item = itemAt(event->position().toPoint());
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (item && event->button() == Qt::LeftButton)
+        m_impl->OpenEntry(item);
+}
+
+void CProjectTreeView::mouseMoveEvent(QMouseEvent* event)
+{
+    // After the sibling rule dropped items, dragging on would select them
+    // again: the drag ends with the rule.
+    if (m_impl->m_ignoreDragUntilRelease)
+        return;
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void CProjectTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_impl->m_ignoreDragUntilRelease = false;
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CProjectTreeView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidgetItem* item = currentItem();
+    const std::optional<TreeMenu> kind = m_impl->MenuKindOf(item);
+    if (!kind || !m_impl->m_menuFor)
+        return;
+    QMenu* menu = m_impl->m_menuFor(*kind);
+    if (!menu)
+        return;
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : viewport()->mapToGlobal(visualItemRect(item).bottomLeft());
+    menu->exec(at);
+}
+
+void CProjectTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QTreeWidget::selectionChanged(selected, deselected);
+    std::vector<QTreeWidgetItem*> added;
+    m_impl->NoteSelectionChange(selected, deselected, added);
+    if (m_impl->m_enforcingSiblings || added.empty())
+        return;
+    if (m_impl->KeepSiblingsOf(added) && QApplication::mouseButtons() != Qt::NoButton)
+        m_impl->m_ignoreDragUntilRelease = true;
+}
+
+} // namespace views

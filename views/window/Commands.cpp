@@ -1,0 +1,92 @@
+#include "views/window/Commands.h"
+
+#include "res/StringTable.h"
+#include "qtkit/QtText.h"
+
+#include <algorithm>
+#include <array>
+
+using qtkit::LoadText;
+
+namespace views {
+
+namespace {
+
+constexpr std::array kCommands = {
+    CommandInfo{ID_FILE_NEW, MenuGroup::File, ":/icons/new.png"},
+    CommandInfo{ID_FILE_OPEN, MenuGroup::File, ":/icons/open.png"},
+    CommandInfo{ID_FILE_SAVE, MenuGroup::File, ":/icons/save.png"},
+    CommandInfo{ID_FILE_CLOSE, MenuGroup::File, nullptr},
+    CommandInfo{ID_APP_EXIT, MenuGroup::File, nullptr},
+    CommandInfo{ID_CUSTOMIZE, MenuGroup::View, nullptr},
+    CommandInfo{ID_VIEW_PROJECT_PANE, MenuGroup::View, ":/icons/project.png"},
+    CommandInfo{ID_VIEW_OUTPUT_PANE, MenuGroup::View, ":/icons/output.png"},
+    CommandInfo{ID_VIEW_PROPERTIES_PANE, MenuGroup::View, ":/icons/properties.png"},
+    CommandInfo{ID_VIEW_STATUS_BAR, MenuGroup::View, nullptr},
+    CommandInfo{ID_THEME_OFFICE2000, MenuGroup::View, nullptr},
+    CommandInfo{ID_THEME_OFFICE2003, MenuGroup::View, nullptr},
+    CommandInfo{ID_THEME_OFFICEXP, MenuGroup::View, nullptr},
+    CommandInfo{ID_BUILD_PACKAGE, MenuGroup::Project, ":/icons/build.png"},
+    CommandInfo{ID_ADD_FILES, MenuGroup::Project, ":/icons/addfiles.png"},
+    CommandInfo{ID_ADD_FOLDER, MenuGroup::Project, ":/icons/addfolder.png"},
+    CommandInfo{ID_ADD_ANDROID, MenuGroup::Project, ":/icons/addapk.png"},
+    CommandInfo{ID_ADD_SCRIPT, MenuGroup::Project, ":/icons/addscript.png"},
+    CommandInfo{ID_PROJECT_PROPERTIES, MenuGroup::Project, ":/icons/properties.png"},
+    CommandInfo{ID_OPTIONS, MenuGroup::Tools, nullptr},
+    CommandInfo{ID_WINDOW_CASCADE, MenuGroup::Window, nullptr},
+    CommandInfo{ID_WINDOWS_LIST, MenuGroup::Window, nullptr},
+    CommandInfo{ID_HELP, MenuGroup::Help, ":/icons/help.png"},
+    CommandInfo{ID_APP_ABOUT, MenuGroup::Help, nullptr},
+    CommandInfo{ID_CHECK_PACKAGE, MenuGroup::None, ":/icons/check.png"},
+    CommandInfo{ID_STOP_BUILD, MenuGroup::None, ":/icons/stop.png"},
+    CommandInfo{ID_FILE_PROPERTIES, MenuGroup::None, ":/icons/fileproperties.png"},
+    CommandInfo{ID_EDIT_SCRIPT, MenuGroup::None, ":/icons/editscript.png"},
+    CommandInfo{ID_DELETE, MenuGroup::None, ":/icons/delete.png"},
+    CommandInfo{ID_EDIT_CUT, MenuGroup::None, ":/icons/cut.png"},
+    CommandInfo{ID_EDIT_COPY, MenuGroup::None, ":/icons/copy.png"},
+    CommandInfo{ID_EDIT_PASTE, MenuGroup::None, ":/icons/paste.png"},
+    CommandInfo{ID_FILE_PRINT, MenuGroup::None, ":/icons/print.png"},
+};
+
+} // namespace
+
+std::span<const CommandInfo> Commands()
+{
+    return kCommands;
+}
+
+const CommandInfo* FindCommand(int id)
+{
+    const auto it = std::find_if(kCommands.begin(), kCommands.end(),
+                                 [id](const CommandInfo& command) { return command.id == id; });
+    return it == kCommands.end() ? nullptr : &*it;
+}
+
+QString MenuTitle(MenuGroup menu)
+{
+    switch (menu) {
+    case MenuGroup::File: return LoadText(res::IDS_POPUP_FILE);
+    case MenuGroup::View: return LoadText(res::IDS_POPUP_VIEW);
+    case MenuGroup::Project: return LoadText(res::IDS_POPUP_PROJECT);
+    case MenuGroup::Tools: return LoadText(res::IDS_POPUP_TOOLS);
+    case MenuGroup::Window: return LoadText(res::IDS_POPUP_WINDOW);
+    case MenuGroup::Help: return LoadText(res::IDS_POPUP_HELP);
+    case MenuGroup::None: break;
+    }
+    return QString();
+}
+
+QString CommandText(int id)
+{
+    const QString text = LoadText(static_cast<unsigned>(id));
+    return text.left(text.indexOf(QLatin1Char('\t')));
+}
+
+QString CommandShortcut(int id)
+{
+    const QString text = LoadText(static_cast<unsigned>(id));
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? QString() : text.mid(tab + 1).trimmed();
+}
+
+} // namespace views

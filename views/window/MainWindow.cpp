@@ -1,0 +1,862 @@
+#include "views/window/MainWindow.h"
+
+#include "qtkit/HelpTopic.h"
+#include "dialogs/NewPackageWizard.h"
+#include "dialogs/OptionsSheet.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
+#include "model/Catalogue.h"
+#include "res/StringTable.h"
+#include "views/window/AboutBox.h"
+#include "views/window/BusyCursor.h"
+#include "views/window/CommandBars.h"
+#include "views/window/CustomizeDialog.h"
+#include "views/entries/EntryEditor.h"
+#include "views/entries/EntryWindow.h"
+#include "qtkit/FrameworkProfile.h"
+#include "views/window/LockKeyIndicators.h"
+#include "views/output/OutputPane.h"
+#include "views/window/PaneLayout.h"
+#include "views/properties/PropertiesView.h"
+#include "views/properties/PropertyGridView.h"
+#include "views/window/Resources.h"
+#include "views/window/WindowsListDialog.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QWhatsThis>
+
+using qtkit::CFrameworkProfile;
+
+using qtkit::LoadText;
+
+namespace views {
+
+namespace {
+
+constexpr int kBuildWatchIntervalMs = 100;
+constexpr std::uint8_t kAllScripts = 15;
+
+QString FromUtf16(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
+
+// The tree has a fixed shape: the project, its two folders, the entries.
+int Depth(const QTreeWidgetItem* item)
+{
+    int depth = 0;
+    for (; item; item = item->parent())
+        ++depth;
+    return depth;
+}
+
+constexpr int kEntryDepth = 3;
+
+// What the menu key does: the focused control's context menu, at its cursor.
+void ShowContextMenuOfFocus()
+{
+    QWidget* widget = QApplication::focusWidget();
+    if (!widget)
+        return;
+    const QRect cursor = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint at = cursor.isValid() ? cursor.center() : widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, COutputPane* output)
+    : m_document(document), m_ui(ui), m_output(output), m_edit(output)
+{
+    InitResources();
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(FromUtf16(std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE))));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/crateloom-64.png")));
+    setAccessibleName(windowTitle());
+    resize(1200, 800);
+
+    CreateStatusBar();
+    m_theme = ThemeFromStored(CFrameworkProfile::Theme(static_cast<int>(Theme::Office2003)));
+    ApplyTheme(m_theme, *this);
+    CreateActions();
+    CreateMenus();
+    m_commandBars = std::make_unique<CCommandBars>(
+        *this, [this](int id) { return Action(id); }, [this](MenuGroup menu) { return MenuFor(menu); });
+    CreatePanes();
+    CreateContextMenus();
+    CreateKeyboardOnlyCommands();
+
+    QStringList recent = CFrameworkProfile::RecentProjects();
+    std::vector<std::u16string> items;
+    for (const QString& path : recent)
+        items.push_back(path.toStdU16String());
+    m_recent = app::CRecentProjects(items);
+
+    // A damaged or missing state leaves the default bars.
+    m_commandBars->RestoreState(CFrameworkProfile::CommandBars());
+    m_layout->HideAll();
+
+    m_buildWatch = new QTimer(this);
+    m_buildWatch->setInterval(kBuildWatchIntervalMs);
+    connect(m_buildWatch, &QTimer::timeout, this, &CMainWindow::WatchBuild);
+
+    m_document.AddObserver(*this);
+    ConnectCommandUpdates();
+    if (m_document.HasProject())
+        ProjectOpened();
+    UpdateCommands();
+}
+
+CMainWindow::~CMainWindow()
+{
+    m_document.RemoveObserver(*this);
+    // The window's parts still send signals while they go, after this part
+    // of the window is gone; none of them may reach it any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    if (QClipboard* clipboard = QApplication::clipboard())
+        disconnect(clipboard, nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    hide();
+}
+
+// --- construction ------------------------------------------------------------
+
+QAction* CMainWindow::MakeAction(int id)
+{
+    const CommandInfo* info = FindCommand(id);
+    auto* action = new QAction(CommandText(id), this);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    if (info && info->icon)
+        action->setIcon(QIcon(QLatin1String(info->icon)));
+    const QString shortcut = CommandShortcut(id);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
+    action->setToolTip(action->text().remove(QLatin1Char('&')));
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    m_actions[id] = action;
+    return action;
+}
+
+void CMainWindow::CreateActions()
+{
+    for (const CommandInfo& command : Commands())
+        MakeAction(command.id);
+    for (int id : {ID_VIEW_PROJECT_PANE, ID_VIEW_OUTPUT_PANE, ID_VIEW_PROPERTIES_PANE, ID_PROJECT_PROPERTIES,
+                   ID_VIEW_STATUS_BAR})
+        m_actions[id]->setCheckable(true);
+    m_themeGroup = new QActionGroup(this);
+    for (int id : {ID_THEME_OFFICE2000, ID_THEME_OFFICE2003, ID_THEME_OFFICEXP}) {
+        m_actions[id]->setCheckable(true);
+        m_themeGroup->addAction(m_actions[id]);
+    }
+    // Esc stops a build anywhere in the window, F7 builds from anywhere.
+    for (int id : {ID_STOP_BUILD, ID_BUILD_PACKAGE, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_HELP})
+        m_actions[id]->setShortcutContext(Qt::WindowShortcut);
+    m_actions[ID_STOP_BUILD]->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_actions[ID_HELP]->setShortcut(QKeySequence(Qt::Key_F1));
+    addActions({m_actions[ID_STOP_BUILD], m_actions[ID_CHECK_PACKAGE]});
+}
+
+void CMainWindow::CreateMenus()
+{
+    menuBar()->setAccessibleName(LoadText(res::IDS_MAIN_MENU));
+
+    QMenu* file = menuBar()->addMenu(MenuTitle(MenuGroup::File));
+    file->addActions({m_actions[ID_FILE_NEW], m_actions[ID_FILE_OPEN], m_actions[ID_FILE_SAVE],
+                      m_actions[ID_FILE_CLOSE]});
+    file->addSeparator();
+    m_recentMenu = file->addMenu(LoadText(res::IDS_MENU_RECENT_PROJECTS));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &CMainWindow::FillRecentMenu);
+    file->addSeparator();
+    file->addAction(m_actions[ID_APP_EXIT]);
+    m_menus[MenuGroup::File] = file;
+
+    m_menus[MenuGroup::View] = CreateViewMenu();
+    m_menus[MenuGroup::Project] = CreateProjectMenu();
+
+    QMenu* tools = menuBar()->addMenu(MenuTitle(MenuGroup::Tools));
+    tools->addAction(m_actions[ID_OPTIONS]);
+    m_menus[MenuGroup::Tools] = tools;
+
+    m_menus[MenuGroup::Window] = CreateWindowMenu();
+
+    QMenu* help = menuBar()->addMenu(MenuTitle(MenuGroup::Help));
+    help->addActions({m_actions[ID_HELP], m_actions[ID_APP_ABOUT]});
+    m_menus[MenuGroup::Help] = help;
+
+    for (auto& [group, menu] : m_menus) {
+        menu->setObjectName(QStringLiteral("menu%1").arg(static_cast<int>(group)));
+        menu->setAccessibleName(menu->title().remove(QLatin1Char('&')));
+        connect(menu, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
+    }
+}
+
+QMenu* CMainWindow::CreateViewMenu()
+{
+    QMenu* view = menuBar()->addMenu(MenuTitle(MenuGroup::View));
+    m_toolbarsMenu = view->addMenu(LoadText(res::IDS_POPUP_TOOLBARS));
+    // The list of toolbars stands where the toolbar toggle stands in the
+    // menu; it is filled when the bars exist.
+    connect(m_toolbarsMenu, &QMenu::aboutToShow, this, [this] {
+        m_toolbarsMenu->clear();
+        for (int i = 0; i < CCommandBars::kToolbarCount; ++i)
+            m_toolbarsMenu->addAction(m_commandBars->Toolbar(i)->toggleViewAction());
+        m_toolbarsMenu->addSeparator();
+        m_toolbarsMenu->addAction(m_actions[ID_CUSTOMIZE]);
+    });
+    QMenu* views = view->addMenu(LoadText(res::IDS_POPUP_VIEWS));
+    views->addActions({m_actions[ID_VIEW_PROJECT_PANE], m_actions[ID_VIEW_OUTPUT_PANE],
+                       m_actions[ID_VIEW_PROPERTIES_PANE]});
+    view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
+    QMenu* theme = view->addMenu(LoadText(res::IDS_POPUP_THEME));
+    theme->addActions({m_actions[ID_THEME_OFFICE2000], m_actions[ID_THEME_OFFICE2003],
+                       m_actions[ID_THEME_OFFICEXP]});
+    for (QMenu* sub : {m_toolbarsMenu, views, theme})
+        connect(sub, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
+    return view;
+}
+
+QMenu* CMainWindow::CreateProjectMenu()
+{
+    QMenu* project = menuBar()->addMenu(MenuTitle(MenuGroup::Project));
+    project->addAction(m_actions[ID_BUILD_PACKAGE]);
+    project->addSeparator();
+    project->addActions({m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID],
+                         m_actions[ID_ADD_SCRIPT]});
+    project->addSeparator();
+    project->addAction(m_actions[ID_PROJECT_PROPERTIES]);
+    return project;
+}
+
+QMenu* CMainWindow::CreateWindowMenu()
+{
+    m_windowMenu = menuBar()->addMenu(MenuTitle(MenuGroup::Window));
+    m_windowMenu->addActions({m_actions[ID_WINDOW_CASCADE], m_actions[ID_WINDOWS_LIST]});
+    // The open editor windows follow, listed afresh each time.
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &CMainWindow::FillWindowMenu);
+    return m_windowMenu;
+}
+
+void CMainWindow::CreateContextMenus()
+{
+    auto* files = new QMenu(this);
+    files->addActions({m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID],
+                       m_actions[ID_FILE_PROPERTIES], m_actions[ID_DELETE]});
+    m_scriptsMenu = new QMenu(this);
+    m_scriptsMenu->addActions({m_actions[ID_ADD_SCRIPT], m_actions[ID_EDIT_SCRIPT], m_actions[ID_DELETE]});
+    auto* project = new QMenu(this);
+    project->addActions({m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID],
+                         m_actions[ID_ADD_SCRIPT]});
+    project->addSeparator();
+    project->addAction(m_actions[ID_PROJECT_PROPERTIES]);
+    m_treeMenus[TreeMenu::Project] = project;
+    m_treeMenus[TreeMenu::Files] = files;
+    m_treeMenus[TreeMenu::Scripts] = m_scriptsMenu;
+}
+
+QDockWidget* CMainWindow::MakePane(const char* name, unsigned titleId, QWidget* content, const char* icon)
+{
+    auto* pane = new QDockWidget(LoadText(titleId), this);
+    pane->setObjectName(QLatin1String(name));
+    pane->setAccessibleName(LoadText(titleId));
+    if (icon)
+        pane->setWindowIcon(QIcon(QLatin1String(icon)));
+    pane->setWidget(content);
+    connect(pane, &QDockWidget::visibilityChanged, this, &CMainWindow::UpdateCommands);
+    return pane;
+}
+
+void CMainWindow::CreatePanes()
+{
+    m_editors = new QMdiArea(this);
+    m_editors->setObjectName(QStringLiteral("EditorArea"));
+    m_editors->setAccessibleName(LoadText(res::IDS_WORKSPACE));
+    setCentralWidget(m_editors);
+    connect(m_editors, &QMdiArea::subWindowActivated, this, &CMainWindow::UpdateCommands);
+
+    m_tree = new CProjectTreeView(m_document, [this](TreeMenu kind) { return TreeMenuFor(kind); }, this);
+    m_properties = new CPropertiesView(m_document, this);
+    m_properties->setAccessibleName(LoadText(res::IDS_PANE_PROPERTIES));
+    connect(&m_properties->Grid(), &CPropertyGridView::EditingChanged, this, &CMainWindow::UpdateCommands);
+    m_output->setAccessibleName(LoadText(res::IDS_PANE_OUTPUT_TAB));
+
+    m_projectPane = MakePane("ProjectPane", res::IDS_PANE_PROJECT, m_tree, ":/icons/project.png");
+    m_outputPane = MakePane("OutputPane", res::IDS_PANE_OUTPUT, m_output, ":/icons/output.png");
+    m_propertiesPane = MakePane("PropertiesPane", res::IDS_PANE_PROPERTIES, m_properties, nullptr);
+    m_layout = std::make_unique<CPaneLayout>(*this, *m_projectPane, *m_propertiesPane, *m_outputPane);
+    m_layout->BuildDefault();
+}
+
+void CMainWindow::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    auto* logo = new QLabel(bar);
+    logo->setPixmap(QIcon(QStringLiteral(":/icons/logo.png")).pixmap(QSize(120, 12)));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setMinimumWidth(128);
+    logo->setAccessibleName(LoadText(res::IDS_LOGO));
+    bar->addWidget(logo);
+    m_readyLabel = new QLabel(LoadText(res::IDS_STATUS_READY), bar);
+    m_readyLabel->setAccessibleName(LoadText(res::IDS_STATUS_READY));
+    bar->addWidget(m_readyLabel, 1);
+    AddLockKeyIndicators(*bar);
+}
+
+void CMainWindow::CreateKeyboardOnlyCommands()
+{
+    auto addKey = [this](const QKeySequence& key, auto handler) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    addKey(QKeySequence(Qt::SHIFT | Qt::Key_F1), [] { QWhatsThis::enterWhatsThisMode(); });
+    // The context menus, for keyboards without a menu key.
+    addKey(QKeySequence(Qt::SHIFT | Qt::Key_F10), [] { ShowContextMenuOfFocus(); });
+    addKey(QKeySequence(Qt::Key_F6), [this] { FocusNextPane(1); });
+    addKey(QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { FocusNextPane(-1); });
+}
+
+void CMainWindow::ConnectCommandUpdates()
+{
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CMainWindow::UpdateCommands);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, &CMainWindow::UpdateCommands);
+    if (QClipboard* clipboard = QApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &CMainWindow::UpdateCommands);
+    // The edit commands follow the selection of whatever text has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_watchedText)
+            disconnect(m_watchedText, nullptr, this, nullptr);
+        m_watchedText = now;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(now))
+            connect(plain, &QPlainTextEdit::selectionChanged, this, &CMainWindow::UpdateCommands);
+        else if (auto* rich = qobject_cast<QTextEdit*>(now))
+            connect(rich, &QTextEdit::selectionChanged, this, &CMainWindow::UpdateCommands);
+        else if (auto* line = qobject_cast<QLineEdit*>(now))
+            connect(line, &QLineEdit::selectionChanged, this, &CMainWindow::UpdateCommands);
+        UpdateCommands();
+    });
+}
+
+// --- lookups -----------------------------------------------------------------
+
+QAction* CMainWindow::Action(int id) const
+{
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QMenu* CMainWindow::MenuFor(MenuGroup menu) const
+{
+    const auto it = m_menus.find(menu);
+    return it == m_menus.end() ? nullptr : it->second;
+}
+
+QDockWidget& CMainWindow::PaneWindow(Pane pane) const
+{
+    switch (pane) {
+    case Pane::Project: return *m_projectPane;
+    case Pane::Output: return *m_outputPane;
+    case Pane::Properties: break;
+    }
+    return *m_propertiesPane;
+}
+
+QStringList CMainWindow::RecentProjects() const
+{
+    QStringList paths;
+    for (const std::u16string& path : m_recent.Items())
+        paths.append(FromUtf16(path));
+    return paths;
+}
+
+bool CMainWindow::DeleteRemovesAnEntry() const
+{
+    const auto selection = m_tree->SelectedEntries();
+    return !selection.empty() && !selection.front().fixedItem;
+}
+
+bool CMainWindow::SingleEntrySelected() const
+{
+    const auto selection = m_tree->SelectedEntries();
+    return selection.size() == 1 && !selection.front().fixedItem;
+}
+
+bool CMainWindow::ProjectIsForPrinter() const
+{
+    const model::CProject& project = m_document.Project();
+    return project.PlatformType == model::PLATFORM_PRINTER ||
+           project.Platform == model::PlatformDisplayName(model::PLATFORM_PRINTER);
+}
+
+bool CMainWindow::CurrentTreeItemIsScript() const
+{
+    const QTreeWidgetItem* item = m_tree->currentItem();
+    if (Depth(item) == kEntryDepth) {
+        const auto selection = m_tree->SelectedEntries();
+        for (const app::TreeSelection& selected : selection)
+            if (!selected.fixedItem)
+                return (selected.position->Flags & model::FL_SCRIPT) != 0;
+        item = item->parent();
+    }
+    if (Depth(item) != kEntryDepth - 1)
+        return false;
+    // The root's folders are sorted, "File Info" before "Scripts", and the
+    // scripts folder exists only while the project has scripts.
+    const bool hasScripts = std::any_of(m_document.Project().Files.begin(), m_document.Project().Files.end(),
+                                        [](const model::FILELIST& entry) { return entry.Flags & model::FL_SCRIPT; });
+    const QTreeWidgetItem* root = item->parent();
+    return hasScripts && root->indexOfChild(const_cast<QTreeWidgetItem*>(item)) == root->childCount() - 1;
+}
+
+QMenu* CMainWindow::TreeMenuFor(TreeMenu kind)
+{
+    UpdateCommands();
+    if (kind != TreeMenu::Project && CurrentTreeItemIsScript())
+        return m_scriptsMenu;
+    return m_treeMenus[kind];
+}
+
+// --- enabling ------------------------------------------------------------------
+
+void CMainWindow::UpdateCommands()
+{
+    const bool open = m_document.HasProject();
+    const bool building = open && m_document.IsBuilding();
+    const bool printer = open && ProjectIsForPrinter();
+    auto enable = [this](int id, bool enabled) { m_actions[id]->setEnabled(enabled); };
+
+    // A build writes the project file from its own copy when it ends, so a
+    // save made meanwhile would be overwritten; changes wait for the build.
+    enable(ID_FILE_SAVE, open && (m_document.IsModified() || m_properties->IsEditing()) && !building);
+    enable(ID_FILE_CLOSE, open);
+    enable(ID_ADD_FILES, open);
+    enable(ID_ADD_FOLDER, open);
+    enable(ID_ADD_ANDROID, open && !printer);
+    enable(ID_ADD_SCRIPT, open && !printer && m_document.ScriptsPresent() != kAllScripts);
+    enable(ID_DELETE, open && DeleteRemovesAnEntry());
+    enable(ID_FILE_PROPERTIES, open && SingleEntrySelected());
+    enable(ID_EDIT_SCRIPT, open && SingleEntrySelected());
+    enable(ID_CHECK_PACKAGE, open && !building);
+    enable(ID_BUILD_PACKAGE, open && !building);
+    enable(ID_STOP_BUILD, building);
+
+    const std::pair<int, QDockWidget*> toggles[] = {{ID_VIEW_PROJECT_PANE, m_projectPane},
+                                                    {ID_VIEW_OUTPUT_PANE, m_outputPane},
+                                                    {ID_VIEW_PROPERTIES_PANE, m_propertiesPane},
+                                                    {ID_PROJECT_PROPERTIES, m_propertiesPane}};
+    for (const auto& [id, pane] : toggles) {
+        enable(id, open);
+        m_actions[id]->setChecked(open && !pane->isHidden());
+    }
+
+    m_actions[ID_THEME_OFFICE2000]->setChecked(m_theme == Theme::Office2000);
+    m_actions[ID_THEME_OFFICEXP]->setChecked(m_theme == Theme::OfficeXP);
+    m_actions[ID_THEME_OFFICE2003]->setChecked(m_theme == Theme::Office2003);
+    m_actions[ID_VIEW_STATUS_BAR]->setChecked(!statusBar()->isHidden());
+
+    enable(ID_EDIT_CUT, m_edit.IsEnabled(EditCommand::Cut));
+    enable(ID_EDIT_COPY, m_edit.IsEnabled(EditCommand::Copy));
+    enable(ID_EDIT_PASTE, m_edit.IsEnabled(EditCommand::Paste));
+    enable(ID_FILE_PRINT, false); // printing is not supported
+
+    const bool hasEditors = !m_editors->subWindowList().isEmpty();
+    enable(ID_WINDOW_CASCADE, hasEditors);
+    enable(ID_WINDOWS_LIST, hasEditors);
+    m_recentMenu->setEnabled(!m_recent.Items().empty());
+}
+
+// --- commands ------------------------------------------------------------------
+
+void CMainWindow::RunCommand(int id)
+{
+    UpdateCommands();
+    if (QAction* action = Action(id); action && action->isEnabled())
+        action->trigger();
+}
+
+void CMainWindow::OnCommand(int id)
+{
+    if (!RunProjectCommand(id) && !RunViewCommand(id)) {
+        switch (id) {
+        case ID_FILE_NEW: NewProject(); break;
+        case ID_FILE_OPEN: ChooseAndOpenProject(); break;
+        case ID_FILE_SAVE: SaveProject(); break;
+        case ID_FILE_CLOSE:
+            if (QuerySaveProject())
+                CloseProject();
+            break;
+        case ID_APP_EXIT: close(); break;
+        case ID_OPTIONS: ShowOptions(); break;
+        case ID_HELP: qtkit::OpenHelpTopic(u"helphome"); break;
+        case ID_APP_ABOUT: ShowAbout(); break;
+        case ID_EDIT_CUT: m_edit.Run(EditCommand::Cut); break;
+        case ID_EDIT_COPY: m_edit.Run(EditCommand::Copy); break;
+        case ID_EDIT_PASTE: m_edit.Run(EditCommand::Paste); break;
+        default: break;
+        }
+    }
+    UpdateCommands();
+}
+
+// The commands that reach the open project; nothing happens without one.
+bool CMainWindow::RunProjectCommand(int id)
+{
+    switch (id) {
+    case ID_BUILD_PACKAGE: StartBuild(true); return true;
+    case ID_CHECK_PACKAGE: StartBuild(false); return true;
+    case ID_STOP_BUILD:
+        if (m_document.IsBuilding())
+            m_document.StopBuild();
+        return true;
+    default: break;
+    }
+    if (!m_document.HasProject())
+        return id == ID_ADD_FILES || id == ID_ADD_FOLDER || id == ID_ADD_ANDROID || id == ID_ADD_SCRIPT ||
+               id == ID_DELETE || id == ID_FILE_PROPERTIES || id == ID_EDIT_SCRIPT;
+    switch (id) {
+    case ID_ADD_FILES: m_document.OnAddFiles(); return true;
+    case ID_ADD_FOLDER: m_document.OnAddFolder(); return true;
+    case ID_ADD_ANDROID: m_document.OnAddAndroidApplications(); return true;
+    case ID_ADD_SCRIPT: m_document.OnAddScript(); return true;
+    case ID_DELETE: m_document.OnDelete(); return true;
+    case ID_FILE_PROPERTIES:
+    case ID_EDIT_SCRIPT: m_document.OnOpenSelectedEntry(); return true;
+    default: return false;
+    }
+}
+
+bool CMainWindow::RunViewCommand(int id)
+{
+    switch (id) {
+    case ID_VIEW_PROJECT_PANE: TogglePane(Pane::Project); return true;
+    case ID_VIEW_OUTPUT_PANE: TogglePane(Pane::Output); return true;
+    case ID_VIEW_PROPERTIES_PANE:
+    case ID_PROJECT_PROPERTIES: TogglePane(Pane::Properties); return true;
+    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); return true;
+    case ID_THEME_OFFICE2000: SetTheme(Theme::Office2000); return true;
+    case ID_THEME_OFFICEXP: SetTheme(Theme::OfficeXP); return true;
+    case ID_THEME_OFFICE2003: SetTheme(Theme::Office2003); return true;
+    case ID_CUSTOMIZE: ShowCustomize(); return true;
+    case ID_WINDOW_CASCADE: m_editors->cascadeSubWindows(); return true;
+    case ID_WINDOWS_LIST: ShowWindowsList(); return true;
+    default: return false;
+    }
+}
+
+void CMainWindow::StartBuild(bool wrap)
+{
+    if (!m_document.HasProject() || m_document.IsBuilding())
+        return;
+    // The output must be seen while the build fills it.
+    if (m_outputPane->isHidden())
+        m_outputPane->show();
+    const bool started = wrap ? m_document.OnBuildPackage() : m_document.OnCheckPackage();
+    if (started) {
+        m_buildWatch->start();
+        UpdateCommands(); // Stop on, Build, Check and Save off while it runs
+    }
+}
+
+void CMainWindow::WatchBuild()
+{
+    if (m_document.IsBuilding())
+        return;
+    m_buildWatch->stop();
+    UpdateCommands();
+}
+
+void CMainWindow::TogglePane(Pane pane)
+{
+    if (!m_document.HasProject())
+        return;
+    QDockWidget& window = PaneWindow(pane);
+    if (window.isHidden()) {
+        window.show();
+        window.raise();
+        if (QWidget* content = window.widget())
+            content->setFocus(Qt::OtherFocusReason);
+    } else {
+        window.close();
+    }
+}
+
+void CMainWindow::SetTheme(Theme theme)
+{
+    m_theme = theme;
+    ApplyTheme(theme, *this);
+    CFrameworkProfile::SetTheme(static_cast<int>(theme));
+}
+
+void CMainWindow::ShowOptions()
+{
+    if (!dialogs::RunOptionsSheet(this))
+        return;
+    m_output->ApplyAppearance();
+    m_tree->ApplyAppearance();
+    m_properties->ApplyAppearance();
+    for (QMdiSubWindow* window : m_editors->subWindowList())
+        if (auto* entryWindow = qobject_cast<CEntryWindow*>(window))
+            entryWindow->Editor().ApplyAppearance();
+}
+
+void CMainWindow::ShowCustomize()
+{
+    CCustomizeDialog dialog(*m_commandBars, [this](int id) { return Action(id); }, this);
+    dialog.exec();
+    SaveCommandBars();
+}
+
+void CMainWindow::ShowWindowsList()
+{
+    CWindowsListDialog dialog(*m_editors, this);
+    dialog.exec();
+}
+
+void CMainWindow::ShowAbout()
+{
+    ShowAboutBox(this);
+}
+
+void CMainWindow::FocusNextPane(int step)
+{
+    QList<QWidget*> panes;
+    if (QMdiSubWindow* active = m_editors->activeSubWindow())
+        panes.append(active->widget());
+    for (QDockWidget* pane : {m_projectPane, m_propertiesPane, m_outputPane})
+        if (!pane->isHidden() && pane->widget())
+            panes.append(pane->widget());
+    if (panes.isEmpty())
+        return;
+    qsizetype current = -1;
+    for (qsizetype i = 0; i < panes.size(); ++i)
+        if (panes[i]->isAncestorOf(QApplication::focusWidget()) || panes[i] == QApplication::focusWidget())
+            current = i;
+    const qsizetype next = (current + step + panes.size()) % panes.size();
+    panes[next]->setFocus(Qt::ShortcutFocusReason);
+}
+
+// --- project -------------------------------------------------------------------
+
+void CMainWindow::Message(const QString& text)
+{
+    m_ui.ShowMessage(text.toStdU16String());
+}
+
+bool CMainWindow::QuerySaveProject()
+{
+    // A value still open in the grid is a change like any other.
+    if (m_document.HasProject())
+        m_properties->CommitEdit();
+    if (!m_document.HasProject() || !m_document.IsModified())
+        return true;
+    switch (m_ui.AskSaveChanges(m_document.Title())) {
+    case app::SaveAnswer::Yes:
+        // The project goes anyway; a running build must not overwrite the
+        // file with its older copy after this save.
+        if (m_document.IsBuilding())
+            m_document.StopBuild();
+        return SaveProject();
+    case app::SaveAnswer::No: return true;
+    case app::SaveAnswer::Cancel: break;
+    }
+    return false;
+}
+
+bool CMainWindow::SaveProject()
+{
+    if (!m_document.HasProject() || m_document.IsBuilding())
+        return false;
+    if (m_document.SaveCommand())
+        return true;
+    Message(FromUtf16(m_document.SaveFailureText()));
+    return false;
+}
+
+void CMainWindow::CloseProject()
+{
+    m_document.Close();
+}
+
+bool CMainWindow::OpenProject(const QString& path)
+{
+    if (!QuerySaveProject())
+        return false;
+    CloseProject();
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    bool opened = false;
+    {
+        // A project of many entries takes a while to read and to show.
+        const CBusyCursor busy;
+        opened = m_document.Open(absolute.toStdU16String());
+    }
+    if (!opened) {
+        ForgetRecent(absolute);
+        return false;
+    }
+    RememberRecent(FromUtf16(m_document.PathName()));
+    return true;
+}
+
+void CMainWindow::ChooseAndOpenProject()
+{
+    if (!QuerySaveProject())
+        return;
+    const std::u16string filter = std::u16string(res::DocumentStringPart(res::DOC_FILTER_NAME)) + u"|*" +
+                                  std::u16string(res::DocumentStringPart(res::DOC_EXTENSION)) + u"|" +
+                                  std::u16string(res::LoadString(res::IDS_FILTER_ALL_FILES));
+    const QString path = qtkit::ChooseOpenFile(this, LoadText(res::IDS_OPEN_PROJECT_TITLE), qtkit::QtFileFilter(filter));
+    if (path.isEmpty())
+        return;
+    // The question was asked already; what was not saved is let go.
+    CloseProject();
+    OpenProject(path);
+}
+
+void CMainWindow::NewProject()
+{
+    if (!QuerySaveProject())
+        return;
+    CloseProject();
+    const auto values = dialogs::RunNewPackageWizard(this);
+    if (!values || !m_document.CreateFromWizard(*values))
+        return;
+    if (!m_document.JustCreated())
+        return;
+    m_document.ClearJustCreated();
+    if (dialogs::AskBuildPackageNow(this))
+        RunCommand(ID_BUILD_PACKAGE);
+}
+
+void CMainWindow::ProjectOpened()
+{
+    m_projectShown = true;
+    const QByteArray layout = CFrameworkProfile::EditorLayout();
+    if (layout.isEmpty())
+        m_layout->BuildDefault();
+    else
+        m_layout->Restore(layout);
+}
+
+void CMainWindow::ProjectClosed()
+{
+    m_projectShown = false;
+    CFrameworkProfile::SetEditorLayout(m_layout->Save());
+    m_layout->HideAll();
+}
+
+void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
+{
+    if (hint == app::HINT_RELOAD) {
+        if (m_document.HasProject() && !m_projectShown)
+            ProjectOpened();
+        else if (!m_document.HasProject() && m_projectShown)
+            ProjectClosed();
+    }
+    UpdateCommands();
+}
+
+app::IEntryView* CMainWindow::OpenEntryWindow(app::EntryEditor editor, app::Position position)
+{
+    CEntryEditor* content = MakeEntryEditor(editor, m_document, position, nullptr);
+    if (!content)
+        return nullptr;
+    // An editor marks the document modified as the text changes, which
+    // enables Save.
+    connect(content, &CEntryEditor::titleChanged, this, &CMainWindow::UpdateCommands);
+    auto* window = new CEntryWindow(m_document, content);
+    m_editors->addSubWindow(window);
+    window->show();
+    window->Activate();
+    return window;
+}
+
+// --- recent projects -----------------------------------------------------------
+
+void CMainWindow::RememberRecent(const QString& path)
+{
+    m_recent.Add(path.toStdU16String());
+    CFrameworkProfile::SetRecentProjects(RecentProjects());
+}
+
+void CMainWindow::ForgetRecent(const QString& path)
+{
+    m_recent.Remove(path.toStdU16String());
+    CFrameworkProfile::SetRecentProjects(RecentProjects());
+}
+
+void CMainWindow::FillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList paths = RecentProjects();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+        action->setData(static_cast<int>(ID_FILE_MRU_FIRST + i));
+        connect(action, &QAction::triggered, this, [this, path] { OpenProject(path); });
+    }
+}
+
+void CMainWindow::FillWindowMenu()
+{
+    m_windowMenu->clear();
+    m_windowMenu->addActions({m_actions[ID_WINDOW_CASCADE], m_actions[ID_WINDOWS_LIST]});
+    const QList<QMdiSubWindow*> windows = m_editors->subWindowList();
+    if (!windows.isEmpty())
+        m_windowMenu->addSeparator();
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows[i];
+        QAction* action = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(window->windowTitle()));
+        action->setCheckable(true);
+        action->setChecked(window == m_editors->activeSubWindow());
+        connect(action, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+            if (window)
+                m_editors->setActiveSubWindow(window);
+        });
+    }
+    UpdateCommands();
+}
+
+// --- closing -------------------------------------------------------------------
+
+void CMainWindow::SaveCommandBars()
+{
+    CFrameworkProfile::SetCommandBars(m_commandBars->SaveState());
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event)
+{
+    SaveCommandBars();
+    if (!QuerySaveProject()) {
+        event->ignore();
+        return;
+    }
+    // Closing stops and awaits a running build; the layout is saved as the
+    // project goes.
+    CloseProject();
+    event->accept();
+}
+
+} // namespace views

@@ -1,0 +1,158 @@
+#pragma once
+// The main window: menus, toolbars and status bar, the "Project", "Output"
+// and "Project Properties" panes, the area the entry editors open in, and
+// the commands that reach the open project.
+
+#include "app/CrateloomDoc.h"
+#include "app/DocumentObserver.h"
+#include "app/EntryViews.h"
+#include "app/RecentProjects.h"
+#include "app/UserInterface.h"
+#include "views/window/Commands.h"
+#include "views/window/EditCommands.h"
+#include "views/tree/ProjectTreeView.h"
+#include "views/window/Themes.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+
+namespace views {
+
+class CCommandBars;
+class COutputPane;
+class CPaneLayout;
+class CPropertiesView;
+
+enum class Pane { Project, Output, Properties };
+
+class CMainWindow final : public QMainWindow, public app::IDocumentObserver {
+    Q_OBJECT
+public:
+    // Adopts `output`, the pane the document already writes to.
+    CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, COutputPane* output);
+    ~CMainWindow() override;
+
+    void OnUpdate(app::Hint hint, const app::HintObject& object) override;
+
+    // --- commands ----------------------------------------------------------------
+    QAction* Action(int id) const;
+    // Runs a command as its menu item would (when it is enabled).
+    void RunCommand(int id);
+    // Re-applies every enabling and check rule.
+    void UpdateCommands();
+
+    // --- project -------------------------------------------------------------------
+    // Closes the open project (asking to save it) and opens `path`; a file
+    // that cannot be opened leaves the workspace empty and leaves the
+    // recent list.
+    bool OpenProject(const QString& path);
+    // Asks to save a modified project; false when the user cancelled or the
+    // save failed (and the user was told).
+    bool QuerySaveProject();
+
+    // --- parts ---------------------------------------------------------------------
+    QDockWidget& PaneWindow(Pane pane) const;
+    CProjectTreeView& ProjectTree() const { return *m_tree; }
+    CPropertiesView& PropertiesView() const { return *m_properties; }
+    COutputPane& OutputPane() const { return *m_output; }
+    QMdiArea& EditorArea() const { return *m_editors; }
+    CCommandBars& CommandBars() const { return *m_commandBars; }
+    Theme CurrentTheme() const { return m_theme; }
+    QStringList RecentProjects() const;
+    // Opens the editor of an entry in a window of its own; null when no
+    // editor exists for it.
+    app::IEntryView* OpenEntryWindow(app::EntryEditor editor, app::Position position);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    QAction* MakeAction(int id);
+    void CreateMenus();
+    QMenu* CreateViewMenu();
+    QMenu* CreateProjectMenu();
+    QMenu* CreateWindowMenu();
+    void CreateContextMenus();
+    void CreatePanes();
+    QDockWidget* MakePane(const char* name, unsigned titleId, QWidget* content, const char* icon);
+    void CreateStatusBar();
+    void CreateKeyboardOnlyCommands();
+    void ConnectCommandUpdates();
+
+    QMenu* MenuFor(MenuGroup menu) const;
+    QMenu* TreeMenuFor(TreeMenu kind);
+    bool CurrentTreeItemIsScript() const;
+
+    void OnCommand(int id);
+    bool RunProjectCommand(int id);
+    bool RunViewCommand(int id);
+    void NewProject();
+    void ChooseAndOpenProject();
+    bool SaveProject();
+    void CloseProject();
+    void StartBuild(bool wrap);
+    void TogglePane(Pane pane);
+    void SetTheme(Theme theme);
+    void ShowOptions();
+    void ShowCustomize();
+    void ShowWindowsList();
+    void ShowAbout();
+    void FocusNextPane(int step);
+
+    void ProjectOpened();
+    void ProjectClosed();
+    void SaveCommandBars();
+    void RememberRecent(const QString& path);
+    void ForgetRecent(const QString& path);
+    void FillRecentMenu();
+    void FillWindowMenu();
+    void WatchBuild();
+    void Message(const QString& text);
+
+    // Delete would remove at least one entry: the document walks the
+    // selection from the last selected item and stops at the root or a folder.
+    bool DeleteRemovesAnEntry() const;
+    bool SingleEntrySelected() const;
+    bool ProjectIsForPrinter() const;
+
+    app::CCrateloomDoc& m_document;
+    app::IUserInterface& m_ui;
+    COutputPane* m_output;
+    CProjectTreeView* m_tree = nullptr;
+    CPropertiesView* m_properties = nullptr;
+    QMdiArea* m_editors = nullptr;
+    QDockWidget* m_projectPane = nullptr;
+    QDockWidget* m_outputPane = nullptr;
+    QDockWidget* m_propertiesPane = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::map<MenuGroup, QMenu*> m_menus;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_toolbarsMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    std::map<TreeMenu, QMenu*> m_treeMenus;
+    QMenu* m_scriptsMenu = nullptr;
+    QActionGroup* m_themeGroup = nullptr;
+    QLabel* m_readyLabel = nullptr;
+    QTimer* m_buildWatch = nullptr;
+    std::unique_ptr<CCommandBars> m_commandBars;
+    std::unique_ptr<CPaneLayout> m_layout;
+    CEditCommands m_edit;
+    app::CRecentProjects m_recent;
+    Theme m_theme = Theme::Office2003;
+    bool m_projectShown = false;
+    QPointer<QObject> m_watchedText;
+};
+
+} // namespace views
