@@ -113,12 +113,50 @@ def sandboxed_environment(work):
     return env
 
 
+# How long a started program may take to appear on the accessibility bus, and
+# how often it is started before the test gives up.
+APPEAR_TIMEOUT = 30.0
+STARTS = 2
+
+
+def accessibility_bus_ready():
+    """True once the session bus knows the accessibility bus and its registry
+    answers: a program started before that never shows up in the tree."""
+    address = subprocess.run(
+        ["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+        capture_output=True, timeout=30)
+    if address.returncode != 0:
+        return False
+    pyatspi.Registry.getDesktop(0).childCount  # raises while the registry is not up
+    return True
+
+
+def start_on_the_bus(binary, arguments, work):
+    """Starts the program once the accessibility bus is up and returns it with
+    its accessible application. A start that never registers (the bridge may
+    lose its first call on a very busy machine) is ended and made again, a
+    bounded number of times."""
+    wait_for("the accessibility bus", accessibility_bus_ready)
+    for attempt in range(1, STARTS + 1):
+        program = subprocess.Popen([binary, *arguments], env=sandboxed_environment(work), cwd=work)
+        try:
+            return program, wait_for("crateloom on the accessibility bus", lambda: find_application(program.pid),
+                                     timeout=APPEAR_TIMEOUT)
+        except AssertionError:
+            program.kill()
+            program.wait()
+            if attempt == STARTS:
+                raise
+            print("crateloom did not appear on the accessibility bus within %d s; starting it again"
+                  % APPEAR_TIMEOUT, file=sys.stderr)
+    fail("unreachable")
+
+
 def run_program(binary, arguments, work, drive):
     """Starts the program, lets `drive(program, app)` use it, and expects it
     to end by itself with status 0 afterwards."""
-    program = subprocess.Popen([binary, *arguments], env=sandboxed_environment(work), cwd=work)
+    program, app = start_on_the_bus(binary, arguments, work)
     try:
-        app = wait_for("crateloom on the accessibility bus", lambda: find_application(program.pid))
         window = wait_for("the main window", lambda: find(app, "frame", "Veltrac - Crateloom"))
         # Without a window manager the window takes keys only after a click.
         click(window)
