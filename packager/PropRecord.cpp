@@ -4,8 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 #include <random>
 
@@ -96,11 +94,6 @@ std::uint64_t FirstWordHash(std::u16string_view key)
         hash = HashStep(hash, c);
     }
     return hash;
-}
-
-std::u16string Ascii(std::string_view text)
-{
-    return std::u16string(text.begin(), text.end());
 }
 
 // The value as ASCII for the floating-point parser; anything else ends it.
@@ -427,59 +420,9 @@ bool CPropRecord::SetInt64(std::u16string_view key, std::int64_t value)
     return SetString(key, platform::ToU16(value), false);
 }
 
-bool CPropRecord::SetUInt64(std::u16string_view key, std::uint64_t value)
-{
-    return SetString(key, platform::ToU16Unsigned(value), false);
-}
-
-bool CPropRecord::SetDouble(std::u16string_view key, double value)
-{
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 6);
-    if (error != std::errc())
-        return false;
-    return SetString(key, Ascii(std::string_view(text, static_cast<std::size_t>(end - text))), false);
-}
-
-bool CPropRecord::SetFormatted(std::u16string_view key, const char* format, ...)
-{
-    if (format == nullptr)
-        return false;
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (needed < 0) {
-        va_end(args);
-        return false;
-    }
-    std::string text(static_cast<std::size_t>(needed) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    va_end(args);
-    text.resize(static_cast<std::size_t>(needed));
-    return SetString(key, platform::FromUtf8(text), false);
-}
-
 std::u16string CPropRecord::IndexedKey(std::u16string_view prefix, int number)
 {
     return std::u16string(prefix) + platform::ToU16(number);
-}
-
-bool CPropRecord::SetIndexedString(std::u16string_view prefix, int number, std::u16string_view value)
-{
-    return SetString(IndexedKey(prefix, number), value, true);
-}
-
-bool CPropRecord::SetIndexedInt(std::u16string_view prefix, int number, std::int32_t value)
-{
-    return SetInt(IndexedKey(prefix, number), value);
-}
-
-bool CPropRecord::SetIndexedUInt(std::u16string_view prefix, int number, std::uint32_t value)
-{
-    return SetUInt(IndexedKey(prefix, number), value);
 }
 
 std::u16string_view CPropRecord::RawValue(int i) const

@@ -37,16 +37,8 @@ public:
     bool SetInt(std::u16string_view key, std::int32_t value);
     bool SetUInt(std::u16string_view key, std::uint32_t value);
     bool SetInt64(std::u16string_view key, std::int64_t value);
-    bool SetUInt64(std::u16string_view key, std::uint64_t value);
-    // "%e": six digits after the point, exponent of at least two digits.
-    bool SetDouble(std::u16string_view key, double value);
-    // printf-style format; %s arguments are UTF-8 text.
-    bool SetFormatted(std::u16string_view key, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // Keys formed as prefix + decimal number ("File" and 3 give "File3").
     static std::u16string IndexedKey(std::u16string_view prefix, int number);
-    bool SetIndexedString(std::u16string_view prefix, int number, std::u16string_view value);
-    bool SetIndexedInt(std::u16string_view prefix, int number, std::int32_t value);
-    bool SetIndexedUInt(std::u16string_view prefix, int number, std::uint32_t value);
 
     // Getters: false when the key is absent (numbers then stay unchanged, texts
     // are emptied). Values lose one pair of enclosing quotes.
@@ -72,9 +64,8 @@ public:
     // "name;text" when named, else the text alone.
     std::u16string ToText() const;
     const std::u16string& Text() const { return m_text; }
-    const std::u16string& Name() const { return m_name; }
-    void SetName(std::u16string_view name) { m_name = name; }
-    // Replaces the whole record by a text form.
+    // Replaces the whole record by a text form. A first token with no '='
+    // after its first character is the record's name, which ToText gives back.
     void Parse(std::u16string_view text);
     bool Remove(std::u16string_view key);
     int Find(std::u16string_view key) const;

@@ -44,15 +44,9 @@ TEST(PropRecordTest, NumbersAreWrittenInDecimal)
     CPropRecord record;
     record.SetInt(u"neg", -5);
     record.SetUInt(u"u16", std::uint16_t{65535});
+    record.SetUInt(u"u32", 4000000000u);
     record.SetInt64(u"time", -133000000000000000LL);
-    record.SetUInt64(u"big", 18446744073709551615ULL);
-    record.SetDouble(u"d", 1.5);
-    record.SetFormatted(u"f", "%s-%03d", "x", 7);
-    record.SetIndexedString(u"File", 3, u"v");
-    record.SetIndexedInt(u"N", 1, -2);
-    record.SetIndexedUInt(u"U", 2, 4000000000u);
-    EXPECT_EQ(record.Text(), u"neg=-5;u16=65535;time=-133000000000000000;big=18446744073709551615;"
-                             u"d=1.500000e+00;f=x-007;File3=\"v\";N1=-2;U2=4000000000");
+    EXPECT_EQ(record.Text(), u"neg=-5;u16=65535;u32=4000000000;time=-133000000000000000");
 }
 
 TEST(PropRecordTest, KeysCompareWithoutCaseAndWholeWords)
@@ -130,7 +124,7 @@ TEST(PropRecordTest, ParseSplitsAnOptionalNameAndKeepsQuotedSeparators)
 {
     CPropRecord named;
     named.Parse(u" \"Header\" ;a=\"x;y\";b=2");
-    EXPECT_EQ(named.Name(), u"Header");
+    EXPECT_EQ(named.Text(), u"a=\"x;y\";b=2");
     EXPECT_EQ(named.Count(), 2);
     std::u16string value;
     EXPECT_TRUE(named.GetString(u"a", value));
@@ -139,7 +133,8 @@ TEST(PropRecordTest, ParseSplitsAnOptionalNameAndKeepsQuotedSeparators)
 
     CPropRecord unnamed;
     unnamed.Parse(u"a=1;;  b=\"two\" ; c=3");
-    EXPECT_TRUE(unnamed.Name().empty());
+    EXPECT_EQ(unnamed.Text(), u"a=1;;  b=\"two\" ; c=3");
+    EXPECT_EQ(unnamed.ToText(), unnamed.Text());
     EXPECT_EQ(unnamed.Count(), 3);
     std::u16string key;
     ASSERT_TRUE(unnamed.GetEntry(1, key, value));
@@ -235,8 +230,8 @@ TEST(PropRecordTest, AFirstTokenWithAnEqualsSignAfterItsFirstCharacterIsAnEntry)
     // record has no name.
     CPropRecord record;
     record.Parse(u"=x=1;a=2");
-    EXPECT_EQ(record.Name(), u"");
     EXPECT_EQ(record.Text(), u"=x=1;a=2");
+    EXPECT_EQ(record.ToText(), u"=x=1;a=2");
     EXPECT_EQ(record.Count(), 2);
     std::int32_t value = 0;
     EXPECT_TRUE(record.GetInt(u"a", value));
@@ -244,10 +239,12 @@ TEST(PropRecordTest, AFirstTokenWithAnEqualsSignAfterItsFirstCharacterIsAnEntry)
 
     // An "=" only at the first character, or none, makes a name.
     record.Parse(u"=name;a=2");
-    EXPECT_EQ(record.Name(), u"=name");
+    EXPECT_EQ(record.Text(), u"a=2");
+    EXPECT_EQ(record.ToText(), u"=name;a=2");
     EXPECT_EQ(record.Count(), 1);
     record.Parse(u"=;a=2");
-    EXPECT_EQ(record.Name(), u"=");
+    EXPECT_EQ(record.Text(), u"a=2");
+    EXPECT_EQ(record.ToText(), u"=;a=2");
     EXPECT_EQ(record.Count(), 1);
 }
 
