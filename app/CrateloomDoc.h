@@ -42,7 +42,8 @@ public:
     // --- file ---------------------------------------------------------------
     // Reads the project file. A file that cannot be read or whose record is
     // not complete is refused (message 106) and the document stays as it was.
-    // Makes the project folder the current directory.
+    // Relative paths of the project are taken from its folder, never from the
+    // process's current folder, which the document leaves alone.
     bool Open(const std::u16string& path);
     // The save command: commits the value being edited, then saves.
     bool SaveCommand();
@@ -66,6 +67,9 @@ public:
     // "Veltrac - Crateloom - " and the project's name.
     std::u16string Title() const;
     bool IsModified() const { return m_modified; }
+    // "Error saving project file %s." with the reason of the last save that
+    // failed ("No space left on device").
+    std::u16string SaveErrorText() const;
     // An entry view's unsaved change counts as a change of the project at
     // once, so closing asks to save even before the view has committed.
     void SetModified() { m_modified = true; }
@@ -135,7 +139,7 @@ private:
     bool IsScannerOrPrinter() const;
     std::optional<FileAttributes> ChooseAttributes(AttributesDialog dialog, const std::vector<std::u16string>& paths);
     void AddChosenFiles(AttributesDialog dialog, std::u16string_view title, std::u16string_view filter);
-    void RestoreCurrentDirectory() const;
+    bool WriteBackCounters();
     void FillInformation(const NewProjectValues& values);
     void DeleteScriptFile(const model::FILELIST& entry) const;
     bool CommitEntryViews();
@@ -151,6 +155,7 @@ private:
     std::u16string m_path;
     bool m_modified = false;
     bool m_justCreated = false;
+    int m_saveError = 0; // errno of the last failed write of the project file
     // Work posted to the user-interface thread checks this before it touches
     // a document that may be gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
