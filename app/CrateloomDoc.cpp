@@ -502,7 +502,7 @@ void CCrateloomDoc::FillInformation(const NewProjectValues& values)
 
 bool CCrateloomDoc::StartBuild(bool wrap)
 {
-    if (!HasProject() || m_builder.IsRunning())
+    if (!HasProject() || IsBuilding())
         return false;
     platform::CExclusiveFileLock projectLock;
     const std::u16string lockPath = ProjectLockPath(m_path);
@@ -570,13 +570,15 @@ bool CCrateloomDoc::StartBuild(bool wrap)
                 ApplyBuildOutcome(outcome);
         });
     };
-    return m_builder.Start(std::move(request));
+    m_awaitingOutcome = m_builder.Start(std::move(request));
+    return m_awaitingOutcome;
 }
 
 // The build worked on a copy; the document takes only what the build changed
 // (its counters and sizes), so whatever the user did meanwhile stays.
 void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
 {
+    m_awaitingOutcome = false;
     if (!outcome.packageBuilt) {
         if (outcome.projectLock)
             outcome.projectLock->Release();

@@ -124,7 +124,9 @@ public:
     // Waits for a running build at most `timeoutMs`, processing the user
     // interface's posted work; false when it is still running.
     bool WaitForBuild(unsigned timeoutMs);
-    bool IsBuilding() const { return m_builder.IsRunning(); }
+    // Until its outcome is applied (the counters written back), a build is
+    // still running for the document.
+    bool IsBuilding() const { return m_builder.IsRunning() || m_awaitingOutcome; }
     // Sets the stop flag and waits for the build, processing posted work.
     void StopBuild();
     // The result code of the last build that ended (0 = success).
@@ -156,6 +158,7 @@ private:
     bool m_modified = false;
     bool m_justCreated = false;
     int m_saveError = 0; // errno of the last failed write of the project file
+    bool m_awaitingOutcome = false;
     // Work posted to the user-interface thread checks this before it touches
     // a document that may be gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
