@@ -1,5 +1,6 @@
 #include "BuildRunner.h"
 
+#include "app/BuildPaths.h"
 #include "model/ProjectFile.h"
 #include "packager/Packager.h"
 #include "platform/IniFile.h"
@@ -37,8 +38,13 @@ constexpr ResultRow kResultRows[] = {
     {-11, res::IDS_INVALID_PLATFORM},
     {-12, res::IDS_INVALID_OS_VERSION},
     {-13, res::IDS_CREATE_TEMP_ERROR},
+    {-15, res::IDS_BAD_PACKAGE_FORMAT},
     {-16, res::IDS_TERMINATED},
     {-17, res::IDS_COMPILE_ERROR},
+    {-18, res::IDS_NO_VERSION_STRING},
+    {-19, res::IDS_OUT_OF_MEMORY},
+    // The refusal that follows names the two files.
+    {BUILD_E_OVERWRITES_INPUT, res::IDS_COMPILE_ERROR},
 };
 
 void RemoveQuietly(const std::u16string& path)
@@ -132,6 +138,7 @@ std::u16string CBuildRunner::ProgressText(unsigned code, std::u16string_view arg
     case 2: return std::u16string(res::LoadString(res::IDS_COMPILATION_SUCCESSFUL));
     case 3: return res::FormatString(res::IDS_ADDING_FILE, arg);
     case 4: return u".";
+    case 6: return u"."; // the data area goes into the package, piece by piece
     case 5: return std::u16string(res::LoadString(res::IDS_DELETING_TEMP_FILES));
     case 7: return std::u16string(res::LoadString(res::IDS_PACKAGE_CREATED));
     case 101: return std::u16string(res::LoadString(res::IDS_UPDATING_HEADER));
@@ -167,13 +174,13 @@ std::u16string CBuildRunner::Summary(std::uint32_t sourceBytes, std::uint32_t pa
     return res::FormatString(res::IDS_BUILD_SUMMARY, static_cast<int>(sourceKb), static_cast<int>(packageKb), ratio);
 }
 
-void CBuildRunner::AppendSummary(const std::u16string& projectPath)
+std::u16string CBuildRunner::SummaryOfProjectFile(const std::u16string& projectPath)
 {
     platform::CIniFile file;
     file.Load(platform::ToFsPath(projectPath), model::PROJECT_SECTION_FILES); // only [Info] is needed
     const std::uint32_t source = platform::ParseDecimal32(file.GetString(u"Info", u"TotalFileSize", u"0", 32));
     const std::uint32_t package = platform::ParseDecimal32(file.GetString(u"Info", u"TotalPackageSize", u"0", 32));
-    m_output.Append(u"\r\n" + Summary(source, package));
+    return u"\r\n" + Summary(source, package);
 }
 
 void CBuildRunner::Run(BuildRequest request)
@@ -185,22 +192,37 @@ void CBuildRunner::Run(BuildRequest request)
     packager::CPackager packager(request.scrambleKey);
     packager.SetBuildThreads(request.buildThreads);
     packager.SetChunkCompressor(request.compressor);
+    packager.SetProjectFolder(request.projectFolder);
     model::CProject& project = *request.project;
-    int result = packager.Build(project, progress);
-    if (request.wrap && result == 0)
-        result = packager.Wrap(project, progress);
+    // What the build reads and writes, as the file system will see it.
+    const model::CProject resolved = ResolvedForBuild(project, request.projectFolder);
+    const std::u16string checkPackage = CheckPackagePath(resolved);
+    int result = 0;
+    std::u16string refusal;
+    if (auto overwritten = FindOverwrittenInput(resolved, request.projectPath, request.wrap)) {
+        result = BUILD_E_OVERWRITES_INPUT;
+        refusal = std::move(*overwritten);
+    } else {
+        RemoveStalePartialPackages(resolved, request.wrap);
+        result = packager.Build(project, progress);
+        if (request.wrap && result == 0)
+            result = packager.Wrap(project, progress);
+        refusal = packager.LastErrorText();
+    }
 
-    const BuildOutcome outcome = Finish(request, result, packager.LastErrorText());
+    BuildOutcome outcome = Finish(request, result, refusal);
 
-    if (!request.wrap)
-        RemoveQuietly(request.checkPackagePath);
-    RemoveFolderIfEmpty(request.checkFolder);
+    // A check package that names an input is that input: never deleted.
+    if (!request.wrap && result != BUILD_E_OVERWRITES_INPUT)
+        RemoveQuietly(checkPackage);
+    RemoveFolderIfEmpty(resolved.BuildDir.str());
 
     request.project.reset();
-    request.projectLock.Release();
+    outcome.projectLock = std::make_shared<platform::CExclusiveFileLock>(std::move(request.projectLock));
     m_lastResult.store(outcome.result);
     if (request.onEnded)
         request.onEnded(outcome);
+    outcome.projectLock.reset();
     {
         std::lock_guard lock(m_mutex);
         m_running.store(false);
@@ -208,8 +230,8 @@ void CBuildRunner::Run(BuildRequest request)
     m_ended.notify_all();
 }
 
-// Reports the result; after a good build writes the project file with the new
-// counters and sizes and appends the summary.
+// Reports a failure; after a good build hands on the new counters and sizes,
+// which the project file gets on the user-interface thread.
 BuildOutcome CBuildRunner::Finish(const BuildRequest& request, int result, const std::u16string& refusal)
 {
     const model::CProject& project = *request.project;
@@ -227,14 +249,6 @@ BuildOutcome CBuildRunner::Finish(const BuildRequest& request, int result, const
     outcome.wrapCount = project.Wrap;
     outcome.totalFileSize = project.TotalFileSize;
     outcome.totalPackageSize = project.TotalPackageSize;
-    outcome.projectSaved = model::WriteProjectFile(platform::ToFsPath(request.projectPath), project);
-    if (!outcome.projectSaved) {
-        m_output.Append(u"\r\n" + res::FormatString(res::IDS_ERROR_SAVING_PROJECT, request.projectPath));
-        outcome.result = BUILD_E_PROJECT_NOT_SAVED;
-        return outcome;
-    }
-    AppendSummary(request.projectPath);
-    m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
     return outcome;
 }
 

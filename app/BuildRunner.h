@@ -22,35 +22,39 @@
 namespace app {
 
 // How a build ended, handed from the build thread to the user-interface
-// thread, which applies it to the document.
+// thread, which applies it to the document and writes the project file.
 struct BuildOutcome {
-    int result = 0;            // 0, a packager result code, or BUILD_E_PROJECT_NOT_SAVED
+    int result = 0;            // 0, a packager result code, or one of the BUILD_E_ codes below
     bool wrap = false;
     bool packageBuilt = false; // build (and wrap) returned 0: the counters below are new
-    bool projectSaved = false; // the project file holds them
     std::uint32_t build = 0;
     std::uint32_t wrapCount = 0;
     std::uint32_t totalFileSize = 0;
     std::uint32_t totalPackageSize = 0;
+    // The project's lock, held until whoever applies the outcome has written
+    // the counters (released when the last copy of the outcome goes).
+    std::shared_ptr<platform::CExclusiveFileLock> projectLock;
 };
 
 // The package was built but the project file could not be written, so its
 // counters on disk are behind the package: a failed build all the same.
 inline constexpr int BUILD_E_PROJECT_NOT_SAVED = -1000;
+// A package would have been written over the project file, its lock or a
+// source: refused before anything was written.
+inline constexpr int BUILD_E_OVERWRITES_INPUT = -1001;
 
 struct BuildRequest {
-    std::unique_ptr<model::CProject> project; // the copy the build works on
+    std::unique_ptr<model::CProject> project;  // the copy the build works on
+    std::u16string projectFolder;              // its relative paths are this folder's
     bool wrap = false;                         // Build Package (true) or Check Package
-    std::u16string projectPath;                // project file written after success
-    std::u16string checkPackagePath;           // BuildDir + File, deleted after a check
-    std::u16string checkFolder;                // BuildDir, removed when empty
+    std::u16string projectPath;                // the project file, which no package may replace
     std::uint8_t scrambleKey = 0;              // read from the settings by the caller
     unsigned buildThreads = 1;                 // likewise
     // Held from the start until the project file has its new counters, so a
     // second build of the same project (another program, or a batch run)
     // cannot interleave its package or its counters with this one.
     platform::CExclusiveFileLock projectLock;
-    // Called on the build thread once everything is written and reported. It
+    // Called on the build thread once everything is built and reported. It
     // must not block on the user-interface thread; post the outcome there.
     std::function<void(const BuildOutcome&)> onEnded;
     packager::ChunkCompressor compressor = packager::ChunkCompressor::CHUNK_DEFAULT; // likewise
@@ -76,6 +80,8 @@ public:
     bool StopRequested() const { return m_stop.load(); }
     // The result code of the last build that ended (0 = success).
     int LastResult() const { return m_lastResult.load(); }
+    // The project file could not take the counters of the last build.
+    void MarkProjectNotSaved() { m_lastResult.store(BUILD_E_PROJECT_NOT_SAVED); }
 
     // The progress callback the packager calls on the build thread: appends
     // the code's text and returns 1 once a stop was requested.
@@ -87,11 +93,13 @@ public:
     static std::u16string ProgressText(unsigned code, std::u16string_view argument);
     // "Source File(s) = ..KB, Output Package File = ..KB, Compression Ratio = ..%".
     static std::u16string Summary(std::uint32_t sourceBytes, std::uint32_t packageBytes);
+    // The summary line for the sizes the project file at `projectPath` holds,
+    // after "\r\n".
+    static std::u16string SummaryOfProjectFile(const std::u16string& projectPath);
 
 private:
     void Run(BuildRequest request);
     BuildOutcome Finish(const BuildRequest& request, int result, const std::u16string& refusal);
-    void AppendSummary(const std::u16string& projectPath);
     void Join();
 
     IOutputSink& m_output;

@@ -1,16 +1,19 @@
 #include "CrateloomDoc.h"
 
+#include "app/BuildPaths.h"
 #include "app/FolderFiles.h"
 #include "settings/Log.h"
 #include "settings/SettingsStore.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace app {
@@ -99,7 +102,6 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_project.Cursor = m_project.Files.end();
     std::error_code ec;
     m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
-    RestoreCurrentDirectory();
     m_modified = false;
     m_justCreated = false;
     UpdateAllViews(HINT_RELOAD);
@@ -121,6 +123,7 @@ bool CCrateloomDoc::Save()
     const bool wasModified = m_modified;
     m_modified = false;
     const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project);
+    m_saveError = saved ? 0 : errno;
     m_lastSaveWroteProject = saved;
     if (!saved || !committed)
         m_modified = wasModified || !committed; // the changes are still only in memory
@@ -135,7 +138,7 @@ std::u16string CCrateloomDoc::SaveFailureText() const
         entries += (entries.empty() ? u"" : u", ") + source;
     if (m_lastSaveWroteProject)
         return res::FormatString(res::IDS_PROJECT_SAVED_ENTRIES_NOT, m_path, entries);
-    std::u16string text = res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_path);
+    std::u16string text = SaveErrorText();
     if (!entries.empty())
         text += u" " + res::FormatString(res::IDS_ENTRIES_NOT_SAVED_EITHER, entries);
     return text;
@@ -202,13 +205,12 @@ std::u16string CCrateloomDoc::Title() const
     return std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE)) + u" - " + m_project.Name.str();
 }
 
-void CCrateloomDoc::RestoreCurrentDirectory() const
+std::u16string CCrateloomDoc::SaveErrorText() const
 {
-    const std::u16string folder = ProjectFolder();
-    if (folder.empty())
-        return;
-    std::error_code ec;
-    fs::current_path(platform::ToFsPath(folder), ec);
+    std::u16string text = res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_path);
+    if (m_saveError != 0)
+        text += u" " + platform::ErrorText(m_saveError) + u".";
+    return text;
 }
 
 // --- entries ----------------------------------------------------------------
@@ -230,12 +232,12 @@ void CCrateloomDoc::ChangeEntry(Position position, const FILELIST& entry)
 Position CCrateloomDoc::AddEntry(FILELIST entry)
 {
     m_modified = true;
-    return m_project.AddEntry(std::move(entry));
+    return m_project.AddEntry(std::move(entry), ProjectFolder());
 }
 
 Position CCrateloomDoc::AddScriptEntry(std::u16string_view path, std::uint8_t kind)
 {
-    const Position position = m_project.AddScript(path, kind);
+    const Position position = m_project.AddScript(path, kind, ProjectFolder());
     m_modified = true;
     UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
     return position;
@@ -246,7 +248,7 @@ void CCrateloomDoc::AddEntries(const std::vector<FILELIST>& entries, bool notify
     for (const FILELIST& entry : entries) {
         // Compare the entry in the form it would be stored in: a source below
         // the project folder is kept relative.
-        if (!model::IsNewEntry(m_project, m_project.StoredForm(entry)))
+        if (!model::IsNewEntry(m_project, m_project.StoredForm(entry, ProjectFolder())))
             continue;
         const Position position = AddEntry(entry);
         if (notify)
@@ -312,7 +314,6 @@ void CCrateloomDoc::AddChosenFiles(AttributesDialog dialog, std::u16string_view 
         kept.push_back(std::move(made.entry));
     }
     AddEntries(kept, true);
-    RestoreCurrentDirectory();
 }
 
 void CCrateloomDoc::OnAddFiles()
@@ -329,8 +330,7 @@ void CCrateloomDoc::OnAddAndroidApplications()
 
 void CCrateloomDoc::OnAddFolder()
 {
-    std::error_code ec;
-    const auto folder = m_ui.ChooseFolder(platform::FromFsPath(fs::current_path(ec)));
+    const auto folder = m_ui.ChooseFolder(ProjectFolder());
     if (!folder || folder->empty())
         return;
     const auto attributes = ChooseAttributes(AttributesDialog::Folder, {*folder});
@@ -462,13 +462,10 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
                 AddScriptEntry(script.path, kind);
 
     if (!Save()) {
-        Message(res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_path));
+        Message(SaveErrorText());
         m_modified = true;
         return false;
     }
-    // Relative sources, the new script files among them, resolve against
-    // the project folder, as after opening a project.
-    RestoreCurrentDirectory();
     UpdateAllViews(HINT_RELOAD);
     m_justCreated = true;
     return true;
@@ -508,49 +505,29 @@ void CCrateloomDoc::FillInformation(const NewProjectValues& values)
 
 // --- build ------------------------------------------------------------------
 
-namespace {
-
-// The check folder is always named "checked": the last component of BuildDir
-// is replaced. Empty when the result would not fit the field.
-std::optional<std::u16string> CheckFolderOf(const std::u16string& buildDir)
-{
-    std::u16string folder = buildDir;
-    while (!folder.empty() && platform::IsSeparator(folder.back()))
-        folder.pop_back();
-    const std::size_t last = platform::LastSeparator(folder);
-    if (last == std::u16string::npos || last == 0)
-        return buildDir;
-    std::u16string checked = folder.substr(0, last + 1) + u"checked" + folder[last];
-    if (checked.size() > decltype(model::CProject::BuildDir)::kMaxLength)
-        return std::nullopt;
-    return checked;
-}
-
-} // namespace
-
 bool CCrateloomDoc::StartBuild(bool wrap)
 {
-    if (!HasProject() || m_builder.IsRunning())
+    if (!HasProject() || IsBuilding())
         return false;
     platform::CExclusiveFileLock projectLock;
-    if (!projectLock.TryAcquire(platform::ToFsPath(m_path + u".lock"))) {
+    const std::u16string lockPath = ProjectLockPath(m_path);
+    if (!projectLock.TryAcquire(platform::ToFsPath(lockPath))) {
+        const int error = errno;
         ClearOutput();
-        AppendOutput(res::FormatString(res::IDS_PROJECT_BUSY, m_path));
+        // Only a lock someone holds means another build; anything else (a
+        // folder or a dangling link in the lock's place) would never clear.
+        if (error == EWOULDBLOCK)
+            AppendOutput(res::FormatString(res::IDS_PROJECT_BUSY, m_path));
+        else
+            AppendOutput(res::FormatString(res::IDS_PROJECT_LOCK_FAILED, m_path, lockPath, platform::ErrorText(error)));
         return false;
     }
-    if (!m_project.BuildDir.empty())
-        m_project.BuildDir = platform::WithTrailingSeparator(m_project.BuildDir);
-    if (!SaveCommand()) {
-        // Counters written after the build would not reach the file either.
-        ClearOutput();
-        AppendOutput(u"\r\n" + SaveFailureText());
-        return false;
-    }
-    ClearOutput();
-
+    // The check folder is always named "checked"; changed before the save,
+    // so the project file holds the folder the package is built in.
     if (!m_project.BuildDir.empty()) {
-        const auto checked = CheckFolderOf(m_project.BuildDir.str());
+        const auto checked = model::CheckFolderFor(platform::WithTrailingSeparator(m_project.BuildDir));
         if (!checked) {
+            ClearOutput();
             AppendOutput(u"\r\n" + std::u16string(res::LoadString(res::IDS_BUILD_DIR_TOO_LONG)));
             return false;
         }
@@ -560,19 +537,27 @@ bool CCrateloomDoc::StartBuild(bool wrap)
             UpdateAllViews(HINT_PROPERTIES);
         }
     }
-    if (!CreateFolder(m_project.BuildDir.str()))
+    if (!SaveCommand()) {
+        // Counters written after the build would not reach the file either.
+        ClearOutput();
+        AppendOutput(u"\r\n" + SaveFailureText());
+        return false;
+    }
+    ClearOutput();
+
+    const model::CProject resolved = ResolvedForBuild(m_project, ProjectFolder());
+    if (!CreateFolder(resolved.BuildDir.str()))
         Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
     // A hand-written project may name an output folder that does not exist
     // yet; make it, and let the wrap report it if that fails.
     if (wrap && !m_project.WrapDir.empty())
-        CreateFolder(m_project.WrapDir.str());
+        CreateFolder(resolved.WrapDir.str());
 
     BuildRequest request;
     request.project = std::make_unique<model::CProject>(m_project);
+    request.projectFolder = ProjectFolder();
     request.wrap = wrap;
     request.projectPath = m_path;
-    request.checkPackagePath = m_project.BuildDir.str() + m_project.File.str();
-    request.checkFolder = m_project.BuildDir.str();
     request.scrambleKey = settings::GetScrambleKey();
     request.buildThreads = settings::GetBuildThreads();
     const std::u16string compressorName = settings::GetCompressor();
@@ -590,27 +575,67 @@ bool CCrateloomDoc::StartBuild(bool wrap)
                 ApplyBuildOutcome(outcome);
         });
     };
-    return m_builder.Start(std::move(request));
+    m_awaitingOutcome = m_builder.Start(std::move(request));
+    return m_awaitingOutcome;
 }
 
+// The build worked on a copy; the document takes only what the build changed
+// (its counters and sizes), so whatever the user did meanwhile stays.
 void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
 {
-    if (!outcome.packageBuilt)
+    m_awaitingOutcome = false;
+    if (!outcome.packageBuilt) {
+        if (outcome.projectLock)
+            outcome.projectLock->Release();
         return;
+    }
     m_project.Build = outcome.build;
     m_project.Wrap = outcome.wrapCount;
     m_project.TotalFileSize = outcome.totalFileSize;
     m_project.TotalPackageSize = outcome.totalPackageSize;
-    if (!outcome.projectSaved)
+    if (WriteBackCounters()) {
+        m_output.Append(CBuildRunner::SummaryOfProjectFile(m_path));
+        m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
+    } else {
+        m_output.Append(u"\r\n" + SaveErrorText());
+        m_builder.MarkProjectNotSaved();
         m_modified = true; // the file on disk is behind the package
+    }
+    if (outcome.projectLock)
+        outcome.projectLock->Release(); // the counters are where they go: another build may start
     UpdateAllViews(HINT_PROPERTIES);
+}
+
+// A project without unsaved changes is written whole, as it is now (edits
+// saved during the build included). Unsaved changes stay unsaved, waiting
+// for the user's own save: then only the counters go into the file as it is.
+bool CCrateloomDoc::WriteBackCounters()
+{
+    const fs::path path = platform::ToFsPath(m_path);
+    bool saved = false;
+    if (!m_modified) {
+        saved = model::WriteProjectFile(path, m_project);
+    } else {
+        model::CProject onDisk;
+        model::ReadProjectFile(path, onDisk);
+        errno = EINVAL;
+        if (onDisk.IsComplete()) {
+            onDisk.Build = m_project.Build;
+            onDisk.Wrap = m_project.Wrap;
+            onDisk.TotalFileSize = m_project.TotalFileSize;
+            onDisk.TotalPackageSize = m_project.TotalPackageSize;
+            saved = model::WriteProjectFile(path, onDisk);
+        }
+    }
+    m_saveError = saved ? 0 : errno;
+    return saved;
 }
 
 bool CCrateloomDoc::OnBuildPackage()
 {
     if (!StartBuild(true))
         return false;
-    m_ui.RememberLastBuildPackage(m_project.WrapDir.str() + m_project.File.str());
+    m_ui.RememberLastBuildPackage(FinishedPackagePath(ResolvedForBuild(m_project, ProjectFolder())));
     return true;
 }
 

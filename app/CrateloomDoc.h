@@ -38,15 +38,16 @@ public:
     // --- file ---------------------------------------------------------------
     // Reads the project file. A file that cannot be read or whose record is
     // not complete is refused (message 106) and the document stays as it was.
-    // Makes the project folder the current directory.
+    // Relative paths of the project are taken from its folder, never from the
+    // process's current folder, which the document leaves alone.
     bool Open(const std::u16string& path);
     // The save command: commits the value being edited, then saves.
     bool SaveCommand();
     // Every save: open entry views commit, then the project file is written.
     bool Save();
     // The message for the last save that returned false: whether the
-    // project file was written, and the entries whose open windows could not
-    // save their changes.
+    // project file was written (and why not), and the entries whose open
+    // windows could not save their changes.
     std::u16string SaveFailureText() const;
     // Asks "Save changes to %1?" when modified and saves on Yes; false when
     // the user cancelled or the save failed, so the caller must not close.
@@ -66,6 +67,9 @@ public:
     // "Veltrac - Crateloom - " and the project's name.
     std::u16string Title() const;
     bool IsModified() const { return m_modified; }
+    // "Error saving project file %s." with the reason of the last save that
+    // failed ("No space left on device").
+    std::u16string SaveErrorText() const;
     // An entry view's unsaved change counts as a change of the project at
     // once, so closing asks to save even before the view has committed.
     void SetModified() { m_modified = true; }
@@ -120,7 +124,9 @@ public:
     // Waits for a running build at most `timeoutMs`, processing the user
     // interface's posted work; false when it is still running.
     bool WaitForBuild(unsigned timeoutMs);
-    bool IsBuilding() const { return m_builder.IsRunning(); }
+    // Until its outcome is applied (the counters written back), a build is
+    // still running for the document.
+    bool IsBuilding() const { return m_builder.IsRunning() || m_awaitingOutcome; }
     // Sets the stop flag and waits for the build, processing posted work.
     void StopBuild();
     // The result code of the last build that ended (0 = success).
@@ -135,7 +141,7 @@ private:
     bool IsScannerOrPrinter() const;
     std::optional<FileAttributes> ChooseAttributes(AttributesDialog dialog, const std::vector<std::u16string>& paths);
     void AddChosenFiles(AttributesDialog dialog, std::u16string_view title, std::u16string_view filter);
-    void RestoreCurrentDirectory() const;
+    bool WriteBackCounters();
     void FillInformation(const NewProjectValues& values);
     void DeleteScriptFile(const model::FILELIST& entry) const;
     // The sources of the entries whose views could not commit.
@@ -155,6 +161,8 @@ private:
     // What the last save did, for its message.
     bool m_lastSaveWroteProject = false;
     std::vector<std::u16string> m_lastSaveUnsavedEntries;
+    int m_saveError = 0; // errno of the last failed write of the project file
+    bool m_awaitingOutcome = false;
     // Work posted to the user-interface thread checks this before it touches
     // a document that may be gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -46,19 +46,6 @@ std::size_t FirstCreatablePosition(std::u16string_view path)
     return position;
 }
 
-bool IsWithin(const fs::path& inner, const fs::path& outer)
-{
-    std::error_code ec;
-    const fs::path a = fs::weakly_canonical(inner, ec);
-    if (ec)
-        return false;
-    const fs::path b = fs::weakly_canonical(outer, ec);
-    if (ec)
-        return false;
-    const auto [end, ignored] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
-    return end == b.end();
-}
-
 } // namespace
 
 bool CWizardCleanup::MakeFolderPath(std::u16string_view path)
@@ -161,10 +148,6 @@ void CWizardCleanup::UndoOne(const Made& made)
         fs::remove(made.path, ec); // only when empty
         break;
     case Kind::ProjectFolder:
-        // A folder that is the current directory cannot be removed on every
-        // system; step out of it first.
-        if (IsWithin(fs::current_path(ec), made.path))
-            fs::current_path(made.path.parent_path(), ec);
         // Only when empty: what the user put there meanwhile is theirs.
         fs::remove(made.path, ec);
         break;

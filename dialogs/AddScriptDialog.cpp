@@ -8,7 +8,6 @@
 #include "app/ScriptFile.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
-#include "settings/Log.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -111,17 +110,12 @@ void CAddScriptDlg::Browse()
     const QString chosen = ChooseScriptFile(this, m_fileName->text());
     if (!chosen.isEmpty())
         m_fileName->setText(QFileInfo(chosen).absoluteFilePath());
-    // Relative sources of the project resolve against its folder.
-    std::error_code ec;
-    if (!m_projectFolder.empty())
-        std::filesystem::current_path(platform::ToFsPath(m_projectFolder), ec);
-    if (ec)
-        settings::LogError("Cannot return to the project folder: %s", ec.message().c_str());
 }
 
 void CAddScriptDlg::accept()
 {
-    m_choice.path = ToU16(m_fileName->text());
+    // A path typed relative is the project's, like the project's own sources.
+    m_choice.path = platform::ResolveAgainst(m_projectFolder, ToU16(m_fileName->text()));
     if (m_kinds->currentIndex() < 0) {
         m_choice = {};
     } else if (!app::CreateScriptFile(m_choice.path, m_choice.kind, ToU16(TodayInLongFormat()))) {

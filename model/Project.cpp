@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace model {
@@ -16,8 +17,16 @@ constexpr char16_t kDeviceSeparator = u'\\';
 
 // The check folder is "<project folder>checked<separator>"; either separator
 // is accepted so that a project written on another host still works.
+constexpr std::u16string_view kCheckFolderName = u"checked";
 constexpr std::u16string_view kCheckedWithBackslash = u"checked\\";
 constexpr std::u16string_view kCheckedWithSlash = u"checked/";
+
+// A last folder that cannot be renamed to "checked" without leaving its
+// place: the root, ".", "..", a drive.
+bool StaysInPlace(std::u16string_view name)
+{
+    return name.empty() || name == u"." || name == u".." || name.back() == u':';
+}
 
 // The project folder the check folder lives in: the check folder with its
 // first "checked" component removed, or empty when it has none. An
@@ -92,7 +101,38 @@ bool CProject::IsComplete() const
            !Platform.empty() && !Processor.empty();
 }
 
-FILELIST CProject::StoredForm(FILELIST entry) const
+std::optional<std::u16string> CheckFolderFor(std::u16string_view buildDir)
+{
+    std::u16string_view folder = buildDir;
+    while (!folder.empty() && platform::IsSeparator(folder.back()))
+        folder.remove_suffix(1);
+    const std::size_t last = platform::LastSeparator(folder);
+    const std::u16string_view name = last == std::u16string_view::npos ? folder : folder.substr(last + 1);
+    if (name == kCheckFolderName)
+        return std::u16string(buildDir);
+    const char16_t separator = last != std::u16string_view::npos ? folder[last]
+                               : !buildDir.empty() && platform::IsSeparator(buildDir.front())
+                                   ? buildDir.front()
+                                   : platform::kNativeSeparator;
+    std::u16string checked;
+    if (StaysInPlace(name))
+        checked = std::u16string(buildDir.substr(0, folder.size())) + separator;
+    else if (last != std::u16string_view::npos)
+        checked = std::u16string(folder.substr(0, last + 1));
+    checked += kCheckFolderName;
+    checked += separator;
+    if (checked.size() > decltype(CProject::BuildDir)::kMaxLength)
+        return std::nullopt;
+    return checked;
+}
+
+std::uint32_t SizeWithExtraSpace(std::uint32_t fileSize, std::uint32_t extraSize)
+{
+    const std::uint64_t sum = std::uint64_t{fileSize} + extraSize;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+}
+
+FILELIST CProject::StoredForm(FILELIST entry, std::u16string_view projectFolder) const
 {
     if (entry.DestDir.back() != kDeviceSeparator) {
         // A full field cannot take the backslash: its last character makes room.
@@ -102,18 +142,22 @@ FILELIST CProject::StoredForm(FILELIST entry) const
         entry.DestDir = destDir + kDeviceSeparator;
     }
     if (RelativeSources != 0)
-        MakeSourceRelative(entry);
+        MakeSourceRelative(entry, projectFolder);
     return entry;
 }
 
-CProject::Position CProject::AddEntry(FILELIST entry)
+CProject::Position CProject::AddEntry(FILELIST entry, std::u16string_view projectFolder)
 {
-    return Files.insert(Files.end(), StoredForm(std::move(entry)));
+    return Files.insert(Files.end(), StoredForm(std::move(entry), projectFolder));
 }
 
-void CProject::MakeSourceRelative(FILELIST& entry) const
+void CProject::MakeSourceRelative(FILELIST& entry, std::u16string_view projectFolder) const
 {
-    const std::u16string base = ProjectFolderOfCheckFolder(BuildDir);
+    // "./checked/" is the project folder's "checked/".
+    std::u16string_view buildDir = BuildDir;
+    while (buildDir.size() >= 2 && buildDir[0] == u'.' && platform::IsSeparator(buildDir[1]))
+        buildDir.remove_prefix(2);
+    const std::u16string base = ProjectFolderOfCheckFolder(platform::ResolveAgainst(projectFolder, buildDir));
     if (base.empty())
         return;
     // The project folder itself would become an empty source, which the
@@ -123,9 +167,9 @@ void CProject::MakeSourceRelative(FILELIST& entry) const
         entry.Src = src.substr(base.size());
 }
 
-CProject::Position CProject::AddScript(std::u16string_view path, std::uint8_t kind)
+CProject::Position CProject::AddScript(std::u16string_view path, std::uint8_t kind, std::u16string_view projectFolder)
 {
-    return AddEntry(MakeScriptEntry(path, kind));
+    return AddEntry(MakeScriptEntry(path, kind), projectFolder);
 }
 
 CProject::Position CProject::RemoveEntry(Position position)

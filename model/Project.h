@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace model {
@@ -104,11 +105,13 @@ public:
 
     // Makes DestDir end with a backslash, turns a source below the project
     // folder into a relative one when RelativeSources is set, and appends.
-    Position AddEntry(FILELIST entry);
+    // The project folder is where the check folder lives; `projectFolder`
+    // (the project file's folder) places a relative check folder.
+    Position AddEntry(FILELIST entry, std::u16string_view projectFolder = {});
     // The entry as AddEntry would store it (duplicate checks compare this form).
-    FILELIST StoredForm(FILELIST entry) const;
+    FILELIST StoredForm(FILELIST entry, std::u16string_view projectFolder = {}) const;
     // Appends a script entry for `path` of `kind`; no duplicate check.
-    Position AddScript(std::u16string_view path, std::uint8_t kind);
+    Position AddScript(std::u16string_view path, std::uint8_t kind, std::u16string_view projectFolder = {});
     // Removes the entry; returns the position after it.
     Position RemoveEntry(Position position);
     void ClearEntries();
@@ -147,7 +150,7 @@ public:
 
 private:
     void CopyFrom(const CProject& other);
-    void MakeSourceRelative(FILELIST& entry) const;
+    void MakeSourceRelative(FILELIST& entry, std::u16string_view projectFolder) const;
 };
 
 // The result of MakeFileEntry: the entry is filled either way; found is false
@@ -161,6 +164,18 @@ struct MadeFileEntry {
 // the source path's last component.
 MadeFileEntry MakeFileEntry(std::u16string_view sourcePath, std::u16string_view destDir, std::uint32_t flags,
                             std::optional<std::u16string_view> fileName = std::nullopt);
+
+// The check folder a build writes into for `buildDir`: its last folder is
+// always named "checked". An ordinary last folder is replaced ("out/" gives
+// "checked/"); a root, "." or ".." gets "checked" below it, so "./" becomes
+// "./checked/" and never the project folder itself. nullopt when the result
+// would not fit the field.
+std::optional<std::u16string> CheckFolderFor(std::u16string_view buildDir);
+
+// Extra space on the device added to the files' size: the package size that
+// the project states before a wrap measures the real one. Saturates rather
+// than wraps round to a size smaller than the files.
+std::uint32_t SizeWithExtraSpace(std::uint32_t fileSize, std::uint32_t extraSize);
 
 // A script entry: kind, FL_SCRIPT, SCRIPT_DEST and the kind's script file name.
 FILELIST MakeScriptEntry(std::u16string_view path, std::uint8_t kind);

@@ -2,9 +2,11 @@
 
 #include "settings/Log.h"
 #include "model/Catalogue.h"
+#include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -322,8 +324,11 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
     // Keys of other programs and of later versions are kept, so the file is
     // read first; one that exists but cannot be read is not replaced. The
     // entries are written anew, so their section is not even kept in memory.
+    // Each failure leaves errno saying why, for the caller's message.
     if (!ini.Load(path, PROJECT_SECTION_FILES)) {
+        const int error = errno != 0 ? errno : EIO;
         settings::LogError("Cannot read the project file %s before saving it", path.string().c_str());
+        errno = error;
         return false;
     }
     WriteOptions(ini, project);
@@ -335,10 +340,15 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
                            "the %zu characters or %zu lines a project file can hold",
                            path.string().c_str(), ini.CharacterCount(), ini.LineCount(),
                            platform::CIniFile::kMaxCharacters, platform::CIniFile::kMaxLines);
+        errno = EFBIG;
         return false;
     }
+    errno = 0;
     if (!ini.Save(path)) {
-        settings::LogError("Cannot save the project file %s", path.string().c_str());
+        const int error = errno != 0 ? errno : EIO;
+        settings::LogError("Cannot save the project file %s: %s", path.string().c_str(),
+                           platform::ToUtf8(platform::ErrorText(error)).c_str());
+        errno = error;
         return false;
     }
     return true;

@@ -23,7 +23,7 @@ bool ReadProjectFile(const std::filesystem::path& path, CProject& project);
 // Stores the project: every key of "Fileoptions" and "Info" is set (keys this
 // program does not know are kept), the "Files" section is written afresh, and
 // the file is replaced in one atomic save. False when the file could not be
-// read or written; the existing file is then left as it was.
+// read or written (errno says why); the existing file is then left as it was.
 bool WriteProjectFile(const std::filesystem::path& path, const CProject& project);
 
 // Splits a stored device path at its last '\\' or '/': the folder with its

@@ -40,7 +40,7 @@ int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)
     if (const int result = RetireReady(); result != PKG_OK)
         return result;
     CSourceFile source;
-    if (!source.Open(entry.Src))
+    if (!source.Open(platform::ResolveAgainst(m_sourceFolder, entry.Src)))
         return FailAfterPending(PKG_E_SOURCE_OPEN);
     return ReadPieces(entry, position, source);
 }

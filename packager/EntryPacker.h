@@ -41,6 +41,8 @@ public:
     // Every entry of the project, in order, with every report made.
     // PKG_OK, or the code the build ends with.
     int PackAll();
+    // Relative sources are opened from this folder (the project's).
+    void SetSourceFolder(std::u16string_view folder) { m_sourceFolder = folder; }
 
 private:
     // What is waiting to be reported, in package order: the start of an
@@ -73,6 +75,7 @@ private:
     CPropRecord& m_properties;
     const PROGRESSPROC& m_callback;
     const std::uint64_t m_chunkCount;
+    std::u16string m_sourceFolder;
     std::uint64_t m_chunksRead = 0;
     std::deque<PENDING> m_pending;
 };

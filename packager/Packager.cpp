@@ -40,31 +40,34 @@ constexpr std::size_t kWrapCopyPiece = 65535;
 // Stream buffer of the temporary data area: fewer, larger writes.
 constexpr std::size_t kDataAreaBuffer = 256 * 1024;
 
-// The build's temporary data area: created new in the user's temporary
-// folder, open for writing and reading, and deleted on every way out of the
-// build, also when the process is told to end.
+// The build's temporary data area, in the user's temporary folder. It has no
+// name from the start (or loses it the moment it is open), so it goes with
+// its last descriptor: a build that is killed outright leaves nothing behind.
 class CTemporaryFile final {
 public:
     CTemporaryFile() = default;
     CTemporaryFile(const CTemporaryFile&) = delete;
     CTemporaryFile& operator=(const CTemporaryFile&) = delete;
-    ~CTemporaryFile()
-    {
-        m_file.Close();
-        if (!m_path.empty()) {
-            std::error_code ec;
-            fs::remove(m_path, ec);
-        }
-    }
 
     bool Create()
     {
-        const auto created = platform::CreateUniqueFile(platform::TempDirectory() / "tmp", "", true, 0600);
-        if (!created)
-            return false;
-        m_path = created->second;
-        m_onSignal = std::make_unique<platform::CRemoveOnSignal>(m_path);
-        if (!m_file.Adopt(created->first, platform::FromFsPath(m_path), "w+b"))
+        const fs::path folder = platform::TempDirectory();
+        int fd = -1;
+#ifdef O_TMPFILE
+        do {
+            fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+#endif
+        if (fd < 0) {
+            // A file system without unnamed files: name one and unlink it.
+            const auto created = platform::CreateUniqueFile(folder / "tmp", "", true, 0600);
+            if (!created)
+                return false;
+            fd = created->first;
+            std::error_code ec;
+            fs::remove(created->second, ec);
+        }
+        if (!m_file.Adopt(fd, platform::FromFsPath(folder / "tmp"), "w+b"))
             return false;
         m_file.SetBufferSize(kDataAreaBuffer);
         return true;
@@ -72,9 +75,7 @@ public:
     CSafeFile& File() { return m_file; }
 
 private:
-    fs::path m_path;
-    std::unique_ptr<platform::CRemoveOnSignal> m_onSignal;
-    CSafeFile m_file; // closed before the file is removed
+    CSafeFile m_file;
 };
 
 // A folder (host path) and a file name; the folder gets a separator when it
@@ -186,6 +187,14 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
                                                 entry.DestDir.view());
             return PKG_E_PRESCAN;
         }
+        // The generated scripts quote device paths; a quote inside one would
+        // end the quoted path early and run something else.
+        const std::u16string devicePath = DevicePath(entry);
+        if (devicePath.find(u'"') != std::u16string::npos) {
+            m_lastErrorText = res::FormatString(res::IDS_QUOTE_IN_DEVICE_PATH, number, entry.Src.view(), devicePath);
+            Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
+            return PKG_E_PRESCAN;
+        }
         const std::size_t nameChars = pcg::FirstChunkName(entry.DestDir, entry.FileName).size();
         if (nameChars > pcg::MAX_NAME_CHARS) {
             m_lastErrorText = res::FormatString(res::IDS_DEVICE_PATH_TOO_LONG, number, entry.Src.view(),
@@ -195,7 +204,7 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
             return PKG_E_PRESCAN;
         }
         std::uint64_t size = 0;
-        if (!SourceSize(entry.Src, size)) {
+        if (!SourceSize(Resolved(entry.Src), size)) {
             Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
             return PKG_E_PRESCAN;
         }
@@ -205,6 +214,11 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 2))
         return PKG_E_PRESCAN;
     return PKG_OK;
+}
+
+std::u16string CPackager::Resolved(std::u16string_view path) const
+{
+    return platform::ResolveAgainst(m_projectFolder, path);
 }
 
 int CPackager::RefuseHeader(std::uint64_t headerLength, int code)
@@ -248,9 +262,11 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
 {
     const std::optional<std::string> mainScript = scripts.MainScript();
     const std::optional<std::string> uninstallScript = scripts.UninstallScript();
-    const auto refuse = [this](std::u16string_view name, const std::u16string& text) {
+    const auto refuse = [this, &scripts](std::u16string_view name, const std::u16string& text) {
         const std::uint64_t bytes = platform::ToAnsi(text).size() + 1;
-        if (bytes > CScriptGenerator::kMaxScriptBytes)
+        if (!scripts.Fault().empty())
+            m_lastErrorText = scripts.Fault();
+        else if (bytes > CScriptGenerator::kMaxScriptBytes)
             m_lastErrorText = res::FormatString(res::IDS_BUILD_SCRIPT_TOO_LARGE, name, static_cast<unsigned long long>(bytes),
                                                 static_cast<unsigned long long>(CScriptGenerator::kMaxScriptBytes));
         return PKG_E_PRESCAN;
@@ -280,8 +296,13 @@ int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, std::uin
     // One thread means the build thread encodes itself, with no worker at all.
     const unsigned threads = std::min(m_buildThreads, settings::kMaxBuildThreads);
     CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey, m_compressor);
-    CScriptGenerator scripts(m_cabIdentity);
+    CScriptGenerator scripts([this](const FILELIST& entry) {
+        FILELIST resolved = entry;
+        resolved.Src = Resolved(entry.Src);
+        return m_cabIdentity ? m_cabIdentity(resolved) : std::nullopt;
+    });
     CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
+    entries.SetSourceFolder(m_projectFolder);
     if (const int result = entries.PackAll(); result != PKG_OK)
         return result;
     return WriteScripts(scripts, project, writer);
@@ -306,7 +327,7 @@ int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafe
         return PKG_E_WRITE;
 
     COutputFile package;
-    if (!model::IsBareFileName(project.File) || !package.Open(InFolder(project.BuildDir, project.File)))
+    if (!model::IsBareFileName(project.File) || !package.Open(Resolved(InFolder(project.BuildDir, project.File))))
         return PKG_E_CREATE;
     if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
         return PKG_E_WRITE;
@@ -372,7 +393,7 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     const std::u16string targetPath = InFolder(project.WrapDir, project.File);
 
     CSafeFile source;
-    if (!model::IsBareFileName(project.File) || !source.Open(sourcePath, "rb"))
+    if (!model::IsBareFileName(project.File) || !source.Open(Resolved(sourcePath), "rb"))
         return PKG_E_OPEN;
     pcg::PREFIX built;
     CMemBuf oldHeader;
@@ -408,7 +429,7 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     Report(callback, PROGRESS_WRAP_HEADER, u"");
 
     COutputFile target;
-    if (!target.Open(targetPath))
+    if (!target.Open(Resolved(targetPath)))
         return PKG_E_CREATE;
     CMemBuf start;
     pcg::PREFIX wrapped;
@@ -448,8 +469,8 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
 
     // With the same folder for both, the check copy is the finished package now.
     std::error_code ec;
-    const auto sourceFs = platform::ToFsPath(sourcePath);
-    if (!fs::equivalent(sourceFs, platform::ToFsPath(targetPath), ec))
+    const auto sourceFs = platform::ToFsPath(Resolved(sourcePath));
+    if (!fs::equivalent(sourceFs, platform::ToFsPath(Resolved(targetPath)), ec))
         fs::remove(sourceFs, ec);
     Report(callback, PROGRESS_WRAP_DONE, targetPath);
     return PKG_OK;

@@ -119,6 +119,11 @@ public:
     void SetChunkCompressor(ChunkCompressor compressor) { m_compressor = compressor; }
     ChunkCompressor GetChunkCompressor() const { return m_compressor; }
 
+    // The project's folder: relative sources and folders of the project are
+    // taken from it, never from the process's current folder. Texts for the
+    // output keep the paths as the project writes them.
+    void SetProjectFolder(std::u16string_view folder) { m_projectFolder = folder; }
+
     // Where cabinet entries get their identity; the default inspects the
     // cabinet on disk.
     void SetCabIdentityLookup(CabIdentityLookup lookup) { m_cabIdentity = std::move(lookup); }
@@ -145,6 +150,7 @@ private:
     int WritePackage(const model::CProject& project, const CMemBuf& index, CSafeFile& dataArea,
                      std::uint64_t dataSize, const PROGRESSPROC& callback);
     int RefuseHeader(std::uint64_t headerLength, int code);
+    std::u16string Resolved(std::u16string_view path) const;
 
     std::uint8_t m_scrambleKey;
     unsigned m_buildThreads = 1;
@@ -152,6 +158,7 @@ private:
     pcg::PREFIX m_prefix;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;
+    std::u16string m_projectFolder;
     CSafeFile m_package; // the package the reader has open
     CMemBuf m_header;    // the reader's header, read position at the chunk index
     CabIdentityLookup m_cabIdentity = InspectEntryCabinet;

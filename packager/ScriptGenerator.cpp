@@ -1,6 +1,7 @@
 #include "packager/ScriptGenerator.h"
 
 #include "platform/Text.h"
+#include "res/StringTable.h"
 #include "settings/Log.h"
 
 #include <algorithm>
@@ -133,6 +134,7 @@ void CScriptGenerator::AddEntry(const FILELIST& entry)
 {
     if (!(entry.Flags & model::FL_AUTO_EXECUTE))
         return;
+    m_entrySource = entry.Src.str();
     const std::u16string path = DevicePath(entry);
     switch (entry.Type) {
     case model::KIND_OTHER:
@@ -175,20 +177,23 @@ void CScriptGenerator::AddEntry(const FILELIST& entry)
     }
 }
 
-bool CScriptGenerator::CheckLine(std::u16string_view command)
+bool CScriptGenerator::CheckLine(std::u16string_view command, std::u16string_view scriptName)
 {
     // Every character converts on its own, so the bytes of the whole script
     // are those of its lines joined by CR LF: checking each line's bytes
     // checks the script the device reads.
+    const auto control = std::find_if(command.begin(), command.end(), [](char16_t c) { return IsControl(c); });
     const std::string bytes = platform::ToAnsi(command);
-    const bool textSafe = std::none_of(command.begin(), command.end(), [](char16_t c) { return IsControl(c); });
-    const bool bytesSafe =
-        std::none_of(bytes.begin(), bytes.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
-    if (textSafe && bytesSafe)
+    const auto controlByte =
+        std::find_if(bytes.begin(), bytes.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+    if (control == command.end() && controlByte == bytes.end())
         return true;
     if (m_fault.empty()) {
-        m_fault = u"The command \"" + std::u16string(command) + u"\" holds a line break or another control character" +
-                  (textSafe ? u" once written in code page " + platform::ToU16(platform::AnsiCodePage()) : u"");
+        const unsigned character =
+            control != command.end() ? unsigned{*control} : unsigned{static_cast<unsigned char>(*controlByte)};
+        m_fault = res::FormatString(res::IDS_CONTROL_CHARACTER_IN_COMMAND, m_entrySource, scriptName, character);
+        if (control == command.end())
+            m_fault += u" (code page " + platform::ToU16(platform::AnsiCodePage()) + u")";
         settings::LogError("%s", platform::ToUtf8(m_fault).c_str());
     }
     return false;
@@ -196,7 +201,7 @@ bool CScriptGenerator::CheckLine(std::u16string_view command)
 
 void CScriptGenerator::AddMainLine(std::u16string_view command)
 {
-    m_mainFaulty = !CheckLine(command) || m_mainFaulty;
+    m_mainFaulty = !CheckLine(command, kMainScriptName) || m_mainFaulty;
     m_main += kLineBreak;
     m_main += command;
 }
@@ -216,11 +221,11 @@ void CScriptGenerator::AddUninstallCommand(const FILELIST& entry, const std::opt
                     platform::EqualsNoCase(command.substr(0, kUninstallVerb.size()), kUninstallVerb)
                 ? std::u16string(command)
                 : u"start /wait " + std::u16string(uninst);
-        m_uninstallFaulty = !CheckLine(line) || m_uninstallFaulty;
+        m_uninstallFaulty = !CheckLine(line, kUninstallScriptName) || m_uninstallFaulty;
         m_uninstall += line;
     } else if (identity && !(identity->provider.empty() && identity->application.empty())) {
         const std::u16string line = CabUninstallCommand(*identity);
-        m_uninstallFaulty = !CheckLine(line) || m_uninstallFaulty;
+        m_uninstallFaulty = !CheckLine(line, kUninstallScriptName) || m_uninstallFaulty;
         m_uninstall += line;
     }
 }

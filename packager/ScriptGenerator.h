@@ -53,19 +53,20 @@ public:
 
     // Empty, or what is wrong with the first command that holds a line break
     // or another control character (tab aside), in its text or in its bytes
-    // in the code page.
+    // in the code page: the entry's source, the script and the character.
     const std::u16string& Fault() const { return m_fault; }
 
 private:
     void AddMainLine(std::u16string_view command);
     void AddUninstallCommand(const model::FILELIST& entry, const std::optional<CabIdentity>& identity);
     // False, noting the fault, when `command` would not stay on one line.
-    bool CheckLine(std::u16string_view command);
+    bool CheckLine(std::u16string_view command, std::u16string_view scriptName);
 
     CabIdentityLookup m_cabIdentity;
     std::u16string m_main = u"installpackage";
     std::u16string m_uninstall;
     std::u16string m_fault;
+    std::u16string m_entrySource; // of the entry whose commands are being added
     bool m_mainFaulty = false;
     bool m_uninstallFaulty = false;
 };

@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "Text.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -198,6 +200,11 @@ std::string CurrentUserName()
     return user ? user : "";
 }
 
+std::u16string ErrorText(int error)
+{
+    return FromUtf8(std::generic_category().message(error));
+}
+
 std::optional<FileIdentity> IdentityOf(const fs::path& path)
 {
     struct statx info {};
@@ -279,8 +286,10 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
     }
     const fs::path& path = *resolved;
     std::error_code ec;
-    if (fs::exists(path, ec) && (fs::is_directory(path, ec) || IsReadOnly(path)))
+    if (fs::exists(path, ec) && (fs::is_directory(path, ec) || IsReadOnly(path))) {
+        errno = fs::is_directory(path, ec) ? EISDIR : EACCES;
         return false;
+    }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -314,8 +323,11 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(name.data(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int error = errno;
         ::unlink(name.data());
+        errno = error;
+    }
     return ok;
 }
 

@@ -36,6 +36,9 @@ std::filesystem::path TempDirectory();
 std::optional<std::filesystem::path> CreateTempFile(const std::filesystem::path& folder,
                                                     const char* prefix = "tmp");
 
+// What an errno value means, in words ("No space left on device").
+std::u16string ErrorText(int error);
+
 std::filesystem::path HomeDirectory();
 std::filesystem::path ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path StateHome();  // $XDG_STATE_HOME or ~/.local/state
@@ -69,7 +72,7 @@ int OpenRegularFileForReading(const std::filesystem::path& path);
 int KeepOnlyRegularFile(int fd);
 
 // Writes `data` to `path` through a temporary file in the same folder and a
-// rename, so the old file stays whole when anything fails. A symbolic link
+// rename, so the old file stays whole when anything fails (false, errno set). A symbolic link
 // stays a link: the file it leads to is the one replaced (or made).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data);
 

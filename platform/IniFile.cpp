@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -431,8 +432,10 @@ bool CIniFile::FitsReader() const
 bool CIniFile::Save(const fs::path& path) const
 {
     // Never write what the next load would refuse.
-    if (!FitsReader())
+    if (!FitsReader()) {
+        errno = EFBIG;
         return false;
+    }
     // Plain ASCII is ANSI in every code page the program accepts: written
     // straight from the lines, without the round trip that decides for other
     // text.

@@ -51,6 +51,13 @@ std::u16string ToNativeSeparators(std::u16string_view path)
     return out;
 }
 
+std::u16string ResolveAgainst(std::u16string_view folder, std::u16string_view path)
+{
+    if (folder.empty() || path.empty() || IsSeparator(path.front()))
+        return std::u16string(path);
+    return WithTrailingSeparator(folder) + std::u16string(path);
+}
+
 std::filesystem::path ToFsPath(std::u16string_view path)
 {
     return std::filesystem::path(ToUtf8(ToNativeSeparators(path)));

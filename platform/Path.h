@@ -24,6 +24,12 @@ std::u16string WithTrailingSeparator(std::u16string_view path);
 // Replaces every separator by the native one.
 std::u16string ToNativeSeparators(std::u16string_view path);
 
+// A path as the project sees it: a relative one is taken from `folder` (the
+// project's folder), never from the process's current folder, which any part
+// of the program may see differently. An absolute path, and any path when the
+// folder is empty, is returned as it is.
+std::u16string ResolveAgainst(std::u16string_view folder, std::u16string_view path);
+
 // UTF-16 host path to a filesystem path (native separators) and back.
 std::filesystem::path ToFsPath(std::u16string_view path);
 std::u16string FromFsPath(const std::filesystem::path& path);

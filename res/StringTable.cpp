@@ -323,6 +323,16 @@ constexpr Entry kStrings[] = {
     {IDS_NO_DEVICE_FILE_NAME, u"\r\nEntry %d (%s) has no device file name: its device path \"%s\" names no file."},
     {IDS_DEVICE_PATH_TOO_LONG, u"\r\nThe device path of entry %d (%s) has %llu characters, more than the limit of "
                                u"%llu characters that a package reader keeps."},
+    {IDS_QUOTE_IN_DEVICE_PATH, u"\r\nEntry %d (%s) has a double quote in its device path \"%s\", which would break "
+                               u"the generated scripts. Remove it from the device folder or file name."},
+    {IDS_CONTROL_CHARACTER_IN_COMMAND, u"\r\nThe command that entry %s adds to the generated script %s holds the "
+                                       u"control character U+%04X, which would break the script's line."},
+    {IDS_OUTPUT_OVERWRITES_INPUT, u"\r\nThe package %s would be written over %s. Choose another package file name or "
+                                  u"folder."},
+    {IDS_BAD_PACKAGE_FORMAT, u"\r\nThe file is not a package: its format is unknown."},
+    {IDS_NO_VERSION_STRING, u"\r\nThe package has no version string."},
+    {IDS_OUT_OF_MEMORY, u"\r\nNot enough memory for the package header."},
+    {IDS_PROJECT_LOCK_FAILED, u"\r\nThe project %s cannot be built: its lock file %s cannot be made (%s)."},
     {IDS_MENU_FILE_NEW, u"Create &New Package Project ...\tCtrl+N"},
     {IDS_MENU_FILE_OPEN, u"&Open Existing Package Project\tCtrl+O"},
     {IDS_MENU_FILE_CLOSE, u"&Close Package Project"},

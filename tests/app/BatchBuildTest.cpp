@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "packager/PackageFormat.h"
 #include "packager/PackageReader.h"
 #include "settings/SettingsStore.h"
 
@@ -248,6 +249,29 @@ TEST(BuildRunner, ResultAndProgressTexts)
     EXPECT_EQ(app::CBuildRunner::ProgressText(104, u"/p/x.pcg"),
               u"\r\nPackage built successfully!\r\nPackage saved at: /p/x.pcg");
     EXPECT_EQ(app::CBuildRunner::ProgressText(99, u"x"), u"");
+}
+
+TEST(BuildRunner, EveryResultAndProgressCodeHasItsOwnText)
+{
+    // A code without a row once fell back to "Error compiling project! (-15)",
+    // which hides what went wrong.
+    const struct {
+        int code;
+        std::u16string_view text;
+    } results[] = {
+        {packager::PKG_E_BAD_FORMAT, u"\r\nThe file is not a package: its format is unknown."},
+        {packager::PKG_E_NO_VERSION, u"\r\nThe package has no version string."},
+        {packager::PKG_E_MEMORY, u"\r\nNot enough memory for the package header."},
+    };
+    for (const auto& row : results)
+        EXPECT_EQ(app::CBuildRunner::ResultText(row.code), row.text) << row.code;
+    for (int code = -19; code <= -1; ++code) {
+        if (code == -14)
+            continue; // no such result
+        EXPECT_EQ(app::CBuildRunner::ResultText(code).find(u" ("), std::u16string::npos) << code;
+    }
+    for (const unsigned code : {1u, 2u, 3u, 4u, 6u, 101u, 102u, 103u, 104u})
+        EXPECT_FALSE(app::CBuildRunner::ProgressText(code, u"x").empty()) << code;
 }
 
 TEST(BatchBuild, AnEntryWithAnEmptyDevicePathIsRefusedWithAClearMessage)

@@ -73,12 +73,14 @@ TEST_F(CrateloomDocTest, OpenRefusesAnIncompleteProjectAndWritesNothing)
     EXPECT_TRUE(hidden.messages.empty()); // no message boxes without a window
 }
 
-TEST_F(CrateloomDocTest, OpenMakesTheProjectFolderCurrentForRelativeSources)
+TEST_F(CrateloomDocTest, OpenLeavesTheCurrentFolderAlone)
 {
-    fs::current_path(fs::temp_directory_path());
+    // Relative sources are the project folder's; the process's current
+    // folder is nobody's business but the user's.
+    const fs::path here = fs::current_path();
     CCrateloomDoc document(ui, output);
     ASSERT_TRUE(Open(document));
-    EXPECT_EQ(fs::current_path(), fs::canonical(folder));
+    EXPECT_EQ(fs::current_path(), here);
     EXPECT_FALSE(document.IsModified());
 }
 
@@ -204,6 +206,7 @@ TEST_F(CrateloomDocTest, NewProjectFromTheWizard)
     values.promptTimeout = u"30";
     values.scripts = {{model::KIND_PRE_INSTALL, u"/s/prei.cmd"}, {model::KIND_POST_INSTALL, u"/s/posti.cmd"}};
 
+    const fs::path here = fs::current_path();
     CCrateloomDoc document(ui, output);
     ASSERT_TRUE(document.CreateFromWizard(values));
 
@@ -214,9 +217,7 @@ TEST_F(CrateloomDocTest, NewProjectFromTheWizard)
     EXPECT_EQ(document.Project().BuildDir, FromFsPath(folder / "new" / "checked") + u"/");
     EXPECT_EQ(document.Project().WrapDir, FromFsPath(folder / "new" / "built") + u"/");
     EXPECT_TRUE(fs::is_directory(folder / "new" / "checked"));
-    // The wizard's script entries are relative to the project folder, which
-    // the build resolves them against.
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), folder / "new"));
+    EXPECT_EQ(fs::current_path(), here); // relative paths are resolved, not the current folder moved
     EXPECT_EQ(document.Project().VendorName.size(), 129U);
     EXPECT_EQ(ui.messages, std::vector<std::u16string>{u"Vendor name string is too long"});
     EXPECT_EQ(document.Project().ExtraSize, 1536U);

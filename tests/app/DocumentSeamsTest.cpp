@@ -6,6 +6,7 @@
 #include "app/CrateloomDoc.h"
 
 #include "RecordingUserInterface.h"
+#include "app/BuildRunner.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <mutex>
 #include <thread>
 
@@ -261,29 +264,240 @@ TEST(DocumentSeams, AProjectFileThatCannotBeWrittenFailsTheBuild)
 TEST(DocumentSeams, ABuildWhoseProjectFileCannotBeWrittenAfterwardsIsAFailure)
 {
     const fs::path folder = CopyExample();
+    RecordingUserInterface ui;
     RecordingOutput output;
-    app::CBuildRunner runner(output);
-    app::BuildRequest request;
-    request.project = std::make_unique<model::CProject>();
-    model::ReadProjectFile(folder / "Demo.vtp", *request.project);
-    fs::current_path(folder);
-    request.wrap = true;
-    request.projectPath = FromFsPath(folder / "no-such-folder" / "Demo.vtp");
-    request.checkPackagePath = request.project->BuildDir.str() + request.project->File.str();
-    request.checkFolder = request.project->BuildDir.str();
-    fs::create_directories(folder / "checked");
-    fs::create_directories(folder / "built");
-    app::BuildOutcome outcome;
-    request.onEnded = [&outcome](const app::BuildOutcome& ended) { outcome = ended; };
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.Open(ProjectOf(folder)));
 
-    ASSERT_TRUE(runner.Start(std::move(request)));
-    ASSERT_TRUE(runner.Wait(60'000));
+    ASSERT_TRUE(document.StartBuild(true));
+    ASSERT_TRUE(document.Builder().Wait(60'000)); // built; the counters are not written yet
+    fs::remove(folder / "Demo.vtp");
+    fs::create_directory(folder / "Demo.vtp"); // even root cannot write a file there
+    ui.ProcessPosted();
 
-    EXPECT_EQ(runner.LastResult(), app::BUILD_E_PROJECT_NOT_SAVED);
-    EXPECT_TRUE(outcome.packageBuilt);
-    EXPECT_FALSE(outcome.projectSaved);
+    EXPECT_EQ(document.LastBuildResult(), app::BUILD_E_PROJECT_NOT_SAVED);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(document.Project().Wrap, 1U);
     EXPECT_TRUE(Contains(output.text, u"Error saving project file")) << platform::ToUtf8(output.text);
     EXPECT_FALSE(Contains(output.text, u"Compression Ratio"));
+    EXPECT_FALSE(fs::exists(folder / "Demo.vtp.lock"));
+}
+
+TEST(DocumentSeams, WhatTheUserDidDuringABuildSurvivesIt)
+{
+    // The build hands back its counters and sizes only: a property saved
+    // while it ran stays saved; one not saved stays in the document, still
+    // unsaved, while the file gets the counters.
+    for (const bool savedMeanwhile : {true, false}) {
+        SCOPED_TRACE(savedMeanwhile ? "saved during the build" : "not saved");
+        const fs::path folder = CopyExample();
+        RecordingUserInterface ui;
+        RecordingOutput output;
+        CCrateloomDoc document(ui, output);
+        ASSERT_TRUE(document.Open(ProjectOf(folder)));
+        ASSERT_TRUE(document.StartBuild(true));
+        ASSERT_TRUE(document.Builder().Wait(60'000)); // its outcome is still to be applied
+
+        model::CProject values;
+        values.CopyPropertiesFrom(document.Project());
+        values.CommentStr = u"edited meanwhile";
+        document.SetProperties(values);
+        if (savedMeanwhile) {
+            ASSERT_TRUE(document.Save());
+        }
+        ui.ProcessPosted();
+
+        EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
+        EXPECT_EQ(document.Project().CommentStr.str(), u"edited meanwhile");
+        EXPECT_EQ(document.Project().Wrap, 1U);
+        EXPECT_EQ(document.IsModified(), !savedMeanwhile);
+        model::CProject onDisk;
+        model::ReadProjectFile(folder / "Demo.vtp", onDisk);
+        EXPECT_EQ(onDisk.Wrap, 1U);
+        EXPECT_EQ(onDisk.TotalPackageSize, fs::file_size(folder / "built" / "Demo.pcg"));
+        EXPECT_EQ(onDisk.CommentStr.str() == u"edited meanwhile", savedMeanwhile);
+        EXPECT_TRUE(Contains(output.text, u"Compression Ratio")) << platform::ToUtf8(output.text);
+    }
+}
+
+TEST(DocumentSeams, APackageIsNeverWrittenOverWhatTheBuildReads)
+{
+    struct Case {
+        const char* what;
+        bool wrap;
+        std::function<void(model::CProject&, const fs::path&)> change;
+        const char* victim; // relative to the project folder
+    };
+    const std::vector<Case> cases = {
+        {"the project file", true, [](model::CProject& p, const fs::path&) {
+             p.WrapDir = u"./";
+             p.File = u"Demo.vtp";
+         }, "Demo.vtp"},
+        {"the project file through a link", true, [](model::CProject& p, const fs::path& folder) {
+             fs::create_directory_symlink(folder, folder / "link");
+             p.WrapDir = u"link/";
+             p.File = u"Demo.vtp";
+         }, "Demo.vtp"},
+        {"the project's lock", true, [](model::CProject& p, const fs::path&) {
+             p.WrapDir = u"./";
+             p.File = u"Demo.vtp.lock";
+         }, "Demo.vtp.lock"},
+        {"a source", true, [](model::CProject& p, const fs::path&) {
+             p.WrapDir = u"files/";
+             p.File = u"readme.txt";
+         }, "files/readme.txt"},
+        {"a source in the check folder", false, [](model::CProject& p, const fs::path& folder) {
+             testsupport::WriteFile(folder / "checked" / "data.pcg", "source");
+             model::FILELIST entry;
+             entry.Src = FromFsPath(folder / "checked" / "data.pcg");
+             entry.DestDir = u"\\";
+             entry.FileName = u"data.pcg";
+             p.Files.push_back(entry);
+             p.File = u"data.pcg";
+         }, "checked/data.pcg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = CopyExample();
+        model::CProject project;
+        model::ReadProjectFile(folder / "Demo.vtp", project);
+        c.change(project, folder);
+        ASSERT_TRUE(model::WriteProjectFile(folder / "Demo.vtp", project));
+        const bool lockVictim = std::string_view(c.victim).ends_with(".lock");
+        const std::string before = lockVictim ? "" : testsupport::ReadFile(folder / c.victim);
+        RecordingUserInterface ui;
+        RecordingOutput output;
+        CCrateloomDoc document(ui, output);
+        ASSERT_TRUE(document.Open(ProjectOf(folder)));
+
+        ASSERT_TRUE(document.BuildAndWait(c.wrap, 60'000));
+
+        EXPECT_EQ(document.LastBuildResult(), app::BUILD_E_OVERWRITES_INPUT) << platform::ToUtf8(output.text);
+        EXPECT_TRUE(Contains(output.text, u"would be written over")) << platform::ToUtf8(output.text);
+        if (!lockVictim) {
+            EXPECT_EQ(testsupport::ReadFile(folder / c.victim), before);
+        }
+        EXPECT_TRUE(Contains(output.text, FromFsPath(folder))) << platform::ToUtf8(output.text);
+    }
+}
+
+TEST(DocumentSeams, TheProjectFolderIsNeverTheCheckFolder)
+{
+    // BuildDir "./" named the project folder itself: the check package took
+    // the project file's place when File had its name.
+    const fs::path folder = CopyExample();
+    model::CProject project;
+    model::ReadProjectFile(folder / "Demo.vtp", project);
+    project.BuildDir = u"./";
+    project.File = u"Demo.vtp";
+    project.Name = u"Demo package";
+    ASSERT_TRUE(model::WriteProjectFile(folder / "Demo.vtp", project));
+    RecordingUserInterface ui;
+    RecordingOutput output;
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+
+    ASSERT_TRUE(document.BuildAndWait(true, 60'000));
+
+    EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
+    EXPECT_EQ(document.Project().BuildDir.str(), u"./checked/");
+    model::CProject reopened;
+    model::ReadProjectFile(folder / "Demo.vtp", reopened);
+    EXPECT_TRUE(reopened.IsComplete());
+    EXPECT_EQ(reopened.Wrap, 1U);
+}
+
+TEST(DocumentSeams, ABuildClearsAwayThePartialPackagesOfAKilledOne)
+{
+    const fs::path folder = CopyExample();
+    testsupport::WriteFile(folder / "checked" / "Demo.pcg.part", "left by a killed build");
+    testsupport::WriteFile(folder / "built" / "Demo.pcg.part", "left by a killed wrap");
+    RecordingUserInterface ui;
+    RecordingOutput output;
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+
+    ASSERT_TRUE(document.BuildAndWait(true, 60'000));
+
+    EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
+    EXPECT_FALSE(fs::exists(folder / "checked"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "built"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+}
+
+TEST(DocumentSeams, RelativePathsAreTheProjectFoldersWhateverTheCurrentFolder)
+{
+    // The example keeps its sources, scripts and folders relative. Neither
+    // opening nor building moves the process's current folder, and the build
+    // finds everything from anywhere.
+    const fs::path folder = CopyExample();
+    const fs::path elsewhere = testsupport::MakeTempFolder("elsewhere");
+    const fs::path before = fs::current_path();
+    fs::current_path(elsewhere);
+    RecordingUserInterface ui;
+    RecordingOutput output;
+    {
+        CCrateloomDoc document(ui, output);
+        ASSERT_TRUE(document.Open(ProjectOf(folder)));
+        EXPECT_TRUE(fs::equivalent(fs::current_path(), elsewhere));
+        ASSERT_TRUE(document.OnBuildPackage());
+        ASSERT_TRUE(document.WaitForBuild(60'000));
+        EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
+        EXPECT_TRUE(fs::equivalent(fs::current_path(), elsewhere));
+        EXPECT_EQ(ui.lastBuildPackages, std::vector<std::u16string>{FromFsPath(folder) + u"/built/Demo.pcg"});
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST(DocumentSeams, ALockThatCanNeverBeTakenSaysWhy)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        std::u16string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }, u"Is a directory"},
+        {"a dangling link", [](const fs::path& lock) { fs::create_symlink(lock.parent_path() / "gone", lock); },
+         u"Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = CopyExample();
+        c.plant(folder / "Demo.vtp.lock");
+        RecordingUserInterface ui;
+        RecordingOutput output;
+        CCrateloomDoc document(ui, output);
+        ASSERT_TRUE(document.Open(ProjectOf(folder)));
+        EXPECT_FALSE(document.StartBuild(true));
+        EXPECT_FALSE(Contains(output.text, u"being built by another program")) << platform::ToUtf8(output.text);
+        EXPECT_TRUE(Contains(output.text, FromFsPath(folder / "Demo.vtp.lock"))) << platform::ToUtf8(output.text);
+        EXPECT_TRUE(Contains(output.text, c.reason)) << platform::ToUtf8(output.text);
+    }
+}
+
+TEST(DocumentSeams, AFailedSaveSaysWhy)
+{
+    const fs::path folder = CopyExample();
+    RecordingUserInterface ui;
+    RecordingOutput output;
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    const std::string before = testsupport::ReadFile(folder / "Demo.vtp");
+    model::CProject values;
+    values.CopyPropertiesFrom(document.Project());
+    values.CommentStr = u"does not fit";
+    document.SetProperties(values);
+    {
+        const testsupport::ScopedFileSizeLimit full(16); // as a full disk: the write fails
+        EXPECT_FALSE(document.StartBuild(true));
+    }
+    EXPECT_TRUE(Contains(output.text, u"Error saving project file")) << platform::ToUtf8(output.text);
+    EXPECT_TRUE(Contains(output.text, u"File too large")) << platform::ToUtf8(output.text);
+    EXPECT_EQ(testsupport::ReadFile(folder / "Demo.vtp"), before);
+    EXPECT_TRUE(document.IsModified());
 }
 
 TEST(DocumentSeams, ASecondBuildOfTheSameProjectIsRefusedWhileTheFirstRuns)
@@ -343,7 +557,14 @@ TEST(DocumentSeams, ASecondBuildOfTheSameProjectIsRefusedWhileTheFirstRuns)
 class SynchronousUiOutput final : public app::IOutputSink {
 public:
     explicit SynchronousUiOutput(RecordingUserInterface& ui) : m_ui(ui) {}
-    void Append(std::u16string_view text) override { Deliver(std::u16string(text)); }
+    void Append(std::u16string_view text) override
+    {
+        // Sent from the UI thread itself, a message is handled at once.
+        if (std::this_thread::get_id() == m_uiThread)
+            shown += text;
+        else
+            Deliver(std::u16string(text));
+    }
     void Clear() override {}
     std::u16string shown; // touched on the UI thread only
     std::atomic<int> reports{0};
@@ -361,6 +582,7 @@ private:
         done->wait(false);
     }
     RecordingUserInterface& m_ui;
+    std::thread::id m_uiThread = std::this_thread::get_id();
 };
 
 TEST(DocumentSeams, StoppingOrClosingAtEveryReportNeverDeadlocks)

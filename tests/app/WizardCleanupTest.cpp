@@ -176,16 +176,16 @@ TEST_F(WizardCleanupTest, LinksPutIntoAMadeFolderStayAndWhatTheyPointToIsUntouch
     EXPECT_EQ(fs::status(outside / "data.txt").permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
-TEST_F(WizardCleanupTest, StepsOutOfAFolderItRemovesWhenItIsTheCurrentDirectory)
+TEST_F(WizardCleanupTest, RemovesAFolderItMadeWithoutMovingTheCurrentFolder)
 {
+    // The process's current folder is the user's: the clean-up never moves it,
+    // and removes what it made all the same.
     const fs::path project = base / "Demo";
     ASSERT_TRUE(made.MakeFolderPath(FromFsPath(project)));
     const fs::path before = fs::current_path();
-    fs::current_path(project);
     made.Undo();
     EXPECT_FALSE(fs::exists(project));
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), base));
-    fs::current_path(before);
+    EXPECT_EQ(fs::current_path(), before);
 }
 
 TEST_F(WizardCleanupTest, FolderCreationFailsBelowAFileAndSucceedsForAShareWithoutFolder)

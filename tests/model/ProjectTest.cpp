@@ -253,6 +253,71 @@ TEST(AddEntry, SourcesBelowTheProjectFolderBecomeRelative)
     }
 }
 
+TEST(AddEntry, ARelativeCheckFolderLivesInTheProjectFolder)
+{
+    // A check folder written relative ("checked/", as the example project
+    // has it) is the project folder's own; a source below that folder is
+    // stored relative all the same.
+    struct Case {
+        std::u16string buildDir;
+        std::u16string projectFolder;
+        std::u16string src;
+        std::u16string stored;
+    };
+    const std::vector<Case> cases = {
+        {u"checked/", u"/home/u/proj/", u"/home/u/proj/files/x.bin", u"files/x.bin"},
+        {u"checked\\", u"/home/u/proj/", u"/home/u/proj/files/x.bin", u"files/x.bin"},
+        {u"./checked/", u"/home/u/proj/", u"/home/u/proj/files/x.bin", u"files/x.bin"},
+        {u"checked/", u"/home/u/proj/", u"/elsewhere/x.bin", u"/elsewhere/x.bin"},
+        // An absolute check folder is not moved by the project folder.
+        {u"/p/checked/", u"/home/u/proj/", u"/p/x.bin", u"x.bin"},
+    };
+    for (const Case& c : cases) {
+        CProject project;
+        project.RelativeSources = 1;
+        project.BuildDir = c.buildDir;
+        SCOPED_TRACE(platform::ToUtf8(c.buildDir + u" " + c.src));
+        EXPECT_EQ(project.AddEntry(EntryWith(c.src, u"\\"), c.projectFolder)->Src.str(), c.stored);
+    }
+}
+
+TEST(CheckFolder, TheLastFolderIsAlwaysNamedChecked)
+{
+    struct Case {
+        std::u16string buildDir;
+        std::optional<std::u16string> checked;
+    };
+    const std::vector<Case> cases = {
+        {u"/p/checked/", u"/p/checked/"},
+        {u"/p/out/", u"/p/checked/"},
+        {u"/p/out", u"/p/checked/"},
+        {u"C:\\Proj\\out\\", u"C:\\Proj\\checked\\"},
+        {u"out/", u"checked/"},
+        // Never the project folder, its parent or the root themselves.
+        {u"./", u"./checked/"},
+        {u".", u"./checked/"},
+        {u"../", u"../checked/"},
+        {u"/p/./", u"/p/./checked/"},
+        {u"/", u"/checked/"},
+        // Room for "checked" or nothing.
+        {u"/" + std::u16string(250, u'x') + u"/./", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckFolderFor(c.buildDir), c.checked) << platform::ToUtf8(c.buildDir);
+}
+
+TEST(PackageSize, ExtraSpaceSaturatesInsteadOfWrappingRound)
+{
+    struct Case {
+        std::uint32_t files;
+        std::uint32_t extra;
+        std::uint32_t total;
+    };
+    for (const Case c : {Case{5000, 1024, 6024}, Case{0, 0, 0}, Case{4294967295u, 0, 4294967295u},
+                         Case{5000, 4294966272u, 4294967295u}, Case{4294967295u, 4294967295u, 4294967295u}})
+        EXPECT_EQ(SizeWithExtraSpace(c.files, c.extra), c.total) << c.files << " + " << c.extra;
+}
+
 TEST(IsNewEntry, SameSourceAndFolderWithoutCaseIsADuplicate)
 {
     CProject project;

@@ -403,6 +403,40 @@ TEST(PackagerTest, ACommandThatWouldAddALineToTheScriptFailsTheBuild)
     EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
 }
 
+TEST(PackagerTest, AnEntryThatWouldBreakTheScriptsIsRefusedByName)
+{
+    // A double quote ends a quoted device path early; a control character in
+    // a command ends its line. Either is refused before anything is written,
+    // and the message says which entry and what in it.
+    struct Case {
+        const char* what;
+        std::u16string destDir;
+        std::string file;
+        std::u16string params;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases = {
+        {"quote in the folder", u"\\Win\"dows\\", "a b.exe", u"", {"app", "a b.exe", "double quote"}},
+        {"quote in the file name", u"\\Windows\\", "a\"b.exe", u"", {"a\"b.exe", "double quote"}},
+        {"NUL in the parameters", u"\\Windows\\", "a.exe", std::u16string(u"%file% x") + u'\0' + u"y",
+         {"a.exe", "main.cmd", "U+0000"}},
+        {"escape in the parameters", u"\\Windows\\", "a.exe", u"%file% \x1B[2J", {"a.exe", "U+001B"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f = MakeProject("quote");
+        AddFile(f, "first.bin", "fine", u"\\", model::KIND_OTHER, 0);
+        fs::create_directories(f.root / "src" / "app");
+        AddFile(f, "app/" + c.file, "MZ", c.destDir, model::KIND_EXE, model::FL_AUTO_EXECUTE, c.params);
+        f.project.Files.back().FileName = platform::FromUtf8(c.file);
+        CPackager packager(kKey);
+        EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_PRESCAN) << c.what;
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked")) << c.what;
+        const std::string message = platform::ToUtf8(packager.LastErrorText());
+        for (const std::string& part : c.named)
+            EXPECT_NE(message.find(part), std::string::npos) << c.what << ": " << message;
+    }
+}
+
 TEST(PackagerTest, StoppingEndsTheBuildCleanly)
 {
     struct Case {
@@ -775,9 +809,10 @@ int BuildEndedBySignal(const Fixture& f, unsigned code, int signal)
     const bool reached = ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
     EXPECT_TRUE(reached);
-    // The temporary data area exists now, and while the data area is copied
-    // the partial package beside the check copy too.
-    EXPECT_FALSE(FolderIsEmpty(platform::TempDirectory()));
+    // The temporary data area has no name, so the temporary folder stays
+    // empty; while the data area is copied the partial package exists beside
+    // the check copy.
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
     EXPECT_EQ(FolderIsEmpty(f.root / "checked"), code != PROGRESS_COPY);
     ::kill(child, signal);
     int status = 0;
@@ -800,6 +835,19 @@ TEST(PackagerTest, EndedBySignalTheBuildLeavesNoTemporaryFileBehind)
             EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
             EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
         }
+    }
+}
+
+TEST(PackagerTest, AKilledBuildLeavesNoTemporaryDataArea)
+{
+    // SIGKILL cannot be caught: only a data area that never had a name (or
+    // lost it at once) is gone with the process.
+    for (const unsigned code : {unsigned{PROGRESS_CHUNK}, unsigned{PROGRESS_COPY}}) {
+        SCOPED_TRACE(testing::Message() << "killed at report " << code);
+        const Fixture f = FullProject("killed");
+        const int status = BuildEndedBySignal(f, code, SIGKILL);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
     }
 }
 

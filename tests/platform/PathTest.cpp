@@ -22,3 +22,22 @@ TEST(Path, NativeSeparatorIsWritten)
     EXPECT_EQ(WithTrailingSeparator(u"/tmp/p\\"), u"/tmp/p\\");
     EXPECT_EQ(ToFsPath(u"data\\x.bin"), std::filesystem::path("data/x.bin"));
 }
+
+TEST(Path, RelativePathsAreTakenFromTheGivenFolder)
+{
+    struct Case {
+        std::u16string folder;
+        std::u16string path;
+        std::u16string resolved;
+    };
+    const Case cases[] = {
+        {u"/p/", u"files/x.bin", u"/p/files/x.bin"},
+        {u"/p", u"files\\x.bin", u"/p/files\\x.bin"},
+        {u"/p/", u"/abs/x.bin", u"/abs/x.bin"},
+        {u"/p/", u"\\abs\\x.bin", u"\\abs\\x.bin"},
+        {u"", u"files/x.bin", u"files/x.bin"},
+        {u"/p/", u"", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveAgainst(c.folder, c.path), c.resolved);
+}

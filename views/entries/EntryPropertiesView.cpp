@@ -55,7 +55,7 @@ QString CEntryPropertiesView::Title() const
 
 bool CEntryPropertiesView::CheckSourceReadable(const std::u16string& source)
 {
-    const std::filesystem::path path = platform::ToFsPath(source);
+    const std::filesystem::path path = platform::ToFsPath(platform::ResolveAgainst(Document().ProjectFolder(), source));
     std::error_code ec;
     std::ifstream file(path, std::ios::binary);
     if (file && !std::filesystem::is_directory(path, ec))

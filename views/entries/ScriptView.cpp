@@ -85,9 +85,8 @@ CScriptView::~CScriptView()
 
 std::filesystem::path CScriptView::ScriptPath() const
 {
-    // A relative path is taken against the current folder, which the
-    // document keeps at the project's folder.
-    return platform::ToFsPath(m_source);
+    // A relative script is the project folder's.
+    return platform::ToFsPath(platform::ResolveAgainst(Document().ProjectFolder(), m_source));
 }
 
 void CScriptView::ApplyAppearance()

@@ -107,7 +107,7 @@ bool WritePackageProperties(PackagePropertyValues& values, model::CProject& proj
     project.VendorName = values.vendor;
 
     project.ExtraSize = ExtraSizeBytes(values.extraSpaceKb);
-    project.TotalPackageSize = project.TotalFileSize + project.ExtraSize;
+    project.TotalPackageSize = model::SizeWithExtraSpace(project.TotalFileSize, project.ExtraSize);
 
     if (values.checkDeviceMemory)
         project.Type &= static_cast<std::uint16_t>(~model::PACKAGE_TYPE_NO_MEMORY_CHECK);
