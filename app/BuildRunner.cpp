@@ -1,6 +1,7 @@
 #include "BuildRunner.h"
 
 #include "model/ProjectFile.h"
+#include "packager/ChunkCache.h"
 #include "packager/Packager.h"
 #include "platform/IniFile.h"
 #include "platform/Path.h"
@@ -185,6 +186,7 @@ void CBuildRunner::Run(BuildRequest request)
     packager::CPackager packager(request.scrambleKey);
     packager.SetBuildThreads(request.buildThreads);
     packager.SetChunkCompressor(request.compressor);
+    packager.SetChunkCache(packager::CChunkCache::DefaultFolder(), request.cacheBytes);
     model::CProject& project = *request.project;
     int result = packager.Build(project, progress);
     if (request.wrap && result == 0)
