@@ -203,17 +203,21 @@ bool CChunkCache::Load(const CHUNKKEY& key, std::size_t limit, std::vector<std::
     if (fd < 0)
         return false;
     // One call reads the header and the bytes; one byte more than the limit
-    // tells a file that is too long.
+    // tells a file that is too long. The thread's buffer is made once: making
+    // room in `stored` would clear it for every chunk.
+    thread_local std::vector<std::uint8_t> buffer;
+    if (buffer.size() < limit + 1)
+        buffer.resize(limit + 1);
     std::array<std::uint8_t, kHeaderSize> header{};
-    stored.resize(limit + 1);
-    iovec parts[2] = {iovec{header.data(), header.size()}, iovec{stored.data(), stored.size()}};
+    iovec parts[2] = {iovec{header.data(), header.size()}, iovec{buffer.data(), limit + 1}};
     const ssize_t got = ::readv(fd, parts, 2);
     bool sound = false;
     if (got >= static_cast<ssize_t>(kHeaderSize)) {
         const std::size_t length = static_cast<std::size_t>(got) - kHeaderSize;
         sound = length <= limit && HeaderFits(header.data(), key, length) &&
-                GetLe(header.data() + 24, 8) == XXH3_64bits(stored.data(), length);
-        stored.resize(length);
+                GetLe(header.data() + 24, 8) == XXH3_64bits(buffer.data(), length);
+        if (sound)
+            stored.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
     }
     if (sound) {
         struct stat status {};

@@ -89,21 +89,27 @@ bool EveryPartLooksEven(const std::uint8_t* piece, std::size_t size)
 }
 
 // Looks for strings that come back within the window, the way a fast deflate
-// match finder does: the last position of each hashed four bytes.
+// match finder does, at a quarter of its cost: every fourth position is kept
+// for the hash of its four bytes, and every position looks for an earlier
+// one. Every repeat of seven bytes or more is found this way (one of its
+// first four positions was kept), most shorter ones too. An empty slot points
+// at position 0, which only ever counts when its bytes really come back.
 bool HasRepeats(const std::uint8_t* piece, std::size_t size)
 {
     constexpr unsigned kHashBits = 14;
-    std::array<std::uint16_t, std::size_t{1} << kHashBits> last{}; // position + 1; 0: none
+    constexpr std::size_t kKeepEvery = 4;
+    std::array<std::uint16_t, std::size_t{1} << kHashBits> kept{};
     std::size_t repeated = 0;
     for (std::size_t i = 0; i + 4 <= size; ++i) {
         const std::uint32_t value = Load32(piece + i);
         const std::uint32_t hash = (value * 2654435761u) >> (32 - kHashBits);
-        const std::size_t before = last[hash];
-        last[hash] = static_cast<std::uint16_t>(i + 1);
-        if (before == 0 || i - (before - 1) > kWindow || Load32(piece + before - 1) != value)
+        const std::size_t before = kept[hash];
+        if (i % kKeepEvery == 0)
+            kept[hash] = static_cast<std::uint16_t>(i);
+        if (Load32(piece + before) != value || before >= i || i - before > kWindow)
             continue;
         std::size_t length = 4;
-        while (i + length < size && length < 258 && piece[before - 1 + length] == piece[i + length])
+        while (i + length < size && length < 258 && piece[before + length] == piece[i + length])
             ++length;
         if (length < kMinRepeat)
             continue;
@@ -301,7 +307,8 @@ bool StoreAsZlib(const std::uint8_t* piece, std::size_t size, std::size_t limit,
         out.insert(out.end(), piece + done, piece + done + count);
         done += count;
     }
-    const uLong check = adler32(adler32(0, nullptr, 0), size > 0 ? piece : nullptr, static_cast<uInt>(size));
+    // libdeflate's checksum is zlib's, computed several times faster.
+    const std::uint32_t check = libdeflate_adler32(1, size > 0 ? piece : nullptr, size);
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>((check >> shift) & 0xFF));
     return true;
