@@ -39,9 +39,10 @@ struct CHUNKKEY final {
 
 class CChunkCache final {
 public:
-    // Pieces smaller than this are compressed again on every build: opening
-    // a file costs about as much as compressing them.
-    static constexpr std::size_t kMinPiece = 2048;
+    // Pieces smaller than this are compressed again on every build: writing
+    // a file for each costs a first build more than compressing them saves
+    // the next (a project of many small files would pay a quarter more).
+    static constexpr std::size_t kMinPiece = 4096;
 
     // The cache of this user: $XDG_CACHE_HOME/Tarvik/Crateloom.
     static std::filesystem::path DefaultFolder();
