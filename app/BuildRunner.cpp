@@ -2,6 +2,7 @@
 
 #include "app/BuildPaths.h"
 #include "model/ProjectFile.h"
+#include "packager/ChunkCache.h"
 #include "packager/Packager.h"
 #include "platform/IniFile.h"
 #include "platform/Path.h"
@@ -193,6 +194,7 @@ void CBuildRunner::Run(BuildRequest request)
     packager.SetBuildThreads(request.buildThreads);
     packager.SetChunkCompressor(request.compressor);
     packager.SetProjectFolder(request.projectFolder);
+    packager.SetChunkCache(packager::CChunkCache::DefaultFolder(), request.cacheBytes);
     model::CProject& project = *request.project;
     // What the build reads and writes, as the file system will see it.
     const model::CProject resolved = ResolvedForBuild(project, request.projectFolder);

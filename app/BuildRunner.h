@@ -58,6 +58,7 @@ struct BuildRequest {
     // must not block on the user-interface thread; post the outcome there.
     std::function<void(const BuildOutcome&)> onEnded;
     packager::ChunkCompressor compressor = packager::ChunkCompressor::CHUNK_DEFAULT; // likewise
+    std::uint64_t cacheBytes = 0; // likewise ("CacheSize"); 0: no chunk cache
 };
 
 class CBuildRunner final {

@@ -566,6 +566,7 @@ bool CCrateloomDoc::StartBuild(bool wrap)
         settings::LogError("The \"Compressor\" setting \"%s\" is none of default, smallest and zlib9; "
                            "the default is used", platform::ToUtf8(compressorName).c_str());
     request.compressor = compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT);
+    request.cacheBytes = std::uint64_t{settings::GetCacheSizeMiB()} << 20;
     request.projectLock = std::move(projectLock);
     request.onEnded = [this, alive = std::weak_ptr<int>(m_lifetime)](const BuildOutcome& outcome) {
         // On the build thread: hand the outcome to the user-interface thread,

@@ -14,7 +14,12 @@ Modes (--mode, several may be joined with commas, or "all"):
           grow with the size of a source file or of the package.
   many    projects of 1,000, 10,000 and 50,000 small generated files, each once with
           copy rule "always copy" and once with "replace if older" (a stored time
-          per file in the header): microseconds per file.
+          per file in the header): microseconds per file, against zip -6 -r.
+  rebuild the corpus again with the chunk cache: a clean build with the cache
+          off, one with an empty cache, and rebuilds with a warm cache of the
+          unchanged project, after one source file changed and after one
+          script changed, each against the clean build with the cache off.
+  random  one generated file of random bytes (default 256 MiB) against cp.
 
 Generated files are written below the work folder and removed afterwards.
 Every number is measured from outside: wall time with a monotonic clock, CPU
@@ -50,12 +55,26 @@ GOAL_HUGE_PEAK_MIB = 64
 GOAL_HUGE_MB_PER_S = 80
 GOAL_MANY_US_PER_FILE = 130
 GOAL_MANY_FILES = 50000           # the project size the per-file goal applies to
+GOAL_MANY_VS_ZIP6 = 0.5           # 50,000 files "replace if older" against zip -6 -r
+GOAL_MANY_PEAK_MIB = 64
+GOAL_REBUILD_UNCHANGED = 0.15     # rebuild times, relative to a clean build with the cache off
+GOAL_REBUILD_ONE_FILE = 0.20
+GOAL_REBUILD_ONE_SCRIPT = 0.20
+GOAL_COLD_CACHE = 1.10            # a clean build that fills the cache
+GOAL_RANDOM_VS_CP = 6.0
 
 # crateloom's chunk encoders: tool name -> value of the "Compressor" setting.
 ENCODERS = {"crateloom": "default", "crateloom-smallest": "smallest", "crateloom-zlib9": "zlib9"}
 ALL_TOOLS = list(ENCODERS) + ["zip", "gzip", "pigz", "gcab"]
+REBUILD_TOOL_NAMES = ["rebuild-off", "rebuild-cold", "rebuild-unchanged", "rebuild-file", "rebuild-script"]
+# The tools each mode can run, and those it runs unless --tools says otherwise.
+MODE_TOOLS = {"corpus": ALL_TOOLS, "large": ALL_TOOLS, "huge": list(ENCODERS), "many": list(ENCODERS) + ["zip6"],
+              "rebuild": REBUILD_TOOL_NAMES, "random": list(ENCODERS) + ["cp"]}
+DEFAULT_TOOLS = {"corpus": ALL_TOOLS, "many": ["crateloom", "zip6"], "rebuild": REBUILD_TOOL_NAMES,
+                 "random": ["crateloom", "cp"]}
 MANY_COUNTS = (1000, 10000, 50000)
 MANY_FLAGS = ((1, "always copy"), (32, "replace if older"))
+DEFAULT_CACHE_MIB = 2048
 
 # Debian packages that provide the tools, installed on demand.
 TOOL_PACKAGES = {"zip": "zip", "pigz": "pigz", "gcab": "gcab", "gzip": "gzip", "tar": "tar"}
@@ -132,18 +151,22 @@ def run_pipeline(commands, cwd, env, stdout_path, log_path):
 class Tool:
     """One way of packing a set of files into one output file."""
 
-    def __init__(self, name, label, make_commands, output_of, stdout_is_output, env_changes=None):
+    def __init__(self, name, label, make_commands, output_of, stdout_is_output, env_changes=None,
+                 prepare=None):
         self.name = name
         self.label = label
         self.make_commands = make_commands        # (job) -> list of argv lists
         self.output_of = output_of                # (job) -> output path
         self.stdout_is_output = stdout_is_output  # the last command writes the output to stdout
         self.env_changes = env_changes or {}      # variables set for this tool alone
+        self.prepare = prepare                    # (job) -> None, run untimed before each run
 
     def run(self, job):
+        if self.prepare:
+            self.prepare(job)
         output = self.output_of(job)
         remove_path(output)
-        if self.name in ENCODERS:
+        if self.name in ENCODERS or self.name in REBUILD_TOOLS:
             remove_path(os.path.join(job.folder, make_corpus.CHECK_FOLDER, job.package))
         stdout_path = output if self.stdout_is_output else os.path.join(job.scratch, self.name + ".out")
         log_path = os.path.join(job.scratch, self.name + ".log")
@@ -173,15 +196,22 @@ def tail(*paths):
     return "\n".join(text)
 
 
-def encoder_config(work, setting):
-    """A settings folder whose registry holds the "Compressor" setting."""
-    config = os.path.join(work, "env", "config-" + setting)
+def encoder_config(work, setting, cache_mib=0):
+    """A settings folder whose registry holds the "Compressor" and "CacheSize" settings.
+
+    The encoder comparisons build with the cache off: every round is a clean build."""
+    config = os.path.join(work, "env", f"config-{setting}-cache{cache_mib}")
     registry = os.path.join(config, "Tarvik", "Crateloom")
     os.makedirs(registry, exist_ok=True)
     with open(os.path.join(registry, "registry.ini"), "w", encoding="ascii", newline="\r\n") as ini:
         ini.write("[Software\\Tarvik\\Crateloom]\n")
         ini.write(f"Compressor={setting}\n")
+        ini.write(f"CacheSize={cache_mib}\n")
     return config
+
+
+def cache_folder(work):
+    return os.path.join(work, "env", "cache")
 
 
 def make_tools(crateloom, work):
@@ -198,6 +228,13 @@ def make_tools(crateloom, work):
 
     return {
         **{name: crateloom_tool(name, setting) for name, setting in ENCODERS.items()},
+        **rebuild_tools(crateloom, work),
+        "cp": Tool("cp", "cp",
+                   lambda job: [["cp", job.file_list[0], archive(job, "copy")]],
+                   lambda job: archive(job, "copy"), stdout_is_output=False),
+        "zip6": Tool("zip6", "zip -6 -r",
+                     lambda job: [["zip", "-6", "-r", "-q", archive(job, "zip"), job.files_folder]],
+                     lambda job: archive(job, "zip"), stdout_is_output=False),
         "zip": Tool("zip", "zip -9 -r",
                     lambda job: [["zip", "-9", "-r", "-q", archive(job, "zip"), job.files_folder]],
                     lambda job: archive(job, "zip"), stdout_is_output=False),
@@ -211,6 +248,126 @@ def make_tools(crateloom, work):
                      lambda job: [["gcab", "-c", "-z", archive(job, "cab")] + job.file_list],
                      lambda job: archive(job, "cab"), stdout_is_output=False),
     }
+
+
+# ---- rebuilds with the chunk cache -----------------------------------------------------------
+
+REBUILD_TOOLS = tuple(REBUILD_TOOL_NAMES)
+REBUILD_LABELS = {
+    "rebuild-off": "clean, cache off",
+    "rebuild-cold": "clean, empty cache",
+    "rebuild-unchanged": "rebuild, unchanged",
+    "rebuild-file": "rebuild, 1 file changed",
+    "rebuild-script": "rebuild, script changed",
+}
+
+
+def rebuild_tools(crateloom, work):
+    """crateloom -b with the default encoder and the cache, each run prepared (untimed) so that it
+    measures one situation: the cache emptied, or warmed by a build of the project as it is and
+    then one source changed."""
+    cached = encoder_config(work, "default", DEFAULT_CACHE_MIB)
+
+    def build_untimed(job):
+        env = dict(job.env, XDG_CONFIG_HOME=cached)
+        subprocess.run([crateloom, "-b", job.project], cwd=job.folder, env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def empty_cache(job):
+        remove_path(cache_folder(work))
+
+    def warm(job):
+        restore_changed(job)
+        build_untimed(job)
+
+    def change_file(job):
+        warm(job)
+        change_source(job, job.changed_file, lambda data, number: data[:len(data) // 2] +
+                      number.to_bytes(8, "little") + data[len(data) // 2 + 8:])
+
+    def change_script(job):
+        warm(job)
+        change_source(job, job.script, lambda data, number: data + f"rem change {number}\r\n".encode())
+
+    prepare = {"rebuild-off": None, "rebuild-cold": empty_cache, "rebuild-unchanged": warm,
+               "rebuild-file": change_file, "rebuild-script": change_script}
+    return {name: Tool(name, REBUILD_LABELS[name],
+                       lambda job: [[crateloom, "-b", job.project]],
+                       lambda job: os.path.join(job.folder, make_corpus.OUTPUT_FOLDER, job.package),
+                       stdout_is_output=False,
+                       env_changes={"XDG_CONFIG_HOME": encoder_config(work, "default", 0)
+                                    if name == "rebuild-off" else cached},
+                       prepare=prepare[name])
+            for name in REBUILD_TOOLS}
+
+
+def change_source(job, relative, change):
+    """Gives one source new content, different on every call; the original is kept aside.
+    The file is replaced, never written in place: the corpus files are hard links."""
+    path = os.path.join(job.folder, relative)
+    original = job.originals.setdefault(relative, open(path, "rb").read())
+    job.change_number += 1
+    os.remove(path)
+    with open(path, "wb") as out:
+        out.write(change(original, job.change_number))
+
+
+def restore_changed(job):
+    for relative, data in job.originals.items():
+        path = os.path.join(job.folder, relative)
+        os.remove(path)
+        with open(path, "wb") as out:
+            out.write(data)
+    job.originals.clear()
+
+
+SCRIPT_TEXT = "\r\n".join(["@echo off", "rem Installs the benchmark package", "set TARGET=\\Program Files\\Bench",
+                            "copy \\Temp\\bench.ini %TARGET%", "regedit /s \\Temp\\bench.reg"]) + "\r\n"
+
+
+def rebuild_job(work, env):
+    """The corpus files (hard links, so nothing is copied) and an install script, in a project of
+    their own: a rebuild changes a source without touching the corpus itself."""
+    corpus = corpus_job(work, env)
+    folder = os.path.join(work, "rebuild")
+    remove_path(folder)
+    entries = []
+    for relative in corpus.file_list:
+        target = os.path.join(folder, relative)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        os.link(os.path.join(corpus.folder, relative), target)
+        entries.append((relative, make_corpus.device_path_for(relative.split("/", 1)[1])))
+    script = corpus.files_folder + "/setup.cmd"
+    with open(os.path.join(folder, script), "wb") as out:
+        out.write(SCRIPT_TEXT.encode())
+    entries.append((script, make_corpus.DEVICE_FOLDER + "setup.cmd"))
+    project = os.path.join(folder, "Rebuild.vtp")
+    make_corpus.write_project(project, "Rebuild", entries)
+    file_list = corpus.file_list + [script]
+    job = Job("rebuild", folder, project, "Rebuild.pcg", corpus.files_folder, file_list,
+              corpus.input_bytes + len(SCRIPT_TEXT), scratch_of(work), env)
+    # The largest source: one byte in its middle changes, as a new build of a program would.
+    job.changed_file = max(corpus.file_list, key=lambda relative: os.path.getsize(os.path.join(folder, relative)))
+    job.script = script
+    job.originals = {}
+    job.change_number = 0
+    return job
+
+
+def random_job(work, env, mib):
+    """One file of random bytes (already compressed media): copy speed is what it can reach."""
+    folder = os.path.join(work, "random")
+    remove_path(folder)
+    os.makedirs(os.path.join(folder, "files"))
+    relative = "files/media.bin"
+    rng = random.Random(11)
+    print(f"random: generating {mib} MiB ...", flush=True)
+    with open(os.path.join(folder, relative), "wb") as out:
+        for _ in range(mib):
+            out.write(rng.randbytes(MIB))
+    project = os.path.join(folder, "Random.vtp")
+    make_corpus.write_project(project, "Random", [(relative, make_corpus.DEVICE_FOLDER + "media.bin")])
+    return Job("random", folder, project, "Random.pcg", "files", [relative], mib * MIB, scratch_of(work), env)
 
 
 # ---- jobs: a project folder with its files --------------------------------------------------
@@ -239,7 +396,7 @@ def isolated_env(work):
     """Crateloom's settings, log and temporary files stay inside the work folder."""
     env = dict(os.environ)
     for variable, folder in (("XDG_CONFIG_HOME", "config"), ("XDG_STATE_HOME", "state"),
-                             ("XDG_DATA_HOME", "data"), ("TMPDIR", "tmp")):
+                             ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("TMPDIR", "tmp")):
         path = os.path.join(work, "env", folder)
         os.makedirs(path, exist_ok=True)
         env[variable] = path
@@ -407,6 +564,8 @@ def print_table(job, rows):
 def goal_lines(mode, job, rows):
     """(text, met) for each goal that this mode's rows can judge."""
     by_name = {row["name"]: row for row in rows}
+    if mode == "rebuild":
+        return rebuild_goal_lines(by_name)
     if "crateloom" not in by_name:
         return []
     lines = []
@@ -423,6 +582,10 @@ def goal_lines(mode, job, rows):
                     ratio = by_name[name]["size_over_zlib9"]
                     lines.append((f"{text} package / zlib9 package = {ratio:.4f} (goal <= {goal:.3f})",
                                   ratio <= goal))
+    if mode == "random" and "cp" in by_name:
+        ratio = by_name["crateloom"]["median_s"] / by_name["cp"]["median_s"]
+        lines.append((f"random file: build time / cp time = {ratio:.2f} (goal <= {GOAL_RANDOM_VS_CP:g})",
+                      ratio <= GOAL_RANDOM_VS_CP))
     if mode == "huge":
         row = by_name["crateloom"]
         gib = 1 << 30
@@ -431,6 +594,21 @@ def goal_lines(mode, job, rows):
                       f"(goal < {GOAL_HUGE_PEAK_MIB} MiB)", row["peak_rss_mib"] < GOAL_HUGE_PEAK_MIB))
         lines.append((f"throughput for one {size} file = {row['mb_per_s']:.1f} MB/s "
                       f"(goal >= {GOAL_HUGE_MB_PER_S} MB/s)", row["mb_per_s"] >= GOAL_HUGE_MB_PER_S))
+    return lines
+
+
+def rebuild_goal_lines(by_name):
+    """Each rebuild against the clean build with the cache off, from the same rounds."""
+    if "rebuild-off" not in by_name:
+        return []
+    clean = by_name["rebuild-off"]["median_s"]
+    lines = []
+    for name, goal in (("rebuild-unchanged", GOAL_REBUILD_UNCHANGED), ("rebuild-file", GOAL_REBUILD_ONE_FILE),
+                       ("rebuild-script", GOAL_REBUILD_ONE_SCRIPT), ("rebuild-cold", GOAL_COLD_CACHE)):
+        if name in by_name:
+            ratio = by_name[name]["median_s"] / clean
+            lines.append((f"{REBUILD_LABELS[name]} / clean, cache off = {ratio:.3f} (goal <= {goal:.2f})",
+                          ratio <= goal))
     return lines
 
 
@@ -529,6 +707,14 @@ def run_many(work, env, tools, rounds, counts):
         if row["name"] == "crateloom" and row["files"] == GOAL_MANY_FILES:
             goals.append((f"{row['files']} small files, {row['rule']}: {row['us_per_file']:.1f} us per file "
                           f"(goal <= {GOAL_MANY_US_PER_FILE})", row["us_per_file"] <= GOAL_MANY_US_PER_FILE))
+            zip6 = next((other for other in rows if other["name"] == "zip6" and other["files"] == row["files"]
+                         and other["rule"] == row["rule"]), None)
+            if zip6 and row["rule"] == "replace if older":
+                ratio = row["median_s"] / zip6["median_s"]
+                goals.append((f"{row['files']} small files, {row['rule']}: build time / zip -6 -r time = "
+                              f"{ratio:.2f} (goal <= {GOAL_MANY_VS_ZIP6})", ratio <= GOAL_MANY_VS_ZIP6))
+                goals.append((f"{row['files']} small files, {row['rule']}: peak RSS = {row['peak_rss_mib']:.1f} MiB "
+                              f"(goal <= {GOAL_MANY_PEAK_MIB} MiB)", row["peak_rss_mib"] <= GOAL_MANY_PEAK_MIB))
     return rows, goals
 
 
@@ -575,6 +761,7 @@ def ensure_crateloom(path, build):
 
 
 def ensure_tools(names):
+    names = {"zip" if name == "zip6" else name for name in names}
     missing = sorted({TOOL_PACKAGES[name] for name in names
                       if name in TOOL_PACKAGES and shutil.which(name) is None})
     if ("gzip" in names or "pigz" in names) and shutil.which("tar") is None:
@@ -602,7 +789,8 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                      formatter_class=argparse.RawDescriptionHelpFormatter,
                                      epilog=__doc__.split("\n\n", 1)[1])
-    parser.add_argument("--mode", default="corpus", help="corpus, large, huge, many, or all (default: corpus)")
+    parser.add_argument("--mode", default="corpus",
+                        help="corpus, large, huge, many, rebuild, random, or all (default: corpus)")
     parser.add_argument("--rounds", type=int, default=5, help="rounds per tool (default: 5)")
     parser.add_argument("--huge-rounds", type=int, default=1, help="rounds for the 1 GiB file (default: 1)")
     parser.add_argument("--many-rounds", type=int, default=3, help="rounds per many-files project (default: 3)")
@@ -616,15 +804,16 @@ def parse_args():
                              " (default: all for corpus, crateloom for large, huge and many)")
     parser.add_argument("--large-mb", type=int, default=320, help="size of the large project (default: 320)")
     parser.add_argument("--huge-mib", type=int, default=1024, help="size of the huge file (default: 1024)")
+    parser.add_argument("--random-mib", type=int, default=256, help="size of the random file (default: 256)")
     parser.add_argument("--cpus", type=int, default=2, help="CPUs to run on, 0 for all (default: 2)")
     parser.add_argument("--work", default=make_corpus.default_work_folder(),
                         help="work folder (default: %(default)s)")
     parser.add_argument("--json", help="also write the results to this file")
     parser.add_argument("--check", action="store_true", help="exit with 1 when a goal is not met")
     args = parser.parse_args()
-    modes = ["corpus", "large", "huge", "many"] if args.mode == "all" else args.mode.split(",")
+    modes = list(MODE_TOOLS) if args.mode == "all" else args.mode.split(",")
     for mode in modes:
-        if mode not in ("corpus", "large", "huge", "many"):
+        if mode not in MODE_TOOLS:
             parser.error(f"unknown mode {mode}")
     if args.rounds < 1 or args.huge_rounds < 1 or args.many_rounds < 1:
         parser.error("rounds must be at least 1")
@@ -648,16 +837,15 @@ def main():
     for mode in args.modes:
         if args.tools:
             names = [name for name in args.tools.split(",") if name]
-            unknown = [name for name in names if name not in ALL_TOOLS]
+            unknown = [name for name in names if name not in ALL_TOOLS + REBUILD_TOOL_NAMES + ["zip6", "cp"]]
             if unknown:
                 sys.exit(f"run_bench: unknown tool {', '.join(unknown)}")
         else:
-            names = ALL_TOOLS if mode == "corpus" else ["crateloom"]
-        # Only crateloom builds the huge file and the many-files projects.
-        chosen[mode] = [name for name in names if name in ENCODERS] if mode in ("huge", "many") else names
+            names = DEFAULT_TOOLS.get(mode, ["crateloom"])
+        chosen[mode] = [name for name in names if name in MODE_TOOLS[mode]]
     needed = {name for names in chosen.values() for name in names}
     crateloom = os.path.abspath(args.crateloom)
-    if needed & set(ENCODERS):
+    if needed & (set(ENCODERS) | set(REBUILD_TOOL_NAMES)):
         crateloom = ensure_crateloom(crateloom, args.build)
     ensure_tools(needed)
     cpus = pin_cpus(args.cpus)
@@ -686,6 +874,12 @@ def main():
             rounds = args.rounds
         elif mode == "large":
             job = generated_job("large", work, env, large_sizes(args.large_mb))
+            rounds = args.rounds
+        elif mode == "rebuild":
+            job = rebuild_job(work, env)
+            rounds = args.rounds
+        elif mode == "random":
+            job = random_job(work, env, args.random_mib)
             rounds = args.rounds
         else:
             job = generated_job("huge", work, env, [args.huge_mib * MIB])

@@ -1,5 +1,6 @@
 #include "packager/ChunkEncodePool.h"
 
+#include "packager/ChunkCache.h"
 #include "packager/PackageFormat.h"
 
 #include <exception>
@@ -7,8 +8,8 @@
 namespace packager {
 
 CChunkEncodePool::CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey,
-                                   ChunkCompressor compressor)
-    : m_options(options), m_scrambleKey(scrambleKey), m_compressor(compressor)
+                                   ChunkCompressor compressor, CChunkCache* cache)
+    : m_options(options), m_scrambleKey(scrambleKey), m_compressor(compressor), m_cache(cache)
 {
     try {
         m_workers.reserve(threads);
@@ -50,8 +51,8 @@ void CChunkEncodePool::Submit()
     ++m_inFlight;
     if (m_workers.empty() || job.size <= kInlinePieceSize) {
         // No worker ever sees this job: its flag is the caller's alone.
-        if ((m_options & pcg::OPT_COMPRESS) != 0 && !m_ownEncoder)
-            m_ownEncoder = MakeChunkEncoder(m_compressor);
+        if (!m_ownEncoder)
+            m_ownEncoder = MakeEncoder();
         Encode(job, m_ownEncoder.get());
         job.done = true;
         return;
@@ -92,8 +93,7 @@ void CChunkEncodePool::ReleaseOldest()
 void CChunkEncodePool::Work()
 {
     // Each worker's encoder is its own: encoders keep working memory.
-    const std::unique_ptr<IChunkEncoder> encoder =
-        (m_options & pcg::OPT_COMPRESS) != 0 ? MakeChunkEncoder(m_compressor) : nullptr;
+    const std::unique_ptr<IChunkEncoder> encoder = MakeEncoder();
     for (;;) {
         ENCODEJOB* job = nullptr;
         {
@@ -112,6 +112,16 @@ void CChunkEncodePool::Work()
         // Only the pool's owner waits for finished jobs.
         m_jobDone.notify_one();
     }
+}
+
+std::unique_ptr<IChunkEncoder> CChunkEncodePool::MakeEncoder() const
+{
+    if ((m_options & pcg::OPT_COMPRESS) == 0)
+        return nullptr;
+    std::unique_ptr<IChunkEncoder> encoder = MakeChunkEncoder(m_compressor);
+    if (m_cache != nullptr)
+        return MakeCachingEncoder(std::move(encoder), *m_cache);
+    return encoder;
 }
 
 void CChunkEncodePool::Encode(ENCODEJOB& job, IChunkEncoder* encoder) const

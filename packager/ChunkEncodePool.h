@@ -30,6 +30,8 @@
 
 namespace packager {
 
+class CChunkCache;
+
 // One piece on its way to the data area.
 struct ENCODEJOB final {
     std::vector<std::uint8_t> piece;  // filled by the caller, room for one whole piece
@@ -49,8 +51,10 @@ public:
 
     // `threads` workers (0: encode on the caller's thread). When the system
     // refuses to start a thread, the pool runs with those that did start.
+    // With a cache, chunks found there are not compressed again, and those
+    // compressed are kept there.
     CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey,
-                     ChunkCompressor compressor = ChunkCompressor::CHUNK_DEFAULT);
+                     ChunkCompressor compressor = ChunkCompressor::CHUNK_DEFAULT, CChunkCache* cache = nullptr);
     // Stops the workers, dropping the jobs not yet started, and joins them.
     ~CChunkEncodePool();
     CChunkEncodePool(const CChunkEncodePool&) = delete;
@@ -76,10 +80,14 @@ public:
 private:
     void Work();
     void Encode(ENCODEJOB& job, IChunkEncoder* encoder) const;
+    // A thread's own encoder, through the cache when there is one; nullptr
+    // when chunks are not compressed or the encoder cannot be made.
+    std::unique_ptr<IChunkEncoder> MakeEncoder() const;
 
     const std::uint8_t m_options;
     const std::uint8_t m_scrambleKey;
     const ChunkCompressor m_compressor;
+    CChunkCache* const m_cache;
     std::unique_ptr<IChunkEncoder> m_ownEncoder; // the caller's, made for its first piece
     std::vector<ENCODEJOB> m_jobs; // the ring
     std::size_t m_oldest = 0;      // ring position of the oldest job in flight

@@ -6,12 +6,120 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 
 namespace packager {
 
 namespace {
 
 constexpr std::size_t kStoredBlockMax = 65535;
+
+// Below this a piece is compressed without a look: the look would not pay.
+constexpr std::size_t kProbeMinSize = 4096;
+// The quick first look: this many spans of kSampleSpan bytes spread over the
+// piece. Text and program code fail it at once.
+constexpr std::size_t kSampleSpans = 16;
+constexpr std::size_t kSampleSpan = 256;
+// The closer look covers the piece in parts of about this size, close to
+// what deflate puts in one block, so that a part with fewer distinct values
+// than the whole is seen.
+constexpr std::size_t kProbePart = 16000;
+// Collision entropy (bits per byte) a part must reach. Uniform random bytes
+// give 8; a Huffman code can save something only with fewer than about 254
+// values in use, which is below this. The sample's figure is lower because a
+// small sample sees its own chance repetitions.
+constexpr double kPartMinEntropy = 7.98;
+constexpr double kSampleMinEntropy = 7.8;
+// A repeat of this many bytes or more is worth a match in deflate; random
+// bytes almost never hold one, so a few of them already mean "compress".
+constexpr std::size_t kMinRepeat = 5;
+constexpr std::size_t kMaxRepeatedBytes = 32;
+constexpr std::size_t kWindow = 32768;
+
+std::uint32_t Load32(const std::uint8_t* bytes)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The collision entropy -log2(sum p^2) of the bytes, from counts corrected for
+// the sample's size (sum c(c-1) / n(n-1) estimates sum p^2 without bias).
+// Lower than the Shannon entropy, so a part that passes it passes that too.
+double CollisionEntropy(const std::array<std::uint32_t, 256>& counts, std::size_t n)
+{
+    double pairs = 0;
+    for (const std::uint32_t count : counts)
+        pairs += static_cast<double>(count) * (static_cast<double>(count) - 1);
+    if (pairs <= 0)
+        return 8.0;
+    return -std::log2(pairs / (static_cast<double>(n) * (static_cast<double>(n) - 1)));
+}
+
+void CountBytes(const std::uint8_t* bytes, std::size_t size, std::array<std::uint32_t, 256>& counts)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        ++counts[bytes[i]];
+}
+
+bool SampleLooksEven(const std::uint8_t* piece, std::size_t size)
+{
+    std::array<std::uint32_t, 256> counts{};
+    const std::size_t stride = size / kSampleSpans;
+    for (std::size_t span = 0; span < kSampleSpans; ++span)
+        CountBytes(piece + span * stride, std::min(kSampleSpan, stride), counts);
+    return CollisionEntropy(counts, kSampleSpans * std::min(kSampleSpan, stride)) >= kSampleMinEntropy;
+}
+
+bool EveryPartLooksEven(const std::uint8_t* piece, std::size_t size)
+{
+    const std::size_t parts = std::max<std::size_t>(1, size / kProbePart);
+    const std::size_t partSize = size / parts;
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t begin = part * partSize;
+        const std::size_t length = part + 1 == parts ? size - begin : partSize;
+        std::array<std::uint32_t, 256> counts{};
+        CountBytes(piece + begin, length, counts);
+        if (CollisionEntropy(counts, length) < kPartMinEntropy)
+            return false;
+    }
+    return true;
+}
+
+// Looks for strings that come back within the window, the way a fast deflate
+// match finder does, at a quarter of its cost: every fourth position is kept
+// for the hash of its four bytes, and every position looks for an earlier
+// one. Every repeat of seven bytes or more is found this way (one of its
+// first four positions was kept), most shorter ones too. An empty slot points
+// at position 0, which only ever counts when its bytes really come back.
+bool HasRepeats(const std::uint8_t* piece, std::size_t size)
+{
+    constexpr unsigned kHashBits = 14;
+    constexpr std::size_t kKeepEvery = 4;
+    std::array<std::uint16_t, std::size_t{1} << kHashBits> kept{};
+    std::size_t repeated = 0;
+    for (std::size_t i = 0; i + 4 <= size; ++i) {
+        const std::uint32_t value = Load32(piece + i);
+        const std::uint32_t hash = (value * 2654435761u) >> (32 - kHashBits);
+        const std::size_t before = kept[hash];
+        if (i % kKeepEvery == 0)
+            kept[hash] = static_cast<std::uint16_t>(i);
+        if (Load32(piece + before) != value || before >= i || i - before > kWindow)
+            continue;
+        std::size_t length = 4;
+        while (i + length < size && length < 258 && piece[before + length] == piece[i + length])
+            ++length;
+        if (length < kMinRepeat)
+            continue;
+        repeated += length;
+        if (repeated > kMaxRepeatedBytes)
+            return true;
+        i += length - 1;
+    }
+    return false;
+}
 
 // zlib's compress2 at level 9, with the stream kept between pieces:
 // deflateReset gives the same bytes as a fresh deflateInit, without the
@@ -32,8 +140,11 @@ public:
 
     bool Ready() const { return m_ready; }
 
-    bool Encode(const std::uint8_t* piece, std::size_t size, std::size_t limit,
-                std::vector<std::uint8_t>& out) override
+    // zlib9 keeps the bytes of earlier versions: it always tries.
+    bool StoresAsIs(const std::uint8_t*, std::size_t) const override { return false; }
+
+    bool Compress(const std::uint8_t* piece, std::size_t size, std::size_t limit,
+                  std::vector<std::uint8_t>& out) override
     {
         static const std::uint8_t kNothing = 0;
         if (m_ready && deflateReset(&m_stream) == Z_OK) {
@@ -69,8 +180,13 @@ public:
 
     bool Ready() const { return m_compressor != nullptr; }
 
-    bool Encode(const std::uint8_t* piece, std::size_t size, std::size_t limit,
-                std::vector<std::uint8_t>& out) override
+    bool StoresAsIs(const std::uint8_t* piece, std::size_t size) const override
+    {
+        return LooksIncompressible(piece, size);
+    }
+
+    bool Compress(const std::uint8_t* piece, std::size_t size, std::size_t limit,
+                  std::vector<std::uint8_t>& out) override
     {
         out.resize(limit);
         // libdeflate gives 0 when the stream would not fit in `limit` bytes.
@@ -96,6 +212,37 @@ std::unique_ptr<IChunkEncoder> MakeReady(Args... args)
 }
 
 } // namespace
+
+bool IChunkEncoder::Encode(const std::uint8_t* piece, std::size_t size, std::size_t limit,
+                           std::vector<std::uint8_t>& out)
+{
+    if (StoresAsIs(piece, size))
+        return StoreAsZlib(piece, size, limit, out);
+    return Compress(piece, size, limit, out);
+}
+
+bool LooksIncompressible(const std::uint8_t* piece, std::size_t size)
+{
+    if (size < kProbeMinSize || piece == nullptr)
+        return false;
+    return SampleLooksEven(piece, size) && EveryPartLooksEven(piece, size) && !HasRepeats(piece, size);
+}
+
+std::string ChunkEncoderIdentity(ChunkCompressor compressor)
+{
+    // The last number counts changes to how this program drives the library
+    // (such as the look for incompressible pieces).
+    switch (compressor) {
+    case ChunkCompressor::CHUNK_ZLIB9:
+        return std::string("zlib9 zlib ") + zlibVersion() + " level 9 1";
+    case ChunkCompressor::CHUNK_SMALLEST:
+        return "smallest libdeflate " LIBDEFLATE_VERSION_STRING " level " + std::to_string(kSmallestDeflateLevel) +
+               " 1";
+    case ChunkCompressor::CHUNK_DEFAULT:
+        break;
+    }
+    return "default libdeflate " LIBDEFLATE_VERSION_STRING " level " + std::to_string(kDefaultDeflateLevel) + " 1";
+}
 
 std::optional<ChunkCompressor> ParseChunkCompressor(std::u16string_view text)
 {
@@ -160,7 +307,8 @@ bool StoreAsZlib(const std::uint8_t* piece, std::size_t size, std::size_t limit,
         out.insert(out.end(), piece + done, piece + done + count);
         done += count;
     }
-    const uLong check = adler32(adler32(0, nullptr, 0), size > 0 ? piece : nullptr, static_cast<uInt>(size));
+    // libdeflate's checksum is zlib's, computed several times faster.
+    const std::uint32_t check = libdeflate_adler32(1, size > 0 ? piece : nullptr, size);
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>((check >> shift) & 0xFF));
     return true;

@@ -20,6 +20,12 @@
 // 16-bit field): when its compressed form does not fit, the piece is written
 // as a zlib stream of stored deflate blocks instead, which any inflate reads.
 //
+// The two libdeflate encoders first look whether a piece can shrink at all
+// (already compressed media, archives): one whose bytes are spread evenly over
+// every value and that repeats nothing goes out in stored blocks at once,
+// without spending their effort on it. Deflate cannot make such a piece
+// smaller than its stored form, so the package does not grow by it.
+//
 // An encoder holds working memory of its own and serves one thread at a time;
 // each encoding thread makes its own.
 
@@ -27,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,12 +59,30 @@ public:
     // the stream's length), at most `limit` bytes long. False only when not
     // even the stored form fits `limit` (it needs size + 11 bytes for a piece
     // of at most 65535 bytes), `out` then empty.
-    virtual bool Encode(const std::uint8_t* piece, std::size_t size, std::size_t limit,
-                        std::vector<std::uint8_t>& out) = 0;
+    bool Encode(const std::uint8_t* piece, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& out);
+
+    // True when this encoder writes the piece in stored blocks without trying
+    // to compress it.
+    virtual bool StoresAsIs(const std::uint8_t* piece, std::size_t size) const = 0;
+    // The compressed stream, for a piece StoresAsIs declined; same contract
+    // as Encode.
+    virtual bool Compress(const std::uint8_t* piece, std::size_t size, std::size_t limit,
+                          std::vector<std::uint8_t>& out) = 0;
 };
 
 // A new encoder; nullptr only when its library cannot allocate its state.
 std::unique_ptr<IChunkEncoder> MakeChunkEncoder(ChunkCompressor compressor);
+
+// What the bytes of an encoder's chunks depend on besides the piece: the
+// encoder, its level, its library's version and the way this program uses it.
+// Two encoders with the same identity write the same bytes for every piece.
+std::string ChunkEncoderIdentity(ChunkCompressor compressor);
+
+// True when deflate cannot store the piece in fewer bytes than its stored
+// form: its bytes are spread evenly over all 256 values in every part of it,
+// and no string of five bytes or more comes back within deflate's window. A
+// cheap look (a small fraction of compressing it); it errs towards false.
+bool LooksIncompressible(const std::uint8_t* piece, std::size_t size);
 
 // The fallback of every encoder: a zlib stream of stored deflate blocks.
 // False, with `out` empty, when it would be longer than `limit`.

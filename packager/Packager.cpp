@@ -1,6 +1,7 @@
 #include "packager/Packager.h"
 
 #include "settings/SettingsStore.h"
+#include "packager/ChunkCache.h"
 #include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
 #include "packager/EntryPacker.h"
@@ -293,19 +294,36 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
 int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
                             const PROGRESSPROC& callback)
 {
-    // One thread means the build thread encodes itself, with no worker at all.
-    const unsigned threads = std::min(m_buildThreads, settings::kMaxBuildThreads);
-    CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey, m_compressor);
     CScriptGenerator scripts([this](const FILELIST& entry) {
         FILELIST resolved = entry;
         resolved.Src = Resolved(entry.Src);
         return m_cabIdentity ? m_cabIdentity(resolved) : std::nullopt;
     });
-    CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
-    entries.SetSourceFolder(m_projectFolder);
-    if (const int result = entries.PackAll(); result != PKG_OK)
+    if (const int result = PackEntries(project, writer, scripts, chunkCount, callback); result != PKG_OK)
         return result;
     return WriteScripts(scripts, project, writer);
+}
+
+// The cache is trimmed once the workers are done with it, whatever the
+// outcome: the chunks it gained are sound either way.
+int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CScriptGenerator& scripts,
+                           std::uint64_t chunkCount, const PROGRESSPROC& callback)
+{
+    const bool compressed = (m_prefix.Options & pcg::OPT_COMPRESS) != 0;
+    CChunkCache cache(m_cacheFolder, compressed ? m_cacheLimit : 0, m_compressor);
+    int result = PKG_OK;
+    {
+        // One thread means the build thread encodes itself, with no worker at all.
+        const unsigned threads = std::min(m_buildThreads, settings::kMaxBuildThreads);
+        CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey, m_compressor,
+                              cache.Enabled() ? &cache : nullptr);
+        CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
+        entries.SetSourceFolder(m_projectFolder);
+        result = entries.PackAll();
+    }
+    cache.Finish();
+    m_cacheHits = cache.Hits();
+    return result;
 }
 
 // Prefix and header, then the data area from the temporary file, reported in

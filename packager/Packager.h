@@ -17,6 +17,7 @@
 #include "packager/ScriptGenerator.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <string>
@@ -118,6 +119,16 @@ public:
     // The encoder of the chunks (the caller reads the "Compressor" setting).
     void SetChunkCompressor(ChunkCompressor compressor) { m_compressor = compressor; }
     ChunkCompressor GetChunkCompressor() const { return m_compressor; }
+    // The cache of compressed chunks (the caller reads the "CacheSize"
+    // setting): below `folder`, trimmed to `limitBytes`; 0, the default, is
+    // no cache. The package does not depend on it.
+    void SetChunkCache(std::filesystem::path folder, std::uint64_t limitBytes)
+    {
+        m_cacheFolder = std::move(folder);
+        m_cacheLimit = limitBytes;
+    }
+    // Chunks the last build took from the cache.
+    std::uint64_t CacheHits() const { return m_cacheHits; }
 
     // The project's folder: relative sources and folders of the project are
     // taken from it, never from the process's current folder. Texts for the
@@ -146,6 +157,8 @@ private:
     int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces);
     int PackDataArea(model::CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
                      const PROGRESSPROC& callback);
+    int PackEntries(model::CProject& project, CDataAreaWriter& writer, CScriptGenerator& scripts,
+                    std::uint64_t chunkCount, const PROGRESSPROC& callback);
     int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
     int WritePackage(const model::CProject& project, const CMemBuf& index, CSafeFile& dataArea,
                      std::uint64_t dataSize, const PROGRESSPROC& callback);
@@ -155,6 +168,9 @@ private:
     std::uint8_t m_scrambleKey;
     unsigned m_buildThreads = 1;
     ChunkCompressor m_compressor = ChunkCompressor::CHUNK_DEFAULT;
+    std::filesystem::path m_cacheFolder;
+    std::uint64_t m_cacheLimit = 0;
+    std::uint64_t m_cacheHits = 0;
     pcg::PREFIX m_prefix;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;

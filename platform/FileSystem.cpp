@@ -178,6 +178,11 @@ fs::path DataHome()
     return EnvFolder("XDG_DATA_HOME", HomeDirectory() / ".local" / "share");
 }
 
+fs::path CacheHome()
+{
+    return EnvFolder("XDG_CACHE_HOME", HomeDirectory() / ".cache");
+}
+
 fs::path DocumentsDirectory()
 {
     return EnvFolder("XDG_DOCUMENTS_DIR", HomeDirectory() / "Documents");

@@ -43,6 +43,7 @@ std::filesystem::path HomeDirectory();
 std::filesystem::path ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path StateHome();  // $XDG_STATE_HOME or ~/.local/state
 std::filesystem::path DataHome();   // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path CacheHome();  // $XDG_CACHE_HOME or ~/.cache
 std::filesystem::path DocumentsDirectory(); // $XDG_DOCUMENTS_DIR or ~/Documents
 std::filesystem::path ExecutableDirectory();
 std::string CurrentUserName();

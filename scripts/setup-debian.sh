@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config file
-    zlib1g-dev libdeflate-dev libmspack-dev qt6-base-dev
+    zlib1g-dev libdeflate-dev libxxhash-dev libmspack-dev qt6-base-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     gcab zip pigz

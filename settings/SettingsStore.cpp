@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <functional>
 #include <mutex>
@@ -424,6 +425,18 @@ std::u16string GetCompressor()
 bool SetCompressor(std::u16string_view name)
 {
     return SetString(u"Compressor", name);
+}
+
+std::uint32_t GetCacheSizeMiB()
+{
+    const std::int32_t value = GetNumber(u"CacheSize", static_cast<std::int32_t>(kDefaultCacheSizeMiB));
+    return value < 0 ? kDefaultCacheSizeMiB : static_cast<std::uint32_t>(value);
+}
+
+bool SetCacheSizeMiB(std::uint32_t mebibytes)
+{
+    const auto largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    return SetNumber(u"CacheSize", static_cast<std::int32_t>(std::min(mebibytes, largest)));
 }
 
 std::u16string DefaultHelpBaseUrl()

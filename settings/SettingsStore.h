@@ -98,6 +98,12 @@ bool SetBuildThreads(unsigned count);
 std::u16string GetCompressor();
 bool SetCompressor(std::u16string_view name);
 
+// The size in MiB that the cache of compressed chunks is trimmed to; 0 turns
+// the cache off. A missing, empty or negative value gives the default.
+constexpr std::uint32_t kDefaultCacheSizeMiB = 2048;
+std::uint32_t GetCacheSizeMiB();
+bool SetCacheSizeMiB(std::uint32_t mebibytes);
+
 // The base address of the help site; by default the help pages installed with
 // the program, as a file:// URL.
 std::u16string DefaultHelpBaseUrl();

@@ -98,10 +98,11 @@ def choose_from_menu(app, menu_name, item_name):
 
 
 def sandboxed_environment(work):
-    """The environment for a program run: settings, state, documents and
+    """The environment for a program run: settings, state, cache, documents and
     temporary files all below `work`, the accessibility bridge on."""
     env = dict(os.environ)
-    for folder in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "HOME", "TMPDIR"):
+    for folder in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR", "HOME",
+                   "TMPDIR"):
         path = os.path.join(work, folder.lower())
         os.makedirs(path, exist_ok=True)
         env[folder] = path

@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,6 +173,83 @@ TEST(ChunkEncoderTest, IncompressibleWholePiecesFitAChunk)
                                    static_cast<int>(piece.size())),
                   PKG_OK);
         EXPECT_EQ(back, piece);
+    }
+}
+
+// Random bytes drawn from `values` byte values, and random bytes with a
+// stretch copied from earlier on: the near misses of the look for data that
+// cannot shrink, where deflate can still save a little.
+Bytes RandomOver(std::size_t size, unsigned values, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random() % values);
+    return bytes;
+}
+
+Bytes WithCopy(Bytes bytes, std::size_t from, std::size_t to, std::size_t length)
+{
+    std::copy_n(bytes.begin() + static_cast<long>(from), length, bytes.begin() + static_cast<long>(to));
+    return bytes;
+}
+
+Bytes Changed(Bytes bytes, std::size_t from, std::size_t length, const std::function<std::uint8_t(std::uint8_t)>& change)
+{
+    for (std::size_t i = from; i < from + length; ++i)
+        bytes[i] = change(bytes[i]);
+    return bytes;
+}
+
+TEST(ChunkEncoderTest, PiecesThatCannotShrinkAreStoredAtOnceAndNoLargerThanZlib9Writes)
+{
+    struct CASE {
+        const char* label;
+        Bytes piece;
+        bool storedAtOnce; // taken for incompressible without compressing it
+    };
+    const std::size_t whole = pcg::PIECE_SIZE;
+    const CASE cases[] = {
+        {"random", Random(whole, 11), true},
+        {"random, partial piece", Random(20000, 12), true},
+        {"random over 254 values", RandomOver(whole, 254, 13), true},
+        {"random over 250 values", RandomOver(whole, 250, 14), false},
+        {"random over 128 values", RandomOver(whole, 128, 15), false},
+        {"random, one half over 128 values",
+         Changed(Random(whole, 16), 0, whole / 2, [](std::uint8_t b) { return static_cast<std::uint8_t>(b & 0x7F); }),
+         false},
+        {"random with 40 bytes copied", WithCopy(Random(whole, 17), 1000, 30000, 40), false},
+        {"random with 7 bytes copied 6 times",
+         WithCopy(WithCopy(WithCopy(WithCopy(WithCopy(WithCopy(Random(whole, 18), 10, 100, 7), 10, 200, 7), 10, 300, 7),
+                                    10, 400, 7),
+                           10, 500, 7),
+                  10, 600, 7),
+         false},
+        {"random, second half repeats the first", WithCopy(Random(whole, 19), 0, 32000, 32000), false},
+        {"random, a zero run", Changed(Random(whole, 20), 5000, 300, [](std::uint8_t) { return std::uint8_t{0}; }),
+         false},
+        {"small random piece", Random(3000, 21), false},
+    };
+    const auto zlib9 = MakeChunkEncoder(ChunkCompressor::CHUNK_ZLIB9);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(LooksIncompressible(c.piece.data(), c.piece.size()), c.storedAtOnce);
+        Bytes reference;
+        ASSERT_TRUE(zlib9->Encode(c.piece.data(), c.piece.size(), pcg::MAX_STORED_CHUNK, reference));
+        for (const ChunkCompressor compressor : {ChunkCompressor::CHUNK_DEFAULT, ChunkCompressor::CHUNK_SMALLEST}) {
+            const auto encoder = MakeChunkEncoder(compressor);
+            Bytes stream;
+            ASSERT_TRUE(encoder->Encode(c.piece.data(), c.piece.size(), pcg::MAX_STORED_CHUNK, stream));
+            EXPECT_EQ(Inflate(stream, c.piece.size()), c.piece);
+            // What is stored unexamined never costs more than zlib9's try;
+            // the near misses are compressed as before.
+            if (c.storedAtOnce) {
+                Bytes storedForm;
+                ASSERT_TRUE(StoreAsZlib(c.piece.data(), c.piece.size(), pcg::MAX_STORED_CHUNK, storedForm));
+                EXPECT_EQ(stream, storedForm);
+                EXPECT_LE(stream.size(), reference.size()) << platform::ToUtf8(ChunkCompressorName(compressor));
+            }
+        }
     }
 }
 

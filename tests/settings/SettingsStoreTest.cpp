@@ -20,6 +20,7 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
     EXPECT_EQ(GetCodePage(), 1252u);
     EXPECT_EQ(GetScrambleKey(), 165);
     EXPECT_GE(GetBuildThreads(), 1u);
+    EXPECT_EQ(GetCacheSizeMiB(), 2048u);
     EXPECT_TRUE(platform::StartsWith(GetHelpBaseUrl(), u"file:///"));
     EXPECT_TRUE(LoadList(u"destinations").empty());
     EXPECT_FALSE(GetString(u"prjPath").has_value());
@@ -164,20 +165,23 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
         unsigned codePage;
         int scrambleKey;
         unsigned buildThreads;
+        std::uint32_t cacheMiB; // 0: the cache is off
     } cases[] = {
-        {u"0", 1252, 0, DefaultBuildThreads()},
-        {u"-5", 1252, 165, DefaultBuildThreads()},
-        {u"256", 1252, 165, 256}, // no such code page
-        {u"932", 932, 165, 256},
-        {u"500", 1252, 165, 256}, // EBCDIC: ASCII is not kept
-        {u"7", 1252, 7, 7},
-        {u"junk", 1252, 0, DefaultBuildThreads()},
+        {u"0", 1252, 0, DefaultBuildThreads(), 0},
+        {u"-5", 1252, 165, DefaultBuildThreads(), kDefaultCacheSizeMiB},
+        {u"256", 1252, 165, 256, 256}, // no such code page
+        {u"932", 932, 165, 256, 932},
+        {u"500", 1252, 165, 256, 500}, // EBCDIC: ASCII is not kept
+        {u"7", 1252, 7, 7, 7},
+        {u"junk", 1252, 0, DefaultBuildThreads(), 0},
     };
     for (const auto& c : cases) {
         SetString(u"CodePage", c.stored);
         SetString(u"ScrambleKey", c.stored);
         SetString(u"BuildThreads", c.stored);
+        SetString(u"CacheSize", c.stored);
         EXPECT_EQ(GetCodePage(), c.codePage) << platform::ToUtf8(c.stored);
+        EXPECT_EQ(GetCacheSizeMiB(), c.cacheMiB) << platform::ToUtf8(c.stored);
         EXPECT_EQ(GetScrambleKey(), c.scrambleKey) << platform::ToUtf8(c.stored);
         EXPECT_EQ(GetBuildThreads(), c.buildThreads) << platform::ToUtf8(c.stored);
     }

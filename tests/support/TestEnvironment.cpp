@@ -58,6 +58,7 @@ void EnterSandbox()
     PointAt("XDG_CONFIG_HOME", root / "config");
     PointAt("XDG_STATE_HOME", root / "state");
     PointAt("XDG_DATA_HOME", root / "data");
+    PointAt("XDG_CACHE_HOME", root / "cache");
     PointAt("XDG_DOCUMENTS_DIR", root / "documents");
     PointAt("TMPDIR", root / "tmp");
     ::testing::AddGlobalTestEnvironment(new SandboxEnvironment);

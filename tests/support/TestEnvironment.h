@@ -1,6 +1,6 @@
 #pragma once
 // Each test program runs in a throwaway environment: XDG_CONFIG_HOME,
-// XDG_STATE_HOME, XDG_DATA_HOME, XDG_DOCUMENTS_DIR, HOME and TMPDIR point into
+// XDG_STATE_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_DOCUMENTS_DIR, HOME and TMPDIR point into
 // a fresh folder that is removed at the end. The real home is never touched.
 
 #include <filesystem>

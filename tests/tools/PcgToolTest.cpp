@@ -501,3 +501,42 @@ TEST(PcgTool, PackagesOfEveryEncoderVerifyAndExtract)
         EXPECT_EQ(ReadBytes(out / "Data" / "older.bin"), PatternBytes(130000, 12));
     }
 }
+
+// A package built from a cold, a warm and a damaged chunk cache is the one a
+// build without the cache writes, and each passes verify.
+TEST(PcgTool, VerifyPassesOnPackagesBuiltFromTheChunkCache)
+{
+    const DemoProject demo = MakeDemoProject("toolcache", 3);
+    const fs::path cache = demo.root / "cache";
+    const auto build = [&demo, &cache](std::uint64_t cacheBytes) {
+        model::CProject project = demo.project;
+        CPackager packager(pcg::DEFAULT_SCRAMBLE_KEY);
+        packager.SetChunkCache(cache, cacheBytes);
+        EXPECT_EQ(packager.Build(project, nullptr), PKG_OK);
+        EXPECT_EQ(packager.Wrap(project, nullptr), PKG_OK);
+        const fs::path package = demo.root / "built" / "demo.pcg";
+        const Outcome verify = RunTool({"verify", package.string()});
+        EXPECT_EQ(verify.status, 0) << verify.err;
+        EXPECT_TRUE(Has(verify.out, "OK: 7 files in 10 chunks")) << verify.out;
+        std::string bytes = ReadFile(package);
+        fs::remove(package);
+        return bytes;
+    };
+    const std::string clean = build(0);
+    const std::string cold = build(std::uint64_t{16} << 20);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(cache))
+        if (entry.is_regular_file() && entry.path().filename() != "usage")
+            files.push_back(entry.path());
+    ASSERT_FALSE(files.empty());
+    const std::string warm = build(std::uint64_t{16} << 20);
+    for (const fs::path& file : files) {
+        std::string bytes = ReadFile(file);
+        bytes[bytes.size() - 1] = static_cast<char>(bytes[bytes.size() - 1] ^ 1);
+        WriteFile(file, bytes);
+    }
+    const std::string damaged = build(std::uint64_t{16} << 20);
+    EXPECT_TRUE(cold == clean);
+    EXPECT_TRUE(warm == clean);
+    EXPECT_TRUE(damaged == clean);
+}

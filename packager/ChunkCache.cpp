@@ -1,0 +1,330 @@
+#include "packager/ChunkCache.h"
+
+#include "platform/FileSystem.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace packager {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The chunk files of this layout live in a folder of their own, so a later
+// layout never mistakes them for its own.
+constexpr std::string_view kChunkFolder = "chunks-1";
+constexpr std::string_view kUsageFile = "usage";
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::array<std::uint8_t, 4> kMagic = {'C', 'L', 'C', 'K'};
+
+// A chunk file: the magic, the key it was written for, the length of the
+// compressed bytes and their checksum (all little-endian), then the bytes.
+constexpr std::size_t kHeaderSize = 4 + 16 + 4 + 8;
+
+// A build that fails this many writes (full disk, read-only folder) writes no
+// more: each failed write would only cost time.
+constexpr unsigned kMaxWriteFailures = 4;
+// A file used again has its time renewed when it is older than this, so a
+// rebuild does not rewrite the time of every file it reads.
+constexpr auto kTouchAfter = std::chrono::minutes(10);
+// Temporary files older than this are left over from a build that was killed.
+constexpr auto kStaleTemporary = std::chrono::hours(1);
+
+void PutLe(std::uint8_t* out, std::uint64_t value, std::size_t bytes)
+{
+    for (std::size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint64_t GetLe(const std::uint8_t* in, std::size_t bytes)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        value |= static_cast<std::uint64_t>(in[i]) << (8 * i);
+    return value;
+}
+
+std::array<std::uint8_t, kHeaderSize> MakeHeader(const CHUNKKEY& key, const std::vector<std::uint8_t>& stored)
+{
+    std::array<std::uint8_t, kHeaderSize> header{};
+    std::copy(kMagic.begin(), kMagic.end(), header.begin());
+    PutLe(header.data() + 4, key.high, 8);
+    PutLe(header.data() + 12, key.low, 8);
+    PutLe(header.data() + 20, stored.size(), 4);
+    PutLe(header.data() + 24, XXH3_64bits(stored.data(), stored.size()), 8);
+    return header;
+}
+
+bool HeaderFits(const std::uint8_t* header, const CHUNKKEY& key, std::size_t length)
+{
+    return std::equal(kMagic.begin(), kMagic.end(), header) && GetLe(header + 4, 8) == key.high &&
+           GetLe(header + 12, 8) == key.low && GetLe(header + 20, 4) == length;
+}
+
+bool WriteAll(int fd, const std::uint8_t* header, const std::vector<std::uint8_t>& stored)
+{
+    std::size_t done = 0;
+    const std::size_t total = kHeaderSize + stored.size();
+    while (done < total) {
+        iovec parts[2];
+        int count = 0;
+        if (done < kHeaderSize)
+            parts[count++] = iovec{const_cast<std::uint8_t*>(header + done), kHeaderSize - done};
+        const std::size_t storedDone = done > kHeaderSize ? done - kHeaderSize : 0;
+        if (stored.size() > storedDone)
+            parts[count++] = iovec{const_cast<std::uint8_t*>(stored.data() + storedDone), stored.size() - storedDone};
+        const ssize_t written = ::writev(fd, parts, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string Hex(std::uint64_t value)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+    return text;
+}
+
+// A file name with the writer's process and a number of its own: builds
+// running at once never write the same temporary file.
+fs::path TemporaryBeside(const fs::path& target, std::uint64_t number)
+{
+    return target.string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(number);
+}
+
+std::optional<std::uint64_t> ReadUsage(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::uint64_t value = 0;
+    if (!(in >> value))
+        return std::nullopt;
+    return value;
+}
+
+void WriteUsage(const fs::path& file, std::uint64_t value, std::uint64_t number)
+{
+    const fs::path temporary = TemporaryBeside(file, number);
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << value << '\n';
+        if (!out.flush())
+            return (void)::unlink(temporary.c_str());
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0)
+        ::unlink(temporary.c_str());
+}
+
+class CCachingEncoder final : public IChunkEncoder {
+public:
+    CCachingEncoder(std::unique_ptr<IChunkEncoder> inner, CChunkCache& cache) : m_inner(std::move(inner)), m_cache(cache)
+    {
+    }
+
+    bool StoresAsIs(const std::uint8_t* piece, std::size_t size) const override
+    {
+        return m_inner->StoresAsIs(piece, size);
+    }
+
+    bool Compress(const std::uint8_t* piece, std::size_t size, std::size_t limit,
+                  std::vector<std::uint8_t>& out) override
+    {
+        if (size < CChunkCache::kMinPiece)
+            return m_inner->Compress(piece, size, limit, out);
+        const CHUNKKEY key = m_cache.KeyOf(piece, size);
+        if (m_cache.Load(key, limit, out))
+            return true;
+        if (!m_inner->Compress(piece, size, limit, out))
+            return false;
+        m_cache.Store(key, out);
+        return true;
+    }
+
+private:
+    std::unique_ptr<IChunkEncoder> m_inner;
+    CChunkCache& m_cache;
+};
+
+} // namespace
+
+fs::path CChunkCache::DefaultFolder()
+{
+    return platform::CacheHome() / "Tarvik" / "Crateloom";
+}
+
+CChunkCache::CChunkCache(fs::path folder, std::uint64_t limitBytes, ChunkCompressor compressor)
+    : m_chunks(std::move(folder) / kChunkFolder), m_limit(limitBytes)
+{
+    const std::string identity = ChunkEncoderIdentity(compressor);
+    m_seed = XXH3_64bits(identity.data(), identity.size());
+    if (m_limit == 0)
+        return;
+    std::error_code ec;
+    fs::create_directories(m_chunks, ec);
+    m_enabled = fs::is_directory(m_chunks, ec);
+}
+
+CHUNKKEY CChunkCache::KeyOf(const std::uint8_t* piece, std::size_t size) const
+{
+    const XXH128_hash_t hash = XXH3_128bits_withSeed(piece, size, m_seed);
+    return CHUNKKEY{hash.high64, hash.low64};
+}
+
+fs::path CChunkCache::FileOf(const CHUNKKEY& key) const
+{
+    const std::string name = Hex(key.high) + Hex(key.low);
+    return m_chunks / name.substr(0, 2) / name.substr(2);
+}
+
+bool CChunkCache::Load(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored)
+{
+    if (!m_enabled)
+        return false;
+    const fs::path path = FileOf(key);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // One call reads the header and the bytes; one byte more than the limit
+    // tells a file that is too long. The thread's buffer is made once: making
+    // room in `stored` would clear it for every chunk.
+    thread_local std::vector<std::uint8_t> buffer;
+    if (buffer.size() < limit + 1)
+        buffer.resize(limit + 1);
+    std::array<std::uint8_t, kHeaderSize> header{};
+    iovec parts[2] = {iovec{header.data(), header.size()}, iovec{buffer.data(), limit + 1}};
+    const ssize_t got = ::readv(fd, parts, 2);
+    bool sound = false;
+    if (got >= static_cast<ssize_t>(kHeaderSize)) {
+        const std::size_t length = static_cast<std::size_t>(got) - kHeaderSize;
+        sound = length <= limit && HeaderFits(header.data(), key, length) &&
+                GetLe(header.data() + 24, 8) == XXH3_64bits(buffer.data(), length);
+        if (sound)
+            stored.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    if (sound) {
+        struct stat status {};
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        if (::fstat(fd, &status) == 0 &&
+            now - std::chrono::seconds(status.st_mtim.tv_sec) > std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
+            ::futimens(fd, nullptr);
+        ++m_hits;
+    }
+    ::close(fd);
+    return sound;
+}
+
+void CChunkCache::Store(const CHUNKKEY& key, const std::vector<std::uint8_t>& stored)
+{
+    if (!m_enabled || m_writeFailures >= kMaxWriteFailures)
+        return;
+    const fs::path target = FileOf(key);
+    const fs::path temporary = TemporaryBeside(target, m_temporaryNumber++);
+    const auto open = [&temporary] {
+        return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    };
+    int fd = open();
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        fd = open();
+    }
+    if (fd < 0) {
+        ++m_writeFailures;
+        return;
+    }
+    const std::array<std::uint8_t, kHeaderSize> header = MakeHeader(key, stored);
+    const bool written = WriteAll(fd, header.data(), stored);
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        ++m_writeFailures;
+        return;
+    }
+    m_bytesWritten += kHeaderSize + stored.size();
+}
+
+void CChunkCache::Finish()
+{
+    if (!m_enabled)
+        return;
+    const fs::path usageFile = m_chunks / kUsageFile;
+    const std::optional<std::uint64_t> usage = ReadUsage(usageFile);
+    // Without a figure to go by (a new or foreign cache) the files are counted.
+    if (!usage || *usage + m_bytesWritten > m_limit) {
+        Trim();
+        return;
+    }
+    if (m_bytesWritten > 0)
+        WriteUsage(usageFile, *usage + m_bytesWritten, m_temporaryNumber++);
+}
+
+// Counts every chunk file and removes the least recently used until the cache
+// is an eighth below its size, so that the next few builds need not count
+// again. Builds running at once may add to the figure meanwhile; it is only a
+// hint for when to count next.
+void CChunkCache::Trim()
+{
+    struct ENTRY {
+        fs::file_time_type time;
+        std::uint64_t size;
+        fs::path path;
+    };
+    std::vector<ENTRY> entries;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::recursive_directory_iterator it(m_chunks, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (it.depth() != 1 || !it->is_regular_file(entryError))
+            continue;
+        const fs::file_time_type time = it->last_write_time(entryError);
+        const std::uint64_t size = it->file_size(entryError);
+        if (entryError)
+            continue;
+        if (it->path().filename().string().find(kTemporaryMark) != std::string::npos) {
+            if (now - time > kStaleTemporary)
+                fs::remove(it->path(), entryError);
+            continue;
+        }
+        entries.push_back(ENTRY{time, size, it->path()});
+        total += size;
+    }
+    if (total > m_limit) {
+        std::sort(entries.begin(), entries.end(), [](const ENTRY& a, const ENTRY& b) { return a.time < b.time; });
+        const std::uint64_t target = m_limit - m_limit / 8;
+        for (const ENTRY& entry : entries) {
+            if (total <= target)
+                break;
+            std::error_code removeError;
+            if (fs::remove(entry.path, removeError))
+                total -= entry.size;
+        }
+    }
+    WriteUsage(m_chunks / kUsageFile, total, m_temporaryNumber++);
+}
+
+std::unique_ptr<IChunkEncoder> MakeCachingEncoder(std::unique_ptr<IChunkEncoder> inner, CChunkCache& cache)
+{
+    if (!inner || !cache.Enabled())
+        return inner;
+    return std::make_unique<CCachingEncoder>(std::move(inner), cache);
+}
+
+} // namespace packager

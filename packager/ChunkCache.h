@@ -1,0 +1,94 @@
+#pragma once
+// Compressed chunks kept between builds, so that a rebuild after a small
+// change compresses only what changed.
+//
+// A chunk's compressed bytes depend only on its piece and on the encoder
+// (ChunkEncoderIdentity), so each is kept in a file of its own named by a
+// 128-bit hash of both. The file holds the compressed bytes before any
+// scrambling, with a checksum of their own that is checked before they are
+// used: a damaged, truncated or foreign file counts as absent, and the chunk
+// is compressed again and its file replaced. A package built from the cache
+// is therefore the same, byte for byte, as one built without it.
+//
+// The cache never fails a build: a folder that cannot be made, read or
+// written only means chunks are compressed as without it, and after a few
+// failed writes a build stops writing. Files are written under a temporary
+// name and renamed into place, so builds running at once may share the cache.
+//
+// The cache is trimmed to its size at the end of a build, the files used
+// least recently going first: a file that is used has its time set again.
+// Lookups and stores may come from several threads at once.
+
+#include "packager/ChunkEncoder.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace packager {
+
+struct CHUNKKEY final {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    bool operator==(const CHUNKKEY&) const = default;
+};
+
+class CChunkCache final {
+public:
+    // Pieces smaller than this are compressed again on every build: writing
+    // a file for each costs a first build more than compressing them saves
+    // the next (a project of many small files would pay a quarter more).
+    static constexpr std::size_t kMinPiece = 4096;
+
+    // The cache of this user: $XDG_CACHE_HOME/Tarvik/Crateloom.
+    static std::filesystem::path DefaultFolder();
+
+    // A cache below `folder` for the chunks of `compressor`, trimmed to
+    // `limitBytes`. A limit of 0 is no cache: nothing is read or written.
+    CChunkCache(std::filesystem::path folder, std::uint64_t limitBytes, ChunkCompressor compressor);
+    CChunkCache(const CChunkCache&) = delete;
+    CChunkCache& operator=(const CChunkCache&) = delete;
+
+    bool Enabled() const { return m_enabled; }
+
+    CHUNKKEY KeyOf(const std::uint8_t* piece, std::size_t size) const;
+    // The kept chunk of `key` into `stored` when there is a sound one of at
+    // most `limit` bytes; false (and `stored` unspecified) otherwise.
+    bool Load(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored);
+    // Keeps the chunk of `key`; failures are counted, never reported.
+    void Store(const CHUNKKEY& key, const std::vector<std::uint8_t>& stored);
+    // At the end of a build: trims the cache when what this build added may
+    // have taken it past its size.
+    void Finish();
+
+    std::uint64_t Hits() const { return m_hits; }
+    std::uint64_t BytesWritten() const { return m_bytesWritten; }
+
+    // The file that holds the chunk of `key` (for tests).
+    std::filesystem::path FileOf(const CHUNKKEY& key) const;
+    // The folder of the chunk files.
+    const std::filesystem::path& ChunkFolder() const { return m_chunks; }
+
+private:
+    void Trim();
+
+    std::filesystem::path m_chunks;
+    std::uint64_t m_limit;
+    std::uint64_t m_seed;
+    bool m_enabled = false;
+    std::atomic<std::uint64_t> m_hits{0};
+    std::atomic<std::uint64_t> m_bytesWritten{0};
+    std::atomic<unsigned> m_writeFailures{0};
+    std::atomic<std::uint64_t> m_temporaryNumber{0};
+};
+
+// An encoder that takes a piece's chunk from the cache when it is there and
+// keeps what `inner` compresses otherwise. Pieces the inner encoder stores as
+// they are, and small ones, bypass the cache.
+std::unique_ptr<IChunkEncoder> MakeCachingEncoder(std::unique_ptr<IChunkEncoder> inner, CChunkCache& cache);
+
+} // namespace packager

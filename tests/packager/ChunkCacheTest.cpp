@@ -1,0 +1,308 @@
+// A build that takes its chunks from the cache writes the package a build
+// without it writes, byte for byte, whatever state the cache is in; the cache
+// keeps to its size, and a cache that cannot be used never fails a build.
+
+#include "packager/ChunkCache.h"
+#include "packager/Packager.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace packager;
+namespace fs = std::filesystem;
+
+using testsupport::RandomBytes;
+
+namespace {
+
+constexpr std::uint8_t kKey = 0x3B;
+constexpr std::uint64_t kRoomy = std::uint64_t{64} << 20;
+
+std::string TextBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    static const std::string words[] = {"install ", "copy ", "\\Windows\\", "version 2.", "\r\n", "run "};
+    std::string bytes;
+    while (bytes.size() < size) {
+        bytes += words[random() % std::size(words)];
+        if (random() % 5 == 0)
+            bytes += std::to_string(random() % 1000);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+struct Fixture {
+    fs::path root;
+    model::CProject project;
+
+    fs::path Package() const { return root / "checked" / "demo.pcg"; }
+    fs::path Cache() const { return root / "cache"; }
+};
+
+void AddFile(Fixture& f, const std::string& file, const std::string& content, std::uint32_t flags)
+{
+    const fs::path source = f.root / "src" / file;
+    testsupport::WriteFile(source, content);
+    platform::SetModificationTime(source, 130000000000000000ULL);
+    model::FILELIST entry;
+    entry.Src = platform::FromFsPath(source);
+    entry.DestDir = u"\\Program Files\\Demo\\";
+    entry.FileName = platform::FromUtf8(file);
+    entry.Flags = flags;
+    f.project.Files.push_back(entry);
+}
+
+// Text over several pieces, a piece just above what the cache keeps, a small
+// file it never keeps, random bytes that are stored as they are, a file that
+// records its time, and an empty one.
+Fixture MakeFixture(const std::string& name)
+{
+    Fixture f;
+    f.root = testsupport::SandboxRoot() / ("cache-" + name);
+    fs::remove_all(f.root);
+    fs::create_directories(f.root / "checked");
+    f.project.Name = u"Demo";
+    f.project.File = u"demo.pcg";
+    f.project.BuildDir = platform::FromFsPath(f.root / "checked") + u"/";
+    f.project.VersionStr = u"1.0";
+    f.project.Options = pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE;
+    AddFile(f, "long.txt", TextBytes(200000, 1), model::FL_FORCE_COPY);
+    AddFile(f, "edge.txt", TextBytes(CChunkCache::kMinPiece, 2), model::FL_FORCE_COPY);
+    AddFile(f, "small.ini", TextBytes(300, 3), model::FL_REPLACE_IF_OLDER);
+    AddFile(f, "media.bin", RandomBytes(150000, 4), model::FL_FORCE_COPY);
+    AddFile(f, "older.txt", TextBytes(70000, 5), model::FL_REPLACE_IF_OLDER);
+    AddFile(f, "empty.txt", "", model::FL_FORCE_COPY);
+    return f;
+}
+
+struct Built {
+    int result = PKG_OK;
+    std::string package;
+    std::uint64_t hits = 0;
+};
+
+Built Build(const Fixture& f, ChunkCompressor compressor, unsigned threads, std::uint64_t cacheBytes,
+            const fs::path& packagePath = {})
+{
+    Built built;
+    model::CProject project = f.project;
+    if (!packagePath.empty())
+        project.BuildDir = platform::FromFsPath(packagePath.parent_path()) + u"/";
+    CPackager packager(kKey);
+    packager.SetBuildThreads(threads);
+    packager.SetChunkCompressor(compressor);
+    packager.SetChunkCache(f.Cache(), cacheBytes);
+    built.result = packager.Build(project, {});
+    built.hits = packager.CacheHits();
+    const fs::path package = packagePath.empty() ? f.Package() : packagePath;
+    if (fs::exists(package)) {
+        built.package = testsupport::ReadFile(package);
+        fs::remove(package);
+    }
+    return built;
+}
+
+std::vector<fs::path> ChunkFiles(const fs::path& cache)
+{
+    std::vector<fs::path> files;
+    if (!fs::exists(cache))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(cache)) {
+        if (entry.is_regular_file() && entry.path().filename() != "usage")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The ways a chunk file goes bad: damaged bytes, cut short, grown, emptied,
+// or a sound file of another chunk in its place.
+void Damage(const std::vector<fs::path>& files)
+{
+    ASSERT_GE(files.size(), 5u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string bytes = testsupport::ReadFile(files[i]);
+        switch (i % 5) {
+        case 0:
+            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+            break;
+        case 1:
+            bytes.resize(bytes.size() - 3);
+            break;
+        case 2:
+            bytes += "trailing";
+            break;
+        case 3:
+            bytes.clear();
+            break;
+        case 4:
+            bytes = testsupport::ReadFile(files[(i + 1) % files.size()]);
+            break;
+        }
+        testsupport::WriteFile(files[i], bytes);
+    }
+}
+
+} // namespace
+
+TEST(ChunkCacheTest, PackagesFromAColdAWarmAndADamagedCacheAreTheCleanBuildsPackage)
+{
+    for (const ChunkCompressor compressor : {ChunkCompressor::CHUNK_DEFAULT, ChunkCompressor::CHUNK_ZLIB9}) {
+        for (const unsigned threads : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << platform::ToUtf8(ChunkCompressorName(compressor)) << ", " << threads
+                                            << " thread(s)");
+            const Fixture f = MakeFixture("identical");
+            const Built clean = Build(f, compressor, threads, 0);
+            ASSERT_EQ(clean.result, PKG_OK);
+            EXPECT_FALSE(fs::exists(f.Cache())) << "no cache, nothing written";
+
+            const Built cold = Build(f, compressor, threads, kRoomy);
+            EXPECT_EQ(cold.result, PKG_OK);
+            EXPECT_EQ(cold.hits, 0u);
+            EXPECT_TRUE(cold.package == clean.package) << "cold cache";
+            const std::vector<fs::path> files = ChunkFiles(f.Cache());
+            // long.txt's four pieces, edge.txt, older.txt's two; the small
+            // file is never kept, and the random bytes only where zlib9
+            // compressed them (the other encoders store them as they are).
+            EXPECT_EQ(files.size(), compressor == ChunkCompressor::CHUNK_ZLIB9 ? 10u : 7u);
+
+            const Built warm = Build(f, compressor, threads, kRoomy);
+            EXPECT_EQ(warm.result, PKG_OK);
+            EXPECT_EQ(warm.hits, files.size());
+            EXPECT_TRUE(warm.package == clean.package) << "warm cache";
+
+            Damage(files);
+            const Built damaged = Build(f, compressor, threads, kRoomy);
+            EXPECT_EQ(damaged.result, PKG_OK);
+            EXPECT_TRUE(damaged.package == clean.package) << "damaged cache";
+            // A damaged file is replaced by a sound one.
+            EXPECT_EQ(Build(f, compressor, threads, kRoomy).hits, files.size());
+        }
+    }
+}
+
+TEST(ChunkCacheTest, AChangedSourceIsCompressedAgainAndTheRestComesFromTheCache)
+{
+    Fixture f = MakeFixture("changed");
+    ASSERT_EQ(Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy).result, PKG_OK);
+    std::string text = testsupport::ReadFile(platform::ToFsPath(f.project.Files.front().Src));
+    text[130000] = '#'; // the third piece of long.txt
+    testsupport::WriteFile(platform::ToFsPath(f.project.Files.front().Src), text);
+    const Built rebuilt = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy);
+    EXPECT_EQ(rebuilt.hits, 6u);
+    EXPECT_TRUE(rebuilt.package == Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, 0).package);
+}
+
+TEST(ChunkCacheTest, ACacheThatCannotBeUsedNeverFailsTheBuild)
+{
+    const Fixture f = MakeFixture("unusable");
+    const Built clean = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, 0);
+    // The cache folder is a file: nothing can be read or written below it.
+    testsupport::WriteFile(f.Cache(), "not a folder");
+    const Built blocked = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy);
+    EXPECT_EQ(blocked.result, PKG_OK);
+    EXPECT_TRUE(blocked.package == clean.package);
+    EXPECT_EQ(testsupport::ReadFile(f.Cache()), "not a folder");
+
+    // Every folder a chunk file would go to is a file: each write fails.
+    fs::remove(f.Cache());
+    fs::create_directories(f.Cache() / "chunks-1");
+    for (int i = 0; i < 256; ++i) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        testsupport::WriteFile(f.Cache() / "chunks-1" / std::string{kDigits[i / 16], kDigits[i % 16]}, "x");
+    }
+    const Built unwritable = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy);
+    EXPECT_EQ(unwritable.result, PKG_OK);
+    EXPECT_TRUE(unwritable.package == clean.package);
+}
+
+TEST(ChunkCacheTest, TwoBuildsSharingTheCacheAtOnceBothWriteTheCleanPackage)
+{
+    const Fixture f = MakeFixture("shared");
+    const Built clean = Build(f, ChunkCompressor::CHUNK_DEFAULT, 1, 0);
+    fs::create_directories(f.root / "other");
+    for (int round = 0; round < 3; ++round) {
+        Built first;
+        Built second;
+        std::thread a([&] { first = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy); });
+        std::thread b([&] { second = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy, f.root / "other" / "demo.pcg"); });
+        a.join();
+        b.join();
+        EXPECT_EQ(first.result, PKG_OK);
+        EXPECT_EQ(second.result, PKG_OK);
+        EXPECT_TRUE(first.package == clean.package) << round;
+        EXPECT_TRUE(second.package == clean.package) << round;
+    }
+    // Nothing half-written stays behind.
+    for (const fs::path& file : ChunkFiles(f.Cache()))
+        EXPECT_EQ(file.filename().string().find(".tmp-"), std::string::npos) << file;
+}
+
+TEST(ChunkCacheTest, TheCacheIsTrimmedToItsSizeLeastRecentlyUsedFirst)
+{
+    const fs::path folder = testsupport::SandboxRoot() / "cache-trim";
+    fs::remove_all(folder);
+    // Ten chunks of 10,000 bytes, each written an hour after the one before.
+    constexpr std::uint64_t kLimit = 60000;
+    CChunkCache cache(folder, kLimit, ChunkCompressor::CHUNK_DEFAULT);
+    ASSERT_TRUE(cache.Enabled());
+    std::vector<CHUNKKEY> keys;
+    const auto start = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (int i = 0; i < 10; ++i) {
+        const std::string piece = "piece " + std::to_string(i);
+        keys.push_back(cache.KeyOf(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+        cache.Store(keys.back(), std::vector<std::uint8_t>(10000, static_cast<std::uint8_t>(i)));
+        fs::last_write_time(cache.FileOf(keys.back()), start + std::chrono::hours(i));
+    }
+    // A later build uses the two oldest again.
+    CChunkCache later(folder, kLimit, ChunkCompressor::CHUNK_DEFAULT);
+    std::vector<std::uint8_t> stored;
+    ASSERT_TRUE(later.Load(keys[0], 65535, stored));
+    ASSERT_TRUE(later.Load(keys[1], 65535, stored));
+    cache.Finish();
+
+    std::uint64_t total = 0;
+    for (const fs::path& file : ChunkFiles(folder))
+        total += fs::file_size(file);
+    EXPECT_LE(total, kLimit);
+    EXPECT_TRUE(fs::exists(cache.FileOf(keys[0])));
+    EXPECT_TRUE(fs::exists(cache.FileOf(keys[1])));
+    EXPECT_TRUE(fs::exists(cache.FileOf(keys[9])));
+    EXPECT_FALSE(fs::exists(cache.FileOf(keys[2])));
+    EXPECT_FALSE(fs::exists(cache.FileOf(keys[3])));
+
+    // A smaller size takes effect with the next build's end.
+    CChunkCache smaller(folder, 25000, ChunkCompressor::CHUNK_DEFAULT);
+    smaller.Finish();
+    EXPECT_EQ(ChunkFiles(folder).size(), 2u);
+}
+
+TEST(ChunkCacheTest, ChunksOfOneEncoderAreNeverTakenForAnothers)
+{
+    const fs::path folder = testsupport::SandboxRoot() / "cache-encoders";
+    CChunkCache fast(folder, kRoomy, ChunkCompressor::CHUNK_DEFAULT);
+    CChunkCache zlib9(folder, kRoomy, ChunkCompressor::CHUNK_ZLIB9);
+    const std::string piece = TextBytes(5000, 9);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+    EXPECT_FALSE(fast.KeyOf(bytes, piece.size()) == zlib9.KeyOf(bytes, piece.size()));
+    fast.Store(fast.KeyOf(bytes, piece.size()), std::vector<std::uint8_t>(100, 1));
+    std::vector<std::uint8_t> stored;
+    EXPECT_FALSE(zlib9.Load(zlib9.KeyOf(bytes, piece.size()), 65535, stored));
+    EXPECT_TRUE(fast.Load(fast.KeyOf(bytes, piece.size()), 65535, stored));
+    // A chunk longer than the caller can take counts as absent.
+    EXPECT_FALSE(fast.Load(fast.KeyOf(bytes, piece.size()), 99, stored));
+}
