@@ -25,25 +25,24 @@ struct ResultRow {
     unsigned stringId;
 };
 
+// The text of every way a build can fail: each packager result and the
+// document's own refusals.
 constexpr ResultRow kResultRows[] = {
-    {-1, res::IDS_STREAM_ERROR},
-    {-2, res::IDS_CREATE_DESTINATION_ERROR},
-    {-3, res::IDS_WRITE_DESTINATION_ERROR},
-    {-4, res::IDS_READ_SOURCE_ERROR},
-    {-5, res::IDS_FILE_NOT_FOUND},
-    {-6, res::IDS_CORRUPT_FILE},
-    {-7, res::IDS_COMPRESS_ERROR},
-    {-8, res::IDS_FILE_REPEATED},
-    {-9, res::IDS_KEY_NOT_FOUND},
-    {-10, res::IDS_INVALID_PROCESSOR},
-    {-11, res::IDS_INVALID_PLATFORM},
-    {-12, res::IDS_INVALID_OS_VERSION},
-    {-13, res::IDS_CREATE_TEMP_ERROR},
-    {-15, res::IDS_BAD_PACKAGE_FORMAT},
-    {-16, res::IDS_TERMINATED},
-    {-17, res::IDS_COMPILE_ERROR},
-    {-18, res::IDS_NO_VERSION_STRING},
-    {-19, res::IDS_OUT_OF_MEMORY},
+    {packager::PKG_E_OPEN, res::IDS_STREAM_ERROR},
+    {packager::PKG_E_CREATE, res::IDS_CREATE_DESTINATION_ERROR},
+    {packager::PKG_E_WRITE, res::IDS_WRITE_DESTINATION_ERROR},
+    {packager::PKG_E_READ, res::IDS_READ_SOURCE_ERROR},
+    {packager::PKG_E_SOURCE_OPEN, res::IDS_FILE_NOT_FOUND},
+    {packager::PKG_E_CORRUPT, res::IDS_CORRUPT_FILE},
+    {packager::PKG_E_ZLIB, res::IDS_COMPRESS_ERROR},
+    {packager::PKG_E_NAME_IS_FILE, res::IDS_FILE_REPEATED},
+    {packager::PKG_E_NO_NUMPACKS, res::IDS_KEY_NOT_FOUND},
+    {packager::PKG_E_TEMP, res::IDS_CREATE_TEMP_ERROR},
+    {packager::PKG_E_BAD_FORMAT, res::IDS_BAD_PACKAGE_FORMAT},
+    {packager::PKG_E_STOPPED, res::IDS_TERMINATED},
+    {packager::PKG_E_PRESCAN, res::IDS_COMPILE_ERROR},
+    {packager::PKG_E_NO_VERSION, res::IDS_NO_VERSION_STRING},
+    {packager::PKG_E_MEMORY, res::IDS_OUT_OF_MEMORY},
     // The refusal that follows names the two files.
     {BUILD_E_OVERWRITES_INPUT, res::IDS_COMPILE_ERROR},
 };
@@ -135,17 +134,15 @@ std::u16string CBuildRunner::ProgressText(unsigned code, std::u16string_view arg
 {
     const std::u16string arg(argument);
     switch (code & 0xFF) {
-    case 1: return res::FormatString(res::IDS_FILE_ERROR, arg);
-    case 2: return std::u16string(res::LoadString(res::IDS_COMPILATION_SUCCESSFUL));
-    case 3: return res::FormatString(res::IDS_ADDING_FILE, arg);
-    case 4: return u".";
-    case 6: return u"."; // the data area goes into the package, piece by piece
-    case 5: return std::u16string(res::LoadString(res::IDS_DELETING_TEMP_FILES));
-    case 7: return std::u16string(res::LoadString(res::IDS_PACKAGE_CREATED));
-    case 101: return std::u16string(res::LoadString(res::IDS_UPDATING_HEADER));
-    case 102: return std::u16string(res::LoadString(res::IDS_WRAP_PROGRESS));
-    case 103: return std::u16string(res::LoadString(res::IDS_DELETING_BUILD_FILE));
-    case 104: return res::FormatString(res::IDS_PACKAGE_BUILT, arg);
+    case packager::PROGRESS_PRESCAN_FAILED: return res::FormatString(res::IDS_FILE_ERROR, arg);
+    case packager::PROGRESS_PRESCANNED: return std::u16string(res::LoadString(res::IDS_COMPILATION_SUCCESSFUL));
+    case packager::PROGRESS_ENTRY: return res::FormatString(res::IDS_ADDING_FILE, arg);
+    case packager::PROGRESS_CHUNK: return u".";
+    case packager::PROGRESS_COPY: return u"."; // the data area goes into the package, piece by piece
+    case packager::PROGRESS_WRAP_HEADER: return std::u16string(res::LoadString(res::IDS_UPDATING_HEADER));
+    case packager::PROGRESS_WRAP_COPY: return std::u16string(res::LoadString(res::IDS_WRAP_PROGRESS));
+    case packager::PROGRESS_WRAP_CLOSED: return std::u16string(res::LoadString(res::IDS_DELETING_BUILD_FILE));
+    case packager::PROGRESS_WRAP_DONE: return res::FormatString(res::IDS_PACKAGE_BUILT, arg);
     default: return {};
     }
 }

@@ -54,6 +54,13 @@ enum PackagerResult : int {
     PKG_E_MEMORY = -19,       // memory for the header cannot be reserved
 };
 
+// Every failure above, for tables that must give each one a text.
+inline constexpr PackagerResult kPackagerFailures[] = {
+    PKG_E_OPEN,    PKG_E_CREATE,     PKG_E_WRITE,   PKG_E_READ,      PKG_E_SOURCE_OPEN, PKG_E_CORRUPT,
+    PKG_E_ZLIB,    PKG_E_NAME_IS_FILE, PKG_E_NO_NUMPACKS, PKG_E_TEMP, PKG_E_BAD_FORMAT, PKG_E_STOPPED,
+    PKG_E_PRESCAN, PKG_E_NO_VERSION, PKG_E_MEMORY,
+};
+
 namespace pcg {
 
 inline constexpr std::uint32_t PIECE_SIZE = 64000;       // bytes of one chunk before compression

@@ -41,6 +41,12 @@ enum ProgressCode : unsigned {
     PROGRESS_WRAP_DONE = 104,    // the check copy is deleted; text: the finished file's path
 };
 
+// Every progress code above, for tables that must give each one a text.
+inline constexpr ProgressCode kProgressCodes[] = {
+    PROGRESS_PRESCAN_FAILED, PROGRESS_PRESCANNED,  PROGRESS_ENTRY,       PROGRESS_CHUNK,    PROGRESS_COPY,
+    PROGRESS_WRAP_HEADER,    PROGRESS_WRAP_COPY, PROGRESS_WRAP_CLOSED, PROGRESS_WRAP_DONE,
+};
+
 // Called on the build thread with a code and a text (empty where none
 // applies). Returning 1 asks Build to stop (PKG_E_STOPPED); Wrap cannot be
 // stopped. An empty function means no callback.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "packager/PackageFormat.h"
+#include "packager/Packager.h"
 #include "packager/PackageReader.h"
 #include "settings/SettingsStore.h"
 
@@ -265,12 +266,10 @@ TEST(BuildRunner, EveryResultAndProgressCodeHasItsOwnText)
     };
     for (const auto& row : results)
         EXPECT_EQ(app::CBuildRunner::ResultText(row.code), row.text) << row.code;
-    for (int code = -19; code <= -1; ++code) {
-        if (code == -14)
-            continue; // no such result
+    // Every failure has a row of its own: the fallback "(code)" never shows.
+    for (const int code : packager::kPackagerFailures)
         EXPECT_EQ(app::CBuildRunner::ResultText(code).find(u" ("), std::u16string::npos) << code;
-    }
-    for (const unsigned code : {1u, 2u, 3u, 4u, 6u, 101u, 102u, 103u, 104u})
+    for (const unsigned code : packager::kProgressCodes)
         EXPECT_FALSE(app::CBuildRunner::ProgressText(code, u"x").empty()) << code;
 }
 
