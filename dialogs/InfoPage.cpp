@@ -1,5 +1,6 @@
 #include "InfoPage.h"
 
+#include "app/editing/ProjectLimits.h"
 #include "dialogs/BuddyLabel.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"

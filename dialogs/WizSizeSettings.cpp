@@ -2,6 +2,8 @@
 
 #include "dialogs/BuddyLabel.h"
 #include "app/NewPackageRules.h"
+#include "app/editing/PackageProperties.h"
+#include "app/editing/ProjectLimits.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/QtText.h"
 #include "dialogs/Prompts.h"

@@ -45,8 +45,6 @@ constexpr std::u16string_view kMaximumOsVersions[] = {
 // per character, away from very long input.
 constexpr std::size_t kLongestVersionText = 64;
 
-constexpr std::size_t kFormattedVersionLength = 7;
-
 const CatalogueEntry* FindByDisplayName(std::span<const CatalogueEntry> table, std::u16string_view name)
 {
     for (const CatalogueEntry& entry : table)
@@ -174,7 +172,7 @@ std::u16string FormatOsVersion(const OsVersion& version)
 {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, version.twoDigitMinor ? "%d.%02d" : "%d.%d", version.major, version.minor);
-    return platform::Truncate(platform::FromUtf8(buffer), kFormattedVersionLength);
+    return platform::Truncate(platform::FromUtf8(buffer), kOsVersionPartLength);
 }
 
 bool IsValidOsVersionText(std::u16string_view text)

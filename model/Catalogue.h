@@ -4,6 +4,8 @@
 // Display names are what the user picks; short names are what the project
 // file and the package header carry; codes go to PlatformType/ProcessorType.
 
+#include "model/Project.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,7 +81,11 @@ struct OsVersion {
 OsVersion ParseOsVersion(std::u16string_view text);
 // <0, 0 or >0 as a is below, equal to or above b.
 int CompareOsVersions(const OsVersion& a, const OsVersion& b);
-// "%d.%02d" or "%d.%d", cut to 7 characters.
+// The longest minimum or maximum: both with the hyphen between them fill the
+// project's range field.
+inline constexpr std::size_t kOsVersionPartLength = (decltype(CProject::Osver)::kMaxLength - 1) / 2;
+
+// "%d.%02d" or "%d.%d", cut to kOsVersionPartLength characters.
 std::u16string FormatOsVersion(const OsVersion& version);
 
 // Whole-text match of "[0-9]+\.*[0-9]*" on the ANSI form of the text.

@@ -1,5 +1,6 @@
 #include "views/FilePropertiesView.h"
 
+#include "app/editing/ExecuteCommand.h"
 #include "dialogs/BuddyLabel.h"
 
 #include "dialogs/AutoComboBox.h"
@@ -8,11 +9,11 @@
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
+#include "model/ProjectFile.h"
 #include "packager/CabInspector.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
-#include "views/ExecuteCommand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,14 +42,6 @@ constexpr std::u16string_view kDestinationsList = u"destinations";
 constexpr std::u16string_view kTempFolder = u"\\temp\\";
 constexpr int kFieldLength = decltype(model::FILELIST::Src)::kMaxLength;
 constexpr std::size_t kFileNameLength = decltype(model::FILELIST::FileName)::kMaxLength;
-
-std::u16string WithBackslash(std::u16string_view folder)
-{
-    std::u16string text(folder);
-    if (text.empty() || text.back() != u'\\')
-        text += u'\\';
-    return text;
-}
 
 QLabel* BuddyLabel(unsigned textId, QWidget* buddy, QWidget* parent)
 {
@@ -169,7 +162,7 @@ void CFilePropertiesView::ConnectControls()
 
 std::u16string_view CFilePropertiesView::HelpTopic() const
 {
-    return HelpTopicOf(m_category);
+    return app::HelpTopicOf(m_category);
 }
 
 std::u16string CFilePropertiesView::SourceShown() const
@@ -224,7 +217,7 @@ void CFilePropertiesView::FillDestinations()
 
 void CFilePropertiesView::ApplyCategory()
 {
-    const CategoryControls shown = ControlsOf(m_category);
+    const app::CategoryControls shown = app::ControlsOf(m_category);
     for (QWidget* widget : {static_cast<QWidget*>(m_ui.reset), static_cast<QWidget*>(m_ui.refresh),
                             static_cast<QWidget*>(m_ui.format), static_cast<QWidget*>(m_ui.formatLabel),
                             static_cast<QWidget*>(m_ui.preview), static_cast<QWidget*>(m_ui.previewLabel)})
@@ -240,7 +233,7 @@ void CFilePropertiesView::OnDestinationChanged()
     const std::u16string destination = ToU16(m_ui.destination->currentText());
     ApplyPlatformRule();
     RefreshPreview();
-    if (!platform::EqualsNoCase(WithBackslash(destination), WithBackslash(m_lastDestination)))
+    if (!platform::EqualsNoCase(model::WithDeviceSeparator(destination), model::WithDeviceSeparator(m_lastDestination)))
         MarkModified();
     m_lastDestination = destination;
 }
@@ -275,12 +268,12 @@ void CFilePropertiesView::ApplyPlatformRule()
 
 std::u16string CFilePropertiesView::DevicePathNow() const
 {
-    return DevicePath(ToU16(m_ui.destination->currentText()), ToU16(m_ui.fileName->text()));
+    return model::JoinDevicePath(ToU16(m_ui.destination->currentText()), ToU16(m_ui.fileName->text()));
 }
 
 void CFilePropertiesView::RefreshPreview()
 {
-    m_ui.preview->setText(ToQString(CommandPreview(ToU16(m_ui.format->text()), DevicePathNow())));
+    m_ui.preview->setText(ToQString(app::CommandPreview(ToU16(m_ui.format->text()), DevicePathNow())));
 }
 
 void CFilePropertiesView::Reset()
@@ -346,7 +339,7 @@ bool CFilePropertiesView::CheckCommand()
         return true;
     RefreshPreview();
     const std::u16string preview = ToU16(m_ui.preview->text().trimmed());
-    if (IsAcceptedCommand(m_category, preview, DevicePathNow()))
+    if (app::IsAcceptedCommand(m_category, preview, DevicePathNow()))
         return true;
     dialogs::ShowMessage(this, LoadText(res::IDS_INVALID_AUTOEXEC), dialogs::MessageIcon::Information);
     m_ui.format->setFocus(Qt::OtherFocusReason);
@@ -355,7 +348,7 @@ bool CFilePropertiesView::CheckCommand()
 
 bool CFilePropertiesView::CheckLengths()
 {
-    if (WithBackslash(ToU16(m_ui.destination->currentText())).size() > static_cast<std::size_t>(kFieldLength)) {
+    if (model::WithDeviceSeparator(ToU16(m_ui.destination->currentText())).size() > static_cast<std::size_t>(kFieldLength)) {
         dialogs::ShowMessage(this, ToQString(res::FormatString(res::IDS_DESTINATION_TOO_LONG, kFieldLength)),
                              dialogs::MessageIcon::Information);
         m_ui.destination->setFocus(Qt::OtherFocusReason);
@@ -377,7 +370,7 @@ bool CFilePropertiesView::Save()
     if (!CheckCommand() || !CheckSourceReadable(ToU16(m_ui.source->text())) || !CheckLengths())
         return false;
 
-    const std::u16string destination = WithBackslash(ToU16(m_ui.destination->currentText()));
+    const std::u16string destination = model::WithDeviceSeparator(ToU16(m_ui.destination->currentText()));
     m_ui.destination->setEditText(ToQString(destination));
     m_lastDestination = destination;
     model::FILELIST& entry = Entry();

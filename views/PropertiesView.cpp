@@ -1,11 +1,11 @@
 #include "views/PropertiesView.h"
 
+#include "app/editing/PackageProperties.h"
 #include "dialogs/QtText.h"
 #include "dialogs/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "views/PackageProperties.h"
 #include "views/PropertyGridDelegate.h"
 #include "views/PropertyGridModel.h"
 #include "views/PropertyGridView.h"
@@ -22,11 +22,11 @@ using dialogs::LoadText;
 using dialogs::ToQString;
 using dialogs::ToU16;
 
-// Room for the text of each field, without its terminator.
-constexpr int kWideField = 259;
-constexpr int kNameField = 129;
-// Minimum and maximum with their hyphen fill the 15 characters of Osver.
-constexpr int kVersionPartField = 7;
+// What each text item may hold: what its project field stores.
+constexpr int TypingLimit(std::size_t fieldLength)
+{
+    return static_cast<int>(fieldLength);
+}
 
 QStringList DisplayNames(std::span<const model::CatalogueEntry> table, std::uint16_t firstCode)
 {
@@ -50,21 +50,23 @@ std::vector<PropertyItemInfo> GridItems()
     PropertyItemInfo platformItem = Item(ItemPlatform, PropertyKind::Choice, res::IDS_PROP_PLATFORM);
     platformItem.choices = DisplayNames(model::Platforms(), model::PLATFORM_ALL); // never "(Please select)"
     return {
-        Item(ItemPackageFile, PropertyKind::Text, res::IDS_PROP_PACKAGE_FILE, kPackageFileTypingLimit),
-        Item(ItemBuildDirectory, PropertyKind::Folder, res::IDS_PROP_BUILD_DIR, kWideField),
+        Item(ItemPackageFile, PropertyKind::Text, res::IDS_PROP_PACKAGE_FILE, TypingLimit(app::kPackageFileTypingLimit)),
+        Item(ItemBuildDirectory, PropertyKind::Folder, res::IDS_PROP_BUILD_DIR, TypingLimit(app::kMaxBuildDirectoryLength)),
         processor,
         platformItem,
         Item(ItemOsVersions, PropertyKind::VersionRange, res::IDS_PROP_OS_VERSIONS),
-        Item(ItemMinimumVersion, PropertyKind::Version, res::IDS_PROP_MIN_VERSION, kVersionPartField, ItemOsVersions),
-        Item(ItemMaximumVersion, PropertyKind::Version, res::IDS_PROP_MAX_VERSION, kVersionPartField, ItemOsVersions),
-        Item(ItemVersionString, PropertyKind::Text, res::IDS_PROP_VERSION_STRING, kNameField),
-        Item(ItemComment, PropertyKind::Text, res::IDS_PROP_COMMENT, kWideField),
-        Item(ItemVendor, PropertyKind::Text, res::IDS_PROP_VENDOR, kNameField),
+        Item(ItemMinimumVersion, PropertyKind::Version, res::IDS_PROP_MIN_VERSION, TypingLimit(app::kMaxOsVersionLength),
+             ItemOsVersions),
+        Item(ItemMaximumVersion, PropertyKind::Version, res::IDS_PROP_MAX_VERSION, TypingLimit(app::kMaxOsVersionLength),
+             ItemOsVersions),
+        Item(ItemVersionString, PropertyKind::Text, res::IDS_PROP_VERSION_STRING, TypingLimit(app::kMaxVersionLength)),
+        Item(ItemComment, PropertyKind::Text, res::IDS_PROP_COMMENT, TypingLimit(app::kMaxCommentLength)),
+        Item(ItemVendor, PropertyKind::Text, res::IDS_PROP_VENDOR, TypingLimit(app::kMaxVendorLength)),
         Item(ItemCheckDeviceMemory, PropertyKind::YesNo, res::IDS_PROP_CHECK_MEMORY),
         Item(ItemExtraSpace, PropertyKind::Real, res::IDS_PROP_EXTRA_SPACE),
         Item(ItemPrompt, PropertyKind::YesNo, res::IDS_PROP_PROMPT),
-        Item(ItemMessage, PropertyKind::Text, res::IDS_PROP_MESSAGE, kNameField),
-        Item(ItemTimeout, PropertyKind::Count, res::IDS_PROP_TIMEOUT, 10),
+        Item(ItemMessage, PropertyKind::Text, res::IDS_PROP_MESSAGE, TypingLimit(app::kMaxPromptMessageLength)),
+        Item(ItemTimeout, PropertyKind::Count, res::IDS_PROP_TIMEOUT, TypingLimit(app::kPromptTimeoutTypingLimit)),
     };
 }
 
@@ -145,13 +147,13 @@ void CPropertiesView::Fill()
 {
     m_grid->DiscardOpenEditor(); // what was typed belonged to the project that went
     const bool open = m_document.HasProject();
-    const PackagePropertyValues values = ReadPackageProperties(open ? m_document.Project() : model::CProject{});
+    const app::PackagePropertyValues values = app::ReadPackageProperties(open ? m_document.Project() : model::CProject{});
     m_model->SetValue(ItemPackageFile, ToQString(values.packageFile));
     m_model->SetValue(ItemBuildDirectory, ToQString(values.buildDirectory));
     m_model->SetValue(ItemProcessor, ToQString(values.processor));
     m_model->SetValue(ItemPlatform, ToQString(values.platform));
     m_model->SetValue(ItemOsVersions, ToQString(values.osVersions));
-    const auto [minimum, maximum] = SplitVersionRange(values.osVersions);
+    const auto [minimum, maximum] = app::SplitVersionRange(values.osVersions);
     m_model->SetValue(ItemMinimumVersion, ToQString(minimum));
     m_model->SetValue(ItemMaximumVersion, ToQString(maximum));
     m_model->SetValue(ItemVersionString, ToQString(values.versionString));
@@ -192,7 +194,7 @@ void CPropertiesView::OnValueEdited(int id, const QString& text)
         return;
     }
     switch (id) {
-    case ItemPackageFile: m_model->SetValue(id, ToQString(WithPackageExtension(ToU16(text)))); break;
+    case ItemPackageFile: m_model->SetValue(id, ToQString(app::WithPackageExtension(ToU16(text)))); break;
     case ItemCheckDeviceMemory:
         m_model->SetValue(id, text);
         m_model->SetReadOnly(ItemExtraSpace, !IsYes(text));
@@ -218,7 +220,7 @@ void CPropertiesView::OnValueEdited(int id, const QString& text)
 std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) const
 {
     if (id == ItemPackageFile) {
-        if (const std::optional<unsigned> problem = PackageFileNameProblem(ToU16(text)))
+        if (const std::optional<unsigned> problem = app::PackageFileNameProblem(ToU16(text)))
             return ToQString(res::FormatString(*problem, ToU16(Caption(id))));
         return std::nullopt;
     }
@@ -235,22 +237,23 @@ QString CPropertiesView::Caption(int id) const
 bool CPropertiesView::ApplyVersionPart(int id, const QString& text)
 {
     const QString part = text.trimmed();
-    if (!IsAcceptedVersionPart(ToU16(part))) {
+    if (!app::IsAcceptedVersionPart(ToU16(part))) {
         ShowLater(LoadText(res::IDS_INVALID_VERSION_NUMBER), dialogs::MessageIcon::Error);
         return false;
     }
     std::u16string minimum = ToU16(id == ItemMinimumVersion ? part : m_model->Value(ItemMinimumVersion));
     std::u16string maximum = ToU16(id == ItemMaximumVersion ? part : m_model->Value(ItemMaximumVersion));
-    KeepVersionOrder(minimum, maximum, id == ItemMinimumVersion ? VersionPart::Minimum : VersionPart::Maximum);
+    app::KeepVersionOrder(minimum, maximum,
+                          id == ItemMinimumVersion ? app::VersionPart::Minimum : app::VersionPart::Maximum);
     m_model->SetValue(ItemMinimumVersion, ToQString(minimum));
     m_model->SetValue(ItemMaximumVersion, ToQString(maximum));
-    m_model->SetValue(ItemOsVersions, ToQString(JoinVersionRange(minimum, maximum)));
+    m_model->SetValue(ItemOsVersions, ToQString(app::JoinVersionRange(minimum, maximum)));
     return true;
 }
 
 void CPropertiesView::WriteBack()
 {
-    PackagePropertyValues values;
+    app::PackagePropertyValues values;
     values.packageFile = ToU16(m_model->Value(ItemPackageFile));
     values.buildDirectory = ToU16(m_model->Value(ItemBuildDirectory));
     values.processor = ToU16(m_model->Value(ItemProcessor));
@@ -266,11 +269,9 @@ void CPropertiesView::WriteBack()
     values.message = ToU16(m_model->Value(ItemMessage));
 
     model::CProject project = m_document.Project();
-    if (WritePackageProperties(values, project)) {
+    if (app::WritePackageProperties(values, project)) {
         m_model->SetValue(ItemTimeout, QString::number(values.timeout));
-        ShowLater(ToQString(res::FormatString(res::IDS_TIMEOUT_RANGE, static_cast<int>(kMinimumTimeout),
-                                              static_cast<int>(kMaximumTimeout))),
-                  dialogs::MessageIcon::Information);
+        ShowLater(ToQString(app::PromptTimeoutRangeMessage()), dialogs::MessageIcon::Information);
     }
     m_document.SetProperties(project);
 }

@@ -1,5 +1,6 @@
 #include "views/PropertyGridDelegate.h"
 
+#include "app/editing/ProjectLimits.h"
 #include "dialogs/QtText.h"
 #include "views/PropertyGridModel.h"
 
@@ -33,7 +34,8 @@ public:
             return Invalid;
         bool ok = false;
         const double value = input.toDouble(&ok);
-        if (ok && value > 4194303.99)
+        // The fraction of a kilobyte is dropped when it is stored.
+        if (ok && value >= app::kMaxExtraSpaceKb + 1.0)
             return Invalid;
         return Acceptable;
     }
