@@ -70,27 +70,12 @@ std::vector<PropertyItemInfo> GridItems()
     };
 }
 
-QString YesNoText(bool yes)
-{
-    return LoadText(yes ? res::IDS_TRUE : res::IDS_FALSE);
-}
-
-bool IsYes(const QString& text)
-{
-    return text == LoadText(res::IDS_TRUE);
-}
-
 // The items behind the fields the project file reader insists on (an
 // incomplete project does not open again): an empty value is refused. The
 // version parts refuse it by their own rule.
 bool NeedsAValue(int id)
 {
     return id == ItemPackageFile || id == ItemBuildDirectory || id == ItemProcessor || id == ItemPlatform;
-}
-
-QString KilobytesText(double kilobytes)
-{
-    return QString::asprintf("%0.2f", kilobytes);
 }
 
 QString FolderChooser(QWidget* parent, const QString& start)
@@ -159,11 +144,11 @@ void CPropertiesView::Fill()
     m_model->SetValue(ItemVersionString, ToQString(values.versionString));
     m_model->SetValue(ItemComment, ToQString(values.comment));
     m_model->SetValue(ItemVendor, ToQString(values.vendor));
-    m_model->SetValue(ItemCheckDeviceMemory, YesNoText(values.checkDeviceMemory));
-    m_model->SetValue(ItemExtraSpace, KilobytesText(values.extraSpaceKb));
-    m_model->SetValue(ItemPrompt, YesNoText(values.prompt));
+    m_model->SetValue(ItemCheckDeviceMemory, values.checkDeviceMemory);
+    m_model->SetValue(ItemExtraSpace, values.extraSpaceKb);
+    m_model->SetValue(ItemPrompt, values.prompt);
     m_model->SetValue(ItemMessage, ToQString(values.message));
-    m_model->SetValue(ItemTimeout, QString::number(values.timeout));
+    m_model->SetValue(ItemTimeout, qlonglong{values.timeout});
     m_model->SetReadOnly(ItemExtraSpace, !values.checkDeviceMemory);
     m_model->SetReadOnly(ItemMessage, !values.prompt);
     m_model->SetReadOnly(ItemTimeout, !values.prompt);
@@ -186,8 +171,9 @@ void CPropertiesView::ApplyAppearance()
     m_grid->viewport()->update();
 }
 
-void CPropertiesView::OnValueEdited(int id, const QString& text)
+void CPropertiesView::OnValueEdited(int id, const QVariant& value)
 {
+    const QString text = value.toString();
     if (const std::optional<QString> refusal = RefusalOf(id, text)) {
         // The item keeps its value; nothing reaches the document.
         ShowLater(*refusal, dialogs::MessageIcon::Error);
@@ -196,23 +182,22 @@ void CPropertiesView::OnValueEdited(int id, const QString& text)
     switch (id) {
     case ItemPackageFile: m_model->SetValue(id, ToQString(app::WithPackageExtension(ToU16(text)))); break;
     case ItemCheckDeviceMemory:
-        m_model->SetValue(id, text);
-        m_model->SetReadOnly(ItemExtraSpace, !IsYes(text));
-        if (!IsYes(text))
-            m_model->SetValue(ItemExtraSpace, KilobytesText(0.0));
+        m_model->SetValue(id, value);
+        m_model->SetReadOnly(ItemExtraSpace, !value.toBool());
+        if (!value.toBool())
+            m_model->SetValue(ItemExtraSpace, 0.0);
         break;
     case ItemPrompt:
-        m_model->SetValue(id, text);
-        m_model->SetReadOnly(ItemMessage, !IsYes(text));
-        m_model->SetReadOnly(ItemTimeout, !IsYes(text));
+        m_model->SetValue(id, value);
+        m_model->SetReadOnly(ItemMessage, !value.toBool());
+        m_model->SetReadOnly(ItemTimeout, !value.toBool());
         break;
-    case ItemExtraSpace: m_model->SetValue(id, KilobytesText(text.toDouble())); break;
     case ItemMinimumVersion:
     case ItemMaximumVersion:
         if (!ApplyVersionPart(id, text))
             return;
         break;
-    default: m_model->SetValue(id, text); break;
+    default: m_model->SetValue(id, value); break;
     }
     WriteBack();
 }
@@ -241,8 +226,8 @@ bool CPropertiesView::ApplyVersionPart(int id, const QString& text)
         ShowLater(LoadText(res::IDS_INVALID_VERSION_NUMBER), dialogs::MessageIcon::Error);
         return false;
     }
-    std::u16string minimum = ToU16(id == ItemMinimumVersion ? part : m_model->Value(ItemMinimumVersion));
-    std::u16string maximum = ToU16(id == ItemMaximumVersion ? part : m_model->Value(ItemMaximumVersion));
+    std::u16string minimum = ToU16(id == ItemMinimumVersion ? part : m_model->Value(ItemMinimumVersion).toString());
+    std::u16string maximum = ToU16(id == ItemMaximumVersion ? part : m_model->Value(ItemMaximumVersion).toString());
     app::KeepVersionOrder(minimum, maximum,
                           id == ItemMinimumVersion ? app::VersionPart::Minimum : app::VersionPart::Maximum);
     m_model->SetValue(ItemMinimumVersion, ToQString(minimum));
@@ -254,23 +239,24 @@ bool CPropertiesView::ApplyVersionPart(int id, const QString& text)
 void CPropertiesView::WriteBack()
 {
     app::PackagePropertyValues values;
-    values.packageFile = ToU16(m_model->Value(ItemPackageFile));
-    values.buildDirectory = ToU16(m_model->Value(ItemBuildDirectory));
-    values.processor = ToU16(m_model->Value(ItemProcessor));
-    values.platform = ToU16(m_model->Value(ItemPlatform));
-    values.osVersions = ToU16(m_model->Value(ItemOsVersions));
-    values.versionString = ToU16(m_model->Value(ItemVersionString));
-    values.comment = ToU16(m_model->Value(ItemComment));
-    values.vendor = ToU16(m_model->Value(ItemVendor));
-    values.checkDeviceMemory = IsYes(m_model->Value(ItemCheckDeviceMemory));
+    const auto text = [this](int id) { return ToU16(m_model->Value(id).toString()); };
+    values.packageFile = text(ItemPackageFile);
+    values.buildDirectory = text(ItemBuildDirectory);
+    values.processor = text(ItemProcessor);
+    values.platform = text(ItemPlatform);
+    values.osVersions = text(ItemOsVersions);
+    values.versionString = text(ItemVersionString);
+    values.comment = text(ItemComment);
+    values.vendor = text(ItemVendor);
+    values.checkDeviceMemory = m_model->Value(ItemCheckDeviceMemory).toBool();
     values.extraSpaceKb = m_model->Value(ItemExtraSpace).toDouble();
-    values.prompt = IsYes(m_model->Value(ItemPrompt));
+    values.prompt = m_model->Value(ItemPrompt).toBool();
     values.timeout = m_model->Value(ItemTimeout).toLongLong();
-    values.message = ToU16(m_model->Value(ItemMessage));
+    values.message = text(ItemMessage);
 
     model::CProject project = m_document.Project();
     if (app::WritePackageProperties(values, project)) {
-        m_model->SetValue(ItemTimeout, QString::number(values.timeout));
+        m_model->SetValue(ItemTimeout, qlonglong{values.timeout});
         ShowLater(ToQString(app::PromptTimeoutRangeMessage()), dialogs::MessageIcon::Information);
     }
     m_document.SetProperties(project);

@@ -102,9 +102,10 @@ QWidget* CPropertyGridDelegate::CreateChoiceEditor(QWidget* parent, const QModel
 {
     auto* box = new QComboBox(parent);
     box->setEditable(false);
-    if (KindOf(index) == PropertyKind::YesNo)
-        box->addItems({dialogs::LoadText(res::IDS_TRUE), dialogs::LoadText(res::IDS_FALSE)});
-    else
+    if (KindOf(index) == PropertyKind::YesNo) {
+        box->addItem(dialogs::LoadText(res::IDS_TRUE), true);
+        box->addItem(dialogs::LoadText(res::IDS_FALSE), false);
+    } else
         box->addItems(index.data(CPropertyGridModel::ChoicesRole).toStringList());
     // A pick takes effect at once, as in any property grid.
     connect(box, &QComboBox::activated, this, [this, box] { Finish(box); });
@@ -151,17 +152,22 @@ void CPropertyGridDelegate::Finish(QWidget* editor) const
 
 void CPropertyGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    const QString value = index.data(Qt::EditRole).toString();
-    if (auto* box = qobject_cast<QComboBox*>(editor))
-        box->setCurrentIndex(box->findText(value)); // none shown when the value is not offered
-    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
-        edit->setText(value);
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        // None is shown when the value is not offered.
+        if (KindOf(index) == PropertyKind::YesNo)
+            box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
+        else
+            box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setText(index.data(Qt::DisplayRole).toString());
+    }
 }
 
 void CPropertyGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor))
-        model->setData(index, box->currentText(), Qt::EditRole);
+        model->setData(index, KindOf(index) == PropertyKind::YesNo ? box->currentData() : QVariant(box->currentText()),
+                       Qt::EditRole);
     else if (auto* edit = qobject_cast<QLineEdit*>(editor))
         model->setData(index, edit->text(), Qt::EditRole);
 }

@@ -25,7 +25,7 @@ protected:
         return *view;
     }
 
-    QString Shown(int item) const { return view->Items().Value(item); }
+    QString Shown(int item) const { return view->Items().Text(item); }
 
     // Commits `text` as the grid's editors do.
     void Commit(int item, const QString& text)
@@ -361,6 +361,41 @@ TEST_F(PropertiesViewTest, DeviceMemoryCheckSwitchesExtraSpace)
     EXPECT_EQ(Shown(ItemExtraSpace), QStringLiteral("0.00"));
     EXPECT_FALSE(view->Items().IsReadOnly(ItemExtraSpace));
     EXPECT_EQ(Stored().Type & model::PACKAGE_TYPE_NO_MEMORY_CHECK, 0);
+}
+
+TEST_F(PropertiesViewTest, TheGridKeepsTypedValuesAndWritesThemBackUnrounded)
+{
+    project.ExtraSize = 2047; // shown as 2.00 kilobytes
+    project.Prompt = true;
+    project.PromptTimeout = 45;
+    Open();
+    EXPECT_EQ(view->Items().Value(ItemPrompt), QVariant(true));
+    EXPECT_EQ(view->Items().Value(ItemTimeout), QVariant(qlonglong{45}));
+    EXPECT_EQ(view->Items().Value(ItemExtraSpace), QVariant(2047 / 1024.0));
+    EXPECT_EQ(Shown(ItemExtraSpace), QStringLiteral("2.00"));
+
+    // Another item's commit writes the extra space back from its value, not
+    // from the rounded text: the fraction of a kilobyte is dropped.
+    Commit(ItemComment, QStringLiteral("x"));
+    EXPECT_EQ(Stored().ExtraSize, 1024U);
+}
+
+TEST_F(PropertiesViewTest, TheYesNoEditorShowsAndCommitsTheValue)
+{
+    project.Prompt = true;
+    Open();
+    const QModelIndex index = view->Items().ValueIndex(ItemPrompt);
+    view->Grid().setCurrentIndex(index);
+    view->Grid().edit(index);
+    auto* box = qobject_cast<QComboBox*>(view->Grid().OpenEditor());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText(), QStringLiteral("True"));
+    box->setCurrentIndex(box->findText(QStringLiteral("False")));
+    view->CommitEdit();
+    guitest::RunQueuedWork();
+    EXPECT_EQ(view->Items().Value(ItemPrompt), QVariant(false));
+    EXPECT_FALSE(Stored().Prompt);
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemTimeout));
 }
 
 TEST_F(PropertiesViewTest, PromptSwitchesMessageAndTimeout)
