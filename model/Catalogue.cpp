@@ -185,7 +185,7 @@ bool IsValidOsVersionText(std::u16string_view text)
 
 std::pair<std::u16string, std::u16string> SplitOsVersionRange(std::u16string_view osver)
 {
-    const std::size_t hyphen = osver.find(u'-');
+    const std::size_t hyphen = osver.find(kOsRangeSeparator);
     if (hyphen == std::u16string_view::npos)
         return {std::u16string(osver), std::u16string()};
     return {std::u16string(osver.substr(0, hyphen)), std::u16string(osver.substr(hyphen + 1))};
@@ -193,7 +193,7 @@ std::pair<std::u16string, std::u16string> SplitOsVersionRange(std::u16string_vie
 
 std::u16string JoinOsVersionRange(const OsVersion& minimum, const OsVersion& maximum)
 {
-    return FormatOsVersion(minimum) + u"-" + FormatOsVersion(maximum);
+    return FormatOsVersion(minimum) + kOsRangeSeparator + FormatOsVersion(maximum);
 }
 
 std::span<const std::u16string_view> MinimumOsVersionChoices()

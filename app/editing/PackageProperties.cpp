@@ -13,6 +13,7 @@ namespace app {
 
 namespace {
 
+// The grid shows the stored separator with a space on each side.
 constexpr std::u16string_view kRangeSeparator = u" - ";
 
 // The first hyphen that is not between double quotes, or npos.
@@ -22,7 +23,7 @@ std::size_t UnquotedHyphen(std::u16string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'"')
             quoted = !quoted;
-        else if (text[i] == u'-' && !quoted)
+        else if (text[i] == model::kOsRangeSeparator && !quoted)
             return i;
     }
     return std::u16string_view::npos;
@@ -149,7 +150,7 @@ std::u16string ShowVersionRange(std::u16string_view stored)
 {
     std::u16string shown;
     for (char16_t c : stored) {
-        if (c == u'-')
+        if (c == model::kOsRangeSeparator)
             shown += kRangeSeparator;
         else
             shown += c;
