@@ -85,10 +85,14 @@ QWidget* CPropertyGridDelegate::CreateLineEditor(QWidget* parent, const QModelIn
     edit->setMaxLength(index.data(CPropertyGridModel::MaxLengthRole).toInt());
     switch (KindOf(index)) {
     case PropertyKind::Real: edit->setValidator(new CKilobyteValidator(edit)); break;
-    case PropertyKind::Count:
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9]{0,9}$")), edit));
+    case PropertyKind::Count: {
+        // A minus sign, which goes at once, and the digits the item's length leaves.
+        const QString digits = QString::number(edit->maxLength() - 1);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^-?[0-9]{0,") + digits + QStringLiteral("}$")), edit));
         MakePositiveWhileTyping(edit);
         break;
+    }
     case PropertyKind::Version:
         // A hyphen or a quote would split the range anew when it is stored.
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[^-\"]*$")), edit));
