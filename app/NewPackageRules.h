@@ -4,7 +4,6 @@
 // them, the project folder it makes, and the prompt timeout of the size page.
 
 #include "app/WizardCleanup.h"
-#include "app/editing/PackageProperties.h"
 #include "app/editing/ProjectLimits.h"
 
 #include <cstddef>

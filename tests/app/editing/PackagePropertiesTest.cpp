@@ -6,6 +6,16 @@ using namespace app;
 
 namespace {
 
+TEST(NewPackageTimeout, DefaultMessageNamesTheProjectAndFitsTheProject)
+{
+    EXPECT_EQ(app::DefaultPromptMessage(u"Demo"), u"Install package 'Demo' now?");
+    EXPECT_EQ(app::DefaultPromptMessage(std::u16string(125, u'n')).size(), app::kMaxPromptMessageLength);
+}
+
+} // namespace
+
+namespace {
+
 struct RangeCase {
     const char16_t* text;
     const char16_t* minimum;
