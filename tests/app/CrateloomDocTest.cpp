@@ -1,6 +1,7 @@
 #include "app/CrateloomDoc.h"
 
 #include "RecordingUserInterface.h"
+#include "WizardValues.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -234,42 +235,28 @@ TEST_F(CrateloomDocTest, NewProjectFromTheWizard)
 
 TEST_F(CrateloomDocTest, EachWizardValueFitsItsFieldOrIsToldTooLong)
 {
-    using Setter = void (*)(app::NewProjectValues&, std::u16string);
+    using Values = app::NewProjectValues;
     const struct {
         const char* field;
-        Setter set;
+        std::u16string Values::*value;
         std::size_t limit;
         std::u16string_view message;
     } cases[] = {
-        {"name", [](app::NewProjectValues& v, std::u16string t) { v.name = t; }, 129, u"Project name is too long"},
-        {"package file", [](app::NewProjectValues& v, std::u16string t) { v.packageFile = t; }, 129,
-         u"Package file name is too long"},
-        {"comment", [](app::NewProjectValues& v, std::u16string t) { v.comment = t; }, 259,
-         u"Comment string is too long"},
-        {"vendor", [](app::NewProjectValues& v, std::u16string t) { v.vendor = t; }, 129,
-         u"Vendor name string is too long"},
-        {"version", [](app::NewProjectValues& v, std::u16string t) { v.version = t; }, 129,
-         u"Version string is too long"},
-        {"OS range", [](app::NewProjectValues& v, std::u16string t) { v.osVersionRange = t; }, 15,
-         u"OS version string is too long"},
-        {"platform", [](app::NewProjectValues& v, std::u16string t) { v.platform = t; }, 259,
-         u"Platform string is too long"},
-        {"processor", [](app::NewProjectValues& v, std::u16string t) { v.processor = t; }, 31,
-         u"Processor string is too long"},
+        {"name", &Values::name, 129, u"Project name is too long"},
+        {"package file", &Values::packageFile, 129, u"Package file name is too long"},
+        {"comment", &Values::comment, 259, u"Comment string is too long"},
+        {"vendor", &Values::vendor, 129, u"Vendor name string is too long"},
+        {"version", &Values::version, 129, u"Version string is too long"},
+        {"OS range", &Values::osVersionRange, 15, u"OS version string is too long"},
+        {"platform", &Values::platform, 259, u"Platform string is too long"},
+        {"processor", &Values::processor, 31, u"Processor string is too long"},
     };
     int made = 0;
     for (const auto& c : cases) {
         for (const std::size_t length : {c.limit, c.limit + 1}) {
-            app::NewProjectValues values;
-            values.location = FromFsPath(folder / ("limit" + std::to_string(++made)));
-            values.name = u"Demo";
-            values.packageFile = u"demo.pcg";
-            values.osVersionRange = u"5.0-6.0";
-            values.platform = u"PPC";
-            values.platformCode = 4;
-            values.processor = u"ALL";
-            values.processorCode = 1;
-            c.set(values, std::u16string(length, u'x'));
+            const fs::path location = folder / ("limit" + std::to_string(++made));
+            Values values = testsupport::MinimalWizardValues(FromFsPath(location), u"Demo");
+            values.*c.value = std::u16string(length, u'x');
             ui.messages.clear();
             CCrateloomDoc document(ui, output);
             ASSERT_TRUE(document.CreateFromWizard(values)) << c.field;
