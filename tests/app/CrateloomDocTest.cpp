@@ -267,6 +267,34 @@ TEST_F(CrateloomDocTest, EachWizardValueFitsItsFieldOrIsToldTooLong)
     }
 }
 
+TEST_F(CrateloomDocTest, ALocationTooLongForTheCheckOrBuiltFolderIsTold)
+{
+    // The check folder adds "checked/" and the built folder "built/" to a
+    // location that ends with its separator; each must fit 259 characters.
+    const struct {
+        std::size_t length; // with the closing separator
+        std::vector<std::u16string> messages;
+    } cases[] = {
+        {251, {}},
+        {252, {u"Build directory is too long"}},
+        {253, {u"Build directory is too long"}},
+        {254, {u"Build directory is too long", u"Wrap directory is too long"}},
+    };
+    for (const auto& c : cases) {
+        // Folders of at most 150 characters, the location without its separator.
+        std::u16string location = FromFsPath(folder / ("at" + std::to_string(c.length)));
+        const std::size_t target = c.length - 1;
+        while (target - location.size() > 150)
+            location += u"/" + std::u16string(100, u'd');
+        location += u"/" + std::u16string(target - location.size() - 1, u'e');
+        ASSERT_EQ(location.size() + 1, c.length);
+        ui.messages.clear();
+        CCrateloomDoc document(ui, output);
+        ASSERT_TRUE(document.CreateFromWizard(testsupport::MinimalWizardValues(location, u"Demo"))) << c.length;
+        EXPECT_EQ(ui.messages, c.messages) << c.length;
+    }
+}
+
 TEST_F(CrateloomDocTest, AFailedSaveKeepsTheProjectModified)
 {
     CCrateloomDoc document(ui, output);
