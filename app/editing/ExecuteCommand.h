@@ -1,7 +1,8 @@
 #pragma once
 // The auto-execute command of a file entry as its properties view edits it:
-// the device path, the preview of the command, the command each category of
-// file accepts, and which controls a category does without.
+// the preview of the command, the command each category of file accepts, and
+// which controls a category does without. The device path is the model's
+// (model::JoinDevicePath).
 
 #include <string>
 #include <string_view>

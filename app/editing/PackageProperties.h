@@ -37,10 +37,11 @@ std::u16string DefaultPromptMessage(std::u16string_view projectName);
 
 PackagePropertyValues ReadPackageProperties(const model::CProject& project);
 
-// Writes `values` into `project` in the grid's order. A timeout outside
-// the prompt timeout range is first replaced in `values` (by the project's timeout when that
-// is in range, else by the range's minimum); the result tells whether that happened, so the
-// caller shows the range message and the corrected value.
+// Writes `values` into `project` in the grid's order. A timeout outside the
+// prompt timeout range is first replaced in `values` (by the project's
+// timeout when that is in range, else by the range's minimum); the result
+// tells whether that happened, so the caller shows the range message and the
+// corrected value.
 bool WritePackageProperties(PackagePropertyValues& values, model::CProject& project);
 
 // Appends ".pcg" unless the name already ends with it in any letter case; a
