@@ -130,6 +130,18 @@ int CStreamOutputSink::Finish()
     return m_error;
 }
 
+namespace {
+
+platform::FileFailure AsTheProjectNamesIt(platform::FileFailure failure, const std::filesystem::path& projectFolder)
+{
+    const std::filesystem::path relative = failure.path.lexically_relative(projectFolder);
+    if (!relative.empty() && *relative.begin() != "..")
+        failure.path = relative;
+    return failure;
+}
+
+} // namespace
+
 BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output, unsigned timeLimitMs,
                           const BeforeBuild& beforeBuild)
 {
@@ -163,14 +175,17 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
         summary.result = document.LastBuildResult();
         DescribePackage(document, summary);
     }
+    // Sources resolve against the project folder; the cause names them as the
+    // project does, relative to it.
+    const std::filesystem::path projectFolder = platform::ToFsPath(document.ProjectFolder());
     // Closing stops a build still running, which ends with "Terminated by user".
     document.Close();
     output.Append(u"\r\n");
     if (!summary.result)
         summary.result = document.LastBuildResult();
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (const auto failure = platform::TakeFileFailure(); failure && *summary.result != 0)
-        summary.cause = platform::Describe(*failure);
+    if (auto failure = platform::TakeFileFailure(); failure && *summary.result != 0)
+        summary.cause = platform::Describe(AsTheProjectNamesIt(*failure, projectFolder));
     if (*summary.result == 0)
         summary.message = OneLine(res::FormatString(res::IDS_PACKAGE_BUILT, platform::FromFsPath(summary.package)));
     else

@@ -2,6 +2,7 @@
 
 #include "app/BuildPaths.h"
 #include "app/FolderFiles.h"
+#include "app/editing/ProjectLimits.h"
 #include "settings/Log.h"
 #include "settings/SettingsStore.h"
 #include "model/Catalogue.h"
@@ -422,14 +423,14 @@ void CCrateloomDoc::OnDelete()
 
 namespace {
 
-// Stores `value` in `field`, with the length message when it does not fit.
+// Stores `value` in `field`, with the length message when it does not fit;
+// the field keeps what it holds of it.
 template <typename Field>
-void StoreChecked(Field& field, std::u16string_view value, std::size_t maxLength, unsigned messageId,
-                  CCrateloomDoc& document)
+void StoreChecked(Field& field, std::u16string_view value, unsigned messageId, CCrateloomDoc& document)
 {
-    if (value.size() > maxLength)
+    if (value.size() > Field::kMaxLength)
         document.Message(res::LoadString(messageId));
-    field = value.substr(0, maxLength);
+    field = value;
 }
 
 } // namespace
@@ -473,31 +474,31 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
 
 void CCrateloomDoc::FillInformation(const NewProjectValues& values)
 {
-    StoreChecked(m_project.Name, platform::TrimBlanks(values.name), 129, res::IDS_NAME_TOO_LONG, *this);
-    StoreChecked(m_project.File, values.packageFile, 129, res::IDS_FILE_TOO_LONG, *this);
+    StoreChecked(m_project.Name, platform::TrimBlanks(values.name), res::IDS_NAME_TOO_LONG, *this);
+    StoreChecked(m_project.File, values.packageFile, res::IDS_FILE_TOO_LONG, *this);
 
     const std::u16string location = platform::WithTrailingSeparator(values.location);
     const std::u16string separator(1, platform::kNativeSeparator);
-    if (location.size() > 251)
+    if (location.size() > kMaxLocationForCheckFolder)
         Message(res::LoadString(res::IDS_BUILD_DIR_TOO_LONG));
-    m_project.BuildDir = location + u"checked" + separator;
-    if (location.size() > 253)
+    m_project.BuildDir = location + std::u16string(kCheckFolderName) + separator;
+    if (location.size() > kMaxLocationForBuiltFolder)
         Message(res::LoadString(res::IDS_WRAP_DIR_TOO_LONG));
-    m_project.WrapDir = location + u"built" + separator;
+    m_project.WrapDir = location + std::u16string(kBuiltFolderName) + separator;
     const bool buildDirMade = CreateFolder(m_project.BuildDir.str());
     const bool wrapDirMade = CreateFolder(m_project.WrapDir.str());
     if (!buildDirMade || !wrapDirMade)
         Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
 
-    StoreChecked(m_project.CommentStr, values.comment, 259, res::IDS_COMMENT_TOO_LONG, *this);
-    StoreChecked(m_project.VendorName, values.vendor, 129, res::IDS_VENDOR_TOO_LONG, *this);
-    StoreChecked(m_project.VersionStr, values.version, 129, res::IDS_VERSION_TOO_LONG, *this);
-    StoreChecked(m_project.Osver, values.osVersionRange, 15, res::IDS_OSVER_TOO_LONG, *this);
-    StoreChecked(m_project.Platform, values.platform, 259, res::IDS_PLATFORM_TOO_LONG, *this);
+    StoreChecked(m_project.CommentStr, values.comment, res::IDS_COMMENT_TOO_LONG, *this);
+    StoreChecked(m_project.VendorName, values.vendor, res::IDS_VENDOR_TOO_LONG, *this);
+    StoreChecked(m_project.VersionStr, values.version, res::IDS_VERSION_TOO_LONG, *this);
+    StoreChecked(m_project.Osver, values.osVersionRange, res::IDS_OSVER_TOO_LONG, *this);
+    StoreChecked(m_project.Platform, values.platform, res::IDS_PLATFORM_TOO_LONG, *this);
     m_project.PlatformType = values.platformCode < 1 ? 0 : static_cast<std::uint16_t>(values.platformCode);
     if (values.platformCode < 1)
         Message(res::LoadString(res::IDS_BAD_PLATFORM));
-    StoreChecked(m_project.Processor, values.processor, 31, res::IDS_PROCESSOR_TOO_LONG, *this);
+    StoreChecked(m_project.Processor, values.processor, res::IDS_PROCESSOR_TOO_LONG, *this);
     m_project.ProcessorType = values.processorCode < 1 ? 0 : static_cast<std::uint16_t>(values.processorCode);
     if (values.processorCode < 1)
         Message(res::LoadString(res::IDS_BAD_PROCESSOR));

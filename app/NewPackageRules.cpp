@@ -20,7 +20,6 @@ namespace {
 constexpr std::size_t kMaxProjectFilePath = 260;
 // Room kept for ".vtp" after the name.
 constexpr std::size_t kExtensionRoom = 4;
-constexpr std::size_t kMaxNameLength = 129;
 
 std::vector<std::u16string> SortedNoCase(std::vector<std::u16string> names)
 {
@@ -107,7 +106,7 @@ std::u16string LocationForName(std::u16string_view baseFolder, std::u16string_vi
 
 std::u16string PackageFileForName(std::u16string_view name)
 {
-    return std::u16string(platform::TrimBlanks(name)) + u".pcg";
+    return std::u16string(platform::TrimBlanks(name)) + std::u16string(kPackageExtension);
 }
 
 std::optional<InformationProblem> CheckInformation(const InformationValues& values)
@@ -188,11 +187,6 @@ bool TakesDefaultFileAttributes(std::u16string_view shortName)
     return IsPrinterPlatform(shortName) || shortName == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER);
 }
 
-std::u16string DefaultPromptMessage(std::u16string_view projectName)
-{
-    return platform::Truncate(res::FormatString(res::IDS_DEFAULT_PROMPT_MESSAGE, projectName), kMaxPromptMessageLength);
-}
-
 std::u16string CheckPromptTimeout(std::u16string_view text)
 {
     const std::u16string_view trimmed = platform::TrimBlanks(text);
@@ -202,8 +196,8 @@ std::u16string CheckPromptTimeout(std::u16string_view text)
     if (!digitsOnly)
         return std::u16string(res::LoadString(res::IDS_INVALID_TIMEOUT));
     const std::int32_t value = platform::ParseDecimal(trimmed);
-    if (value < kMinPromptTimeout || value > kMaxPromptTimeout)
-        return res::FormatString(res::IDS_TIMEOUT_RANGE, kMinPromptTimeout, kMaxPromptTimeout);
+    if (!IsPromptTimeoutInRange(value))
+        return PromptTimeoutRangeMessage();
     return {};
 }
 

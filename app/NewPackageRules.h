@@ -4,6 +4,7 @@
 // them, the project folder it makes, and the prompt timeout of the size page.
 
 #include "app/WizardCleanup.h"
+#include "app/editing/ProjectLimits.h"
 
 #include <cstddef>
 #include <optional>
@@ -14,13 +15,7 @@
 namespace app {
 
 // ---- information page ---------------------------------------------------------
-
-constexpr std::size_t kMaxLocationLength = 252;
-constexpr std::size_t kMaxOsVersionLength = 7;
-constexpr std::size_t kMaxVersionLength = 129;
-constexpr std::size_t kMaxCommentLength = 259;
-constexpr std::size_t kMaxVendorLength = 129;
-constexpr std::size_t kMaxPromptMessageLength = 129;
+// Its field lengths are those of app/editing/ProjectLimits.h.
 
 // A project name may hold none of these (they would break the package or
 // the project's paths); a space is fine.
@@ -100,11 +95,9 @@ bool TakesDefaultFileAttributes(std::u16string_view shortName);
 
 // ---- size page -------------------------------------------------------------------
 
-constexpr int kMinPromptTimeout = 10;
-constexpr int kMaxPromptTimeout = 300;
+// The timeout range is that of app/editing/ProjectLimits.h, the default
+// message that of app/editing/PackageProperties.h.
 
-// "Install package '%s' now?", cut to what the project holds.
-std::u16string DefaultPromptMessage(std::u16string_view projectName);
 // The message for a bad timeout text, or empty when it is fine.
 std::u16string CheckPromptTimeout(std::u16string_view text);
 

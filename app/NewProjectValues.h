@@ -3,7 +3,9 @@
 // Finish: a plain value type, so the new-project flow can be tested without a
 // window.
 
+#include "app/editing/ProjectLimits.h"
 #include "model/Project.h"
+#include "platform/Text.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +38,7 @@ struct NewProjectValues {
 
     // Size page.
     bool prompt = false;
-    std::u16string promptTimeout = u"10"; // decimal text as typed
+    std::u16string promptTimeout = platform::ToU16(kMinPromptTimeout); // decimal text as typed
     std::u16string promptMessage;
     double extraSizeKilobytes = 0;
     bool checkDeviceMemory = true;

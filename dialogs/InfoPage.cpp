@@ -1,6 +1,7 @@
 #include "dialogs/InfoPage.h"
 
 #include "qtkit/BuddyLabel.h"
+#include "app/editing/ProjectLimits.h"
 #include "dialogs/PackageWizard.h"
 #include "qtkit/QtText.h"
 #include "qtkit/Prompts.h"

@@ -2,6 +2,8 @@
 
 #include "qtkit/BuddyLabel.h"
 #include "app/NewPackageRules.h"
+#include "app/editing/PackageProperties.h"
+#include "app/editing/ProjectLimits.h"
 #include "dialogs/PackageWizard.h"
 #include "qtkit/QtText.h"
 #include "qtkit/Prompts.h"

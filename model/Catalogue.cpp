@@ -45,8 +45,6 @@ constexpr std::u16string_view kMaximumOsVersions[] = {
 // per character, away from very long input.
 constexpr std::size_t kLongestVersionText = 64;
 
-constexpr std::size_t kFormattedVersionLength = 7;
-
 const CatalogueEntry* FindByDisplayName(std::span<const CatalogueEntry> table, std::u16string_view name)
 {
     for (const CatalogueEntry& entry : table)
@@ -174,7 +172,7 @@ std::u16string FormatOsVersion(const OsVersion& version)
 {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, version.twoDigitMinor ? "%d.%02d" : "%d.%d", version.major, version.minor);
-    return platform::Truncate(platform::FromUtf8(buffer), kFormattedVersionLength);
+    return platform::Truncate(platform::FromUtf8(buffer), kOsVersionPartLength);
 }
 
 bool IsValidOsVersionText(std::u16string_view text)
@@ -187,7 +185,7 @@ bool IsValidOsVersionText(std::u16string_view text)
 
 std::pair<std::u16string, std::u16string> SplitOsVersionRange(std::u16string_view osver)
 {
-    const std::size_t hyphen = osver.find(u'-');
+    const std::size_t hyphen = osver.find(kOsRangeSeparator);
     if (hyphen == std::u16string_view::npos)
         return {std::u16string(osver), std::u16string()};
     return {std::u16string(osver.substr(0, hyphen)), std::u16string(osver.substr(hyphen + 1))};
@@ -195,7 +193,7 @@ std::pair<std::u16string, std::u16string> SplitOsVersionRange(std::u16string_vie
 
 std::u16string JoinOsVersionRange(const OsVersion& minimum, const OsVersion& maximum)
 {
-    return FormatOsVersion(minimum) + u"-" + FormatOsVersion(maximum);
+    return FormatOsVersion(minimum) + kOsRangeSeparator + FormatOsVersion(maximum);
 }
 
 std::span<const std::u16string_view> MinimumOsVersionChoices()

@@ -4,6 +4,8 @@
 // Display names are what the user picks; short names are what the project
 // file and the package header carry; codes go to PlatformType/ProcessorType.
 
+#include "model/Project.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,14 +81,20 @@ struct OsVersion {
 OsVersion ParseOsVersion(std::u16string_view text);
 // <0, 0 or >0 as a is below, equal to or above b.
 int CompareOsVersions(const OsVersion& a, const OsVersion& b);
-// "%d.%02d" or "%d.%d", cut to 7 characters.
+// The project stores its OS range as minimum, this separator, maximum.
+inline constexpr char16_t kOsRangeSeparator = u'-';
+// The longest minimum or maximum: both with the separator between them fill
+// the project's range field.
+inline constexpr std::size_t kOsVersionPartLength = (decltype(CProject::Osver)::kMaxLength - 1) / 2;
+
+// "%d.%02d" or "%d.%d", cut to kOsVersionPartLength characters.
 std::u16string FormatOsVersion(const OsVersion& version);
 
 // Whole-text match of "[0-9]+\.*[0-9]*" on the ANSI form of the text.
 bool IsValidOsVersionText(std::u16string_view text);
 
-// Osver is minimum "-" maximum; split at the first hyphen (no hyphen: the
-// whole text is the minimum and the maximum is empty).
+// Split at the first separator (none: the whole text is the minimum and the
+// maximum is empty).
 std::pair<std::u16string, std::u16string> SplitOsVersionRange(std::u16string_view osver);
 std::u16string JoinOsVersionRange(const OsVersion& minimum, const OsVersion& maximum);
 

@@ -1,5 +1,7 @@
 #include "model/FileKinds.h"
 
+#include "model/ProjectFile.h"
+
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
@@ -158,12 +160,7 @@ std::u16string DefaultCommandFormat(int executionType, const FILELIST& entry)
         return u"shellexecute %file% -run -w180";
     case EXEC_XML: return u"XmlConfig %file%";
     case EXEC_LNK: return u"shellexecute %file% -open";
-    default: {
-        std::u16string path(entry.DestDir);
-        if (path.empty() || path.back() != u'\\')
-            path += u'\\';
-        return path + entry.FileName.str();
-    }
+    default: return DevicePathOf(entry);
     }
 }
 
@@ -195,6 +192,11 @@ std::uint8_t ScriptPresenceBit(std::uint8_t kind)
 std::array<std::uint8_t, 4> ScriptKindsInDialogOrder()
 {
     return {KIND_POST_INSTALL, KIND_POST_UNINSTALL, KIND_PRE_INSTALL, KIND_PRE_UNINSTALL};
+}
+
+std::u16string FillFilePlaceholder(std::u16string_view format, std::u16string_view replacement)
+{
+    return platform::ReplaceAll(format, kFilePlaceholder, replacement);
 }
 
 } // namespace model

@@ -55,6 +55,11 @@ enum : int {
     EXEC_OTHER = 7,
 };
 
+// The placeholder of a command format that stands for the entry's device path.
+inline constexpr std::u16string_view kFilePlaceholder = u"%file%";
+// `format` with every kFilePlaceholder (exact case) replaced by `replacement`.
+std::u16string FillFilePlaceholder(std::u16string_view format, std::u16string_view replacement);
+
 // By the extension of the source path's file name, compared without case.
 int ExecutionTypeOf(std::u16string_view sourcePath);
 // Label of the view's auto-execute check box for the type.

@@ -299,12 +299,22 @@ void SplitDevicePath(std::u16string_view path, FILELIST& entry)
     entry.FileName = path.substr(separator + 1);
 }
 
-std::u16string DevicePathOf(const FILELIST& entry)
+std::u16string WithDeviceSeparator(std::u16string_view folder)
 {
-    std::u16string path = entry.DestDir.str();
+    std::u16string path(folder);
     if (path.empty() || path.back() != u'\\')
         path += u'\\';
-    return path + entry.FileName.str();
+    return path;
+}
+
+std::u16string JoinDevicePath(std::u16string_view folder, std::u16string_view fileName)
+{
+    return WithDeviceSeparator(folder) + std::u16string(fileName);
+}
+
+std::u16string DevicePathOf(const FILELIST& entry)
+{
+    return JoinDevicePath(entry.DestDir.view(), entry.FileName.view());
 }
 
 bool ReadProjectFile(const std::filesystem::path& path, CProject& project)

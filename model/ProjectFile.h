@@ -29,8 +29,12 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
 // Splits a stored device path at its last '\\' or '/': the folder with its
 // separator, and the file name.
 void SplitDevicePath(std::u16string_view path, FILELIST& entry);
-// The device path stored for an entry: DestDir, a backslash when it does not
-// end with one, and FileName.
+// A device folder as a path is built on: with a closing backslash (an empty
+// folder gives the root).
+std::u16string WithDeviceSeparator(std::u16string_view folder);
+// The folder with its closing backslash, then the file name.
+std::u16string JoinDevicePath(std::u16string_view folder, std::u16string_view fileName);
+// The device path stored for an entry: JoinDevicePath of DestDir and FileName.
 std::u16string DevicePathOf(const FILELIST& entry);
 
 } // namespace model

@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <cinttypes>
-#include <cstdio>
 
 namespace packager {
 

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsStore.h"
 #include "packager/ChunkCache.h"
+#include "model/ProjectFile.h"
 #include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
 #include "packager/EntryPacker.h"
@@ -190,7 +191,7 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
         }
         // The generated scripts quote device paths; a quote inside one would
         // end the quoted path early and run something else.
-        const std::u16string devicePath = DevicePath(entry);
+        const std::u16string devicePath = model::DevicePathOf(entry);
         if (devicePath.find(u'"') != std::u16string::npos) {
             m_lastErrorText = res::FormatString(res::IDS_QUOTE_IN_DEVICE_PATH, number, entry.Src.view(), devicePath);
             Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);

@@ -1,5 +1,7 @@
 #include "packager/ScriptGenerator.h"
 
+#include "model/FileKinds.h"
+#include "model/ProjectFile.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
 #include "settings/Log.h"
@@ -15,23 +17,7 @@ using model::FILELIST;
 namespace {
 
 constexpr std::u16string_view kLineBreak = u"\r\n";
-constexpr std::u16string_view kFilePlaceholder = u"%file%";
 constexpr std::u16string_view kPathPlaceholder = u"%s";
-
-// Replaces every occurrence of `from`, left to right; inserted text is not
-// searched again.
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
-{
-    std::u16string result;
-    std::size_t start = 0;
-    for (std::size_t found = text.find(from); found != std::u16string_view::npos; found = text.find(from, start)) {
-        result.append(text.substr(start, found - start));
-        result.append(to);
-        start = found + from.size();
-    }
-    result.append(text.substr(start));
-    return result;
-}
 
 std::u16string Quoted(std::u16string_view text)
 {
@@ -51,11 +37,11 @@ std::u16string FillPathFormat(const FILELIST& entry, std::u16string_view deviceP
         else
             format = devicePath.find(u' ', 1) != std::u16string_view::npos ? u"\"%s\"" : u"%s";
     } else {
-        const std::size_t found = params.find(kFilePlaceholder);
+        const std::size_t found = params.find(model::kFilePlaceholder);
         const bool alreadyQuoted = found != std::u16string_view::npos && found > 0 && params[found - 1] == u'"';
-        format = ReplaceAll(params, kFilePlaceholder, alreadyQuoted ? u"%s" : u"\"%s\"");
+        format = model::FillFilePlaceholder(params, alreadyQuoted ? u"%s" : u"\"%s\"");
     }
-    return ReplaceAll(format, kPathPlaceholder, devicePath);
+    return platform::ReplaceAll(format, kPathPlaceholder, devicePath);
 }
 
 // The command of EXM, UPGRADE, LNK and XML entries: every "%file%" of the
@@ -65,7 +51,7 @@ std::u16string FillQuotedFormat(const FILELIST& entry, std::u16string_view devic
 {
     if (entry.Params.empty())
         return std::u16string(fallback);
-    return ReplaceAll(entry.Params.view(), kFilePlaceholder, Quoted(devicePath));
+    return model::FillFilePlaceholder(entry.Params.view(), Quoted(devicePath));
 }
 
 std::u16string StartCommand(const FILELIST& entry)
@@ -114,15 +100,6 @@ std::optional<std::string> ToScriptBytes(std::u16string_view text)
 
 } // namespace
 
-std::u16string DevicePath(const FILELIST& entry)
-{
-    std::u16string path(entry.DestDir.view());
-    if (path.empty() || path.back() != u'\\')
-        path += u'\\';
-    path += entry.FileName.view();
-    return path;
-}
-
 std::optional<CabIdentity> InspectEntryCabinet(const FILELIST& entry)
 {
     return InspectCab(entry.Src.view());
@@ -135,7 +112,7 @@ void CScriptGenerator::AddEntry(const FILELIST& entry)
     if (!(entry.Flags & model::FL_AUTO_EXECUTE))
         return;
     m_entrySource = entry.Src.str();
-    const std::u16string path = DevicePath(entry);
+    const std::u16string path = model::DevicePathOf(entry);
     switch (entry.Type) {
     case model::KIND_OTHER:
         AddMainLine(FillPathFormat(entry, path));

@@ -71,8 +71,4 @@ private:
     bool m_uninstallFaulty = false;
 };
 
-// The entry's path on the device: DestDir, a backslash unless DestDir already
-// ends with one (an empty DestDir gives one), then FileName.
-std::u16string DevicePath(const model::FILELIST& entry);
-
 } // namespace packager

@@ -457,4 +457,17 @@ std::u16string Truncate(std::u16string_view text, std::size_t maxChars)
     return std::u16string(CutText(text, maxChars));
 }
 
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
+{
+    std::u16string result;
+    std::size_t start = 0;
+    for (std::size_t found = text.find(from); found != std::u16string_view::npos; found = text.find(from, start)) {
+        result.append(text.substr(start, found - start));
+        result.append(to);
+        start = found + from.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
 } // namespace platform

@@ -64,6 +64,10 @@ std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 
 std::u16string_view CutText(std::u16string_view text, std::size_t room) noexcept;
 std::u16string Truncate(std::u16string_view text, std::size_t maxChars);
 
+// Replaces every occurrence of `from` (exact case), left to right; inserted
+// text is not searched again.
+std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to);
+
 // Builds a UTF-16 text from an ASCII literal: u16("abc").
 inline std::u16string u16(std::string_view ascii)
 {

@@ -1,6 +1,7 @@
 #include "app/CrateloomDoc.h"
 
 #include "RecordingUserInterface.h"
+#include "WizardValues.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -231,6 +232,68 @@ TEST_F(CrateloomDocTest, NewProjectFromTheWizard)
     CCrateloomDoc reopened(ui, output);
     ASSERT_TRUE(reopened.Open(document.PathName()));
     EXPECT_EQ(reopened.Project().Name, document.Project().Name);
+}
+
+TEST_F(CrateloomDocTest, EachWizardValueFitsItsFieldOrIsToldTooLong)
+{
+    using Values = app::NewProjectValues;
+    const struct {
+        const char* field;
+        std::u16string Values::*value;
+        std::size_t limit;
+        std::u16string_view message;
+    } cases[] = {
+        {"name", &Values::name, 129, u"Project name is too long"},
+        {"package file", &Values::packageFile, 129, u"Package file name is too long"},
+        {"comment", &Values::comment, 259, u"Comment string is too long"},
+        {"vendor", &Values::vendor, 129, u"Vendor name string is too long"},
+        {"version", &Values::version, 129, u"Version string is too long"},
+        {"OS range", &Values::osVersionRange, 15, u"OS version string is too long"},
+        {"platform", &Values::platform, 259, u"Platform string is too long"},
+        {"processor", &Values::processor, 31, u"Processor string is too long"},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        for (const std::size_t length : {c.limit, c.limit + 1}) {
+            const fs::path location = folder / ("limit" + std::to_string(++made));
+            Values values = testsupport::MinimalWizardValues(FromFsPath(location), u"Demo");
+            values.*c.value = std::u16string(length, u'x');
+            ui.messages.clear();
+            CCrateloomDoc document(ui, output);
+            ASSERT_TRUE(document.CreateFromWizard(values)) << c.field;
+            const std::vector<std::u16string> expected =
+                length > c.limit ? std::vector<std::u16string>{std::u16string(c.message)} : std::vector<std::u16string>{};
+            EXPECT_EQ(ui.messages, expected) << c.field << " of " << length;
+        }
+    }
+}
+
+TEST_F(CrateloomDocTest, ALocationTooLongForTheCheckOrBuiltFolderIsTold)
+{
+    // The check folder adds "checked/" and the built folder "built/" to a
+    // location that ends with its separator; each must fit 259 characters.
+    const struct {
+        std::size_t length; // with the closing separator
+        std::vector<std::u16string> messages;
+    } cases[] = {
+        {251, {}},
+        {252, {u"Build directory is too long"}},
+        {253, {u"Build directory is too long"}},
+        {254, {u"Build directory is too long", u"Wrap directory is too long"}},
+    };
+    for (const auto& c : cases) {
+        // Folders of at most 150 characters, the location without its separator.
+        std::u16string location = FromFsPath(folder / ("at" + std::to_string(c.length)));
+        const std::size_t target = c.length - 1;
+        while (target - location.size() > 150)
+            location += u"/" + std::u16string(100, u'd');
+        location += u"/" + std::u16string(target - location.size() - 1, u'e');
+        ASSERT_EQ(location.size() + 1, c.length);
+        ui.messages.clear();
+        CCrateloomDoc document(ui, output);
+        ASSERT_TRUE(document.CreateFromWizard(testsupport::MinimalWizardValues(location, u"Demo"))) << c.length;
+        EXPECT_EQ(ui.messages, c.messages) << c.length;
+    }
 }
 
 TEST_F(CrateloomDocTest, AFailedSaveKeepsTheProjectModified)

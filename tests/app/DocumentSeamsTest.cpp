@@ -7,6 +7,7 @@
 
 #include "RecordingUserInterface.h"
 #include "app/BuildRunner.h"
+#include "WizardValues.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -140,15 +141,8 @@ TEST(DocumentSeams, ANewProjectStartsEmptyAndReloadsCloseEntryViews)
     ASSERT_EQ(ui.views.size(), 1U);
     EXPECT_EQ(ui.views.front().activations, 1);
 
-    app::NewProjectValues values;
-    values.location = FromFsPath(testsupport::MakeTempFolder("new"));
-    values.name = u"Fresh";
-    values.packageFile = u"fresh.pcg";
-    values.osVersionRange = u"5.0-6.0";
-    values.platform = u"PPC";
-    values.platformCode = 4;
-    values.processor = u"ALL";
-    values.processorCode = 1;
+    const app::NewProjectValues values =
+        testsupport::MinimalWizardValues(FromFsPath(testsupport::MakeTempFolder("new")), u"Fresh");
     ASSERT_TRUE(document.CreateFromWizard(values));
 
     EXPECT_TRUE(ui.views.front().closed);

@@ -310,8 +310,3 @@ TEST(NewPackageTimeout, OnlyWholeSecondsFromTenToThreeHundredPass)
         EXPECT_EQ(app::CheckPromptTimeout(c.text), c.message) << platform::ToUtf8(c.text);
 }
 
-TEST(NewPackageTimeout, DefaultMessageNamesTheProjectAndFitsTheProject)
-{
-    EXPECT_EQ(app::DefaultPromptMessage(u"Demo"), u"Install package 'Demo' now?");
-    EXPECT_EQ(app::DefaultPromptMessage(std::u16string(125, u'n')).size(), app::kMaxPromptMessageLength);
-}

@@ -2,7 +2,6 @@
 
 #include "tests/gui/WorkspaceFixture.h"
 #include "model/Catalogue.h"
-#include "views/properties/PackageProperties.h"
 #include "views/properties/PropertyGridModel.h"
 #include "views/properties/PropertyGridView.h"
 
@@ -26,7 +25,7 @@ protected:
         return *view;
     }
 
-    QString Shown(int item) const { return view->Items().Value(item); }
+    QString Shown(int item) const { return view->Items().Text(item); }
 
     // Commits `text` as the grid's editors do.
     void Commit(int item, const QString& text)
@@ -364,6 +363,41 @@ TEST_F(PropertiesViewTest, DeviceMemoryCheckSwitchesExtraSpace)
     EXPECT_EQ(Stored().Type & model::PACKAGE_TYPE_NO_MEMORY_CHECK, 0);
 }
 
+TEST_F(PropertiesViewTest, TheGridKeepsTypedValuesAndWritesThemBackUnrounded)
+{
+    project.ExtraSize = 2047; // shown as 2.00 kilobytes
+    project.Prompt = true;
+    project.PromptTimeout = 45;
+    Open();
+    EXPECT_EQ(view->Items().Value(ItemPrompt), QVariant(true));
+    EXPECT_EQ(view->Items().Value(ItemTimeout), QVariant(qlonglong{45}));
+    EXPECT_EQ(view->Items().Value(ItemExtraSpace), QVariant(2047 / 1024.0));
+    EXPECT_EQ(Shown(ItemExtraSpace), QStringLiteral("2.00"));
+
+    // Another item's commit writes the extra space back from its value, not
+    // from the rounded text: the fraction of a kilobyte is dropped.
+    Commit(ItemComment, QStringLiteral("x"));
+    EXPECT_EQ(Stored().ExtraSize, 1024U);
+}
+
+TEST_F(PropertiesViewTest, TheYesNoEditorShowsAndCommitsTheValue)
+{
+    project.Prompt = true;
+    Open();
+    const QModelIndex index = view->Items().ValueIndex(ItemPrompt);
+    view->Grid().setCurrentIndex(index);
+    view->Grid().edit(index);
+    auto* box = qobject_cast<QComboBox*>(view->Grid().OpenEditor());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText(), QStringLiteral("True"));
+    box->setCurrentIndex(box->findText(QStringLiteral("False")));
+    view->CommitEdit();
+    guitest::RunQueuedWork();
+    EXPECT_EQ(view->Items().Value(ItemPrompt), QVariant(false));
+    EXPECT_FALSE(Stored().Prompt);
+    EXPECT_TRUE(view->Items().IsReadOnly(ItemTimeout));
+}
+
 TEST_F(PropertiesViewTest, PromptSwitchesMessageAndTimeout)
 {
     Open();
@@ -458,40 +492,6 @@ TEST_F(PropertiesViewTest, EveryItemHasADescriptionUnderTheGrid)
         EXPECT_FALSE(index.data(CPropertyGridModel::DescriptionRole).toString().isEmpty()) << item;
         EXPECT_FALSE(index.siblingAtColumn(0).data().toString().isEmpty()) << item;
     }
-}
-
-} // namespace
-
-namespace {
-
-struct RangeCase {
-    const char16_t* text;
-    const char16_t* minimum;
-    const char16_t* maximum;
-};
-
-class VersionRangeTest : public ::testing::TestWithParam<RangeCase> {};
-
-TEST_P(VersionRangeTest, SplitsAtTheFirstHyphenOutsideQuotes)
-{
-    const auto [minimum, maximum] = SplitVersionRange(GetParam().text);
-    EXPECT_EQ(minimum, GetParam().minimum);
-    EXPECT_EQ(maximum, GetParam().maximum);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, VersionRangeTest,
-                         ::testing::Values(RangeCase{u"4.20 - 5.10", u"4.20", u"5.10"},
-                                           RangeCase{u"4.20-5.10", u"4.20", u"5.10"},
-                                           RangeCase{u"4", u"4", u""},
-                                           RangeCase{u"", u"", u""},
-                                           RangeCase{u"1 - 2 - 3", u"1", u"2"},
-                                           RangeCase{u"\"4-2\" - \"5\"", u"4-2", u"5"},
-                                           RangeCase{u"  6  -  ", u"6", u""}));
-
-TEST(VersionRangeTest, ShownWithSpacesAroundEveryHyphen)
-{
-    EXPECT_EQ(ShowVersionRange(u"4.20-5.10"), u"4.20 - 5.10");
-    EXPECT_EQ(ShowVersionRange(u"5.0"), u"5.0");
 }
 
 } // namespace

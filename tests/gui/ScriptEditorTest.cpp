@@ -5,7 +5,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
-#include "views/entries/ScriptFile.h"
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -17,130 +16,12 @@
 namespace fs = std::filesystem;
 using namespace views;
 using testsupport::ReadFile;
+using testsupport::Utf16LeBytes;
 using testsupport::WriteFile;
 
 namespace {
 
-const std::string kMarker = "\xFF\xFE";
-
-// UTF-16 little-endian bytes of an ASCII or Latin-1 text.
-std::string Utf16(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
-
-// ---- reading ----------------------------------------------------------------
-
-struct ReadCase {
-    const char* name;
-    std::string bytes;
-    ScriptReadStatus status;
-    ScriptEncoding encoding;
-    std::u16string text;
-    bool finalLineBreak = false;
-};
-
-class ScriptReadTest : public ::testing::TestWithParam<ReadCase> {};
-
-TEST_P(ScriptReadTest, DetectsTheEncodingAndJoinsTheLines)
-{
-    const fs::path file = testsupport::MakeTempFolder("read") / "s.cmd";
-    WriteFile(file, GetParam().bytes);
-    const ScriptContent content = ReadScriptFile(file);
-    EXPECT_EQ(content.status, GetParam().status);
-    if (content.status == ScriptReadStatus::Read) {
-        EXPECT_EQ(content.encoding, GetParam().encoding);
-        EXPECT_EQ(content.text, GetParam().text);
-        EXPECT_EQ(content.finalLineBreak, GetParam().finalLineBreak);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, ScriptReadTest,
-    ::testing::Values(
-        ReadCase{"Utf16WindowsLines", kMarker + Utf16(u"set a\r\nrun b\r\n"), ScriptReadStatus::Read,
-                 ScriptEncoding::Utf16, u"set a\r\nrun b", true},
-        ReadCase{"Utf16Accents", kMarker + Utf16(u"caf\u00E9"), ScriptReadStatus::Read, ScriptEncoding::Utf16,
-                 u"caf\u00E9"},
-        ReadCase{"AnsiCodePageLetters", "caf\xE9\r\nna\xEFve", ScriptReadStatus::Read, ScriptEncoding::Ansi,
-                 u"caf\u00E9\r\nna\u00EFve"},
-        ReadCase{"UnixLines", "a\nb\n", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\nb", true},
-        ReadCase{"OnlyOneTrailingBreakGoes", "a\n\n", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\n", true},
-        ReadCase{"TrailingCarriageReturn", "a\r", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a", true},
-        ReadCase{"NoTrailingBreak", "a\r\nb", ScriptReadStatus::Read, ScriptEncoding::Ansi, u"a\r\nb"},
-        ReadCase{"Empty", "", ScriptReadStatus::Read, ScriptEncoding::Ansi, u""},
-        ReadCase{"MarkerOnly", kMarker, ScriptReadStatus::Read, ScriptEncoding::Utf16, u""},
-        ReadCase{"BinaryAnsi", std::string("MZ\0\0\x90", 5), ScriptReadStatus::NotText, ScriptEncoding::Ansi, u""},
-        ReadCase{"BinaryUtf16", kMarker + std::string("a\0\0\0", 4), ScriptReadStatus::NotText,
-                 ScriptEncoding::Utf16, u""},
-        ReadCase{"OddUtf16Length", kMarker + "a\0b", ScriptReadStatus::InvalidText, ScriptEncoding::Utf16, u""},
-        ReadCase{"LoneSurrogate", kMarker + std::string("\x00\xD8" "a\0", 4), ScriptReadStatus::InvalidText,
-                 ScriptEncoding::Utf16, u""},
-        ReadCase{"ByteOutsideCodePage", "echo \x81", ScriptReadStatus::InvalidText, ScriptEncoding::Ansi, u""}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
-
-TEST(ScriptReadTest, MissingUnreadableAndHugeFilesAreToldApart)
-{
-    const fs::path folder = testsupport::MakeTempFolder("read");
-    EXPECT_EQ(ReadScriptFile(folder / "none.cmd").status, ScriptReadStatus::Missing);
-    fs::create_directory(folder / "folder.cmd");
-    EXPECT_EQ(ReadScriptFile(folder / "folder.cmd").status, ScriptReadStatus::Unreadable);
-    const fs::path huge = folder / "huge.cmd";
-    WriteFile(huge, "echo");
-    fs::resize_file(huge, 50u * 1024u * 1024u); // sparse: no 50 MB written
-    EXPECT_EQ(ReadScriptFile(huge).status, ScriptReadStatus::TooLarge);
-}
-
-// ---- writing ----------------------------------------------------------------
-
-struct WriteCase {
-    const char* name;
-    std::string before;
-    bool utf16Allowed;
-    std::u16string text;
-    std::string after;
-};
-
-class ScriptWriteTest : public ::testing::TestWithParam<WriteCase> {};
-
-TEST_P(ScriptWriteTest, KeepsOrChangesTheEncodingAsTheRulesSay)
-{
-    const fs::path file = testsupport::MakeTempFolder("write") / "s.cmd";
-    WriteFile(file, GetParam().before);
-    ASSERT_TRUE(WriteScriptFile(file, GetParam().text, GetParam().utf16Allowed));
-    EXPECT_EQ(ReadFile(file), GetParam().after);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, ScriptWriteTest,
-    ::testing::Values(
-        WriteCase{"Utf16Kept", kMarker + Utf16(u"x"), true, u"a\r\nb", kMarker + Utf16(u"a\r\nb")},
-        WriteCase{"Utf16ToAnsiWhenNotAllowed", kMarker + Utf16(u"x"), false, u"caf\u00E9", "caf\xE9"},
-        WriteCase{"Utf16KeptWhenAnsiWouldLoseACharacter", kMarker + Utf16(u"x"), false, u"\u65E5\u672C",
-                  kMarker + Utf16(u"\u65E5\u672C")},
-        WriteCase{"AnsiStaysAnsi", "x", true, u"caf\u00E9\r\n", "caf\xE9\r\n"},
-        WriteCase{"UnencodableBecomesHash", "x", true, u"a\u20AC\u65E5?b", "a\x80#?b"},
-        WriteCase{"SurrogatePairIsOneHash", "x", true, u"a\U0001F600b", "a#b"},
-        WriteCase{"EmptyAnsi", "x", true, u"", ""},
-        WriteCase{"EmptyUtf16KeepsItsMarker", kMarker + Utf16(u"x"), true, u"", kMarker},
-        WriteCase{"NewFileIsAnsi", "", true, u"rem", "rem"}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
-
-TEST(ScriptWriteTest, AFailedWriteLeavesThePreviousFileWhole)
-{
-    const fs::path file = testsupport::MakeTempFolder("write") / "s.cmd";
-    const std::string before = kMarker + Utf16(u"keep me\r\n");
-    WriteFile(file, before);
-    ASSERT_TRUE(platform::SetReadOnly(file, true));
-    EXPECT_FALSE(WriteScriptFile(file, u"new text", true));
-    EXPECT_EQ(ReadFile(file), before);
-    EXPECT_FALSE(WriteScriptFile(testsupport::MakeTempFolder("write") / "no" / "such" / "s.cmd", u"x", true));
-}
+const std::string kMarker(testsupport::kUtf16Marker);
 
 // ---- the editor --------------------------------------------------------------
 
@@ -177,7 +58,7 @@ protected:
 
 TEST_F(ScriptEditorTest, OpensAUtf16ScriptWithItsLinesAndKeepsItsMarkerFromTheClosePrompt)
 {
-    WriteFile(scriptPath, kMarker + Utf16(u"set a\r\nrun b\r\n"));
+    WriteFile(scriptPath, kMarker + Utf16LeBytes(u"set a\r\nrun b\r\n"));
     CScriptView& view = Open();
     EXPECT_EQ(Lines(view), QStringList({QStringLiteral("set a"), QStringLiteral("run b")}));
     EXPECT_FALSE(view.IsModified());
@@ -194,7 +75,7 @@ TEST_F(ScriptEditorTest, OpensAUtf16ScriptWithItsLinesAndKeepsItsMarkerFromTheCl
     EXPECT_TRUE(view.QueryClose());
     ASSERT_EQ(answers.Questions().size(), 1U);
     EXPECT_EQ(answers.Questions()[0], QStringLiteral("Save changes to Post-Install?"));
-    EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16(u"set a\r\nrun b\r\necho done\r\n"));
+    EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16LeBytes(u"set a\r\nrun b\r\necho done\r\n"));
 }
 
 TEST_F(ScriptEditorTest, AnsweringNoDropsTheChanges)
@@ -287,14 +168,14 @@ class ScriptProjectSaveTest : public ScriptEditorTest, public ::testing::WithPar
 TEST_P(ScriptProjectSaveTest, KeepsUtf16OnlyInAProjectWithTypeZero)
 {
     project.Type = GetParam().type;
-    WriteFile(scriptPath, kMarker + Utf16(u"rem caf\u00E9"));
+    WriteFile(scriptPath, kMarker + Utf16LeBytes(u"rem caf\u00E9"));
     TypeLine(Open(), QStringLiteral("rem"));
     ASSERT_TRUE(document.Save());
     EXPECT_EQ(ReadFile(scriptPath), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ScriptProjectSaveTest,
-                         ::testing::Values(ProjectSaveCase{"TypeZero", 0, kMarker + Utf16(u"rem caf\u00E9\r\nrem")},
+                         ::testing::Values(ProjectSaveCase{"TypeZero", 0, kMarker + Utf16LeBytes(u"rem caf\u00E9\r\nrem")},
                                            ProjectSaveCase{"NoMemoryCheck", model::PACKAGE_TYPE_NO_MEMORY_CHECK,
                                                            "rem caf\xE9\r\nrem"}),
                          [](const ::testing::TestParamInfo<ProjectSaveCase>& info) {
@@ -304,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(Types, ScriptProjectSaveTest,
 TEST_F(ScriptEditorTest, TheClosePromptKeepsUtf16WhateverTheProjectsType)
 {
     project.Type = model::PACKAGE_TYPE_NO_MEMORY_CHECK;
-    WriteFile(scriptPath, kMarker + Utf16(u"rem"));
+    WriteFile(scriptPath, kMarker + Utf16LeBytes(u"rem"));
     CScriptView& view = Open();
     TypeLine(view, QStringLiteral("rem 2"));
     answers.AnswerYesNo({true});
     EXPECT_TRUE(view.QueryClose());
-    EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16(u"rem\r\nrem 2"));
+    EXPECT_EQ(ReadFile(scriptPath), kMarker + Utf16LeBytes(u"rem\r\nrem 2"));
 }
 
 TEST_F(ScriptEditorTest, ACharacterOutsideTheCodePageIsWrittenAsHash)
@@ -403,7 +284,7 @@ TEST_F(ScriptEditorTest, AFailedWriteIsToldKeepsTheOldFileAndTheChanges)
 
 TEST_F(ScriptEditorTest, AnEmptiedScriptIsSavedEmpty)
 {
-    WriteFile(scriptPath, kMarker + Utf16(u"rem"));
+    WriteFile(scriptPath, kMarker + Utf16LeBytes(u"rem"));
     CScriptView& view = Open();
     view.Editor().selectAll();
     QTest::keyClick(&view.Editor(), Qt::Key_Delete);

@@ -1,5 +1,7 @@
 #include "packager/ScriptGenerator.h"
 
+#include "model/ProjectFile.h"
+
 #include "CabFixture.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -342,9 +344,9 @@ TEST(ScriptGenerator, TheBuildLooksUpRealCabinetsByTheirSourcePath)
 
 TEST(ScriptGenerator, DevicePathJoinsFolderAndName)
 {
-    EXPECT_EQ(DevicePath(Entry(KIND_EXE, u"\\Windows\\", u"a.exe", 0)), u"\\Windows\\a.exe");
-    EXPECT_EQ(DevicePath(Entry(KIND_EXE, u"\\Windows", u"a.exe", 0)), u"\\Windows\\a.exe");
-    EXPECT_EQ(DevicePath(Entry(KIND_EXE, u"", u"a.exe", 0)), u"\\a.exe");
+    EXPECT_EQ(model::DevicePathOf(Entry(KIND_EXE, u"\\Windows\\", u"a.exe", 0)), u"\\Windows\\a.exe");
+    EXPECT_EQ(model::DevicePathOf(Entry(KIND_EXE, u"\\Windows", u"a.exe", 0)), u"\\Windows\\a.exe");
+    EXPECT_EQ(model::DevicePathOf(Entry(KIND_EXE, u"", u"a.exe", 0)), u"\\a.exe");
 }
 
 } // namespace

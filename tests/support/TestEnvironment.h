@@ -38,6 +38,10 @@ private:
 // Writes bytes to a file, creating parent folders.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// The byte order mark of a UTF-16 little-endian file, and the little-endian
+// bytes of a text of the Basic Multilingual Plane.
+inline constexpr std::string_view kUtf16Marker = "\xFF\xFE";
+std::string Utf16LeBytes(std::u16string_view text);
 // `size` bytes of a seeded generator: the same on every run and machine, and
 // incompressible.
 std::string RandomBytes(std::size_t size, unsigned seed);

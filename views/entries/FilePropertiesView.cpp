@@ -1,6 +1,7 @@
 #include "views/entries/FilePropertiesView.h"
 
 #include "qtkit/BuddyLabel.h"
+#include "app/editing/ExecuteCommand.h"
 
 #include "dialogs/AutoComboBox.h"
 #include "dialogs/GroupFrame.h"
@@ -8,11 +9,11 @@
 #include "qtkit/Prompts.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
+#include "model/ProjectFile.h"
 #include "packager/CabInspector.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
-#include "views/entries/ExecuteCommand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,14 +44,6 @@ constexpr std::u16string_view kDestinationsList = u"destinations";
 constexpr std::u16string_view kTempFolder = u"\\temp\\";
 constexpr int kFieldLength = decltype(model::FILELIST::Src)::kMaxLength;
 constexpr std::size_t kFileNameLength = decltype(model::FILELIST::FileName)::kMaxLength;
-
-std::u16string WithBackslash(std::u16string_view folder)
-{
-    std::u16string text(folder);
-    if (text.empty() || text.back() != u'\\')
-        text += u'\\';
-    return text;
-}
 
 QLabel* BuddyLabel(unsigned textId, QWidget* buddy, QWidget* parent)
 {
@@ -171,7 +164,7 @@ void CFilePropertiesView::ConnectControls()
 
 std::u16string_view CFilePropertiesView::HelpTopic() const
 {
-    return HelpTopicOf(m_category);
+    return app::HelpTopicOf(m_category);
 }
 
 std::u16string CFilePropertiesView::SourceShown() const
@@ -226,7 +219,7 @@ void CFilePropertiesView::FillDestinations()
 
 void CFilePropertiesView::ApplyCategory()
 {
-    const CategoryControls shown = ControlsOf(m_category);
+    const app::CategoryControls shown = app::ControlsOf(m_category);
     for (QWidget* widget : {static_cast<QWidget*>(m_ui.reset), static_cast<QWidget*>(m_ui.refresh),
                             static_cast<QWidget*>(m_ui.format), static_cast<QWidget*>(m_ui.formatLabel),
                             static_cast<QWidget*>(m_ui.preview), static_cast<QWidget*>(m_ui.previewLabel)})
@@ -242,7 +235,7 @@ void CFilePropertiesView::OnDestinationChanged()
     const std::u16string destination = ToU16(m_ui.destination->currentText());
     ApplyPlatformRule();
     RefreshPreview();
-    if (!platform::EqualsNoCase(WithBackslash(destination), WithBackslash(m_lastDestination)))
+    if (!platform::EqualsNoCase(model::WithDeviceSeparator(destination), model::WithDeviceSeparator(m_lastDestination)))
         MarkModified();
     m_lastDestination = destination;
 }
@@ -277,12 +270,12 @@ void CFilePropertiesView::ApplyPlatformRule()
 
 std::u16string CFilePropertiesView::DevicePathNow() const
 {
-    return DevicePath(ToU16(m_ui.destination->currentText()), ToU16(m_ui.fileName->text()));
+    return model::JoinDevicePath(ToU16(m_ui.destination->currentText()), ToU16(m_ui.fileName->text()));
 }
 
 void CFilePropertiesView::RefreshPreview()
 {
-    m_ui.preview->setText(ToQString(CommandPreview(ToU16(m_ui.format->text()), DevicePathNow())));
+    m_ui.preview->setText(ToQString(app::CommandPreview(ToU16(m_ui.format->text()), DevicePathNow())));
 }
 
 void CFilePropertiesView::Reset()
@@ -348,7 +341,7 @@ bool CFilePropertiesView::CheckCommand()
         return true;
     RefreshPreview();
     const std::u16string preview = ToU16(m_ui.preview->text().trimmed());
-    if (IsAcceptedCommand(m_category, preview, DevicePathNow()))
+    if (app::IsAcceptedCommand(m_category, preview, DevicePathNow()))
         return true;
     qtkit::ShowMessage(this, LoadText(res::IDS_INVALID_AUTOEXEC), qtkit::MessageIcon::Information);
     m_ui.format->setFocus(Qt::OtherFocusReason);
@@ -357,7 +350,7 @@ bool CFilePropertiesView::CheckCommand()
 
 bool CFilePropertiesView::CheckLengths()
 {
-    if (WithBackslash(ToU16(m_ui.destination->currentText())).size() > static_cast<std::size_t>(kFieldLength)) {
+    if (model::WithDeviceSeparator(ToU16(m_ui.destination->currentText())).size() > static_cast<std::size_t>(kFieldLength)) {
         qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_DESTINATION_TOO_LONG, kFieldLength)),
                              qtkit::MessageIcon::Information);
         m_ui.destination->setFocus(Qt::OtherFocusReason);
@@ -379,7 +372,7 @@ bool CFilePropertiesView::Save()
     if (!CheckCommand() || !CheckSourceReadable(ToU16(m_ui.source->text())) || !CheckLengths())
         return false;
 
-    const std::u16string destination = WithBackslash(ToU16(m_ui.destination->currentText()));
+    const std::u16string destination = model::WithDeviceSeparator(ToU16(m_ui.destination->currentText()));
     m_ui.destination->setEditText(ToQString(destination));
     m_lastDestination = destination;
     model::FILELIST& entry = Entry();

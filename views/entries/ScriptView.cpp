@@ -23,33 +23,25 @@ using qtkit::LoadText;
 using qtkit::ToQString;
 
 constexpr int kScriptSlot = 1;
-constexpr char16_t kParagraph = u'\u2029';
 
-// The editor keeps line feeds between lines, the file CR LF.
 QString ToEditorText(std::u16string_view fileText)
 {
-    QString text = ToQString(fileText);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
+    return ToQString(app::EditorTextOf(fileText));
 }
 
 std::u16string ToFileText(const QTextDocument& document, bool finalLineBreak)
 {
     // The raw text: the plain-text form would turn no-break spaces into spaces.
-    QString text = document.toRawText();
-    text.replace(QChar(kParagraph), QStringLiteral("\r\n"));
-    if (finalLineBreak)
-        text += QStringLiteral("\r\n");
-    return text.toStdU16String();
+    return app::FileTextOf(document.toRawText().toStdU16String(), finalLineBreak);
 }
 
-QString ReasonOf(ScriptReadStatus status)
+QString ReasonOf(app::ScriptReadStatus status)
 {
     switch (status) {
-    case ScriptReadStatus::TooLarge: return LoadText(res::IDS_SCRIPT_TOO_LARGE);
-    case ScriptReadStatus::NotText: return LoadText(res::IDS_SCRIPT_NOT_TEXT);
-    case ScriptReadStatus::InvalidText: return LoadText(res::IDS_SCRIPT_INVALID_TEXT);
-    case ScriptReadStatus::Unreadable: return LoadText(res::IDS_SCRIPT_UNREADABLE);
+    case app::ScriptReadStatus::TooLarge: return LoadText(res::IDS_SCRIPT_TOO_LARGE);
+    case app::ScriptReadStatus::NotText: return LoadText(res::IDS_SCRIPT_NOT_TEXT);
+    case app::ScriptReadStatus::InvalidText: return LoadText(res::IDS_SCRIPT_INVALID_TEXT);
+    case app::ScriptReadStatus::Unreadable: return LoadText(res::IDS_SCRIPT_UNREADABLE);
     default: return LoadText(res::IDS_CANNOT_OPEN_FILE);
     }
 }
@@ -103,15 +95,15 @@ void CScriptView::ApplyAppearance()
 
 void CScriptView::Load()
 {
-    const ScriptContent content = ReadScriptFile(ScriptPath());
+    const app::ScriptContent content = app::ReadScriptFile(ScriptPath());
     switch (content.status) {
-    case ScriptReadStatus::Read:
+    case app::ScriptReadStatus::Read:
         m_edit->setPlainText(ToEditorText(content.text));
         m_edit->document()->setModified(false);
         m_finalLineBreak = content.finalLineBreak;
         return;
-    case ScriptReadStatus::Missing: LoadMissingFile(); return;
-    case ScriptReadStatus::InvalidText:
+    case app::ScriptReadStatus::Missing: LoadMissingFile(); return;
+    case app::ScriptReadStatus::InvalidText:
         m_edit->setPlainText(ToEditorText(content.text));
         LockFile(content.status);
         return;
@@ -131,7 +123,7 @@ void CScriptView::LoadMissingFile()
     m_edit->document()->setModified(true);
 }
 
-void CScriptView::LockFile(ScriptReadStatus status)
+void CScriptView::LockFile(app::ScriptReadStatus status)
 {
     // Whatever the editor could show would not be the file: writing it back
     // would lose the rest. The file stays as it is.
@@ -165,7 +157,7 @@ QString CScriptView::Title() const
 bool CScriptView::WriteScript(bool utf16Allowed)
 {
     m_lastWriteFailed =
-        !WriteScriptFile(ScriptPath(), ToFileText(*m_edit->document(), m_finalLineBreak), utf16Allowed);
+        !app::WriteScriptFile(ScriptPath(), ToFileText(*m_edit->document(), m_finalLineBreak), utf16Allowed);
     if (m_lastWriteFailed)
         qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_SCRIPT_WRITE_FAILED, m_source)),
                              qtkit::MessageIcon::Error);

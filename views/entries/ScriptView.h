@@ -6,7 +6,7 @@
 
 #include "app/DocumentObserver.h"
 #include "views/entries/EntryEditor.h"
-#include "views/entries/ScriptFile.h"
+#include "app/editing/ScriptText.h"
 
 #include <filesystem>
 
@@ -40,7 +40,7 @@ private:
     std::u16string_view HelpTopic() const override { return u"addscriptsdialog"; }
     void Load();
     void LoadMissingFile();
-    void LockFile(ScriptReadStatus status);
+    void LockFile(app::ScriptReadStatus status);
     void ReportChange(bool modified);
     // Writes the editor's text; on failure tells the user and returns false.
     bool WriteScript(bool utf16Allowed);

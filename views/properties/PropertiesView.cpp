@@ -1,11 +1,11 @@
 #include "views/properties/PropertiesView.h"
 
+#include "app/editing/PackageProperties.h"
 #include "qtkit/QtText.h"
 #include "qtkit/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "views/properties/PackageProperties.h"
 #include "views/properties/PropertyGridDelegate.h"
 #include "views/properties/PropertyGridModel.h"
 #include "views/properties/PropertyGridView.h"
@@ -22,11 +22,11 @@ using qtkit::LoadText;
 using qtkit::ToQString;
 using qtkit::ToU16;
 
-// Room for the text of each field, without its terminator.
-constexpr int kWideField = 259;
-constexpr int kNameField = 129;
-// Minimum and maximum with their hyphen fill the 15 characters of Osver.
-constexpr int kVersionPartField = 7;
+// What each text item may hold: what its project field stores.
+constexpr int TypingLimit(std::size_t fieldLength)
+{
+    return static_cast<int>(fieldLength);
+}
 
 QStringList DisplayNames(std::span<const model::CatalogueEntry> table, std::uint16_t firstCode)
 {
@@ -50,32 +50,24 @@ std::vector<PropertyItemInfo> GridItems()
     PropertyItemInfo platformItem = Item(ItemPlatform, PropertyKind::Choice, res::IDS_PROP_PLATFORM);
     platformItem.choices = DisplayNames(model::Platforms(), model::PLATFORM_ALL); // never "(Please select)"
     return {
-        Item(ItemPackageFile, PropertyKind::Text, res::IDS_PROP_PACKAGE_FILE, kPackageFileTypingLimit),
-        Item(ItemBuildDirectory, PropertyKind::Folder, res::IDS_PROP_BUILD_DIR, kWideField),
+        Item(ItemPackageFile, PropertyKind::Text, res::IDS_PROP_PACKAGE_FILE, TypingLimit(app::kPackageFileTypingLimit)),
+        Item(ItemBuildDirectory, PropertyKind::Folder, res::IDS_PROP_BUILD_DIR, TypingLimit(app::kMaxBuildDirectoryLength)),
         processor,
         platformItem,
         Item(ItemOsVersions, PropertyKind::VersionRange, res::IDS_PROP_OS_VERSIONS),
-        Item(ItemMinimumVersion, PropertyKind::Version, res::IDS_PROP_MIN_VERSION, kVersionPartField, ItemOsVersions),
-        Item(ItemMaximumVersion, PropertyKind::Version, res::IDS_PROP_MAX_VERSION, kVersionPartField, ItemOsVersions),
-        Item(ItemVersionString, PropertyKind::Text, res::IDS_PROP_VERSION_STRING, kNameField),
-        Item(ItemComment, PropertyKind::Text, res::IDS_PROP_COMMENT, kWideField),
-        Item(ItemVendor, PropertyKind::Text, res::IDS_PROP_VENDOR, kNameField),
+        Item(ItemMinimumVersion, PropertyKind::Version, res::IDS_PROP_MIN_VERSION, TypingLimit(app::kMaxOsVersionLength),
+             ItemOsVersions),
+        Item(ItemMaximumVersion, PropertyKind::Version, res::IDS_PROP_MAX_VERSION, TypingLimit(app::kMaxOsVersionLength),
+             ItemOsVersions),
+        Item(ItemVersionString, PropertyKind::Text, res::IDS_PROP_VERSION_STRING, TypingLimit(app::kMaxVersionLength)),
+        Item(ItemComment, PropertyKind::Text, res::IDS_PROP_COMMENT, TypingLimit(app::kMaxCommentLength)),
+        Item(ItemVendor, PropertyKind::Text, res::IDS_PROP_VENDOR, TypingLimit(app::kMaxVendorLength)),
         Item(ItemCheckDeviceMemory, PropertyKind::YesNo, res::IDS_PROP_CHECK_MEMORY),
         Item(ItemExtraSpace, PropertyKind::Real, res::IDS_PROP_EXTRA_SPACE),
         Item(ItemPrompt, PropertyKind::YesNo, res::IDS_PROP_PROMPT),
-        Item(ItemMessage, PropertyKind::Text, res::IDS_PROP_MESSAGE, kNameField),
-        Item(ItemTimeout, PropertyKind::Count, res::IDS_PROP_TIMEOUT, 10),
+        Item(ItemMessage, PropertyKind::Text, res::IDS_PROP_MESSAGE, TypingLimit(app::kMaxPromptMessageLength)),
+        Item(ItemTimeout, PropertyKind::Count, res::IDS_PROP_TIMEOUT, TypingLimit(app::kPromptTimeoutTypingLimit)),
     };
-}
-
-QString YesNoText(bool yes)
-{
-    return LoadText(yes ? res::IDS_TRUE : res::IDS_FALSE);
-}
-
-bool IsYes(const QString& text)
-{
-    return text == LoadText(res::IDS_TRUE);
 }
 
 // The items behind the fields the project file reader insists on (an
@@ -84,11 +76,6 @@ bool IsYes(const QString& text)
 bool NeedsAValue(int id)
 {
     return id == ItemPackageFile || id == ItemBuildDirectory || id == ItemProcessor || id == ItemPlatform;
-}
-
-QString KilobytesText(double kilobytes)
-{
-    return QString::asprintf("%0.2f", kilobytes);
 }
 
 QString FolderChooser(QWidget* parent, const QString& start)
@@ -145,23 +132,23 @@ void CPropertiesView::Fill()
 {
     m_grid->DiscardOpenEditor(); // what was typed belonged to the project that went
     const bool open = m_document.HasProject();
-    const PackagePropertyValues values = ReadPackageProperties(open ? m_document.Project() : model::CProject{});
+    const app::PackagePropertyValues values = app::ReadPackageProperties(open ? m_document.Project() : model::CProject{});
     m_model->SetValue(ItemPackageFile, ToQString(values.packageFile));
     m_model->SetValue(ItemBuildDirectory, ToQString(values.buildDirectory));
     m_model->SetValue(ItemProcessor, ToQString(values.processor));
     m_model->SetValue(ItemPlatform, ToQString(values.platform));
     m_model->SetValue(ItemOsVersions, ToQString(values.osVersions));
-    const auto [minimum, maximum] = SplitVersionRange(values.osVersions);
+    const auto [minimum, maximum] = app::SplitVersionRange(values.osVersions);
     m_model->SetValue(ItemMinimumVersion, ToQString(minimum));
     m_model->SetValue(ItemMaximumVersion, ToQString(maximum));
     m_model->SetValue(ItemVersionString, ToQString(values.versionString));
     m_model->SetValue(ItemComment, ToQString(values.comment));
     m_model->SetValue(ItemVendor, ToQString(values.vendor));
-    m_model->SetValue(ItemCheckDeviceMemory, YesNoText(values.checkDeviceMemory));
-    m_model->SetValue(ItemExtraSpace, KilobytesText(values.extraSpaceKb));
-    m_model->SetValue(ItemPrompt, YesNoText(values.prompt));
+    m_model->SetValue(ItemCheckDeviceMemory, values.checkDeviceMemory);
+    m_model->SetValue(ItemExtraSpace, values.extraSpaceKb);
+    m_model->SetValue(ItemPrompt, values.prompt);
     m_model->SetValue(ItemMessage, ToQString(values.message));
-    m_model->SetValue(ItemTimeout, QString::number(values.timeout));
+    m_model->SetValue(ItemTimeout, qlonglong{values.timeout});
     m_model->SetReadOnly(ItemExtraSpace, !values.checkDeviceMemory);
     m_model->SetReadOnly(ItemMessage, !values.prompt);
     m_model->SetReadOnly(ItemTimeout, !values.prompt);
@@ -184,33 +171,33 @@ void CPropertiesView::ApplyAppearance()
     m_grid->viewport()->update();
 }
 
-void CPropertiesView::OnValueEdited(int id, const QString& text)
+void CPropertiesView::OnValueEdited(int id, const QVariant& value)
 {
+    const QString text = value.toString();
     if (const std::optional<QString> refusal = RefusalOf(id, text)) {
         // The item keeps its value; nothing reaches the document.
         ShowLater(*refusal, qtkit::MessageIcon::Error);
         return;
     }
     switch (id) {
-    case ItemPackageFile: m_model->SetValue(id, ToQString(WithPackageExtension(ToU16(text)))); break;
+    case ItemPackageFile: m_model->SetValue(id, ToQString(app::WithPackageExtension(ToU16(text)))); break;
     case ItemCheckDeviceMemory:
-        m_model->SetValue(id, text);
-        m_model->SetReadOnly(ItemExtraSpace, !IsYes(text));
-        if (!IsYes(text))
-            m_model->SetValue(ItemExtraSpace, KilobytesText(0.0));
+        m_model->SetValue(id, value);
+        m_model->SetReadOnly(ItemExtraSpace, !value.toBool());
+        if (!value.toBool())
+            m_model->SetValue(ItemExtraSpace, 0.0);
         break;
     case ItemPrompt:
-        m_model->SetValue(id, text);
-        m_model->SetReadOnly(ItemMessage, !IsYes(text));
-        m_model->SetReadOnly(ItemTimeout, !IsYes(text));
+        m_model->SetValue(id, value);
+        m_model->SetReadOnly(ItemMessage, !value.toBool());
+        m_model->SetReadOnly(ItemTimeout, !value.toBool());
         break;
-    case ItemExtraSpace: m_model->SetValue(id, KilobytesText(text.toDouble())); break;
     case ItemMinimumVersion:
     case ItemMaximumVersion:
         if (!ApplyVersionPart(id, text))
             return;
         break;
-    default: m_model->SetValue(id, text); break;
+    default: m_model->SetValue(id, value); break;
     }
     WriteBack();
 }
@@ -218,7 +205,7 @@ void CPropertiesView::OnValueEdited(int id, const QString& text)
 std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) const
 {
     if (id == ItemPackageFile) {
-        if (const std::optional<unsigned> problem = PackageFileNameProblem(ToU16(text)))
+        if (const std::optional<unsigned> problem = app::PackageFileNameProblem(ToU16(text)))
             return ToQString(res::FormatString(*problem, ToU16(Caption(id))));
         return std::nullopt;
     }
@@ -235,42 +222,42 @@ QString CPropertiesView::Caption(int id) const
 bool CPropertiesView::ApplyVersionPart(int id, const QString& text)
 {
     const QString part = text.trimmed();
-    if (!IsAcceptedVersionPart(ToU16(part))) {
+    if (!app::IsAcceptedVersionPart(ToU16(part))) {
         ShowLater(LoadText(res::IDS_INVALID_VERSION_NUMBER), qtkit::MessageIcon::Error);
         return false;
     }
-    std::u16string minimum = ToU16(id == ItemMinimumVersion ? part : m_model->Value(ItemMinimumVersion));
-    std::u16string maximum = ToU16(id == ItemMaximumVersion ? part : m_model->Value(ItemMaximumVersion));
-    KeepVersionOrder(minimum, maximum, id == ItemMinimumVersion ? VersionPart::Minimum : VersionPart::Maximum);
+    std::u16string minimum = ToU16(id == ItemMinimumVersion ? part : m_model->Value(ItemMinimumVersion).toString());
+    std::u16string maximum = ToU16(id == ItemMaximumVersion ? part : m_model->Value(ItemMaximumVersion).toString());
+    app::KeepVersionOrder(minimum, maximum,
+                          id == ItemMinimumVersion ? app::VersionPart::Minimum : app::VersionPart::Maximum);
     m_model->SetValue(ItemMinimumVersion, ToQString(minimum));
     m_model->SetValue(ItemMaximumVersion, ToQString(maximum));
-    m_model->SetValue(ItemOsVersions, ToQString(JoinVersionRange(minimum, maximum)));
+    m_model->SetValue(ItemOsVersions, ToQString(app::JoinVersionRange(minimum, maximum)));
     return true;
 }
 
 void CPropertiesView::WriteBack()
 {
-    PackagePropertyValues values;
-    values.packageFile = ToU16(m_model->Value(ItemPackageFile));
-    values.buildDirectory = ToU16(m_model->Value(ItemBuildDirectory));
-    values.processor = ToU16(m_model->Value(ItemProcessor));
-    values.platform = ToU16(m_model->Value(ItemPlatform));
-    values.osVersions = ToU16(m_model->Value(ItemOsVersions));
-    values.versionString = ToU16(m_model->Value(ItemVersionString));
-    values.comment = ToU16(m_model->Value(ItemComment));
-    values.vendor = ToU16(m_model->Value(ItemVendor));
-    values.checkDeviceMemory = IsYes(m_model->Value(ItemCheckDeviceMemory));
+    app::PackagePropertyValues values;
+    const auto text = [this](int id) { return ToU16(m_model->Value(id).toString()); };
+    values.packageFile = text(ItemPackageFile);
+    values.buildDirectory = text(ItemBuildDirectory);
+    values.processor = text(ItemProcessor);
+    values.platform = text(ItemPlatform);
+    values.osVersions = text(ItemOsVersions);
+    values.versionString = text(ItemVersionString);
+    values.comment = text(ItemComment);
+    values.vendor = text(ItemVendor);
+    values.checkDeviceMemory = m_model->Value(ItemCheckDeviceMemory).toBool();
     values.extraSpaceKb = m_model->Value(ItemExtraSpace).toDouble();
-    values.prompt = IsYes(m_model->Value(ItemPrompt));
+    values.prompt = m_model->Value(ItemPrompt).toBool();
     values.timeout = m_model->Value(ItemTimeout).toLongLong();
-    values.message = ToU16(m_model->Value(ItemMessage));
+    values.message = text(ItemMessage);
 
     model::CProject project = m_document.Project();
-    if (WritePackageProperties(values, project)) {
-        m_model->SetValue(ItemTimeout, QString::number(values.timeout));
-        ShowLater(ToQString(res::FormatString(res::IDS_TIMEOUT_RANGE, static_cast<int>(kMinimumTimeout),
-                                              static_cast<int>(kMaximumTimeout))),
-                  qtkit::MessageIcon::Information);
+    if (app::WritePackageProperties(values, project)) {
+        m_model->SetValue(ItemTimeout, qlonglong{values.timeout});
+        ShowLater(ToQString(app::PromptTimeoutRangeMessage()), qtkit::MessageIcon::Information);
     }
     m_document.SetProperties(project);
 }

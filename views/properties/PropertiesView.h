@@ -61,7 +61,7 @@ public:
 
 private:
     void Fill();
-    void OnValueEdited(int id, const QString& text);
+    void OnValueEdited(int id, const QVariant& value);
     // Why `text` cannot be committed to item `id`, or nothing.
     std::optional<QString> RefusalOf(int id, const QString& text) const;
     QString Caption(int id) const;

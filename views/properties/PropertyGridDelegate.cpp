@@ -1,5 +1,6 @@
 #include "views/properties/PropertyGridDelegate.h"
 
+#include "app/editing/ProjectLimits.h"
 #include "qtkit/QtText.h"
 #include "views/properties/PropertyGridModel.h"
 
@@ -33,7 +34,8 @@ public:
             return Invalid;
         bool ok = false;
         const double value = input.toDouble(&ok);
-        if (ok && value > 4194303.99)
+        // The fraction of a kilobyte is dropped when it is stored.
+        if (ok && value >= app::kMaxExtraSpaceKb + 1.0)
             return Invalid;
         return Acceptable;
     }
@@ -83,10 +85,14 @@ QWidget* CPropertyGridDelegate::CreateLineEditor(QWidget* parent, const QModelIn
     edit->setMaxLength(index.data(CPropertyGridModel::MaxLengthRole).toInt());
     switch (KindOf(index)) {
     case PropertyKind::Real: edit->setValidator(new CKilobyteValidator(edit)); break;
-    case PropertyKind::Count:
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^-?[0-9]{0,9}$")), edit));
+    case PropertyKind::Count: {
+        // A minus sign, which goes at once, and the digits the item's length leaves.
+        const QString digits = QString::number(edit->maxLength() - 1);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("^-?[0-9]{0,") + digits + QStringLiteral("}$")), edit));
         MakePositiveWhileTyping(edit);
         break;
+    }
     case PropertyKind::Version:
         // A hyphen or a quote would split the range anew when it is stored.
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[^-\"]*$")), edit));
@@ -100,9 +106,10 @@ QWidget* CPropertyGridDelegate::CreateChoiceEditor(QWidget* parent, const QModel
 {
     auto* box = new QComboBox(parent);
     box->setEditable(false);
-    if (KindOf(index) == PropertyKind::YesNo)
-        box->addItems({qtkit::LoadText(res::IDS_TRUE), qtkit::LoadText(res::IDS_FALSE)});
-    else
+    if (KindOf(index) == PropertyKind::YesNo) {
+        box->addItem(qtkit::LoadText(res::IDS_TRUE), true);
+        box->addItem(qtkit::LoadText(res::IDS_FALSE), false);
+    } else
         box->addItems(index.data(CPropertyGridModel::ChoicesRole).toStringList());
     // A pick takes effect at once, as in any property grid.
     connect(box, &QComboBox::activated, this, [this, box] { Finish(box); });
@@ -149,17 +156,22 @@ void CPropertyGridDelegate::Finish(QWidget* editor) const
 
 void CPropertyGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    const QString value = index.data(Qt::EditRole).toString();
-    if (auto* box = qobject_cast<QComboBox*>(editor))
-        box->setCurrentIndex(box->findText(value)); // none shown when the value is not offered
-    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
-        edit->setText(value);
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        // None is shown when the value is not offered.
+        if (KindOf(index) == PropertyKind::YesNo)
+            box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
+        else
+            box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setText(index.data(Qt::DisplayRole).toString());
+    }
 }
 
 void CPropertyGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* box = qobject_cast<QComboBox*>(editor))
-        model->setData(index, box->currentText(), Qt::EditRole);
+        model->setData(index, KindOf(index) == PropertyKind::YesNo ? box->currentData() : QVariant(box->currentText()),
+                       Qt::EditRole);
     else if (auto* edit = qobject_cast<QLineEdit*>(editor))
         model->setData(index, edit->text(), Qt::EditRole);
 }

@@ -20,7 +20,29 @@ CPropertyGridModel::CPropertyGridModel(std::vector<PropertyItemInfo> items, QObj
 {
     for (PropertyItemInfo& info : items) {
         const bool readOnly = info.kind == PropertyKind::VersionRange; // made of its children
-        m_items.push_back(Item{std::move(info), {}, readOnly});
+        const QVariant empty = OfKind(info.kind, QVariant());
+        m_items.push_back(Item{std::move(info), empty, readOnly});
+    }
+}
+
+QVariant CPropertyGridModel::OfKind(PropertyKind kind, const QVariant& value)
+{
+    // A text from a line editor becomes the kind's type here, once.
+    switch (kind) {
+    case PropertyKind::YesNo: return value.toBool();
+    case PropertyKind::Real: return value.toDouble();
+    case PropertyKind::Count: return value.toLongLong();
+    default: return value.toString();
+    }
+}
+
+QString CPropertyGridModel::TextOf(const Item& item)
+{
+    switch (item.info.kind) {
+    case PropertyKind::YesNo: return qtkit::LoadText(item.value.toBool() ? res::IDS_TRUE : res::IDS_FALSE);
+    case PropertyKind::Real: return QString::asprintf("%0.2f", item.value.toDouble());
+    case PropertyKind::Count: return QString::number(item.value.toLongLong());
+    default: return item.value.toString();
     }
 }
 
@@ -48,18 +70,25 @@ QModelIndex CPropertyGridModel::IndexOfPosition(int position, int column) const
     return createIndex(static_cast<int>(row), column, static_cast<quintptr>(position));
 }
 
-QString CPropertyGridModel::Value(int id) const
+QVariant CPropertyGridModel::Value(int id) const
 {
     const int position = PositionOf(id);
-    return position < 0 ? QString() : m_items[static_cast<std::size_t>(position)].value;
+    return position < 0 ? QVariant() : m_items[static_cast<std::size_t>(position)].value;
 }
 
-void CPropertyGridModel::SetValue(int id, const QString& value)
+QString CPropertyGridModel::Text(int id) const
+{
+    const int position = PositionOf(id);
+    return position < 0 ? QString() : TextOf(m_items[static_cast<std::size_t>(position)]);
+}
+
+void CPropertyGridModel::SetValue(int id, const QVariant& value)
 {
     const int position = PositionOf(id);
     if (position < 0)
         return;
-    m_items[static_cast<std::size_t>(position)].value = value;
+    Item& item = m_items[static_cast<std::size_t>(position)];
+    item.value = OfKind(item.info.kind, value);
     const QModelIndex changed = IndexOfPosition(position, kValueColumn);
     Q_EMIT dataChanged(changed, changed);
 }
@@ -128,11 +157,10 @@ QVariant CPropertyGridModel::data(const QModelIndex& index, int role) const
         return {};
     const Item& item = m_items[static_cast<std::size_t>(index.internalId())];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return index.column() == kCaptionColumn ? item.info.caption : item.value;
+    case Qt::DisplayRole: return index.column() == kCaptionColumn ? item.info.caption : TextOf(item);
+    case Qt::EditRole: return index.column() == kCaptionColumn ? QVariant(item.info.caption) : item.value;
     case Qt::AccessibleTextRole:
-        return index.column() == kCaptionColumn ? item.info.caption : item.info.caption + QStringLiteral(": ") + item.value;
+        return index.column() == kCaptionColumn ? item.info.caption : item.info.caption + QStringLiteral(": ") + TextOf(item);
     case Qt::ForegroundRole:
         if (item.readOnly && index.column() == kValueColumn)
             return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
@@ -172,9 +200,10 @@ bool CPropertyGridModel::setData(const QModelIndex& index, const QVariant& value
         return false;
     // Only a change counts as a commit: leaving an editor untouched must not
     // mark the project modified.
-    const QString text = value.toString();
-    if (text != m_items[static_cast<std::size_t>(index.internalId())].value)
-        Q_EMIT valueEdited(IdOf(index), text);
+    const Item& item = m_items[static_cast<std::size_t>(index.internalId())];
+    const QVariant typed = OfKind(item.info.kind, value);
+    if (typed != item.value)
+        Q_EMIT valueEdited(IdOf(index), typed);
     return true;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The items of a property grid: a caption, a description and a value per
 // item, an editing kind, read-only items and child items. Column 0 shows the
-// captions, column 1 the values. An edited value is not stored here: the
-// model hands it to its owner (valueEdited), which applies its rules and
-// stores the outcome with SetValue.
+// captions, column 1 the values. Each value is kept in the type of its kind
+// (bool, double, qlonglong or QString) and shown as text made from it, so no
+// owner ever reads a value back from its display text. An edited value is not
+// stored here: the model hands it to its owner (valueEdited), which applies
+// its rules and stores the outcome with SetValue.
 
 #include <QAbstractItemModel>
 #include <QStringList>
@@ -16,9 +18,9 @@ enum class PropertyKind {
     Text,         // free text, limited to maxLength characters
     Folder,       // text with a browse button
     Choice,       // one of `choices`, no typing
-    YesNo,        // "True" or "False"
-    Real,         // a non-negative number with two decimals
-    Count,        // a whole number; a minus sign typed turns it positive
+    YesNo,        // a bool, shown as "True" or "False"
+    Real,         // a non-negative double, shown with two decimals
+    Count,        // a qlonglong; a minus sign typed turns it positive
     VersionRange, // read-only text made of its two children
     Version,      // an OS version part: digits and points
 };
@@ -40,8 +42,12 @@ public:
 
     explicit CPropertyGridModel(std::vector<PropertyItemInfo> items, QObject* parent);
 
-    QString Value(int id) const;
-    void SetValue(int id, const QString& value);
+    // The item's value in the type of its kind.
+    QVariant Value(int id) const;
+    // The value as the grid shows it.
+    QString Text(int id) const;
+    // Stores `value` converted to the type of the item's kind.
+    void SetValue(int id, const QVariant& value);
     bool IsReadOnly(int id) const;
     void SetReadOnly(int id, bool readOnly);
     QModelIndex ValueIndex(int id) const;
@@ -57,15 +63,17 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
 Q_SIGNALS:
-    // The user committed `text` for item `id`.
-    void valueEdited(int id, const QString& text);
+    // The user committed `value` (in the type of the item's kind) for item `id`.
+    void valueEdited(int id, const QVariant& value);
 
 private:
     struct Item {
         PropertyItemInfo info;
-        QString value;
+        QVariant value;
         bool readOnly = false;
     };
+    static QVariant OfKind(PropertyKind kind, const QVariant& value);
+    static QString TextOf(const Item& item);
     // Positions in m_items of the children of `parentId`, in order.
     std::vector<int> ChildrenOf(int parentId) const;
     int PositionOf(int id) const;

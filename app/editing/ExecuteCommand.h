@@ -1,15 +1,14 @@
 #pragma once
 // The auto-execute command of a file entry as its properties view edits it:
-// the device path, the preview of the command, the command each category of
-// file accepts, and which controls a category does without.
+// the preview of the command, the command each category of file accepts, and
+// which controls a category does without. The device path is the model's
+// (model::JoinDevicePath).
 
 #include <string>
 #include <string_view>
 
-namespace views {
+namespace app {
 
-// The destination with a closing backslash, then the file name.
-std::u16string DevicePath(std::u16string_view destination, std::u16string_view fileName);
 // `format` with every "%file%" (exact case) replaced by the device path.
 std::u16string CommandPreview(std::u16string_view format, std::u16string_view devicePath);
 // Whether the preview (already trimmed) is a command the category can run.
@@ -24,4 +23,4 @@ CategoryControls ControlsOf(int executionType);
 // The help topic of the view for the category.
 std::u16string_view HelpTopicOf(int executionType);
 
-} // namespace views
+} // namespace app

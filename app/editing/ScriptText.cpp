@@ -1,17 +1,19 @@
-#include "views/entries/ScriptFile.h"
+#include "app/editing/ScriptText.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
 #include <fstream>
 
-namespace views {
+namespace app {
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kMarker[] = {'\xFF', '\xFE'};
+constexpr std::u16string_view kLineBreak = u"\r\n";
+constexpr std::u16string_view kEditorParagraph = u"\u2029";
 
 bool HasUtf16Marker(std::string_view bytes)
 {
@@ -127,10 +129,23 @@ std::u16string JoinScriptLines(std::u16string_view raw)
         if (!line.empty() && line.back() == u'\r')
             line.remove_suffix(1);
         if (!first)
-            text += u"\r\n";
+            text += kLineBreak;
         text += line;
         first = false;
     }
+    return text;
+}
+
+std::u16string EditorTextOf(std::u16string_view fileText)
+{
+    return platform::ReplaceAll(fileText, kLineBreak, u"\n");
+}
+
+std::u16string FileTextOf(std::u16string_view editorRawText, bool finalLineBreak)
+{
+    std::u16string text = platform::ReplaceAll(editorRawText, kEditorParagraph, kLineBreak);
+    if (finalLineBreak)
+        text += kLineBreak;
     return text;
 }
 
@@ -171,4 +186,4 @@ bool WriteScriptFile(const fs::path& path, std::u16string_view text, bool utf16A
     return platform::WriteFileAtomically(path, EncodeScript(text, keepUtf16 ? ScriptEncoding::Utf16 : ScriptEncoding::Ansi));
 }
 
-} // namespace views
+} // namespace app

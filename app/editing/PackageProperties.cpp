@@ -1,4 +1,4 @@
-#include "views/properties/PackageProperties.h"
+#include "app/editing/PackageProperties.h"
 
 #include "model/Catalogue.h"
 #include "platform/Text.h"
@@ -9,10 +9,11 @@
 #include <cmath>
 #include <string>
 
-namespace views {
+namespace app {
 
 namespace {
 
+// The grid shows the stored separator with a space on each side.
 constexpr std::u16string_view kRangeSeparator = u" - ";
 
 // The first hyphen that is not between double quotes, or npos.
@@ -22,7 +23,7 @@ std::size_t UnquotedHyphen(std::u16string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'"')
             quoted = !quoted;
-        else if (text[i] == u'-' && !quoted)
+        else if (text[i] == model::kOsRangeSeparator && !quoted)
             return i;
     }
     return std::u16string_view::npos;
@@ -52,18 +53,18 @@ double LeadingReal(std::u16string_view text)
     return value;
 }
 
-bool InTimeoutRange(std::int64_t value)
-{
-    return value >= kMinimumTimeout && value <= kMaximumTimeout;
-}
-
 std::uint32_t ExtraSizeBytes(double kilobytes)
 {
-    const double whole = std::floor(std::clamp(kilobytes, 0.0, kMaximumExtraSpaceKb));
+    const double whole = std::floor(std::clamp(kilobytes, 0.0, kMaxExtraSpaceKb));
     return static_cast<std::uint32_t>(whole) * 1024u;
 }
 
 } // namespace
+
+std::u16string DefaultPromptMessage(std::u16string_view projectName)
+{
+    return platform::Truncate(res::FormatString(res::IDS_DEFAULT_PROMPT_MESSAGE, projectName), kMaxPromptMessageLength);
+}
 
 PackagePropertyValues ReadPackageProperties(const model::CProject& project)
 {
@@ -79,10 +80,8 @@ PackagePropertyValues ReadPackageProperties(const model::CProject& project)
     values.checkDeviceMemory = (project.Type & model::PACKAGE_TYPE_NO_MEMORY_CHECK) == 0;
     values.extraSpaceKb = project.ExtraSize / 1024.0;
     values.prompt = project.Prompt;
-    values.timeout = project.PromptTimeout == 0 ? kMinimumTimeout : project.PromptTimeout;
-    values.message = project.PromptMsg.empty()
-                         ? res::FormatString(res::IDS_DEFAULT_PROMPT_MESSAGE, project.Name.str())
-                         : project.PromptMsg.str();
+    values.timeout = project.PromptTimeout == 0 ? std::int64_t{kMinPromptTimeout} : std::int64_t{project.PromptTimeout};
+    values.message = project.PromptMsg.empty() ? DefaultPromptMessage(project.Name) : project.PromptMsg.str();
     return values;
 }
 
@@ -116,9 +115,10 @@ bool WritePackageProperties(PackagePropertyValues& values, model::CProject& proj
 
     project.Prompt = values.prompt;
 
-    const bool corrected = !InTimeoutRange(values.timeout);
+    const bool corrected = !IsPromptTimeoutInRange(values.timeout);
     if (corrected)
-        values.timeout = InTimeoutRange(project.PromptTimeout) ? project.PromptTimeout : kMinimumTimeout;
+        values.timeout = IsPromptTimeoutInRange(project.PromptTimeout) ? std::int64_t{project.PromptTimeout}
+                                                                        : std::int64_t{kMinPromptTimeout};
     project.PromptTimeout = static_cast<std::uint32_t>(values.timeout);
 
     project.PromptMsg = values.message;
@@ -133,7 +133,7 @@ std::u16string WithPackageExtension(std::u16string_view name)
     if (hasExtension)
         name.remove_suffix(tail);
     // Cut to the field, the name would lose its extension instead.
-    const std::size_t room = kPackageFileMaxLength - extension.size();
+    const std::size_t room = kMaxPackageFileLength - extension.size();
     return std::u16string(name.substr(0, room)) + std::u16string(extension);
 }
 
@@ -150,7 +150,7 @@ std::u16string ShowVersionRange(std::u16string_view stored)
 {
     std::u16string shown;
     for (char16_t c : stored) {
-        if (c == u'-')
+        if (c == model::kOsRangeSeparator)
             shown += kRangeSeparator;
         else
             shown += c;
@@ -188,4 +188,4 @@ void KeepVersionOrder(std::u16string& minimum, std::u16string& maximum, VersionP
         minimum = maximum;
 }
 
-} // namespace views
+} // namespace app

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace views {
+namespace app {
 
 enum class ScriptEncoding { Utf16, Ansi };
 
@@ -39,6 +39,11 @@ ScriptContent ReadScriptFile(const std::filesystem::path& path);
 // Splits at line feeds, drops a trailing CR LF, CR or LF of each line and
 // joins the lines with CR LF.
 std::u16string JoinScriptLines(std::u16string_view raw);
+// The text an editor shows, with a line feed between lines, and back: the
+// editor's raw text separates its lines with U+2029, and the file's final
+// line break, which the editor does not show, is put back.
+std::u16string EditorTextOf(std::u16string_view fileText);
+std::u16string FileTextOf(std::u16string_view editorRawText, bool finalLineBreak);
 // True when the last line of `raw` ends with a line break (LF, CR LF or CR).
 bool EndsWithLineBreak(std::u16string_view raw);
 
@@ -53,4 +58,4 @@ std::string EncodeScript(std::u16string_view text, ScriptEncoding encoding);
 // case it stays UTF-16 as well.
 bool WriteScriptFile(const std::filesystem::path& path, std::u16string_view text, bool utf16Allowed);
 
-} // namespace views
+} // namespace app

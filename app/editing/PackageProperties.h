@@ -3,6 +3,7 @@
 // values read from a project, the write-back into a project, the package file
 // name's extension and the OS version range text.
 
+#include "app/editing/ProjectLimits.h"
 #include "model/Project.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-namespace views {
+namespace app {
 
 // The grid's working copy, one member per item.
 struct PackagePropertyValues {
@@ -26,27 +27,21 @@ struct PackagePropertyValues {
     bool checkDeviceMemory = true;
     double extraSpaceKb = 0.0;
     bool prompt = false;
-    std::int64_t timeout = 10;
+    std::int64_t timeout = kMinPromptTimeout;
     std::u16string message;
 };
 
-inline constexpr std::int64_t kMinimumTimeout = 10;
-inline constexpr std::int64_t kMaximumTimeout = 300;
-inline constexpr std::u16string_view kPackageExtension = u".pcg";
-// The longest package file name the project can store.
-inline constexpr std::size_t kPackageFileMaxLength = decltype(model::CProject::File)::kMaxLength;
-// What may be typed as the package file name: ".pcg" appended to it still
-// fits the field.
-inline constexpr int kPackageFileTypingLimit = static_cast<int>(kPackageFileMaxLength - kPackageExtension.size());
-// The largest extra space whose bytes fit the 32-bit ExtraSize.
-inline constexpr double kMaximumExtraSpaceKb = 4194303.0;
+// "Install package '%s' now?" for the project's name, cut to what the
+// project's message field holds.
+std::u16string DefaultPromptMessage(std::u16string_view projectName);
 
 PackagePropertyValues ReadPackageProperties(const model::CProject& project);
 
-// Writes `values` into `project` in the grid's order. A timeout outside
-// 10..300 is first replaced in `values` (by the project's timeout when that
-// is in range, else by 10); the result tells whether that happened, so the
-// caller shows the range message and the corrected value.
+// Writes `values` into `project` in the grid's order. A timeout outside the
+// prompt timeout range is first replaced in `values` (by the project's
+// timeout when that is in range, else by the range's minimum); the result
+// tells whether that happened, so the caller shows the range message and the
+// corrected value.
 bool WritePackageProperties(PackagePropertyValues& values, model::CProject& project);
 
 // Appends ".pcg" unless the name already ends with it in any letter case; a
@@ -71,4 +66,4 @@ bool IsAcceptedVersionPart(std::u16string_view text);
 enum class VersionPart { Minimum, Maximum };
 void KeepVersionOrder(std::u16string& minimum, std::u16string& maximum, VersionPart changed);
 
-} // namespace views
+} // namespace app

@@ -1,13 +1,11 @@
-#include "views/entries/ExecuteCommand.h"
+#include "app/editing/ExecuteCommand.h"
 
 #include "model/FileKinds.h"
 #include "platform/Text.h"
 
-namespace views {
+namespace app {
 
 namespace {
-
-constexpr std::u16string_view kFileToken = u"%file%";
 
 // Device paths are Windows paths: letter case does not tell them apart.
 std::size_t FindNoCase(std::u16string_view text, std::u16string_view part, std::size_t from = 0)
@@ -48,27 +46,9 @@ bool IsCabCommand(std::u16string_view preview, std::u16string_view devicePath)
 
 } // namespace
 
-std::u16string DevicePath(std::u16string_view destination, std::u16string_view fileName)
-{
-    std::u16string path(destination);
-    if (path.empty() || path.back() != u'\\')
-        path += u'\\';
-    return path + std::u16string(fileName);
-}
-
 std::u16string CommandPreview(std::u16string_view format, std::u16string_view devicePath)
 {
-    std::u16string preview;
-    for (std::size_t at = 0;;) {
-        const std::size_t token = format.find(kFileToken, at);
-        if (token == std::u16string_view::npos) {
-            preview += format.substr(at);
-            return preview;
-        }
-        preview += format.substr(at, token - at);
-        preview += devicePath;
-        at = token + kFileToken.size();
-    }
+    return model::FillFilePlaceholder(format, devicePath);
 }
 
 bool IsAcceptedCommand(int executionType, std::u16string_view preview, std::u16string_view devicePath)
@@ -107,4 +87,4 @@ std::u16string_view HelpTopicOf(int executionType)
     }
 }
 
-} // namespace views
+} // namespace app
