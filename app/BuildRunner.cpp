@@ -41,6 +41,19 @@ constexpr ResultRow kResultRows[] = {
     {-17, res::IDS_COMPILE_ERROR},
 };
 
+// The test seam's gate; a stop request wakes the builds that wait at it.
+struct TestHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+};
+
+TestHold& Hold()
+{
+    static TestHold hold;
+    return hold;
+}
+
 void RemoveQuietly(const std::u16string& path)
 {
     std::error_code ec;
@@ -106,6 +119,26 @@ void CBuildRunner::Stop(const std::function<void()>& pump)
     while (!Wait(60'000, pump)) {
         // A build always reaches its next progress report; keep waiting.
     }
+}
+
+void CBuildRunner::RequestStop()
+{
+    m_stop.store(true);
+    std::lock_guard lock(Hold().mutex);
+    Hold().changed.notify_all();
+}
+
+void CBuildRunner::HoldBuildsForTests(bool hold)
+{
+    std::lock_guard lock(Hold().mutex);
+    Hold().held = hold;
+    Hold().changed.notify_all();
+}
+
+void CBuildRunner::WaitWhileHeldForTests()
+{
+    std::unique_lock lock(Hold().mutex);
+    Hold().changed.wait(lock, [this] { return !Hold().held || StopRequested(); });
 }
 
 void CBuildRunner::Join()
@@ -181,6 +214,7 @@ void CBuildRunner::Run(BuildRequest request)
     // The starter cleared the output before the thread began; clearing here
     // again could wipe a line the user-interface thread queued meanwhile.
     const auto progress = [this](unsigned code, std::u16string_view text) { return OnProgress(code, text); };
+    WaitWhileHeldForTests();
 
     packager::CPackager packager(request.scrambleKey);
     packager.SetBuildThreads(request.buildThreads);
@@ -199,13 +233,15 @@ void CBuildRunner::Run(BuildRequest request)
     request.project.reset();
     request.projectLock.Release();
     m_lastResult.store(outcome.result);
-    if (request.onEnded)
-        request.onEnded(outcome);
     {
         std::lock_guard lock(m_mutex);
         m_running.store(false);
     }
     m_ended.notify_all();
+    // Last, so that whoever handles the outcome already sees no build running;
+    // a wait for this build joins the thread and so sees the outcome posted.
+    if (request.onEnded)
+        request.onEnded(outcome);
 }
 
 // Reports the result; after a good build writes the project file with the new

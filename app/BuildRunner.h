@@ -50,8 +50,9 @@ struct BuildRequest {
     // second build of the same project (another program, or a batch run)
     // cannot interleave its package or its counters with this one.
     platform::CExclusiveFileLock projectLock;
-    // Called on the build thread once everything is written and reported. It
-    // must not block on the user-interface thread; post the outcome there.
+    // Called on the build thread once everything is written and reported and
+    // IsRunning() is false. It must not block on the user-interface thread;
+    // post the outcome there.
     std::function<void(const BuildOutcome&)> onEnded;
     packager::ChunkCompressor compressor = packager::ChunkCompressor::CHUNK_DEFAULT; // likewise
 };
@@ -72,10 +73,14 @@ public:
     bool Wait(unsigned timeoutMs, const std::function<void()>& pump = {});
     // Sets the stop flag and waits for the build to end.
     void Stop(const std::function<void()>& pump = {});
-    void RequestStop() { m_stop.store(true); }
+    void RequestStop();
     bool StopRequested() const { return m_stop.load(); }
     // The result code of the last build that ended (0 = success).
     int LastResult() const { return m_lastResult.load(); }
+
+    // Test seam: while held, every build waits before its first step until
+    // released or stopped, so a test can look at a build that surely runs.
+    static void HoldBuildsForTests(bool hold);
 
     // The progress callback the packager calls on the build thread: appends
     // the code's text and returns 1 once a stop was requested.
@@ -90,6 +95,7 @@ public:
 
 private:
     void Run(BuildRequest request);
+    void WaitWhileHeldForTests();
     BuildOutcome Finish(const BuildRequest& request, int result, const std::u16string& refusal);
     void AppendSummary(const std::u16string& projectPath);
     void Join();
