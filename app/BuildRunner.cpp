@@ -50,8 +50,8 @@ struct TestHold {
 
 TestHold& Hold()
 {
-    static TestHold hold;
-    return hold;
+    static auto* hold = new TestHold; // never destroyed: a stop may come while the program exits
+    return *hold;
 }
 
 void RemoveQuietly(const std::u16string& path)

@@ -628,7 +628,14 @@ TEST_F(MainWindowTest, AFailedBuildGivesBuildBackWithoutStop)
     CBuildEndWitness witness(window);
     workspace->Document().AddObserver(witness);
 
-    window.RunCommand(views::ID_BUILD_PACKAGE);
+    {
+        HeldBuilds held; // until the window has shown the build
+        window.RunCommand(views::ID_BUILD_PACKAGE);
+    }
+    // Over, and nothing has told the window yet: it still offers Stop.
+    ASSERT_TRUE(workspace->Document().Builder().Wait(60000)); // runs no events
+    EXPECT_TRUE(window.Action(views::ID_STOP_BUILD)->isEnabled());
+    // The notice alone turns it.
     ASSERT_TRUE(QTest::qWaitFor([&witness] { return !witness.ends.empty(); }, 60000));
     EXPECT_NE(workspace->Document().LastBuildResult(), 0);
     ASSERT_EQ(witness.ends.size(), 1U);
@@ -795,9 +802,12 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
     QAction* stop = window.Action(views::ID_STOP_BUILD);
     QObject::connect(build, &QAction::triggered, build, [&builds] { ++builds; });
     QObject::connect(stop, &QAction::triggered, stop, [&stops] { ++stops; });
+    CBuildEndWitness witness(window);
+    workspace->Document().AddObserver(witness);
     {
         HeldBuilds held; // each build waits for Esc
         for (const auto& [what, widget] : places) {
+            const std::size_t endsBefore = witness.ends.size();
             const int buildsBefore = builds;
             const int stopsBefore = stops;
             widget->setFocus(Qt::OtherFocusReason);
@@ -810,11 +820,13 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
             EXPECT_EQ(stops, stopsBefore + 1) << what;
             EXPECT_FALSE(workspace->Document().IsBuilding()) << what;
             EXPECT_NE(workspace->Document().LastBuildResult(), 0) << what << ": stopped, not built";
-            // The stop waited for the end and its notice.
+            // The stop waited for the end and its one notice.
+            EXPECT_EQ(witness.ends.size(), endsBefore + 1) << what;
             EXPECT_FALSE(stop->isEnabled()) << what;
             EXPECT_TRUE(build->isEnabled()) << what;
         }
     }
+    workspace->Document().RemoveObserver(witness);
 
     // Shift+F10 opens the context menu of the tree, as the menu key does.
     window.ProjectTree().setCurrentItem(window.ProjectTree().topLevelItem(0));
