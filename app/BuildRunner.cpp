@@ -47,6 +47,19 @@ constexpr ResultRow kResultRows[] = {
     {BUILD_E_OVERWRITES_INPUT, res::IDS_COMPILE_ERROR},
 };
 
+// The test seam's gate; a stop request wakes the builds that wait at it.
+struct TestHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+};
+
+TestHold& Hold()
+{
+    static auto* hold = new TestHold; // never destroyed: a stop may come while the program exits
+    return *hold;
+}
+
 void RemoveQuietly(const std::u16string& path)
 {
     std::error_code ec;
@@ -112,6 +125,26 @@ void CBuildRunner::Stop(const std::function<void()>& pump)
     while (!Wait(60'000, pump)) {
         // A build always reaches its next progress report; keep waiting.
     }
+}
+
+void CBuildRunner::RequestStop()
+{
+    m_stop.store(true);
+    std::lock_guard lock(Hold().mutex);
+    Hold().changed.notify_all();
+}
+
+void CBuildRunner::HoldBuildsForTests(bool hold)
+{
+    std::lock_guard lock(Hold().mutex);
+    Hold().held = hold;
+    Hold().changed.notify_all();
+}
+
+void CBuildRunner::WaitWhileHeldForTests()
+{
+    std::unique_lock lock(Hold().mutex);
+    Hold().changed.wait(lock, [this] { return !Hold().held || StopRequested(); });
 }
 
 void CBuildRunner::Join()
@@ -186,6 +219,7 @@ void CBuildRunner::Run(BuildRequest request)
     // The starter cleared the output before the thread began; clearing here
     // again could wipe a line the user-interface thread queued meanwhile.
     const auto progress = [this](unsigned code, std::u16string_view text) { return OnProgress(code, text); };
+    WaitWhileHeldForTests();
 
     packager::CPackager packager(request.scrambleKey);
     packager.SetBuildThreads(request.buildThreads);
@@ -219,14 +253,15 @@ void CBuildRunner::Run(BuildRequest request)
     request.project.reset();
     outcome.projectLock = std::make_shared<platform::CExclusiveFileLock>(std::move(request.projectLock));
     m_lastResult.store(outcome.result);
-    if (request.onEnded)
-        request.onEnded(outcome);
-    outcome.projectLock.reset();
     {
         std::lock_guard lock(m_mutex);
         m_running.store(false);
     }
     m_ended.notify_all();
+    // Last, so that whoever handles the outcome already sees no build running;
+    // a wait for this build joins the thread and so sees the outcome posted.
+    if (request.onEnded)
+        request.onEnded(outcome);
 }
 
 // Reports a failure; after a good build hands on the new counters and sizes,

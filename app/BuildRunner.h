@@ -54,8 +54,9 @@ struct BuildRequest {
     // second build of the same project (another program, or a batch run)
     // cannot interleave its package or its counters with this one.
     platform::CExclusiveFileLock projectLock;
-    // Called on the build thread once everything is built and reported. It
-    // must not block on the user-interface thread; post the outcome there.
+    // Called on the build thread once everything is written and reported and
+    // IsRunning() is false. It must not block on the user-interface thread;
+    // post the outcome there.
     std::function<void(const BuildOutcome&)> onEnded;
     packager::ChunkCompressor compressor = packager::ChunkCompressor::CHUNK_DEFAULT; // likewise
     std::uint64_t cacheBytes = 0; // likewise ("CacheSize"); 0: no chunk cache
@@ -77,12 +78,16 @@ public:
     bool Wait(unsigned timeoutMs, const std::function<void()>& pump = {});
     // Sets the stop flag and waits for the build to end.
     void Stop(const std::function<void()>& pump = {});
-    void RequestStop() { m_stop.store(true); }
+    void RequestStop();
     bool StopRequested() const { return m_stop.load(); }
     // The result code of the last build that ended (0 = success).
     int LastResult() const { return m_lastResult.load(); }
     // The project file could not take the counters of the last build.
     void MarkProjectNotSaved() { m_lastResult.store(BUILD_E_PROJECT_NOT_SAVED); }
+
+    // Test seam: while held, every build waits before its first step until
+    // released or stopped, so a test can look at a build that surely runs.
+    static void HoldBuildsForTests(bool hold);
 
     // The progress callback the packager calls on the build thread: appends
     // the code's text and returns 1 once a stop was requested.
@@ -100,6 +105,7 @@ public:
 
 private:
     void Run(BuildRequest request);
+    void WaitWhileHeldForTests();
     BuildOutcome Finish(const BuildRequest& request, int result, const std::u16string& refusal);
     void Join();
 

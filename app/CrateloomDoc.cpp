@@ -573,8 +573,12 @@ bool CCrateloomDoc::StartBuild(bool wrap)
         // On the build thread: hand the outcome to the user-interface thread,
         // which alone touches the document.
         m_ui.Post([this, alive, outcome] {
-            if (alive.lock())
-                ApplyBuildOutcome(outcome);
+            if (!alive.lock())
+                return;
+            ApplyBuildOutcome(outcome);
+            // Sent for every outcome: a failed or stopped build changes
+            // nothing in the project, yet the views must learn it is over.
+            UpdateAllViews(HINT_BUILD_ENDED);
         });
     };
     m_awaitingOutcome = m_builder.Start(std::move(request));

@@ -1,5 +1,6 @@
 #include "dialogs/OptionsSheet.h"
 
+#include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/QtText.h"
 #include "qtkit/Prompts.h"
@@ -10,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -89,12 +89,12 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent)
     connect(m_buttons, &QDialogButtonBox::rejected, this, &CPreferencesSheet::reject);
     connect(m_buttons, &QDialogButtonBox::helpRequested, this, [] { OpenHelpTopic(u"optionsdialog_filesetting"); });
 
-    restoreGeometry(QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).value(kSizeKey).toByteArray());
+    restoreGeometry(qtkit::CFrameworkProfile::WindowGeometry(kSizeKey));
 }
 
 CPreferencesSheet::~CPreferencesSheet()
 {
-    QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).setValue(kSizeKey, saveGeometry());
+    qtkit::CFrameworkProfile::SetWindowGeometry(kSizeKey, saveGeometry());
 }
 
 QAbstractButton* CPreferencesSheet::Button(int standardButton) const

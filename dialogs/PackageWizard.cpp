@@ -5,13 +5,13 @@
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
+#include "qtkit/FrameworkProfile.h"
 #include "qtkit/QtText.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
 #include "settings/SettingsStore.h"
 
-#include <QSettings>
-
+using qtkit::CFrameworkProfile;
 using qtkit::LoadText;
 using qtkit::MessageIcon;
 using qtkit::OpenHelpTopic;
@@ -45,10 +45,6 @@ QString SizeKey(const PageFacts& facts)
 }
 
 const QString kGeometryKey = QStringLiteral("CPackageWizard/Geometry");
-
-// The framework profile, where window sizes live.
-const QString kOrganization = QStringLiteral("Tarvik");
-const QString kApplication = QStringLiteral("Crateloom");
 
 } // namespace
 
@@ -133,7 +129,7 @@ void CPackageWizard::OnHelp()
 
 void CPackageWizard::RestoreGeometry()
 {
-    const QByteArray geometry = QSettings(kOrganization, kApplication).value(kGeometryKey).toByteArray();
+    const QByteArray geometry = CFrameworkProfile::WindowGeometry(kGeometryKey);
     if (!geometry.isEmpty())
         static_cast<void>(restoreGeometry(geometry)); // a stale value leaves the default size
 }
@@ -141,7 +137,7 @@ void CPackageWizard::RestoreGeometry()
 void CPackageWizard::SavePageSize(int id)
 {
     if (const PageFacts* facts = FactsOf(id))
-        QSettings(kOrganization, kApplication).setValue(SizeKey(*facts), size());
+        CFrameworkProfile::SetDialogSize(SizeKey(*facts), size());
 }
 
 void CPackageWizard::RestorePageSize(int id)
@@ -149,7 +145,7 @@ void CPackageWizard::RestorePageSize(int id)
     const PageFacts* facts = FactsOf(id);
     if (!facts)
         return;
-    const QSize stored = QSettings(kOrganization, kApplication).value(SizeKey(*facts)).toSize();
+    const QSize stored = CFrameworkProfile::DialogSize(SizeKey(*facts));
     if (stored.isValid() && stored != size())
         resize(stored.expandedTo(minimumSizeHint()));
 }
@@ -165,7 +161,7 @@ void CPackageWizard::done(int result)
         else
             app::TakeBackWizard(m_made, m_projectPathBefore);
         SavePageSize(m_shownPage);
-        QSettings(kOrganization, kApplication).setValue(kGeometryKey, saveGeometry());
+        CFrameworkProfile::SetWindowGeometry(kGeometryKey, saveGeometry());
     }
     QWizard::done(result);
 }

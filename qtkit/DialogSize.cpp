@@ -1,7 +1,8 @@
 #include "qtkit/DialogSize.h"
 
+#include "qtkit/FrameworkProfile.h"
+
 #include <QDialog>
-#include <QSettings>
 
 namespace qtkit {
 
@@ -16,13 +17,12 @@ QString KeyOf(const QString& name)
 
 void RememberDialogSize(QDialog& dialog, const QString& name)
 {
-    const QSettings profile(QStringLiteral("Tarvik"), QStringLiteral("Crateloom"));
-    const QSize stored = profile.value(KeyOf(name)).toSize();
+    const QSize stored = CFrameworkProfile::DialogSize(KeyOf(name));
     // A stored size that makes no sense (a hand-edited profile) is ignored.
     if (stored.isValid() && stored.width() < 10000 && stored.height() < 10000)
         dialog.resize(stored.expandedTo(dialog.minimumSizeHint()));
     QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog, name] {
-        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).setValue(KeyOf(name), dialog.size());
+        CFrameworkProfile::SetDialogSize(KeyOf(name), dialog.size());
     });
 }
 

@@ -94,4 +94,24 @@ void CFrameworkProfile::SetLastBuildPackage(const QString& path)
     Profile().setValue(kLastBuildPackage, path);
 }
 
+QByteArray CFrameworkProfile::WindowGeometry(const QString& key)
+{
+    return ReadBytes(key);
+}
+
+void CFrameworkProfile::SetWindowGeometry(const QString& key, const QByteArray& geometry)
+{
+    Profile().setValue(key, geometry);
+}
+
+QSize CFrameworkProfile::DialogSize(const QString& key)
+{
+    return Profile().value(key).toSize();
+}
+
+void CFrameworkProfile::SetDialogSize(const QString& key, const QSize& size)
+{
+    Profile().setValue(key, size);
+}
+
 } // namespace qtkit

@@ -1,9 +1,12 @@
 #pragma once
 // The window framework's own settings: the theme, the saved state of the
-// command bars and of the pane layout, the recent projects and the last
-// built package. They live in QSettings("Tarvik", "Crateloom").
+// command bars and of the pane layout, the recent projects, the last built
+// package and the sizes windows and dialogs were left at. They live in Qt's
+// settings for "Tarvik"/"Crateloom", which nothing else opens (a structure
+// test checks it), so their keys and value types have one home.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +28,14 @@ public:
 
     static QString LastBuildPackage();
     static void SetLastBuildPackage(const QString& path);
+
+    // What QWidget::saveGeometry gave, under the window's own key; empty when
+    // nothing is stored.
+    static QByteArray WindowGeometry(const QString& key);
+    static void SetWindowGeometry(const QString& key, const QByteArray& geometry);
+    // A dialog's size under its own key; invalid when nothing is stored.
+    static QSize DialogSize(const QString& key);
+    static void SetDialogSize(const QString& key, const QSize& size);
 };
 
 } // namespace qtkit

@@ -237,7 +237,99 @@ TEST(DocumentSeams, TheOutcomeOfABuildIsAppliedOnTheUserInterfaceThread)
     EXPECT_EQ(document.Project().Wrap, 1U);
     EXPECT_EQ(document.Project().Build, 0U);
     EXPECT_GT(document.Project().TotalPackageSize, 0U);
-    EXPECT_EQ(log.Hints(), std::vector<int>{app::HINT_PROPERTIES});
+    EXPECT_EQ(log.Hints(), (std::vector<int>{app::HINT_PROPERTIES, app::HINT_BUILD_ENDED}));
+}
+
+TEST(DocumentSeams, ABuildIsOverForWhoeverHearsHowItEnded)
+{
+    // The window asks IsBuilding() when it hears of the end; it must not see
+    // the build still running, whatever the threads' timing.
+    RecordingOutput output;
+    app::CBuildRunner runner(output);
+    app::BuildRequest request;
+    request.project = std::make_unique<model::CProject>();
+    std::atomic<int> runningAtEnd{-1};
+    request.onEnded = [&runner, &runningAtEnd](const app::BuildOutcome&) { runningAtEnd = runner.IsRunning() ? 1 : 0; };
+    ASSERT_TRUE(runner.Start(std::move(request)));
+    ASSERT_TRUE(runner.Wait(60'000));
+    EXPECT_EQ(runningAtEnd.load(), 0);
+}
+
+// Keeps every build at its start for the life of the guard, even when the
+// test fails half-way.
+struct HeldBuilds {
+    HeldBuilds() { app::CBuildRunner::HoldBuildsForTests(true); }
+    ~HeldBuilds() { app::CBuildRunner::HoldBuildsForTests(false); }
+    HeldBuilds(const HeldBuilds&) = delete;
+    HeldBuilds& operator=(const HeldBuilds&) = delete;
+};
+
+TEST(DocumentSeams, EveryBuildEndsWithOneNoticeAfterItsOutcome)
+{
+    // What the document looks like to a view when it hears that the build ended.
+    class EndWitness final : public app::IDocumentObserver {
+    public:
+        explicit EndWitness(const CCrateloomDoc& document) : m_document(document) {}
+        struct Seen {
+            bool building;
+            int result;
+            std::uint32_t wrap;
+        };
+        std::vector<Seen> ends;
+        void OnUpdate(app::Hint hint, const app::HintObject&) override
+        {
+            if (hint == app::HINT_BUILD_ENDED)
+                ends.push_back({m_document.IsBuilding(), m_document.LastBuildResult(), m_document.Project().Wrap});
+        }
+
+    private:
+        const CCrateloomDoc& m_document;
+    };
+    enum class Ending { Success, MissingSource, Stopped, ProjectNotSaved };
+    const struct Case {
+        const char* what;
+        Ending ending;
+        bool failed;
+        std::uint32_t wrap; // the counter the document holds at the notice
+    } cases[] = {
+        {"a good build", Ending::Success, false, 1},
+        {"a source is missing", Ending::MissingSource, true, 0},
+        {"stopped at its start", Ending::Stopped, true, 0},
+        {"the project file cannot take the counters", Ending::ProjectNotSaved, true, 1},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = CopyExample();
+        if (c.ending == Ending::MissingSource)
+            fs::remove(folder / "files" / "readme.txt");
+        RecordingUserInterface ui;
+        RecordingOutput output;
+        CCrateloomDoc document(ui, output);
+        ASSERT_TRUE(document.Open(ProjectOf(folder))) << c.what;
+        EndWitness witness(document);
+        document.AddObserver(witness);
+        {
+            HeldBuilds held;
+            ASSERT_TRUE(document.StartBuild(true)) << c.what;
+            ui.ProcessPosted();
+            EXPECT_TRUE(witness.ends.empty()) << c.what << ": no notice while the build runs";
+            if (c.ending == Ending::Stopped)
+                document.StopBuild();
+            if (c.ending == Ending::ProjectNotSaved) {
+                fs::remove(folder / "Demo.vtp");
+                fs::create_directory(folder / "Demo.vtp");
+            }
+        }
+        ASSERT_TRUE(document.WaitForBuild(60'000)) << c.what;
+        ui.ProcessPosted();
+        ASSERT_EQ(witness.ends.size(), 1U) << c.what;
+        EXPECT_FALSE(witness.ends[0].building) << c.what;
+        EXPECT_EQ(witness.ends[0].result != 0, c.failed) << c.what << ": " << witness.ends[0].result;
+        EXPECT_EQ(witness.ends[0].wrap, c.wrap) << c.what;
+        if (c.ending == Ending::ProjectNotSaved) {
+            EXPECT_EQ(witness.ends[0].result, app::BUILD_E_PROJECT_NOT_SAVED);
+        }
+        document.RemoveObserver(witness);
+    }
 }
 
 TEST(DocumentSeams, AProjectFileThatCannotBeWrittenFailsTheBuild)

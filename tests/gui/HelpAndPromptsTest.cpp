@@ -1,13 +1,17 @@
-// Where help topics lead, and the file filters handed to the file chooser.
+// Where help topics lead, the file filters handed to the file chooser, and the
+// sizes dialogs come back at.
 
 #include "app/Help.h"
+#include "qtkit/DialogSize.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +23,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+TEST(DialogSizes, ADialogComesBackAtItsSizeUnderTheKeyOfEarlierVersions)
+{
+    const QString key = QStringLiteral("Dialogs/CProbeDlg/Size");
+    QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).setValue(key, QSize(641, 487));
+    QDialog dialog;
+    qtkit::RememberDialogSize(dialog, QStringLiteral("CProbeDlg"));
+    EXPECT_EQ(dialog.size(), QSize(641, 487));
+    dialog.resize(702, 503);
+    dialog.done(QDialog::Rejected);
+    EXPECT_EQ(QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).value(key).toSize(), QSize(702, 503));
+}
 
 TEST(HelpTopics, ATopicLeadsToItsPageAndAnyOtherToTheIndex)
 {

@@ -3,6 +3,7 @@
 // program's own sandbox.
 
 #include "tests/gui/AccessibleNames.h"
+#include "app/BuildRunner.h"
 #include "app/DocumentObserver.h"
 #include "app/EntryViews.h"
 #include "gui/Workspace.h"
@@ -555,27 +556,93 @@ TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
 
 // --- a build and the keyboard's view of the window ---------------------------------
 
+// Holds every build at its start until the guard goes (or the build is
+// stopped), so the window surely shows a running build when the test looks.
+struct HeldBuilds {
+    HeldBuilds() { app::CBuildRunner::HoldBuildsForTests(true); }
+    ~HeldBuilds() { app::CBuildRunner::HoldBuildsForTests(false); }
+    HeldBuilds(const HeldBuilds&) = delete;
+    HeldBuilds& operator=(const HeldBuilds&) = delete;
+};
+
+// Notes the window's build commands at the moment the document says a build
+// ended. Registered after the window, so it hears the notice after the window.
+class CBuildEndWitness final : public app::IDocumentObserver {
+public:
+    explicit CBuildEndWitness(views::CMainWindow& window) : m_window(window) {}
+    struct Seen {
+        bool build;
+        bool check;
+        bool stop;
+    };
+    std::vector<Seen> ends;
+    void OnUpdate(app::Hint hint, const app::HintObject&) override
+    {
+        if (hint != app::HINT_BUILD_ENDED)
+            return;
+        ends.push_back({m_window.Action(views::ID_BUILD_PACKAGE)->isEnabled(),
+                        m_window.Action(views::ID_CHECK_PACKAGE)->isEnabled(),
+                        m_window.Action(views::ID_STOP_BUILD)->isEnabled()});
+    }
+
+private:
+    views::CMainWindow& m_window;
+};
+
 TEST_F(MainWindowTest, WhileABuildRunsOnlyStopIsOfferedForIt)
 {
     auto workspace = ShownWorkspace();
     views::CMainWindow& window = workspace->Window();
     ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
-    window.RunCommand(views::ID_BUILD_PACKAGE);
-    // As the window shows it right after the start, before any event ran. A
-    // busy machine may run this short build to its end before the window
-    // looks; the window then rightly shows no build, and never a build
-    // without Stop.
-    const bool seenRunning = window.Action(views::ID_STOP_BUILD)->isEnabled();
-    EXPECT_TRUE(seenRunning || !workspace->Document().IsBuilding());
-    for (int id : {views::ID_BUILD_PACKAGE, views::ID_CHECK_PACKAGE})
-        EXPECT_EQ(window.Action(id)->isEnabled(), !seenRunning) << "command " << id;
-    EXPECT_FALSE(seenRunning && window.Action(views::ID_FILE_SAVE)->isEnabled());
+    CBuildEndWitness witness(window);
+    workspace->Document().AddObserver(witness);
+    {
+        HeldBuilds held;
+        window.RunCommand(views::ID_BUILD_PACKAGE);
+        ASSERT_TRUE(workspace->Document().IsBuilding());
+        for (int id : {views::ID_BUILD_PACKAGE, views::ID_CHECK_PACKAGE, views::ID_FILE_SAVE})
+            EXPECT_FALSE(window.Action(id)->isEnabled()) << "command " << id;
+        EXPECT_TRUE(window.Action(views::ID_STOP_BUILD)->isEnabled());
+        QApplication::processEvents(); // nothing the window does meanwhile ends it
+        EXPECT_TRUE(window.Action(views::ID_STOP_BUILD)->isEnabled());
+        EXPECT_TRUE(witness.ends.empty());
+    }
 
-    ASSERT_TRUE(workspace->Document().Builder().Wait(60000, [] { QApplication::processEvents(); }));
-    QApplication::processEvents();
+    // The document's notice alone turns the commands back.
+    ASSERT_TRUE(QTest::qWaitFor([&witness] { return !witness.ends.empty(); }, 60000));
     EXPECT_EQ(workspace->Document().LastBuildResult(), 0);
-    EXPECT_TRUE(window.Action(views::ID_BUILD_PACKAGE)->isEnabled());
-    EXPECT_FALSE(window.Action(views::ID_STOP_BUILD)->isEnabled());
+    ASSERT_EQ(witness.ends.size(), 1U);
+    EXPECT_TRUE(witness.ends[0].build);
+    EXPECT_TRUE(witness.ends[0].check);
+    EXPECT_FALSE(witness.ends[0].stop);
+    workspace->Document().RemoveObserver(witness);
+}
+
+TEST_F(MainWindowTest, AFailedBuildGivesBuildBackWithoutStop)
+{
+    const fs::path project = CopyOfDemo();
+    fs::remove(project.parent_path() / "files" / "readme.txt");
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(project.string())));
+    CBuildEndWitness witness(window);
+    workspace->Document().AddObserver(witness);
+
+    {
+        HeldBuilds held; // until the window has shown the build
+        window.RunCommand(views::ID_BUILD_PACKAGE);
+    }
+    // Over, and nothing has told the window yet: it still offers Stop.
+    ASSERT_TRUE(workspace->Document().Builder().Wait(60000)); // runs no events
+    EXPECT_TRUE(window.Action(views::ID_STOP_BUILD)->isEnabled());
+    // The notice alone turns it.
+    ASSERT_TRUE(QTest::qWaitFor([&witness] { return !witness.ends.empty(); }, 60000));
+    EXPECT_NE(workspace->Document().LastBuildResult(), 0);
+    ASSERT_EQ(witness.ends.size(), 1U);
+    EXPECT_TRUE(witness.ends[0].build);
+    EXPECT_TRUE(witness.ends[0].check);
+    EXPECT_FALSE(witness.ends[0].stop);
+    workspace->Document().RemoveObserver(witness);
 }
 
 // --- the menus and their keys ----------------------------------------------------
@@ -729,32 +796,37 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
                                                        {"the grid", &window.PropertiesView().Grid()},
                                                        {"the output", outputText},
                                                        {"an editor", lastFocus}};
-    // Counted at the commands: a short build may be over before Esc.
     int builds = 0;
     int stops = 0;
     QAction* build = window.Action(views::ID_BUILD_PACKAGE);
     QAction* stop = window.Action(views::ID_STOP_BUILD);
     QObject::connect(build, &QAction::triggered, build, [&builds] { ++builds; });
     QObject::connect(stop, &QAction::triggered, stop, [&stops] { ++stops; });
-    for (const auto& [what, widget] : places) {
-        const int buildsBefore = builds;
-        const int stopsBefore = stops;
-        widget->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(widget, Qt::Key_F7);
-        EXPECT_EQ(builds, buildsBefore + 1) << what;
-        // A busy machine may run this short build to its end before the
-        // window looks, and Stop is then rightly off. Esc must reach Stop all
-        // the same: it is offered as it is during a longer build.
-        if (!stop->isEnabled()) {
-            ASSERT_FALSE(workspace->Document().IsBuilding()) << what;
-            stop->setEnabled(true);
+    CBuildEndWitness witness(window);
+    workspace->Document().AddObserver(witness);
+    {
+        HeldBuilds held; // each build waits for Esc
+        for (const auto& [what, widget] : places) {
+            const std::size_t endsBefore = witness.ends.size();
+            const int buildsBefore = builds;
+            const int stopsBefore = stops;
+            widget->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(widget, Qt::Key_F7);
+            EXPECT_EQ(builds, buildsBefore + 1) << what;
+            ASSERT_TRUE(workspace->Document().IsBuilding()) << what;
+            EXPECT_TRUE(stop->isEnabled()) << what;
+            EXPECT_FALSE(build->isEnabled()) << what;
+            QTest::keyClick(widget, Qt::Key_Escape);
+            EXPECT_EQ(stops, stopsBefore + 1) << what;
+            EXPECT_FALSE(workspace->Document().IsBuilding()) << what;
+            EXPECT_NE(workspace->Document().LastBuildResult(), 0) << what << ": stopped, not built";
+            // The stop waited for the end and its one notice.
+            EXPECT_EQ(witness.ends.size(), endsBefore + 1) << what;
+            EXPECT_FALSE(stop->isEnabled()) << what;
+            EXPECT_TRUE(build->isEnabled()) << what;
         }
-        QTest::keyClick(widget, Qt::Key_Escape);
-        EXPECT_EQ(stops, stopsBefore + 1) << what;
-        EXPECT_FALSE(workspace->Document().IsBuilding()) << what;
-        ASSERT_TRUE(workspace->Document().Builder().Wait(60000, [] { QApplication::processEvents(); }));
-        window.UpdateCommands(); // as the window does once it sees the build end
     }
+    workspace->Document().RemoveObserver(witness);
 
     // Shift+F10 opens the context menu of the tree, as the menu key does.
     window.ProjectTree().setCurrentItem(window.ProjectTree().topLevelItem(0));

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QSettings>
 
 #include <filesystem>
 #include <memory>
@@ -111,6 +112,16 @@ TEST_F(OptionsSheetTest, AFailedWriteIsToldAndTheSheetStaysOpen)
     EXPECT_NE(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(settings::GetAutoExecute(), 255U);
     EXPECT_TRUE(Apply().isEnabled());
+}
+
+TEST_F(OptionsSheetTest, TheSheetComesBackAtTheSizeItWasLeftAt)
+{
+    Open().resize(617, 433);
+    sheet.reset();
+    // Under the key earlier versions used, so a saved profile keeps working.
+    const QSettings profile(QStringLiteral("Tarvik"), QStringLiteral("Crateloom"));
+    EXPECT_FALSE(profile.value(QStringLiteral("CPreferencesSheet/Geometry")).toByteArray().isEmpty());
+    EXPECT_EQ(Open().size(), QSize(617, 433));
 }
 
 } // namespace

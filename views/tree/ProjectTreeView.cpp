@@ -331,7 +331,8 @@ void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
             m_impl->AddEntry(added->entry, added->position);
         break;
     case app::HINT_ENTRIES_REMOVED: m_impl->RemoveEntries(object); break;
-    case app::HINT_SAVED: break;
+    case app::HINT_SAVED:
+    case app::HINT_BUILD_ENDED: break;
     case app::HINT_ENTRY_CHANGED: m_impl->RefreshEntry(object); break;
     }
     viewport()->update();

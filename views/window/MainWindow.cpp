@@ -38,7 +38,6 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
 
@@ -50,7 +49,6 @@ namespace views {
 
 namespace {
 
-constexpr int kBuildWatchIntervalMs = 100;
 constexpr std::uint8_t kAllScripts = 15;
 
 QString FromUtf16(const std::u16string& text)
@@ -113,10 +111,6 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
     // A damaged or missing state leaves the default bars.
     m_commandBars->RestoreState(CFrameworkProfile::CommandBars());
     m_layout->HideAll();
-
-    m_buildWatch = new QTimer(this);
-    m_buildWatch->setInterval(kBuildWatchIntervalMs);
-    connect(m_buildWatch, &QTimer::timeout, this, &CMainWindow::WatchBuild);
 
     m_document.AddObserver(*this);
     ConnectCommandUpdates();
@@ -574,18 +568,10 @@ void CMainWindow::StartBuild(bool wrap)
     if (m_outputPane->isHidden())
         m_outputPane->show();
     const bool started = wrap ? m_document.OnBuildPackage() : m_document.OnCheckPackage();
-    if (started) {
-        m_buildWatch->start();
-        UpdateCommands(); // Stop on, Build, Check and Save off while it runs
-    }
-}
-
-void CMainWindow::WatchBuild()
-{
-    if (m_document.IsBuilding())
-        return;
-    m_buildWatch->stop();
-    UpdateCommands();
+    // Stop on, Build, Check and Save off while it runs; the document's
+    // HINT_BUILD_ENDED turns them back.
+    if (started)
+        UpdateCommands();
 }
 
 void CMainWindow::TogglePane(Pane pane)
@@ -775,7 +761,7 @@ void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
         else if (!m_document.HasProject() && m_projectShown)
             ProjectClosed();
     }
-    UpdateCommands();
+    UpdateCommands(); // HINT_BUILD_ENDED among the rest: Build and Check come back, Stop goes
 }
 
 app::IEntryView* CMainWindow::OpenEntryWindow(app::EntryEditor editor, app::Position position)

@@ -25,7 +25,6 @@ class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMenu;
-class QTimer;
 
 namespace views {
 
@@ -118,7 +117,6 @@ private:
     void ForgetRecent(const QString& path);
     void FillRecentMenu();
     void FillWindowMenu();
-    void WatchBuild();
     void Message(const QString& text);
 
     // Delete would remove at least one entry: the document walks the
@@ -145,7 +143,6 @@ private:
     QMenu* m_scriptsMenu = nullptr;
     QActionGroup* m_themeGroup = nullptr;
     QLabel* m_readyLabel = nullptr;
-    QTimer* m_buildWatch = nullptr;
     std::unique_ptr<CCommandBars> m_commandBars;
     std::unique_ptr<CPaneLayout> m_layout;
     CEditCommands m_edit;
