@@ -1,13 +1,11 @@
 #include "BatchBuildReport.h"
 
 #include "platform/FileFailure.h"
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -56,20 +54,6 @@ std::string NumberOrNull(bool present, Number value)
     return present ? std::to_string(value) : "null";
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string ReportJson(const BatchSummary& summary)
@@ -96,25 +80,10 @@ std::string ReportJson(const BatchSummary& summary)
 
 std::optional<std::string> WriteReport(const std::filesystem::path& file, const BatchSummary& summary)
 {
-    std::filesystem::path temporary = file;
-    temporary += ".XXXXXX";
-    std::string pattern = temporary.string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return platform::Describe({file, errno});
-    int error = WriteAll(fd, ReportJson(summary)) ? 0 : (errno != 0 ? errno : EIO);
-    // mkstemp makes the file private; a report is an ordinary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(pattern.c_str(), file.c_str()) == 0)
+    // Never half-written: a temporary file beside it, renamed onto it.
+    if (platform::WriteFileAtomically(file, ReportJson(summary)))
         return std::nullopt;
-    if (error == 0)
-        error = errno;
-    ::unlink(pattern.c_str());
-    return platform::Describe({file, error != 0 ? error : EIO});
+    return platform::Describe({file, errno != 0 ? errno : EIO});
 }
 
 } // namespace app
