@@ -46,6 +46,21 @@ std::size_t FirstCreatablePosition(std::u16string_view path)
     return position;
 }
 
+// Whether `inner` is `outer` or lies below it, both taken as the file system
+// resolves them.
+bool IsWithin(const fs::path& inner, const fs::path& outer)
+{
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(inner, ec);
+    if (ec)
+        return false;
+    const fs::path b = fs::weakly_canonical(outer, ec);
+    if (ec)
+        return false;
+    const auto [end, ignored] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    return end == b.end();
+}
+
 } // namespace
 
 bool CWizardCleanup::MakeFolderPath(std::u16string_view path)
