@@ -218,6 +218,9 @@ bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
     } else {
         text = FromAnsi(view);
     }
+    // The bytes are not needed once decoded: a large file is then held only
+    // as text and lines, not three times over.
+    std::string().swap(bytes);
     if (text.size() > kMaxCharacters)
         return false;
     return SplitLines(text, m_lines, skipSection);
@@ -395,17 +398,36 @@ std::vector<std::u16string> CIniFile::SectionNames() const
     return names;
 }
 
-std::u16string CIniFile::Text() const
+void CIniFile::ForEachSavedLine(const TrailingSection* trailing, const LineVisitor& visit) const
 {
-    std::size_t length = 0;
     for (const std::u16string& line : m_lines)
-        length += line.size() + 2;
+        visit(line);
+    if (trailing == nullptr || !trailing->lines)
+        return;
+    bool first = true;
+    std::u16string clean;
+    trailing->lines([&](std::u16string_view line) {
+        if (first) {
+            first = false;
+            visit(u"[" + WithoutLineBreaks(TrimBlanks(trailing->name)) + u"]");
+        }
+        if (line.find_first_of(u"\r\n") == std::u16string_view::npos) {
+            visit(line);
+            return;
+        }
+        clean = WithoutLineBreaks(line);
+        visit(clean);
+    });
+}
+
+std::u16string CIniFile::Text(const TrailingSection* trailing) const
+{
     std::u16string text;
-    text.reserve(length);
-    for (const std::u16string& line : m_lines) {
+    text.reserve(CharacterCount(trailing));
+    ForEachSavedLine(trailing, [&text](std::u16string_view line) {
         text += line;
         text += u"\r\n";
-    }
+    });
     return text;
 }
 
@@ -416,46 +438,60 @@ IniEncoding CIniFile::SaveEncoding(std::u16string_view text) const
     return m_encoding;
 }
 
-std::size_t CIniFile::CharacterCount() const
+std::size_t CIniFile::CharacterCount(const TrailingSection* trailing) const
 {
     std::size_t characters = 0;
-    for (const std::u16string& line : m_lines)
-        characters += line.size() + 2;
+    ForEachSavedLine(trailing, [&characters](std::u16string_view line) { characters += line.size() + 2; });
     return characters;
 }
 
-bool CIniFile::FitsReader() const
+std::size_t CIniFile::LineCount(const TrailingSection* trailing) const
 {
-    return m_lines.size() <= kMaxLines && CharacterCount() <= kMaxCharacters;
+    if (trailing == nullptr)
+        return m_lines.size();
+    std::size_t lines = 0;
+    ForEachSavedLine(trailing, [&lines](std::u16string_view) { ++lines; });
+    return lines;
 }
 
-bool CIniFile::Save(const fs::path& path) const
+bool CIniFile::FitsReader(const TrailingSection* trailing) const
+{
+    std::size_t lines = 0;
+    std::size_t characters = 0;
+    ForEachSavedLine(trailing, [&](std::u16string_view line) {
+        ++lines;
+        characters += line.size() + 2;
+    });
+    return lines <= kMaxLines && characters <= kMaxCharacters;
+}
+
+bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
 {
     // Never write what the next load would refuse.
-    if (!FitsReader()) {
+    if (!FitsReader(trailing)) {
         errno = EFBIG;
         return false;
     }
     // Plain ASCII is ANSI in every code page the program accepts: written
     // straight from the lines, without the round trip that decides for other
     // text.
-    const bool ascii = std::all_of(m_lines.begin(), m_lines.end(), [](const std::u16string& line) {
-        return std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; });
+    bool ascii = true;
+    std::size_t length = 0;
+    ForEachSavedLine(trailing, [&](std::u16string_view line) {
+        ascii = ascii && std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; });
+        length += line.size() + 2;
     });
     if (ascii && m_encoding == IniEncoding::Ansi) {
-        std::size_t length = 0;
-        for (const std::u16string& line : m_lines)
-            length += line.size() + 2;
         std::string bytes;
         bytes.reserve(length);
-        for (const std::u16string& line : m_lines) {
+        ForEachSavedLine(trailing, [&bytes](std::u16string_view line) {
             for (const char16_t c : line)
                 bytes += static_cast<char>(c);
             bytes += "\r\n";
-        }
+        });
         return WriteFileAtomically(path, bytes);
     }
-    const std::u16string text = Text();
+    const std::u16string text = Text(trailing);
     std::string bytes;
     switch (SaveEncoding(text)) {
     case IniEncoding::Ansi:
