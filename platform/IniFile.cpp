@@ -111,15 +111,15 @@ std::string EncodeUtf16Le(std::u16string_view text)
 
 // Calls `onLine` for each line. CRLF, LF and a lone CR all end a line; a
 // break at the very end does not start another line.
-template <typename OnLine>
-void ForEachLine(std::u16string_view text, OnLine onLine)
+template <typename Char, typename OnLine>
+void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
 {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
+        if (text[i] != Char('\r') && text[i] != Char('\n'))
             continue;
         onLine(text.substr(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n'))
             ++i;
         start = i + 1;
     }
@@ -127,13 +127,28 @@ void ForEachLine(std::u16string_view text, OnLine onLine)
         onLine(text.substr(start));
 }
 
+// A line of the text as UTF-16: text already decoded is taken as it is;
+// plain ASCII bytes are widened one by one into `scratch`.
+std::u16string_view AsUtf16(std::u16string_view line, std::u16string&)
+{
+    return line;
+}
+
+std::u16string_view AsUtf16(std::string_view asciiLine, std::u16string& scratch)
+{
+    scratch.assign(asciiLine.begin(), asciiLine.end());
+    return scratch;
+}
+
 // False, with no lines, when there are more than kMaxLines; counted first so
 // that a refused file costs no allocations. The lines of every section named
-// `skipSection` (when not empty) are left out.
-bool SplitLines(std::u16string_view text, std::vector<std::u16string>& lines, std::u16string_view skipSection)
+// `skipSection` (when not empty) are left out. `text` is decoded text, or
+// plain ASCII bytes, which read the same in every code page.
+template <typename Char>
+bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& lines, std::u16string_view skipSection)
 {
     std::size_t count = 0;
-    ForEachLine(text, [&](std::u16string_view) { ++count; });
+    ForEachLine(text, [&](std::basic_string_view<Char>) { ++count; });
     lines.clear();
     if (count > kMaxLines)
         return false;
@@ -150,17 +165,19 @@ bool SplitLines(std::u16string_view text, std::vector<std::u16string>& lines, st
         }
         return !skipping;
     };
+    std::u16string scratch;
     std::size_t kept = 0;
     if (skipSection.empty()) {
         kept = count;
     } else {
-        ForEachLine(text, [&](std::u16string_view line) { kept += keep(line) ? 1 : 0; });
+        ForEachLine(text, [&](std::basic_string_view<Char> line) { kept += keep(AsUtf16(line, scratch)) ? 1 : 0; });
         skipping = false;
     }
     lines.reserve(kept);
-    ForEachLine(text, [&](std::u16string_view line) {
-        if (keep(line))
-            lines.emplace_back(line);
+    ForEachLine(text, [&](std::basic_string_view<Char> line) {
+        const std::u16string_view wide = AsUtf16(line, scratch);
+        if (keep(wide))
+            lines.emplace_back(wide);
     });
     return true;
 }
@@ -208,6 +225,15 @@ bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
     m_existed = true;
 
     const std::string_view view(bytes);
+    // Plain ASCII (most project and settings files) reads the same in every
+    // code page the program accepts: its lines are taken from the bytes
+    // straight away, without a decoded copy of the whole file, and the lines
+    // of a skipped section are never made at all.
+    if (!view.starts_with(kUtf16Bom) && !view.starts_with(kUtf8Bom) && IsAscii(view)) {
+        if (view.size() > kMaxCharacters)
+            return false;
+        return SplitLines(view, m_lines, skipSection);
+    }
     std::u16string text;
     if (view.starts_with(kUtf16Bom)) {
         m_encoding = IniEncoding::Utf16Le;
@@ -223,7 +249,7 @@ bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
     std::string().swap(bytes);
     if (text.size() > kMaxCharacters)
         return false;
-    return SplitLines(text, m_lines, skipSection);
+    return SplitLines(std::u16string_view(text), m_lines, skipSection);
 }
 
 std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const
@@ -478,7 +504,7 @@ bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
     bool ascii = true;
     std::size_t length = 0;
     ForEachSavedLine(trailing, [&](std::u16string_view line) {
-        ascii = ascii && std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; });
+        ascii = ascii && IsAscii(line);
         length += line.size() + 2;
     });
     if (ascii && m_encoding == IniEncoding::Ansi) {
