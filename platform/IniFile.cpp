@@ -182,6 +182,12 @@ bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& 
     return true;
 }
 
+// What a load accepts: the bounds a save must keep to as well.
+bool WithinReaderBounds(std::size_t lines, std::size_t characters)
+{
+    return lines <= kMaxLines && characters <= kMaxCharacters;
+}
+
 enum class ReadResult { Missing, Read, Failed };
 
 ReadResult ReadBytes(const fs::path& path, std::string& bytes)
@@ -488,25 +494,28 @@ bool CIniFile::FitsReader(const TrailingSection* trailing) const
         ++lines;
         characters += line.size() + 2;
     });
-    return lines <= kMaxLines && characters <= kMaxCharacters;
+    return WithinReaderBounds(lines, characters);
 }
 
 bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
 {
+    // One pass finds the size and whether the text is plain ASCII.
+    bool ascii = true;
+    std::size_t lines = 0;
+    std::size_t length = 0;
+    ForEachSavedLine(trailing, [&](std::u16string_view line) {
+        ascii = ascii && IsAscii(line);
+        ++lines;
+        length += line.size() + 2;
+    });
     // Never write what the next load would refuse.
-    if (!FitsReader(trailing)) {
+    if (!WithinReaderBounds(lines, length)) {
         errno = EFBIG;
         return false;
     }
     // Plain ASCII is ANSI in every code page the program accepts: written
     // straight from the lines, without the round trip that decides for other
     // text.
-    bool ascii = true;
-    std::size_t length = 0;
-    ForEachSavedLine(trailing, [&](std::u16string_view line) {
-        ascii = ascii && IsAscii(line);
-        length += line.size() + 2;
-    });
     if (ascii && m_encoding == IniEncoding::Ansi) {
         std::string bytes;
         bytes.reserve(length);
