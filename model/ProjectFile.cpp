@@ -276,10 +276,13 @@ CIniFile::TrailingSection EntriesSection(const CProject& p)
                     emit(line);
                 };
                 std::size_t n = 0;
+                std::u16string devicePath;
                 for (const FILELIST& entry : p.Files) {
                     const std::u16string number = Unsigned(++n);
                     add(number, u"Src", entry.Src.view());
-                    add(number, u"Path", DevicePathOf(entry));
+                    devicePath.clear();
+                    AppendDevicePath(devicePath, entry);
+                    add(number, u"Path", devicePath);
                     add(number, u"Flags", Signed(entry.Flags));
                     add(number, u"Type", Unsigned(entry.Type));
                     add(number, u"Params", entry.Params.view());
@@ -302,12 +305,19 @@ void SplitDevicePath(std::u16string_view path, FILELIST& entry)
     entry.FileName = path.substr(separator + 1);
 }
 
+void AppendDevicePath(std::u16string& out, const FILELIST& entry)
+{
+    out.append(entry.DestDir.view());
+    if (entry.DestDir.empty() || entry.DestDir.back() != u'\\')
+        out += u'\\';
+    out.append(entry.FileName.view());
+}
+
 std::u16string DevicePathOf(const FILELIST& entry)
 {
-    std::u16string path = entry.DestDir.str();
-    if (path.empty() || path.back() != u'\\')
-        path += u'\\';
-    return path + entry.FileName.str();
+    std::u16string path;
+    AppendDevicePath(path, entry);
+    return path;
 }
 
 bool ReadProjectFile(const std::filesystem::path& path, CProject& project)
@@ -338,8 +348,13 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
     WriteInfo(ini, project);
     ini.DeleteSection(PROJECT_SECTION_FILES);
     const CIniFile::TrailingSection entries = EntriesSection(project);
+    errno = 0;
+    if (ini.Save(path, &entries))
+        return true;
+    const int error = errno != 0 ? errno : EIO;
+    // A save refuses what no later open could read; only then are the
+    // counts worth the pass that names them.
     if (!ini.FitsReader(&entries)) {
-        // Saving it would leave a file that no later open could read.
         settings::LogError("The project file %s is not saved: it would hold %zu characters in %zu lines, more than "
                            "the %zu characters or %zu lines a project file can hold",
                            path.string().c_str(), ini.CharacterCount(&entries), ini.LineCount(&entries),
@@ -347,15 +362,10 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
         errno = EFBIG;
         return false;
     }
-    errno = 0;
-    if (!ini.Save(path, &entries)) {
-        const int error = errno != 0 ? errno : EIO;
-        settings::LogError("Cannot save the project file %s: %s", path.string().c_str(),
-                           platform::ToUtf8(platform::ErrorText(error)).c_str());
-        errno = error;
-        return false;
-    }
-    return true;
+    settings::LogError("Cannot save the project file %s: %s", path.string().c_str(),
+                       platform::ToUtf8(platform::ErrorText(error)).c_str());
+    errno = error;
+    return false;
 }
 
 } // namespace model

@@ -32,5 +32,7 @@ void SplitDevicePath(std::u16string_view path, FILELIST& entry);
 // The device path stored for an entry: DestDir, a backslash when it does not
 // end with one, and FileName.
 std::u16string DevicePathOf(const FILELIST& entry);
+// The same appended to `out`, for callers that reuse one buffer.
+void AppendDevicePath(std::u16string& out, const FILELIST& entry);
 
 } // namespace model
