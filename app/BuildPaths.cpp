@@ -4,6 +4,7 @@
 #include "res/StringTable.h"
 
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,13 +29,20 @@ std::u16string InFolder(std::u16string_view folder, std::u16string_view file)
     return platform::WithTrailingSeparator(folder) + std::u16string(file);
 }
 
-// Same file on disk: the same device and node once links, ".." and the
-// file system's own idea of letter case are applied. A package that does
-// not exist yet cannot be any of the inputs, which all exist.
-bool SameFile(std::u16string_view a, std::u16string_view b)
+// A file's device and node: the same pair is the same file on disk, once
+// links, ".." and the file system's own idea of letter case are applied.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t node = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path)
 {
-    std::error_code ec;
-    return fs::equivalent(platform::ToFsPath(a), platform::ToFsPath(b), ec) && !ec;
+    struct stat status {};
+    if (::stat(platform::ToFsPath(path).c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
 }
 
 void RemoveIfStalePartial(const std::u16string& package)
@@ -75,16 +83,40 @@ std::u16string FinishedPackagePath(const model::CProject& resolved)
 std::optional<std::u16string> FindOverwrittenInput(const model::CProject& resolved, std::u16string_view projectPath,
                                                    bool wrap)
 {
-    std::vector<std::u16string> inputs{std::u16string(projectPath), ProjectLockPath(projectPath)};
-    for (const model::FILELIST& entry : resolved.Files)
-        inputs.push_back(entry.Src.str());
-    std::vector<std::u16string> outputs{CheckPackagePath(resolved)};
+    // A package that does not exist yet cannot be any of the inputs, which
+    // all exist. Every path is looked up once: a project of many files would
+    // otherwise pay a lookup per source for each package.
+    struct Output {
+        std::u16string path;
+        FileIdentity identity;
+        std::optional<std::u16string> firstInput; // the first input that is this package
+    };
+    std::vector<Output> outputs;
+    std::vector<std::u16string> outputPaths{CheckPackagePath(resolved)};
     if (wrap)
-        outputs.push_back(FinishedPackagePath(resolved));
-    for (const std::u16string& output : outputs)
-        for (const std::u16string& input : inputs)
-            if (SameFile(output, input))
-                return res::FormatString(res::IDS_OUTPUT_OVERWRITES_INPUT, output, input);
+        outputPaths.push_back(FinishedPackagePath(resolved));
+    for (std::u16string& path : outputPaths)
+        if (const auto identity = IdentityOf(path))
+            outputs.push_back({std::move(path), *identity, std::nullopt});
+    if (outputs.empty())
+        return std::nullopt;
+
+    // True once the first package has its input: it is the one reported.
+    const auto note = [&outputs](std::u16string_view input) {
+        const auto identity = IdentityOf(input);
+        if (!identity)
+            return false;
+        for (Output& output : outputs)
+            if (!output.firstInput && output.identity == *identity)
+                output.firstInput = std::u16string(input);
+        return outputs.front().firstInput.has_value();
+    };
+    bool settled = note(projectPath) || note(ProjectLockPath(projectPath));
+    for (auto entry = resolved.Files.begin(); !settled && entry != resolved.Files.end(); ++entry)
+        settled = note(entry->Src);
+    for (const Output& output : outputs)
+        if (output.firstInput)
+            return res::FormatString(res::IDS_OUTPUT_OVERWRITES_INPUT, output.path, *output.firstInput);
     return std::nullopt;
 }
 

@@ -46,6 +46,8 @@ std::size_t FirstCreatablePosition(std::u16string_view path)
     return position;
 }
 
+// Whether `inner` is `outer` or lies below it, both taken as the file system
+// resolves them.
 bool IsWithin(const fs::path& inner, const fs::path& outer)
 {
     std::error_code ec;

@@ -42,14 +42,14 @@ std::u16string Unsigned(std::uint64_t value)
 
 // What a read of an INI value keeps: limit-1 characters, less a trailing
 // first half of a surrogate pair.
-std::u16string CutAsRead(std::u16string_view value, std::size_t limit)
+std::u16string_view CutAsRead(std::u16string_view value, std::size_t limit)
 {
     if (value.size() > limit - 1) {
         value = value.substr(0, limit - 1);
         if (!value.empty() && value.back() >= 0xD800 && value.back() < 0xDC00)
             value.remove_suffix(1);
     }
-    return std::u16string(value);
+    return value;
 }
 
 class ProjectReader final {
@@ -145,8 +145,10 @@ private:
     // The fields of entry keys "File<n><field>", in the order of kEntryFields.
     static constexpr std::u16string_view kEntryFields[] = {u"src", u"path", u"flags", u"type", u"params", u"uninst"};
     enum EntryField { FIELD_SRC, FIELD_PATH, FIELD_FLAGS, FIELD_TYPE, FIELD_PARAMS, FIELD_UNINST, FIELD_COUNT };
+    // Views into the loaded document, which outlives the read: a project of
+    // many entries is not held a second time as copies of its values.
     struct RawEntry {
-        std::optional<std::u16string> fields[FIELD_COUNT];
+        std::optional<std::u16string_view> fields[FIELD_COUNT];
     };
 
     // The entry number and field of a key "File<n><field>" (letters in any
@@ -192,13 +194,13 @@ private:
                 return;
             if (raw.size() < number)
                 raw.resize(std::max(number, std::min(keys, raw.size() * 2)));
-            std::optional<std::u16string>& slot = raw[number - 1].fields[field];
+            std::optional<std::u16string_view>& slot = raw[number - 1].fields[field];
             if (!slot) // the first of repeated keys wins
-                slot = CutAsRead(value, kLongTextLimit);
+                slot = value;
         });
         const auto get = [&raw](std::size_t n, int field, std::size_t limit) {
-            const std::optional<std::u16string>& value = raw[n - 1].fields[field];
-            return value ? platform::Truncate(*value, limit - 1) : std::u16string();
+            const std::optional<std::u16string_view>& value = raw[n - 1].fields[field];
+            return value ? platform::Truncate(CutAsRead(*value, kLongTextLimit), limit - 1) : std::u16string();
         };
 
         for (std::size_t n = 1; n <= raw.size(); ++n) {
@@ -260,29 +262,33 @@ void WriteInfo(CIniFile& ini, const CProject& p)
     set(u"PromptTimeout", Unsigned(p.PromptTimeout));
 }
 
-void WriteEntries(CIniFile& ini, const CProject& p)
+// Rewritten from scratch, so entries removed from the project leave no stale
+// keys and the section always stands last. Its lines are made while the file
+// is written, one at a time, so a project of many entries is not held a
+// second time as lines of text.
+CIniFile::TrailingSection EntriesSection(const CProject& p)
 {
-    // Rewritten from scratch, so entries removed from the project leave no
-    // stale keys and the section always stands last. The lines are made
-    // ready here and handed over, one string each.
-    std::vector<std::u16string> lines;
-    lines.reserve(p.Files.size() * 6);
-    const auto add = [&lines](const std::u16string& number, std::u16string_view field, std::u16string_view value) {
-        std::u16string& line = lines.emplace_back();
-        line.reserve(4 + number.size() + field.size() + 1 + value.size());
-        line.append(u"File").append(number).append(field).append(u"=").append(value);
-    };
-    std::size_t n = 0;
-    for (const FILELIST& entry : p.Files) {
-        const std::u16string number = Unsigned(++n);
-        add(number, u"Src", entry.Src.view());
-        add(number, u"Path", DevicePathOf(entry));
-        add(number, u"Flags", Signed(entry.Flags));
-        add(number, u"Type", Unsigned(entry.Type));
-        add(number, u"Params", entry.Params.view());
-        add(number, u"Uninst", entry.Uninst.view());
-    }
-    ini.ReplaceSectionLines(PROJECT_SECTION_FILES, std::move(lines));
+    return {PROJECT_SECTION_FILES, [&p](const CIniFile::LineVisitor& emit) {
+                std::u16string line;
+                const auto add = [&](std::u16string_view number, std::u16string_view field,
+                                     std::u16string_view value) {
+                    line.assign(u"File").append(number).append(field).append(u"=").append(value);
+                    emit(line);
+                };
+                std::size_t n = 0;
+                std::u16string devicePath;
+                for (const FILELIST& entry : p.Files) {
+                    const std::u16string number = Unsigned(++n);
+                    add(number, u"Src", entry.Src.view());
+                    devicePath.clear();
+                    AppendDevicePath(devicePath, entry);
+                    add(number, u"Path", devicePath);
+                    add(number, u"Flags", Signed(entry.Flags));
+                    add(number, u"Type", Unsigned(entry.Type));
+                    add(number, u"Params", entry.Params.view());
+                    add(number, u"Uninst", entry.Uninst.view());
+                }
+            }};
 }
 
 } // namespace
@@ -299,10 +305,20 @@ void SplitDevicePath(std::u16string_view path, FILELIST& entry)
     entry.FileName = path.substr(separator + 1);
 }
 
+namespace {
+
+// Device folders end with a backslash before the file name.
+bool LacksDeviceSeparator(std::u16string_view folder)
+{
+    return folder.empty() || folder.back() != u'\\';
+}
+
+} // namespace
+
 std::u16string WithDeviceSeparator(std::u16string_view folder)
 {
     std::u16string path(folder);
-    if (path.empty() || path.back() != u'\\')
+    if (LacksDeviceSeparator(folder))
         path += u'\\';
     return path;
 }
@@ -312,9 +328,19 @@ std::u16string JoinDevicePath(std::u16string_view folder, std::u16string_view fi
     return WithDeviceSeparator(folder) + std::u16string(fileName);
 }
 
+void AppendDevicePath(std::u16string& out, const FILELIST& entry)
+{
+    out.append(entry.DestDir.view());
+    if (LacksDeviceSeparator(entry.DestDir.view()))
+        out += u'\\';
+    out.append(entry.FileName.view());
+}
+
 std::u16string DevicePathOf(const FILELIST& entry)
 {
-    return JoinDevicePath(entry.DestDir.view(), entry.FileName.view());
+    std::u16string path;
+    AppendDevicePath(path, entry);
+    return path;
 }
 
 bool ReadProjectFile(const std::filesystem::path& path, CProject& project)
@@ -343,25 +369,26 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
     }
     WriteOptions(ini, project);
     WriteInfo(ini, project);
-    WriteEntries(ini, project);
-    if (!ini.FitsReader()) {
-        // Saving it would leave a file that no later open could read.
+    ini.DeleteSection(PROJECT_SECTION_FILES);
+    const CIniFile::TrailingSection entries = EntriesSection(project);
+    errno = 0;
+    if (ini.Save(path, &entries))
+        return true;
+    const int error = errno != 0 ? errno : EIO;
+    // A save refuses what no later open could read; only then are the
+    // counts worth the pass that names them.
+    if (!ini.FitsReader(&entries)) {
         settings::LogError("The project file %s is not saved: it would hold %zu characters in %zu lines, more than "
                            "the %zu characters or %zu lines a project file can hold",
-                           path.string().c_str(), ini.CharacterCount(), ini.LineCount(),
+                           path.string().c_str(), ini.CharacterCount(&entries), ini.LineCount(&entries),
                            platform::CIniFile::kMaxCharacters, platform::CIniFile::kMaxLines);
         errno = EFBIG;
         return false;
     }
-    errno = 0;
-    if (!ini.Save(path)) {
-        const int error = errno != 0 ? errno : EIO;
-        settings::LogError("Cannot save the project file %s: %s", path.string().c_str(),
-                           platform::ToUtf8(platform::ErrorText(error)).c_str());
-        errno = error;
-        return false;
-    }
-    return true;
+    settings::LogError("Cannot save the project file %s: %s", path.string().c_str(),
+                       platform::ToUtf8(platform::ErrorText(error)).c_str());
+    errno = error;
+    return false;
 }
 
 } // namespace model

@@ -36,5 +36,7 @@ std::u16string WithDeviceSeparator(std::u16string_view folder);
 std::u16string JoinDevicePath(std::u16string_view folder, std::u16string_view fileName);
 // The device path stored for an entry: JoinDevicePath of DestDir and FileName.
 std::u16string DevicePathOf(const FILELIST& entry);
+// The same appended to `out`, for callers that reuse one buffer.
+void AppendDevicePath(std::u16string& out, const FILELIST& entry);
 
 } // namespace model

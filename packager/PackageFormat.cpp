@@ -153,7 +153,7 @@ int PopPropertyText(CMemBuf& header, std::u16string& text)
     return header.PopWideString(text) ? PKG_OK : PKG_E_CORRUPT;
 }
 
-int ReadHeader(CSafeFile& file, PREFIX& prefix, CMemBuf& header, CPropRecord& properties)
+int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16string& propertyText)
 {
     std::uint8_t bytes[10] = {};
     if (!file.Seek(0, CSafeFile::SEEK_FROM_START) || file.Read(bytes, 1) != 1)
@@ -180,11 +180,18 @@ int ReadHeader(CSafeFile& file, PREFIX& prefix, CMemBuf& header, CPropRecord& pr
         return PKG_E_READ;
     if (const int result = InflateHeader(stored.data(), stored.size(), parsed, header); result != PKG_OK)
         return result;
+    if (const int result = PopPropertyText(header, propertyText); result != PKG_OK)
+        return result;
+    prefix = parsed;
+    return PKG_OK;
+}
+
+int ReadHeader(CSafeFile& file, PREFIX& prefix, CMemBuf& header, CPropRecord& properties)
+{
     std::u16string text;
-    if (const int result = PopPropertyText(header, text); result != PKG_OK)
+    if (const int result = ReadHeaderText(file, prefix, header, text); result != PKG_OK)
         return result;
     properties.Parse(text);
-    prefix = parsed;
     return PKG_OK;
 }
 

@@ -150,8 +150,10 @@ int InflateHeader(const std::uint8_t* stored, std::size_t size, const PREFIX& pr
 // position is then at the chunk index.
 int PopPropertyText(CMemBuf& header, std::u16string& text);
 // Reads prefix and header of an open package from its start, with every
-// length checked against the file's size, and parses the property text.
-// On success the header's read position is at the chunk index.
+// length checked against the file's size, and hands over the property text
+// as it stands. On success the header's read position is at the chunk index.
+int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16string& propertyText);
+// The same with the property text parsed.
 int ReadHeader(CSafeFile& file, PREFIX& prefix, CMemBuf& header, CPropRecord& properties);
 
 // ---- chunk index -----------------------------------------------------------

@@ -416,8 +416,8 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
         return PKG_E_OPEN;
     pcg::PREFIX built;
     CMemBuf oldHeader;
-    CPropRecord oldProperties(u'"');
-    if (const int result = pcg::ReadHeader(source, built, oldHeader, oldProperties); result != PKG_OK)
+    std::u16string oldPropertyText;
+    if (const int result = pcg::ReadHeaderText(source, built, oldHeader, oldPropertyText); result != PKG_OK)
         return result;
     const std::int64_t sourceSize = source.Size();
     if (sourceSize < 0 || static_cast<std::uint64_t>(sourceSize) < built.DataStart())
@@ -431,9 +431,11 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     ++project.Wrap;
     project.Build = 0;
     // The properties come from the build that ran on this packager; a packager
-    // that did not build takes them from the package itself.
+    // that did not build takes them from the package itself (parsed only
+    // then: a package of many files has a long property text).
     if (m_properties.Count() == 0)
-        m_properties = oldProperties;
+        m_properties.Parse(oldPropertyText);
+    std::u16string().swap(oldPropertyText);
     m_properties.SetUInt(pcg::KEY_WRAPVER, project.Wrap);
     m_properties.SetUInt(pcg::KEY_BUILDVER, 0);
     m_properties.SetString(pcg::KEY_VERSTR, project.VersionStr, true);

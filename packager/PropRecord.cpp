@@ -188,9 +188,15 @@ void CPropRecord::Clear()
 
 void CPropRecord::AddEntry(std::size_t keyStart, std::size_t valueStart, std::size_t valueLength)
 {
-    Entry entry{keyStart, valueStart, valueLength};
+    const std::uint64_t wordHash = FirstWordHash(std::u16string_view(m_text).substr(keyStart, valueStart - keyStart));
+    LinkEntry(Entry{keyStart, valueStart, valueLength, -1, -1, wordHash});
+}
+
+void CPropRecord::LinkEntry(Entry entry)
+{
     const int position = static_cast<int>(m_index.size());
-    entry.wordHash = FirstWordHash(std::u16string_view(m_text).substr(keyStart, valueStart - keyStart));
+    entry.prevSame = -1;
+    entry.nextSame = -1;
     const auto [chain, added] = m_keyIndex.try_emplace(entry.wordHash, Chain{position, position});
     if (!added) {
         entry.prevSame = chain->second.last;
@@ -200,14 +206,17 @@ void CPropRecord::AddEntry(std::size_t keyStart, std::size_t valueStart, std::si
     m_index.push_back(entry);
 }
 
+// The entries keep their hashes: only the chains are made anew, since the
+// positions after a removed entry moved down by one.
 void CPropRecord::RebuildKeyIndex()
 {
     std::vector<Entry> entries;
     entries.swap(m_index);
     m_keyIndex.clear();
+    m_keyIndex.reserve(entries.size());
     m_index.reserve(entries.size());
     for (const Entry& entry : entries)
-        AddEntry(entry.keyStart, entry.valueStart, entry.valueLength);
+        LinkEntry(entry);
 }
 
 std::u16string CPropRecord::ToText() const

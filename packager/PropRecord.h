@@ -99,6 +99,8 @@ private:
 
     bool IndexNext();
     void AddEntry(std::size_t keyStart, std::size_t valueStart, std::size_t valueLength);
+    // Appends an entry whose hash is known to the index and its chain.
+    void LinkEntry(Entry entry);
     void RebuildKeyIndex();
     int FindLinear(std::u16string_view key) const;
     std::u16string_view RawValue(int i) const;

@@ -110,15 +110,15 @@ std::string EncodeUtf16Le(std::u16string_view text)
 
 // Calls `onLine` for each line. CRLF, LF and a lone CR all end a line; a
 // break at the very end does not start another line.
-template <typename OnLine>
-void ForEachLine(std::u16string_view text, OnLine onLine)
+template <typename Char, typename OnLine>
+void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
 {
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
+        if (text[i] != Char('\r') && text[i] != Char('\n'))
             continue;
         onLine(text.substr(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+        if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n'))
             ++i;
         start = i + 1;
     }
@@ -126,13 +126,28 @@ void ForEachLine(std::u16string_view text, OnLine onLine)
         onLine(text.substr(start));
 }
 
+// A line of the text as UTF-16: text already decoded is taken as it is;
+// plain ASCII bytes are widened one by one into `scratch`.
+std::u16string_view AsUtf16(std::u16string_view line, std::u16string&)
+{
+    return line;
+}
+
+std::u16string_view AsUtf16(std::string_view asciiLine, std::u16string& scratch)
+{
+    scratch.assign(asciiLine.begin(), asciiLine.end());
+    return scratch;
+}
+
 // False, with no lines, when there are more than kMaxLines; counted first so
 // that a refused file costs no allocations. The lines of every section named
-// `skipSection` (when not empty) are left out.
-bool SplitLines(std::u16string_view text, std::vector<std::u16string>& lines, std::u16string_view skipSection)
+// `skipSection` (when not empty) are left out. `text` is decoded text, or
+// plain ASCII bytes, which read the same in every code page.
+template <typename Char>
+bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& lines, std::u16string_view skipSection)
 {
     std::size_t count = 0;
-    ForEachLine(text, [&](std::u16string_view) { ++count; });
+    ForEachLine(text, [&](std::basic_string_view<Char>) { ++count; });
     lines.clear();
     if (count > kMaxLines)
         return false;
@@ -149,19 +164,27 @@ bool SplitLines(std::u16string_view text, std::vector<std::u16string>& lines, st
         }
         return !skipping;
     };
+    std::u16string scratch;
     std::size_t kept = 0;
     if (skipSection.empty()) {
         kept = count;
     } else {
-        ForEachLine(text, [&](std::u16string_view line) { kept += keep(line) ? 1 : 0; });
+        ForEachLine(text, [&](std::basic_string_view<Char> line) { kept += keep(AsUtf16(line, scratch)) ? 1 : 0; });
         skipping = false;
     }
     lines.reserve(kept);
-    ForEachLine(text, [&](std::u16string_view line) {
-        if (keep(line))
-            lines.emplace_back(line);
+    ForEachLine(text, [&](std::basic_string_view<Char> line) {
+        const std::u16string_view wide = AsUtf16(line, scratch);
+        if (keep(wide))
+            lines.emplace_back(wide);
     });
     return true;
+}
+
+// What a load accepts: the bounds a save must keep to as well.
+bool WithinReaderBounds(std::size_t lines, std::size_t characters)
+{
+    return lines <= kMaxLines && characters <= kMaxCharacters;
 }
 
 enum class ReadResult { Missing, Read, Failed };
@@ -207,6 +230,15 @@ bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
     m_existed = true;
 
     const std::string_view view(bytes);
+    // Plain ASCII (most project and settings files) reads the same in every
+    // code page the program accepts: its lines are taken from the bytes
+    // straight away, without a decoded copy of the whole file, and the lines
+    // of a skipped section are never made at all.
+    if (!view.starts_with(kUtf16Bom) && !view.starts_with(kUtf8Bom) && IsAscii(view)) {
+        if (view.size() > kMaxCharacters)
+            return false;
+        return SplitLines(view, m_lines, skipSection);
+    }
     std::u16string text;
     if (view.starts_with(kUtf16Bom)) {
         m_encoding = IniEncoding::Utf16Le;
@@ -217,9 +249,12 @@ bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
     } else {
         text = FromAnsi(view);
     }
+    // The bytes are not needed once decoded: a large file is then held only
+    // as text and lines, not three times over.
+    std::string().swap(bytes);
     if (text.size() > kMaxCharacters)
         return false;
-    return SplitLines(text, m_lines, skipSection);
+    return SplitLines(std::u16string_view(text), m_lines, skipSection);
 }
 
 std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const
@@ -394,17 +429,36 @@ std::vector<std::u16string> CIniFile::SectionNames() const
     return names;
 }
 
-std::u16string CIniFile::Text() const
+void CIniFile::ForEachSavedLine(const TrailingSection* trailing, const LineVisitor& visit) const
 {
-    std::size_t length = 0;
     for (const std::u16string& line : m_lines)
-        length += line.size() + 2;
+        visit(line);
+    if (trailing == nullptr || !trailing->lines)
+        return;
+    bool first = true;
+    std::u16string clean;
+    trailing->lines([&](std::u16string_view line) {
+        if (first) {
+            first = false;
+            visit(u"[" + WithoutLineBreaks(TrimBlanks(trailing->name)) + u"]");
+        }
+        if (line.find_first_of(u"\r\n") == std::u16string_view::npos) {
+            visit(line);
+            return;
+        }
+        clean = WithoutLineBreaks(line);
+        visit(clean);
+    });
+}
+
+std::u16string CIniFile::Text(const TrailingSection* trailing) const
+{
     std::u16string text;
-    text.reserve(length);
-    for (const std::u16string& line : m_lines) {
+    text.reserve(CharacterCount(trailing));
+    ForEachSavedLine(trailing, [&text](std::u16string_view line) {
         text += line;
         text += u"\r\n";
-    }
+    });
     return text;
 }
 
@@ -415,46 +469,63 @@ IniEncoding CIniFile::SaveEncoding(std::u16string_view text) const
     return m_encoding;
 }
 
-std::size_t CIniFile::CharacterCount() const
+std::size_t CIniFile::CharacterCount(const TrailingSection* trailing) const
 {
     std::size_t characters = 0;
-    for (const std::u16string& line : m_lines)
-        characters += line.size() + 2;
+    ForEachSavedLine(trailing, [&characters](std::u16string_view line) { characters += line.size() + 2; });
     return characters;
 }
 
-bool CIniFile::FitsReader() const
+std::size_t CIniFile::LineCount(const TrailingSection* trailing) const
 {
-    return m_lines.size() <= kMaxLines && CharacterCount() <= kMaxCharacters;
+    if (trailing == nullptr)
+        return m_lines.size();
+    std::size_t lines = 0;
+    ForEachSavedLine(trailing, [&lines](std::u16string_view) { ++lines; });
+    return lines;
 }
 
-bool CIniFile::Save(const fs::path& path) const
+bool CIniFile::FitsReader(const TrailingSection* trailing) const
 {
+    std::size_t lines = 0;
+    std::size_t characters = 0;
+    ForEachSavedLine(trailing, [&](std::u16string_view line) {
+        ++lines;
+        characters += line.size() + 2;
+    });
+    return WithinReaderBounds(lines, characters);
+}
+
+bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
+{
+    // One pass finds the size and whether the text is plain ASCII.
+    bool ascii = true;
+    std::size_t lines = 0;
+    std::size_t length = 0;
+    ForEachSavedLine(trailing, [&](std::u16string_view line) {
+        ascii = ascii && IsAscii(line);
+        ++lines;
+        length += line.size() + 2;
+    });
     // Never write what the next load would refuse.
-    if (!FitsReader()) {
+    if (!WithinReaderBounds(lines, length)) {
         errno = EFBIG;
         return false;
     }
     // Plain ASCII is ANSI in every code page the program accepts: written
     // straight from the lines, without the round trip that decides for other
     // text.
-    const bool ascii = std::all_of(m_lines.begin(), m_lines.end(), [](const std::u16string& line) {
-        return std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; });
-    });
     if (ascii && m_encoding == IniEncoding::Ansi) {
-        std::size_t length = 0;
-        for (const std::u16string& line : m_lines)
-            length += line.size() + 2;
         std::string bytes;
         bytes.reserve(length);
-        for (const std::u16string& line : m_lines) {
+        ForEachSavedLine(trailing, [&bytes](std::u16string_view line) {
             for (const char16_t c : line)
                 bytes += static_cast<char>(c);
             bytes += "\r\n";
-        }
+        });
         return WriteFileAtomically(path, bytes);
     }
-    const std::u16string text = Text();
+    const std::u16string text = Text(trailing);
     std::string bytes;
     switch (SaveEncoding(text)) {
     case IniEncoding::Ansi:

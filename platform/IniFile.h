@@ -16,6 +16,7 @@
 //   fits, UTF-16LE otherwise. Saves go through a temporary file and a rename.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,17 +98,31 @@ public:
     // Section names as written in the file, in file order.
     std::vector<std::u16string> SectionNames() const;
 
-    // Whether the document is within the bounds above, so that a save of it
-    // can be loaded again.
-    bool FitsReader() const;
-    // Characters of the document's text, each line with its CR LF.
-    std::size_t CharacterCount() const;
-    std::size_t LineCount() const { return m_lines.size(); }
+    // A section that a save writes after the document, its key lines made
+    // while saving instead of being held in memory: for a very large section
+    // written anew on every save. `lines(emit)` hands every key line
+    // ("key=value", the key without surrounding blanks) to emit, the same
+    // lines on every call; the views need live only during the call. Line
+    // breaks in them are dropped. No line writes no section, as
+    // ReplaceSectionLines with none. The document should not hold a section
+    // of that name (Load it with that section skipped, or delete it).
+    using LineVisitor = std::function<void(std::u16string_view line)>;
+    struct TrailingSection {
+        std::u16string_view name;
+        std::function<void(const LineVisitor& emit)> lines;
+    };
 
-    // Writes the whole document to `path` atomically. False leaves any existing
-    // file untouched (also when it is read-only, or when the document does not
-    // fit the bounds above).
-    bool Save(const std::filesystem::path& path) const;
+    // Whether the document (with `trailing` after it) is within the bounds
+    // above, so that a save of it can be loaded again.
+    bool FitsReader(const TrailingSection* trailing = nullptr) const;
+    // Characters of the document's text, each line with its CR LF.
+    std::size_t CharacterCount(const TrailingSection* trailing = nullptr) const;
+    std::size_t LineCount(const TrailingSection* trailing = nullptr) const;
+
+    // Writes the whole document (and `trailing` after it) to `path`
+    // atomically. False leaves any existing file untouched (also when it is
+    // read-only, or when the document does not fit the bounds above).
+    bool Save(const std::filesystem::path& path, const TrailingSection* trailing = nullptr) const;
 
     // The encoding the next save writes (before Save decides whether an ANSI
     // file must become UTF-16LE). A new document starts as ANSI.
@@ -126,7 +141,10 @@ private:
     std::size_t FindSectionHeader(std::u16string_view section) const;
     std::size_t SectionEnd(std::size_t headerLine) const;
     std::size_t FindKey(std::size_t headerLine, std::u16string_view key) const;
-    std::u16string Text() const;
+    // Every line a save writes, in order: the document's, then those of
+    // `trailing` (when given) with its header.
+    void ForEachSavedLine(const TrailingSection* trailing, const LineVisitor& visit) const;
+    std::u16string Text(const TrailingSection* trailing) const;
     IniEncoding SaveEncoding(std::u16string_view text) const;
 
     std::vector<std::u16string> m_lines; // raw lines, without their line breaks

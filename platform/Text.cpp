@@ -47,22 +47,6 @@ void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
-bool IsAscii(std::u16string_view text)
-{
-    for (char16_t c : text)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
-bool IsAscii(std::string_view text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 std::atomic<unsigned> g_codePage{1252};
 
 std::string IconvName(unsigned codePage)
@@ -117,6 +101,22 @@ std::size_t Utf16UnitLength(const char16_t* p, std::size_t remaining)
 }
 
 } // namespace
+
+bool IsAscii(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
 
 std::string ToUtf8(std::u16string_view text)
 {

@@ -24,6 +24,10 @@ bool SetAnsiCodePage(unsigned codePage);
 bool IsAsciiCompatibleCodePage(unsigned codePage);
 unsigned AnsiCodePage();
 
+// Plain ASCII: the same characters in every code page the program accepts.
+bool IsAscii(std::u16string_view text);
+bool IsAscii(std::string_view text);
+
 // Converts to the ANSI code page. A character the code page cannot hold becomes
 // '?'; `lossy` (when given) tells whether that happened.
 std::string ToAnsi(std::u16string_view text, bool* lossy = nullptr);

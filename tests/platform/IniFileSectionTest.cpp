@@ -50,3 +50,35 @@ TEST(IniFileSection, ReplaceSectionWritesItAnewAtTheEnd)
     ini.ReplaceSection(u"Files", {});
     EXPECT_FALSE(ini.HasSection(u"Files"));
 }
+
+// A section made while saving writes the bytes that the same section held as
+// lines would: after the document, line breaks dropped, none when it has no
+// lines, counted in the bounds, and kept as UTF-16 when a character needs it.
+TEST(IniFileSection, TrailingSectionSavesAsReplaceSectionLinesWould)
+{
+    struct Case {
+        std::vector<std::u16string> lines;
+        std::string_view what;
+    };
+    const Case cases[] = {
+        {{u"A=1", u"B=two\r\nlines"}, "ASCII with a line break"},
+        {{}, "no lines"},
+        {{u"C=\u0416"}, "a character ANSI cannot hold"},
+    };
+    const fs::path folder = testsupport::MakeTempFolder("initrailing");
+    for (const Case& c : cases) {
+        CIniFile held = Loaded("[Info]\nName=x\n[Files]\nold=1\n");
+        held.ReplaceSectionLines(u"Files", c.lines);
+        CIniFile made = Loaded("[Info]\nName=x\n[Files]\nold=1\n");
+        made.DeleteSection(u"Files");
+        const CIniFile::TrailingSection trailing{u"Files", [&c](const CIniFile::LineVisitor& emit) {
+                                                     for (const std::u16string& line : c.lines)
+                                                         emit(line);
+                                                 }};
+        EXPECT_EQ(made.LineCount(&trailing), held.LineCount()) << c.what;
+        EXPECT_EQ(made.CharacterCount(&trailing), held.CharacterCount()) << c.what;
+        ASSERT_TRUE(held.Save(folder / "held.ini")) << c.what;
+        ASSERT_TRUE(made.Save(folder / "made.ini", &trailing)) << c.what;
+        EXPECT_EQ(testsupport::ReadFile(folder / "made.ini"), testsupport::ReadFile(folder / "held.ini")) << c.what;
+    }
+}
