@@ -37,10 +37,10 @@ private:
 
 enum BatchExitCode : int {
     BATCH_SUCCESS = 0,
-    BATCH_BUILD_FAILED = 1,   // the packager's failure, reported in the output
-    BATCH_USAGE = 2,          // the command line was rejected
-    BATCH_OPEN_FAILED = 3,    // the project could not be opened
-    BATCH_TIMED_OUT = 4,      // the build did not end within the time limit
+    BATCH_BUILD_FAILED = 1, // the packager's failure, reported in the output
+    BATCH_USAGE = 2,        // the command line was rejected
+    BATCH_OPEN_FAILED = 3,  // the project could not be opened
+    BATCH_TIMED_OUT = 4,    // the build did not end within the time limit
 };
 
 inline constexpr unsigned kBatchTimeLimitMs = 600'000;
@@ -48,18 +48,18 @@ inline constexpr unsigned kBatchTimeLimitMs = 600'000;
 // What one batch build came to: the exit status and what a report tells.
 struct BatchSummary {
     int exitCode = BATCH_SUCCESS;
-    std::optional<int> result;  // the build's result code (0 success); none when no build ran
-    std::u16string message;     // the result's text, on one line
-    std::string cause;          // "FILE: the system's reason" when a file operation failed
-    bool packageBuilt = false;  // the fields below are then the new package's
+    std::optional<int> result; // the build's result code (0 success); none when no build ran
+    std::u16string message;    // the result's text, on one line
+    std::string cause;         // "FILE: the system's reason" when a file operation failed
+    bool packageBuilt = false; // the fields below are then the new package's
     std::filesystem::path package;
     std::uint64_t packageBytes = 0;
     std::uint64_t sourceBytes = 0;
     std::uint64_t chunks = 0;
     std::uint64_t entries = 0;
-    std::u16string encoder;     // the "Compressor" setting's name of the encoder used
+    std::u16string encoder; // the "Compressor" setting's name of the encoder used
     double seconds = 0;
-    std::uint32_t build = 0;    // the project's counters after the run
+    std::uint32_t build = 0; // the project's counters after the run
     std::uint32_t wrap = 0;
 };
 

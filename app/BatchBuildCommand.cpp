@@ -48,8 +48,8 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     if (plan.reportPath)
         report = std::filesystem::absolute(platform::ToFsPath(*plan.reportPath));
 
-    BatchSummary summary = BuildInBatch(plan.path, progress ? static_cast<IOutputSink&>(*progress) : *output,
-                                        kBatchTimeLimitMs, expect);
+    BatchSummary summary =
+        BuildInBatch(plan.path, progress ? static_cast<IOutputSink&>(*progress) : *output, kBatchTimeLimitMs, expect);
     if (progress)
         progress->Finish();
 

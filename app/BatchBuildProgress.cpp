@@ -31,8 +31,7 @@ std::string Clock(double seconds)
 
 CTerminalProgress::CTerminalProgress(IOutputSink* output, std::FILE* terminal, bool wholeLines)
     : m_output(output), m_terminal(terminal), m_wholeLines(wholeLines)
-{
-}
+{}
 
 void CTerminalProgress::Expect(const model::CProject& project)
 {
@@ -59,8 +58,8 @@ std::string CTerminalProgress::Line(std::uint64_t done, std::uint64_t total, std
     char text[96];
     // The first moments' rate says little about the rest: no guess before a second.
     if (rate > 0 && done < total && seconds >= 1.0)
-        std::snprintf(text, sizeof text, "%3d%%  %.1f MB/s  %s left", static_cast<int>(share * 100),
-                      rate / 1e6, Clock(static_cast<double>(total - done) / rate).c_str());
+        std::snprintf(text, sizeof text, "%3d%%  %.1f MB/s  %s left", static_cast<int>(share * 100), rate / 1e6,
+                      Clock(static_cast<double>(total - done) / rate).c_str());
     else
         std::snprintf(text, sizeof text, "%3d%%  %.1f MB/s", static_cast<int>(share * 100), rate / 1e6);
     return text;

@@ -56,12 +56,12 @@ private:
     bool m_wholeLines;
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
-    std::size_t m_next = 0;            // the entry whose announcement comes next
+    std::size_t m_next = 0; // the entry whose announcement comes next
     std::uint64_t m_total = 0;
-    std::uint64_t m_before = 0;        // bytes of the entries before the current one
-    std::uint64_t m_current = 0;       // bytes of the current entry
+    std::uint64_t m_before = 0;  // bytes of the entries before the current one
+    std::uint64_t m_current = 0; // bytes of the current entry
     std::uint64_t m_currentChunks = 0;
-    std::u16string m_held;             // output after its last line break
+    std::u16string m_held; // output after its last line break
     bool m_shown = false;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_drawn{};

@@ -7,8 +7,8 @@
 
 #include "app/OutputSink.h"
 #include "model/Project.h"
-#include "platform/ExclusiveFileLock.h"
 #include "packager/ChunkEncoder.h"
+#include "platform/ExclusiveFileLock.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -24,7 +24,7 @@ namespace app {
 // How a build ended, handed from the build thread to the user-interface
 // thread, which applies it to the document and writes the project file.
 struct BuildOutcome {
-    int result = 0;            // 0, a packager result code, or one of the BUILD_E_ codes below
+    int result = 0; // 0, a packager result code, or one of the BUILD_E_ codes below
     bool wrap = false;
     bool packageBuilt = false; // build (and wrap) returned 0: the counters below are new
     std::uint32_t build = 0;
@@ -44,12 +44,12 @@ inline constexpr int BUILD_E_PROJECT_NOT_SAVED = -1000;
 inline constexpr int BUILD_E_OVERWRITES_INPUT = -1001;
 
 struct BuildRequest {
-    std::unique_ptr<model::CProject> project;  // the copy the build works on
-    std::u16string projectFolder;              // its relative paths are this folder's
-    bool wrap = false;                         // Build Package (true) or Check Package
-    std::u16string projectPath;                // the project file, which no package may replace
-    std::uint8_t scrambleKey = 0;              // read from the settings by the caller
-    unsigned buildThreads = 1;                 // likewise
+    std::unique_ptr<model::CProject> project; // the copy the build works on
+    std::u16string projectFolder;             // its relative paths are this folder's
+    bool wrap = false;                        // Build Package (true) or Check Package
+    std::u16string projectPath;               // the project file, which no package may replace
+    std::uint8_t scrambleKey = 0;             // read from the settings by the caller
+    unsigned buildThreads = 1;                // likewise
     // Held from the start until the project file has its new counters, so a
     // second build of the same project (another program, or a batch run)
     // cannot interleave its package or its counters with this one.

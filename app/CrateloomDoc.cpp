@@ -3,8 +3,6 @@
 #include "app/BuildPaths.h"
 #include "app/FolderFiles.h"
 #include "app/editing/ProjectLimits.h"
-#include "settings/Log.h"
-#include "settings/SettingsStore.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
@@ -12,6 +10,8 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
+#include "settings/Log.h"
+#include "settings/SettingsStore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,8 +40,7 @@ bool CreateFolder(const std::u16string& folder)
 
 } // namespace
 
-CCrateloomDoc::CCrateloomDoc(IUserInterface& ui, IOutputSink& output)
-    : m_ui(ui), m_output(output), m_builder(output)
+CCrateloomDoc::CCrateloomDoc(IUserInterface& ui, IOutputSink& output) : m_ui(ui), m_output(output), m_builder(output)
 {
     m_project.RelativeSources = 1;
 }
@@ -284,7 +283,7 @@ bool CCrateloomDoc::IsScannerOrPrinter() const
 }
 
 std::optional<FileAttributes> CCrateloomDoc::ChooseAttributes(AttributesDialog dialog,
-                                                               const std::vector<std::u16string>& paths)
+                                                              const std::vector<std::u16string>& paths)
 {
     if (IsScannerOrPrinter())
         return DefaultFileAttributes();
@@ -303,8 +302,7 @@ void CCrateloomDoc::AddChosenFiles(AttributesDialog dialog, std::u16string_view 
     const unsigned autoExecuteBits = settings::GetAutoExecute();
     std::vector<FILELIST> kept;
     for (const std::u16string& path : paths) {
-        auto made = model::MakeFileEntry(platform::UniversalPath(path), attributes->destination,
-                                         attributes->flags);
+        auto made = model::MakeFileEntry(platform::UniversalPath(path), attributes->destination, attributes->flags);
         if (!made.found) {
             Message(res::FormatString(res::IDS_ERROR_OPENING_FILE, path));
             continue;
@@ -449,15 +447,14 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
     m_project.PromptTimeout = static_cast<std::uint32_t>(platform::ParseDecimal(values.promptTimeout));
     m_project.PromptMsg = values.promptMessage;
     m_project.TotalFileSize = values.totalFileSize;
-    m_project.ExtraSize =
-        static_cast<std::uint32_t>(std::clamp(values.extraSizeKilobytes * 1024.0, 0.0, 4294967295.0));
+    m_project.ExtraSize = static_cast<std::uint32_t>(std::clamp(values.extraSizeKilobytes * 1024.0, 0.0, 4294967295.0));
     if (!values.checkDeviceMemory)
         m_project.Type |= model::PACKAGE_TYPE_NO_MEMORY_CHECK;
 
     FillInformation(values);
 
-    for (std::uint8_t kind : {model::KIND_POST_INSTALL, model::KIND_POST_UNINSTALL, model::KIND_PRE_INSTALL,
-                              model::KIND_PRE_UNINSTALL})
+    for (std::uint8_t kind :
+         {model::KIND_POST_INSTALL, model::KIND_POST_UNINSTALL, model::KIND_PRE_INSTALL, model::KIND_PRE_UNINSTALL})
         for (const NewProjectScript& script : values.scripts)
             if (script.kind == kind)
                 AddScriptEntry(script.path, kind);
@@ -565,7 +562,8 @@ bool CCrateloomDoc::StartBuild(bool wrap)
     const auto compressor = packager::ParseChunkCompressor(compressorName);
     if (!compressor)
         settings::LogError("The \"Compressor\" setting \"%s\" is none of default, smallest and zlib9; "
-                           "the default is used", platform::ToUtf8(compressorName).c_str());
+                           "the default is used",
+                           platform::ToUtf8(compressorName).c_str());
     request.compressor = compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT);
     request.cacheBytes = std::uint64_t{settings::GetCacheSizeMiB()} << 20;
     request.projectLock = std::move(projectLock);

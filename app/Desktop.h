@@ -11,7 +11,6 @@ namespace app {
 
 // Shows the main window as `plan` asks, with `firstRunProblem` shown once
 // the window is visible, and runs it until it closes; the exit status.
-int RunDesktop(int& argc, char** argv, const StartupPlan& plan,
-               const std::optional<std::u16string>& firstRunProblem);
+int RunDesktop(int& argc, char** argv, const StartupPlan& plan, const std::optional<std::u16string>& firstRunProblem);
 
 } // namespace app

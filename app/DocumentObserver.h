@@ -19,8 +19,8 @@ enum Hint : int {
     HINT_ENTRY_ADDED = 4,     // with CUpdateDataFileInfo: the new entry and its position
     HINT_ENTRIES_REMOVED = 5, // with CRemovedEntries, sent while the positions are still valid
     HINT_SAVED = 6,
-    HINT_ENTRY_CHANGED = 7,   // with CUpdateDataFileInfo: the entry as it is now
-    HINT_BUILD_ENDED = 8,     // once per build, however it ended, after its outcome is applied
+    HINT_ENTRY_CHANGED = 7, // with CUpdateDataFileInfo: the entry as it is now
+    HINT_BUILD_ENDED = 8,   // once per build, however it ended, after its outcome is applied
 };
 
 struct CUpdateDataFileInfo {

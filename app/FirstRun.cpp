@@ -1,10 +1,10 @@
 #include "FirstRun.h"
 
-#include "settings/SettingsStore.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
+#include "settings/SettingsStore.h"
 
 #include <filesystem>
 
@@ -21,8 +21,9 @@ std::optional<std::u16string> EnsureFirstRunDefaults()
 {
     if (!settings::GetProjectPath().empty())
         return std::nullopt;
-    const std::u16string folder = platform::WithTrailingSeparator(platform::FromFsPath(platform::DocumentsDirectory())) +
-                                  std::u16string(res::LoadString(res::IDS_DEFAULT_PROJECT_FOLDER));
+    const std::u16string folder =
+        platform::WithTrailingSeparator(platform::FromFsPath(platform::DocumentsDirectory())) +
+        std::u16string(res::LoadString(res::IDS_DEFAULT_PROJECT_FOLDER));
     std::error_code ec;
     fs::create_directories(platform::ToFsPath(folder), ec);
     settings::SetProjectPath(folder);

@@ -138,8 +138,7 @@ std::u16string ProjectPathSetting(std::u16string_view location)
     return last == std::u16string_view::npos ? std::u16string() : std::u16string(folder.substr(0, last));
 }
 
-ProjectFolderStep MakeProjectFolder(std::u16string_view location, std::u16string_view trimmedName,
-                                    CWizardCleanup& made)
+ProjectFolderStep MakeProjectFolder(std::u16string_view location, std::u16string_view trimmedName, CWizardCleanup& made)
 {
     ProjectFolderStep step;
     const std::u16string absolute = AbsoluteLocation(location);
@@ -190,9 +189,8 @@ bool TakesDefaultFileAttributes(std::u16string_view shortName)
 std::u16string CheckPromptTimeout(std::u16string_view text)
 {
     const std::u16string_view trimmed = platform::TrimBlanks(text);
-    const bool digitsOnly = !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(), [](char16_t c) {
-        return c >= u'0' && c <= u'9';
-    });
+    const bool digitsOnly = !trimmed.empty() && std::all_of(trimmed.begin(), trimmed.end(),
+                                                            [](char16_t c) { return c >= u'0' && c <= u'9'; });
     if (!digitsOnly)
         return std::u16string(res::LoadString(res::IDS_INVALID_TIMEOUT));
     const std::int32_t value = platform::ParseDecimal(trimmed);

@@ -61,10 +61,10 @@ std::optional<InformationProblem> CheckInformation(const InformationValues& valu
 std::u16string ProjectPathSetting(std::u16string_view location);
 
 enum class ProjectFolderOutcome {
-    Ready,            // nothing stands in the way
-    InvalidPath,      // the folder could not be made
-    FileNameTooLong,  // the project file path is too long
-    ProjectExists,    // a project file is there already: ask before overwriting
+    Ready,           // nothing stands in the way
+    InvalidPath,     // the folder could not be made
+    FileNameTooLong, // the project file path is too long
+    ProjectExists,   // a project file is there already: ask before overwriting
 };
 
 struct ProjectFolderStep {

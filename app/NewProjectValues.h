@@ -33,7 +33,7 @@ struct NewProjectValues {
     std::u16string osVersionRange; // minimum "-" maximum
     std::u16string platform;       // short name
     int platformCode = 0;
-    std::u16string processor;      // short name
+    std::u16string processor; // short name
     int processorCode = 0;
 
     // Size page.

@@ -23,8 +23,8 @@ public:
 
     // Adds the files with the chosen attributes; a file that cannot be found
     // is reported ("Error opening file %s.") and skipped.
-    void AddFiles(const std::vector<std::u16string>& paths, const FileAttributes& attributes,
-                  unsigned autoExecuteBits, const MessageFunction& message);
+    void AddFiles(const std::vector<std::u16string>& paths, const FileAttributes& attributes, unsigned autoExecuteBits,
+                  const MessageFunction& message);
     // Adds every file below `folder`, each in its subfolder of the chosen
     // destination. An unreadable folder adds nothing.
     void AddFolder(std::u16string_view folder, const FileAttributes& attributes, unsigned autoExecuteBits,

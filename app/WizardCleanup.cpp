@@ -138,9 +138,8 @@ void CWizardCleanup::KeepOnly(const std::vector<std::u16string>& kept)
         if (!path.empty())
             keptPaths.push_back(platform::ToFsPath(WithoutTrailingSeparators(path)));
     const auto isKept = [&keptPaths](const fs::path& made) {
-        return std::any_of(keptPaths.begin(), keptPaths.end(), [&made](const fs::path& path) {
-            return IsWithin(made, path) || IsWithin(path, made);
-        });
+        return std::any_of(keptPaths.begin(), keptPaths.end(),
+                           [&made](const fs::path& path) { return IsWithin(made, path) || IsWithin(path, made); });
     };
     for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
         if (!isKept(it->path))
@@ -156,9 +155,7 @@ void CWizardCleanup::UndoOne(const Made& made)
         return;
     std::error_code ec;
     switch (made.kind) {
-    case Kind::File:
-        fs::remove(made.path, ec);
-        break;
+    case Kind::File: fs::remove(made.path, ec); break;
     case Kind::Folder:
         fs::remove(made.path, ec); // only when empty
         break;

@@ -35,15 +35,10 @@ int main(int argc, char** argv)
     using Action = app::StartupPlan::Action;
     const app::StartupPlan plan = app::PlanStartup(app::ArgumentsOf(argc, argv));
     switch (plan.action) {
-    case Action::Help:
-        return Answer(app::UsageText());
-    case Action::Version:
-        return Answer(app::VersionText());
-    case Action::Refuse:
-        std::fputs(app::UsageHint(plan.problem).c_str(), stderr);
-        return app::BATCH_USAGE;
-    default:
-        break;
+    case Action::Help: return Answer(app::UsageText());
+    case Action::Version: return Answer(app::VersionText());
+    case Action::Refuse: std::fputs(app::UsageHint(plan.problem).c_str(), stderr); return app::BATCH_USAGE;
+    default: break;
     }
 
     app::ApplyProcessSettings();

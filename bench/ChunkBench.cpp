@@ -33,9 +33,9 @@ std::vector<std::uint8_t> MakePiece(Content content, std::size_t size)
     switch (content) {
     case Content::Text: {
         static constexpr std::string_view kWords[] = {
-            "static ", "const ", "return ", "template", "<typename T>", "std::", "size_t ", "value",
-            "if (", ") {\n", "}\n", "    ", "namespace ", "struct ", "int ", "char* ", "nullptr",
-            " = ", ";\n", "// ", "the ", "of ", "buffer", "length", "_M_impl", "noexcept", "operator",
+            "static ", "const ", "return ", "template",   "<typename T>", "std::",  "size_t ", "value",    "if (",
+            ") {\n",   "}\n",    "    ",    "namespace ", "struct ",      "int ",   "char* ",  "nullptr",  " = ",
+            ";\n",     "// ",    "the ",    "of ",        "buffer",       "length", "_M_impl", "noexcept", "operator",
         };
         std::uniform_int_distribution<std::size_t> pick(0, std::size(kWords) - 1);
         while (piece.size() < size) {
@@ -60,9 +60,7 @@ std::vector<std::uint8_t> MakePiece(Content content, std::size_t size)
             piece.push_back(static_cast<std::uint8_t>(any(random)));
         break;
     }
-    case Content::Zeros:
-        piece.assign(size, 0);
-        break;
+    case Content::Zeros: piece.assign(size, 0); break;
     }
     return piece;
 }

@@ -25,8 +25,7 @@ CAddApkFilesAttrDlg::CAddApkFilesAttrDlg(const std::vector<std::u16string>& path
         m_panel->SetFileText(paths.front());
 }
 
-CAddApkFilesAttrDlg::CAddApkFilesAttrDlg(const model::FILELIST& entry, QWidget* parent)
-    : CAddApkFilesAttrDlg(parent)
+CAddApkFilesAttrDlg::CAddApkFilesAttrDlg(const model::FILELIST& entry, QWidget* parent) : CAddApkFilesAttrDlg(parent)
 {
     m_panel->LoadFromEntry(entry);
 }

@@ -1,13 +1,13 @@
 #include "dialogs/AddScriptDialog.h"
 
+#include "app/ScriptFile.h"
+#include "model/FileKinds.h"
+#include "platform/Path.h"
 #include "qtkit/BuddyLabel.h"
 #include "qtkit/DialogSize.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
-#include "app/ScriptFile.h"
-#include "model/FileKinds.h"
-#include "platform/Path.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -71,7 +71,8 @@ CAddScriptDlg::CAddScriptDlg(const std::u16string& projectFolder, bool preInstal
     form->addRow(BuddyLabel(LoadText(res::IDS_SCRIPT_TYPE_LABEL), m_kinds), m_kinds);
     form->addRow(BuddyLabel(LoadText(res::IDS_SCRIPT_FILE_LABEL), m_fileName), fileRow);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { OpenHelpTopic(kHelpTopic); });
@@ -80,9 +81,9 @@ CAddScriptDlg::CAddScriptDlg(const std::u16string& projectFolder, bool preInstal
     layout->addStretch();
     layout->addWidget(buttons);
 
-    const std::uint8_t present =
-        preInstallOnly ? static_cast<std::uint8_t>((scriptsPresent & kPreInstallBit) | kAllButPreInstall)
-                       : scriptsPresent;
+    const std::uint8_t present = preInstallOnly
+                                     ? static_cast<std::uint8_t>((scriptsPresent & kPreInstallBit) | kAllButPreInstall)
+                                     : scriptsPresent;
     for (const std::uint8_t kind : model::ScriptKindsInDialogOrder())
         if ((present & model::ScriptPresenceBit(kind)) == 0)
             m_kinds->addItem(ToQString(model::ScriptDisplayName(kind).text), kind);

@@ -1,12 +1,12 @@
 #include "dialogs/AddSrcFilesAttrDlg.h"
 
-#include "qtkit/BuddyLabel.h"
-#include "dialogs/FileNameRow.h"
 #include "dialogs/AutoComboBox.h"
-#include "qtkit/QtText.h"
+#include "dialogs/FileNameRow.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "qtkit/BuddyLabel.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -34,8 +34,7 @@ constexpr std::u16string_view kDestinationsList = u"destinations";
 constexpr int kBoxEntries = 20;
 
 // The copy rules in the order of their buttons.
-constexpr std::uint32_t kRuleFlags[3] = {model::FL_FORCE_COPY, model::FL_REPLACE_IF_OLDER,
-                                         model::FL_COPY_IF_NOT_EXIST};
+constexpr std::uint32_t kRuleFlags[3] = {model::FL_FORCE_COPY, model::FL_REPLACE_IF_OLDER, model::FL_COPY_IF_NOT_EXIST};
 
 struct RunnableExtension {
     std::u16string_view extension;
@@ -50,7 +49,8 @@ std::u16string ExtensionOf(std::u16string_view path)
 {
     const std::u16string name = platform::FileNameOf(path);
     const std::size_t dot = name.rfind(u'.');
-    return dot == std::u16string::npos ? std::u16string() : platform::ToLower(std::u16string_view(name).substr(dot + 1));
+    return dot == std::u16string::npos ? std::u16string()
+                                       : platform::ToLower(std::u16string_view(name).substr(dot + 1));
 }
 
 const RunnableExtension* RunnableOf(std::u16string_view path)
@@ -125,8 +125,7 @@ CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const std::vector<std::u16string>& path
         m_destination = kTemp;
 }
 
-CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const model::FILELIST& entry, QWidget* parent)
-    : CAddSrcFilesAttrDlg(parent)
+CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const model::FILELIST& entry, QWidget* parent) : CAddSrcFilesAttrDlg(parent)
 {
     m_fileText = entry.Src.str();
     m_destination = entry.DestDir.str();

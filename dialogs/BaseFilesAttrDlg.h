@@ -34,8 +34,7 @@ public:
     app::FileAttributes Attributes() const { return {GetDestination(), GetFlags(), IsAutoExecute()}; }
 
 protected:
-    CBaseFilesAttrDlg(const QString& caption, const QString& description, const QString& sizeName,
-                      QWidget* parent);
+    CBaseFilesAttrDlg(const QString& caption, const QString& description, const QString& sizeName, QWidget* parent);
 
     // Where a dialog puts its controls, between the description and buttons.
     QVBoxLayout& Content() { return *m_content; }

@@ -1,13 +1,13 @@
 #include "dialogs/InfoPage.h"
 
-#include "qtkit/BuddyLabel.h"
 #include "app/editing/ProjectLimits.h"
 #include "dialogs/PackageWizard.h"
-#include "qtkit/QtText.h"
-#include "qtkit/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "qtkit/BuddyLabel.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 
 #include <QComboBox>
@@ -215,8 +215,8 @@ void CInfoPage::TakeDerivedValues(const app::InformationValues& values)
     m_processorCode = CodeOrNone(model::ProcessorCode(values.processor));
     m_platformShort = std::u16string(model::PlatformShortName(values.platform));
     m_platformCode = CodeOrNone(model::PlatformCode(values.platform));
-    m_osRange = model::JoinOsVersionRange(model::ParseOsVersion(values.minimumOs),
-                                          model::ParseOsVersion(values.maximumOs));
+    m_osRange =
+        model::JoinOsVersionRange(model::ParseOsVersion(values.minimumOs), model::ParseOsVersion(values.maximumOs));
 }
 
 bool CInfoPage::PassProjectFolder(const std::u16string& location, const std::u16string& name)
@@ -227,16 +227,13 @@ bool CInfoPage::PassProjectFolder(const std::u16string& location, const std::u16
         FocusField(app::InformationField::Location);
         Tell(res::IDS_INVALID_PROJECT_PATH);
         return false;
-    case app::ProjectFolderOutcome::FileNameTooLong:
-        Tell(res::IDS_FILE_TOO_LONG);
-        return false;
+    case app::ProjectFolderOutcome::FileNameTooLong: Tell(res::IDS_FILE_TOO_LONG); return false;
     case app::ProjectFolderOutcome::ProjectExists:
         // Yes gives the user's project up to the new one: Enter must not.
         if (!AskYesNo(this, LoadText(res::IDS_OVERWRITE_PROJECT), PromptAnswer::No))
             return false;
         break;
-    case app::ProjectFolderOutcome::Ready:
-        break;
+    case app::ProjectFolderOutcome::Ready: break;
     }
     m_wizard.SetProject(step.folder, name);
     return true;

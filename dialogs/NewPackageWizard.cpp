@@ -1,8 +1,8 @@
 #include "dialogs/NewPackageWizard.h"
 
 #include "dialogs/PackageWizard.h"
-#include "qtkit/QtText.h"
 #include "dialogs/WizardAttributeDialogs.h"
+#include "qtkit/QtText.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

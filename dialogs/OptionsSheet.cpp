@@ -1,10 +1,10 @@
 #include "dialogs/OptionsSheet.h"
 
+#include "model/FileKinds.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
-#include "qtkit/QtText.h"
 #include "qtkit/Prompts.h"
-#include "model/FileKinds.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -67,11 +67,9 @@ std::uint32_t CFilePropertySettingPage::Mask() const
 }
 
 CPreferencesSheet::CPreferencesSheet(QWidget* parent)
-    : QDialog(parent),
-      m_page(new CFilePropertySettingPage(this)),
-      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply |
-                                         QDialogButtonBox::Help,
-                                     this))
+    : QDialog(parent), m_page(new CFilePropertySettingPage(this)),
+      m_buttons(new QDialogButtonBox(
+          QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply | QDialogButtonBox::Help, this))
 {
     setWindowTitle(LoadText(res::IDS_OPTIONS_CAPTION));
     setSizeGripEnabled(true);

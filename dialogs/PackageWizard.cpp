@@ -6,9 +6,9 @@
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
 #include "qtkit/FrameworkProfile.h"
-#include "qtkit/QtText.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 
 using qtkit::CFrameworkProfile;
@@ -110,14 +110,9 @@ void CPackageWizard::OnPageChanged(int id)
             reject();
         }
         break;
-    case FilesPageId:
-        m_files->Activate();
-        break;
-    case SizePageId:
-        m_size->Activate();
-        break;
-    default:
-        break;
+    case FilesPageId: m_files->Activate(); break;
+    case SizePageId: m_size->Activate(); break;
+    default: break;
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include "app/ScriptFile.h"
 #include "dialogs/PackageWizard.h"
-#include "qtkit/QtText.h"
-#include "qtkit/Prompts.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 
 #include <QCheckBox>
 #include <QDate>

@@ -1,10 +1,10 @@
 #include "dialogs/SourceDestPage.h"
 
-#include "dialogs/PackageWizard.h"
-#include "qtkit/QtText.h"
-#include "qtkit/Prompts.h"
-#include "dialogs/WizardAttributeDialogs.h"
 #include "app/NewPackageRules.h"
+#include "dialogs/PackageWizard.h"
+#include "dialogs/WizardAttributeDialogs.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -48,7 +48,8 @@ void CSourceDestPage::BuildControls()
     m_remove = new QPushButton(LoadText(res::IDS_REMOVE_BUTTON));
     m_properties = new QPushButton(LoadText(res::IDS_PROPERTIES_BUTTON));
     auto* menu = new QMenu(this);
-    connect(menu->addAction(LoadText(res::IDS_WIZARD_ADD_FILES)), &QAction::triggered, this, &CSourceDestPage::OnAddFiles);
+    connect(menu->addAction(LoadText(res::IDS_WIZARD_ADD_FILES)), &QAction::triggered, this,
+            &CSourceDestPage::OnAddFiles);
     connect(menu->addAction(LoadText(res::IDS_WIZARD_ADD_FOLDER)), &QAction::triggered, this,
             &CSourceDestPage::OnAddFolder);
     m_addApk = menu->addAction(LoadText(res::IDS_WIZARD_ADD_APK));
@@ -104,9 +105,9 @@ std::optional<app::FileAttributes> CSourceDestPage::ChooseAttributes(app::Attrib
 
 void CSourceDestPage::AddChosenFiles(app::AttributesDialog kind, unsigned filterId)
 {
-    const QStringList chosen = ChooseOpenFiles(this, LoadText(res::IDS_SELECT_FILES),
-                                               QtFileFilter(res::LoadString(filterId)),
-                                               ToQString(m_wizard.ProjectFolder()));
+    const QStringList chosen =
+        ChooseOpenFiles(this, LoadText(res::IDS_SELECT_FILES), QtFileFilter(res::LoadString(filterId)),
+                        ToQString(m_wizard.ProjectFolder()));
     if (chosen.isEmpty())
         return;
     std::vector<std::u16string> paths;

@@ -1,12 +1,12 @@
 #include "dialogs/WizSizeSettings.h"
 
-#include "qtkit/BuddyLabel.h"
 #include "app/NewPackageRules.h"
 #include "app/editing/PackageProperties.h"
 #include "app/editing/ProjectLimits.h"
 #include "dialogs/PackageWizard.h"
-#include "qtkit/QtText.h"
+#include "qtkit/BuddyLabel.h"
 #include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -76,8 +76,8 @@ void CWizSizeSettings::BuildControls()
     checkDeviceRow->addWidget(checkDeviceText, 1);
     m_additional = new QLineEdit;
     m_additional->setMaxLength(kAdditionalSpaceDigits);
-    m_additional->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")),
-                                                               m_additional));
+    m_additional->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_additional));
     m_totalFileSpace = MakeReadOnlyEdit();
     m_totalSpace = MakeReadOnlyEdit();
     m_prompt = new QCheckBox(LoadText(res::IDS_PROMPT_CHECK));

@@ -16,9 +16,10 @@ std::optional<app::FileAttributes> RunAttributesDialog(CBaseFilesAttrDlg& dialog
 
 } // namespace
 
-std::optional<app::FileAttributes> CWizardAttributeDialogs::AskFileAttributes(
-    QWidget* parent, app::AttributesDialog kind, const std::vector<std::u16string>& paths,
-    std::u16string_view platformShortName)
+std::optional<app::FileAttributes> CWizardAttributeDialogs::AskFileAttributes(QWidget* parent,
+                                                                              app::AttributesDialog kind,
+                                                                              const std::vector<std::u16string>& paths,
+                                                                              std::u16string_view platformShortName)
 {
     if (kind == app::AttributesDialog::AndroidApplications) {
         CAddApkFilesAttrDlg dialog(paths, parent);
@@ -29,9 +30,8 @@ std::optional<app::FileAttributes> CWizardAttributeDialogs::AskFileAttributes(
     return RunAttributesDialog(dialog, DisplayMode::Description);
 }
 
-std::optional<app::FileAttributes> CWizardAttributeDialogs::AskEntryAttributes(QWidget* parent,
-                                                                               app::AttributesDialog kind,
-                                                                               const model::FILELIST& entry)
+std::optional<app::FileAttributes>
+CWizardAttributeDialogs::AskEntryAttributes(QWidget* parent, app::AttributesDialog kind, const model::FILELIST& entry)
 {
     if (kind == app::AttributesDialog::AndroidApplications) {
         CAddApkFilesAttrDlg dialog(entry, parent);

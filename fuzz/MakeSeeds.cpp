@@ -85,10 +85,8 @@ int main(int argc, char** argv)
     fs::create_directories(record);
 
     const std::vector<File> files = {
-        {u"\\Windows\\app.exe", Text("0123456789abcdef"), 0x21},
-        {u"*\\loose.txt", Text("loose"), 0x02},
-        {u"%VTSTABLESTOREDIR%\\Data\\d.bin", Bytes(40, 7), 0x01},
-        {u"|\\prei.cmd", Text("echo"), 0x100},
+        {u"\\Windows\\app.exe", Text("0123456789abcdef"), 0x21},  {u"*\\loose.txt", Text("loose"), 0x02},
+        {u"%VTSTABLESTOREDIR%\\Data\\d.bin", Bytes(40, 7), 0x01}, {u"|\\prei.cmd", Text("echo"), 0x100},
         {u"|\\main.cmd", Text("installpackage"), 0x100},
     };
     for (std::uint8_t options = 0; options < 4; ++options) {

@@ -32,8 +32,8 @@ namespace {
 struct Sandbox {
     fs::path root;
     fs::path package;
-    fs::path work;    // the current directory while extracting
-    fs::path target;  // the target folder, inside work
+    fs::path work;   // the current directory while extracting
+    fs::path target; // the target folder, inside work
 
     Sandbox()
     {
@@ -65,14 +65,14 @@ Sandbox& Box()
 
 void CheckNothingEscaped(const Sandbox& box)
 {
-    for (auto item = fs::recursive_directory_iterator(box.root); item != fs::recursive_directory_iterator();
-         ++item) {
+    for (auto item = fs::recursive_directory_iterator(box.root); item != fs::recursive_directory_iterator(); ++item) {
         const fs::path& path = item->path();
         if (path == box.work) {
             item.disable_recursion_pending();
             continue;
         }
-        const bool onTheWay = path == box.package || (item->is_directory() && box.work.native().starts_with(path.native() + "/"));
+        const bool onTheWay =
+            path == box.package || (item->is_directory() && box.work.native().starts_with(path.native() + "/"));
         if (!onTheWay) {
             std::fprintf(stderr, "extraction wrote outside its folder: %s\n", path.c_str());
             std::abort();

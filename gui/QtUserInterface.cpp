@@ -3,12 +3,12 @@
 #include "app/CrateloomDoc.h"
 #include "dialogs/AddScriptDialog.h"
 #include "dialogs/FileAttributesDialog.h"
-#include "qtkit/Prompts.h"
-#include "res/StringTable.h"
 #include "qtkit/FrameworkProfile.h"
-#include "views/window/MainWindow.h"
-#include "views/properties/PropertiesView.h"
+#include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
+#include "res/StringTable.h"
+#include "views/properties/PropertiesView.h"
+#include "views/window/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "gui/Startup.h"
 
 #include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "res/StringTable.h"
 #include "views/window/MainWindow.h"
-#include "qtkit/QtText.h"
 
 using qtkit::ToQString;
 
@@ -17,7 +17,7 @@ void FinishStartup(views::CMainWindow& window, const app::StartupPlan& plan,
         qtkit::ShowMessage(&window, ToQString(*firstRunProblem), qtkit::MessageIcon::Information);
     if (plan.action == Action::PrintThenOpen)
         qtkit::ShowMessage(&window, ToQString(res::LoadString(res::IDS_PRINTING_NOT_SUPPORTED)),
-                             qtkit::MessageIcon::Information);
+                           qtkit::MessageIcon::Information);
     if ((plan.action == Action::Open || plan.action == Action::PrintThenOpen) && !plan.path.empty())
         window.OpenProject(QString::fromStdU16String(plan.path));
 }

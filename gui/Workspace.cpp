@@ -1,7 +1,7 @@
 #include "gui/Workspace.h"
 
-#include "views/window/MainWindow.h"
 #include "views/output/OutputPane.h"
+#include "views/window/MainWindow.h"
 
 namespace gui {
 

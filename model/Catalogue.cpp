@@ -25,20 +25,17 @@ constexpr CatalogueEntry kPlatforms[] = {
 };
 
 constexpr CatalogueEntry kProcessors[] = {
-    {u"ALL", PROCESSOR_ALL, u"ALL"},
-    {u"STRONGARM", PROCESSOR_STRONGARM, u"STRONGARM"},
-    {u"ARM720", PROCESSOR_ARM720, u"ARM720"},
-    {u"ARM820", PROCESSOR_ARM820, u"ARM820"},
-    {u"ARM920", PROCESSOR_ARM920, u"ARM920"},
-    {u"X86", PROCESSOR_X86, u"PENTIUM"},
+    {u"ALL", PROCESSOR_ALL, u"ALL"},          {u"STRONGARM", PROCESSOR_STRONGARM, u"STRONGARM"},
+    {u"ARM720", PROCESSOR_ARM720, u"ARM720"}, {u"ARM820", PROCESSOR_ARM820, u"ARM820"},
+    {u"ARM920", PROCESSOR_ARM920, u"ARM920"}, {u"X86", PROCESSOR_X86, u"PENTIUM"},
 };
 
 constexpr std::u16string_view kWindowsPrefix = u"Windows";
 
 constexpr std::u16string_view kMinimumOsVersions[] = {u"2.0", u"2.11", u"3.0", u"4.1", u"4.2", u"5.0"};
-constexpr std::u16string_view kMaximumOsVersions[] = {
-    u"2.0",  u"2.11", u"3.0",  u"4.0",  u"5.0",  u"6.0",  u"7.0",  u"8.0",  u"9.0",  u"10.0",
-    u"11.0", u"12.0", u"13.0", u"14.0", u"15.0", u"16.0", u"17.0", u"18.0", u"19.0", u"20.0"};
+constexpr std::u16string_view kMaximumOsVersions[] = {u"2.0",  u"2.11", u"3.0",  u"4.0",  u"5.0",  u"6.0",  u"7.0",
+                                                      u"8.0",  u"9.0",  u"10.0", u"11.0", u"12.0", u"13.0", u"14.0",
+                                                      u"15.0", u"16.0", u"17.0", u"18.0", u"19.0", u"20.0"};
 
 // Longer texts cannot be a version anyway (the range field holds 15
 // characters); the cap keeps the regular-expression engine, which recurses

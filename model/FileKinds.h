@@ -45,10 +45,10 @@ void ApplyAutoExecuteDefault(FILELIST& entry, bool requested, unsigned autoExecu
 // ---- execution types of the file properties view ----------------------------
 
 enum : int {
-    EXEC_PROGRAM = 0,  // exe, cmd, bat
+    EXEC_PROGRAM = 0, // exe, cmd, bat
     EXEC_CAB = 1,
     EXEC_REGISTRY = 2,
-    EXEC_UPGRADE = 3,  // upg, bin
+    EXEC_UPGRADE = 3, // upg, bin
     EXEC_EXM = 4,
     EXEC_XML = 5,
     EXEC_LNK = 6,

@@ -77,7 +77,7 @@ struct FILELIST {
     FixedText<260> Params;   // auto-execute command format, may hold "%file%"
     FixedText<260> Uninst;   // uninstall command
     std::uint32_t Flags = 0;
-    std::uint32_t Size = 0;  // low 32 bits of the source size when made
+    std::uint32_t Size = 0; // low 32 bits of the source size when made
 
     bool operator==(const FILELIST&) const = default;
 };

@@ -1,17 +1,17 @@
 #include "model/ProjectFile.h"
 
-#include "settings/Log.h"
 #include "model/Catalogue.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "settings/Log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -138,8 +138,7 @@ private:
             m_project.PlatformType = static_cast<std::uint16_t>(platform::ParseDecimal32(m_platformType));
             return;
         }
-        m_project.PlatformType =
-            PlatformCode(PlatformOfShortName(m_project.Platform)).value_or(CODE_NOT_IN_CATALOGUE);
+        m_project.PlatformType = PlatformCode(PlatformOfShortName(m_project.Platform)).value_or(CODE_NOT_IN_CATALOGUE);
     }
 
     // The fields of entry keys "File<n><field>", in the order of kEntryFields.
@@ -270,8 +269,7 @@ CIniFile::TrailingSection EntriesSection(const CProject& p)
 {
     return {PROJECT_SECTION_FILES, [&p](const CIniFile::LineVisitor& emit) {
                 std::u16string line;
-                const auto add = [&](std::u16string_view number, std::u16string_view field,
-                                     std::u16string_view value) {
+                const auto add = [&](std::u16string_view number, std::u16string_view field, std::u16string_view value) {
                     line.assign(u"File").append(number).append(field).append(u"=").append(value);
                     emit(line);
                 };

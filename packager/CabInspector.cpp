@@ -1,9 +1,9 @@
 #include "packager/CabInspector.h"
 
-#include "settings/Log.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "settings/Log.h"
 
 #include <mspack.h>
 
@@ -113,8 +113,8 @@ void QuietCopy(void* source, void* destination, std::size_t bytes)
     std::memmove(destination, source, bytes);
 }
 
-mspack_system g_quietSystem = {QuietOpen, QuietClose, QuietRead,  QuietWrite, QuietSeek,  QuietTell,
-                               QuietMessage, QuietAlloc, QuietFree, QuietCopy, nullptr};
+mspack_system g_quietSystem = {QuietOpen,    QuietClose, QuietRead, QuietWrite, QuietSeek, QuietTell,
+                               QuietMessage, QuietAlloc, QuietFree, QuietCopy,  nullptr};
 
 // ---------------------------------------------------------------------------
 // RAII owners of the decompressor and the opened cabinet.
@@ -128,8 +128,7 @@ class OpenCabinet final {
 public:
     OpenCabinet(mscab_decompressor* decompressor, const std::string& path)
         : m_decompressor(decompressor), m_cabinet(decompressor->open(decompressor, path.c_str()))
-    {
-    }
+    {}
     ~OpenCabinet()
     {
         if (m_cabinet)
@@ -279,7 +278,8 @@ std::optional<fs::path> ExtractSetupMember(const fs::path& cabinet, const fs::pa
 
 std::optional<CabIdentity> InspectCab(std::u16string_view cabinetPath)
 {
-    const std::optional<fs::path> member = ExtractSetupMember(platform::ToFsPath(cabinetPath), platform::TempDirectory());
+    const std::optional<fs::path> member =
+        ExtractSetupMember(platform::ToFsPath(cabinetPath), platform::TempDirectory());
     if (!member)
         return std::nullopt;
     const FileRemover remover(*member);

@@ -135,9 +135,9 @@ void WriteUsage(const fs::path& file, std::uint64_t value, std::uint64_t number)
 
 class CCachingEncoder final : public IChunkEncoder {
 public:
-    CCachingEncoder(std::unique_ptr<IChunkEncoder> inner, CChunkCache& cache) : m_inner(std::move(inner)), m_cache(cache)
-    {
-    }
+    CCachingEncoder(std::unique_ptr<IChunkEncoder> inner, CChunkCache& cache)
+        : m_inner(std::move(inner)), m_cache(cache)
+    {}
 
     bool StoresAsIs(const std::uint8_t* piece, std::size_t size) const override
     {
@@ -222,8 +222,8 @@ bool CChunkCache::Load(const CHUNKKEY& key, std::size_t limit, std::vector<std::
     if (sound) {
         struct stat status {};
         const auto now = std::chrono::system_clock::now().time_since_epoch();
-        if (::fstat(fd, &status) == 0 &&
-            now - std::chrono::seconds(status.st_mtim.tv_sec) > std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
+        if (::fstat(fd, &status) == 0 && now - std::chrono::seconds(status.st_mtim.tv_sec) >
+                                             std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
             ::futimens(fd, nullptr);
         ++m_hits;
     }

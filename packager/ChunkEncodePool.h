@@ -89,9 +89,9 @@ private:
     const ChunkCompressor m_compressor;
     CChunkCache* const m_cache;
     std::unique_ptr<IChunkEncoder> m_ownEncoder; // the caller's, made for its first piece
-    std::vector<ENCODEJOB> m_jobs; // the ring
-    std::size_t m_oldest = 0;      // ring position of the oldest job in flight
-    std::size_t m_inFlight = 0;    // jobs submitted and not yet released
+    std::vector<ENCODEJOB> m_jobs;               // the ring
+    std::size_t m_oldest = 0;                    // ring position of the oldest job in flight
+    std::size_t m_inFlight = 0;                  // jobs submitted and not yet released
 
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;

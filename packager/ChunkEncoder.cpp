@@ -126,10 +126,7 @@ bool HasRepeats(const std::uint8_t* piece, std::size_t size)
 // allocation and clearing of the state for every piece.
 class CZlib9Encoder final : public IChunkEncoder {
 public:
-    CZlib9Encoder()
-    {
-        m_ready = deflateInit(&m_stream, 9) == Z_OK;
-    }
+    CZlib9Encoder() { m_ready = deflateInit(&m_stream, 9) == Z_OK; }
     ~CZlib9Encoder() override
     {
         if (m_ready)
@@ -233,13 +230,11 @@ std::string ChunkEncoderIdentity(ChunkCompressor compressor)
     // The last number counts changes to how this program drives the library
     // (such as the look for incompressible pieces).
     switch (compressor) {
-    case ChunkCompressor::CHUNK_ZLIB9:
-        return std::string("zlib9 zlib ") + zlibVersion() + " level 9 1";
+    case ChunkCompressor::CHUNK_ZLIB9: return std::string("zlib9 zlib ") + zlibVersion() + " level 9 1";
     case ChunkCompressor::CHUNK_SMALLEST:
         return "smallest libdeflate " LIBDEFLATE_VERSION_STRING " level " + std::to_string(kSmallestDeflateLevel) +
                " 1";
-    case ChunkCompressor::CHUNK_DEFAULT:
-        break;
+    case ChunkCompressor::CHUNK_DEFAULT: break;
     }
     return "default libdeflate " LIBDEFLATE_VERSION_STRING " level " + std::to_string(kDefaultDeflateLevel) + " 1";
 }
@@ -260,12 +255,9 @@ std::optional<ChunkCompressor> ParseChunkCompressor(std::u16string_view text)
 std::u16string_view ChunkCompressorName(ChunkCompressor compressor)
 {
     switch (compressor) {
-    case ChunkCompressor::CHUNK_SMALLEST:
-        return u"smallest";
-    case ChunkCompressor::CHUNK_ZLIB9:
-        return u"zlib9";
-    case ChunkCompressor::CHUNK_DEFAULT:
-        break;
+    case ChunkCompressor::CHUNK_SMALLEST: return u"smallest";
+    case ChunkCompressor::CHUNK_ZLIB9: return u"zlib9";
+    case ChunkCompressor::CHUNK_DEFAULT: break;
     }
     return u"default";
 }
@@ -273,12 +265,9 @@ std::u16string_view ChunkCompressorName(ChunkCompressor compressor)
 std::unique_ptr<IChunkEncoder> MakeChunkEncoder(ChunkCompressor compressor)
 {
     switch (compressor) {
-    case ChunkCompressor::CHUNK_ZLIB9:
-        return MakeReady<CZlib9Encoder>();
-    case ChunkCompressor::CHUNK_SMALLEST:
-        return MakeReady<CDeflateEncoder>(kSmallestDeflateLevel);
-    case ChunkCompressor::CHUNK_DEFAULT:
-        break;
+    case ChunkCompressor::CHUNK_ZLIB9: return MakeReady<CZlib9Encoder>();
+    case ChunkCompressor::CHUNK_SMALLEST: return MakeReady<CDeflateEncoder>(kSmallestDeflateLevel);
+    case ChunkCompressor::CHUNK_DEFAULT: break;
     }
     return MakeReady<CDeflateEncoder>(kDefaultDeflateLevel);
 }

@@ -13,8 +13,7 @@ CDataAreaWriter::CDataAreaWriter(CSafeFile& dataArea, std::uint8_t options, std:
     m_stored.reserve(pcg::MAX_STORED_CHUNK);
 }
 
-int CDataAreaWriter::Write(const std::uint8_t* piece, std::size_t size, std::u16string_view name,
-                           std::uint16_t flags)
+int CDataAreaWriter::Write(const std::uint8_t* piece, std::size_t size, std::u16string_view name, std::uint16_t flags)
 {
     if ((m_options & pcg::OPT_COMPRESS) != 0 && !m_encoder) {
         m_encoder = MakeChunkEncoder(m_compressor);
@@ -43,8 +42,8 @@ bool CDataAreaWriter::MakeIndexRoom(std::size_t nameLength)
     return m_index.Reserve(static_cast<std::int32_t>(step));
 }
 
-int CDataAreaWriter::Append(const std::vector<std::uint8_t>& stored, std::uint16_t origSize,
-                            std::u16string_view name, std::uint16_t flags)
+int CDataAreaWriter::Append(const std::vector<std::uint8_t>& stored, std::uint16_t origSize, std::u16string_view name,
+                            std::uint16_t flags)
 {
     if (stored.size() > pcg::MAX_STORED_CHUNK || origSize > pcg::PIECE_SIZE)
         return PKG_E_ZLIB;

@@ -21,8 +21,7 @@ CEntryPacker::CEntryPacker(model::CProject& project, CDataAreaWriter& writer, CC
                            std::uint64_t chunkCount)
     : m_project(project), m_writer(writer), m_pool(pool), m_scripts(scripts), m_properties(properties),
       m_callback(callback), m_chunkCount(chunkCount)
-{
-}
+{}
 
 int CEntryPacker::PackAll()
 {

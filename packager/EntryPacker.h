@@ -32,9 +32,8 @@ class CEntryPacker final {
 public:
     // `chunkCount`: the file chunks the pre-scan counted; a source that grew
     // since then is a read failure (the readers rely on "numpacks").
-    CEntryPacker(model::CProject& project, CDataAreaWriter& writer, CChunkEncodePool& pool,
-                 CScriptGenerator& scripts, CPropRecord& properties, const PROGRESSPROC& callback,
-                 std::uint64_t chunkCount);
+    CEntryPacker(model::CProject& project, CDataAreaWriter& writer, CChunkEncodePool& pool, CScriptGenerator& scripts,
+                 CPropRecord& properties, const PROGRESSPROC& callback, std::uint64_t chunkCount);
     CEntryPacker(const CEntryPacker&) = delete;
     CEntryPacker& operator=(const CEntryPacker&) = delete;
 
@@ -49,9 +48,9 @@ private:
     // entry, or a chunk in the pool (one per job, in the same order).
     struct PENDING final {
         const model::FILELIST* entry;
-        int position;    // of the entry in project.Files
-        bool entryStart; // else a chunk
-        bool firstChunk; // the entry's first chunk: full name and flags
+        int position;                           // of the entry in project.Files
+        bool entryStart;                        // else a chunk
+        bool firstChunk;                        // the entry's first chunk: full name and flags
         std::optional<platform::FileTime> time; // first chunk of a replace-if-older entry: the source's time
     };
 

@@ -15,8 +15,7 @@ constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* p)
 {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
 std::int32_t CountWide(const char16_t* text)

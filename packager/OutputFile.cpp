@@ -1,9 +1,9 @@
 #include "packager/OutputFile.h"
 
 #include "packager/PackageFormat.h"
+#include "platform/FileFailure.h"
 #include "platform/FileTransfer.h"
 #include "platform/Path.h"
-#include "platform/FileFailure.h"
 #include "settings/Log.h"
 
 #include <cerrno>

@@ -85,14 +85,12 @@ int ParsePrefix(const std::uint8_t* bytes, std::size_t size, PREFIX& prefix)
 
 // ---- header ----------------------------------------------------------------
 
-bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize,
-                   CMemBuf& header)
+bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize, CMemBuf& header)
 {
     header.Reset();
     if (indexSize > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
-    return header.PushWideString(properties.ToText()) &&
-           header.Append(index, static_cast<std::int32_t>(indexSize));
+    return header.PushWideString(properties.ToText()) && header.Append(index, static_cast<std::int32_t>(indexSize));
 }
 
 int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFIX& prefix)

@@ -20,10 +20,10 @@
 // before it is used and failures come back as result codes.
 
 #include "model/Project.h"
-#include "settings/SettingsStore.h"
 #include "packager/ChunkEncoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PropRecord.h"
+#include "settings/SettingsStore.h"
 
 #include <cstdint>
 #include <string>
@@ -37,34 +37,34 @@ class CSafeFile;
 // Result codes of the packager (build, wrap, read). 0 is success.
 enum PackagerResult : int {
     PKG_OK = 0,
-    PKG_E_OPEN = -1,          // a package or the temporary file cannot be opened for reading
-    PKG_E_CREATE = -2,        // a package or an output file cannot be created
-    PKG_E_WRITE = -3,         // writing a package or an output file fails
-    PKG_E_READ = -4,          // reading a source, the temporary file or a package fails (also: truncated)
-    PKG_E_SOURCE_OPEN = -5,   // a source file cannot be opened while packing
-    PKG_E_CORRUPT = -6,       // a length beyond its limit, or the property text cannot be popped
-    PKG_E_ZLIB = -7,          // zlib compression or decompression fails
-    PKG_E_NAME_IS_FILE = -8,  // the project's Name equals its File
-    PKG_E_NO_NUMPACKS = -9,   // the property "numpacks" is absent
-    PKG_E_TEMP = -13,         // the temporary file cannot be created
-    PKG_E_BAD_FORMAT = -15,   // the first byte is neither 1 nor 2
-    PKG_E_STOPPED = -16,      // the progress callback asked to stop
-    PKG_E_PRESCAN = -17,      // a source cannot be read by the pre-scan, or the project cannot be packed
-    PKG_E_NO_VERSION = -18,   // the version string is empty
-    PKG_E_MEMORY = -19,       // memory for the header cannot be reserved
+    PKG_E_OPEN = -1,         // a package or the temporary file cannot be opened for reading
+    PKG_E_CREATE = -2,       // a package or an output file cannot be created
+    PKG_E_WRITE = -3,        // writing a package or an output file fails
+    PKG_E_READ = -4,         // reading a source, the temporary file or a package fails (also: truncated)
+    PKG_E_SOURCE_OPEN = -5,  // a source file cannot be opened while packing
+    PKG_E_CORRUPT = -6,      // a length beyond its limit, or the property text cannot be popped
+    PKG_E_ZLIB = -7,         // zlib compression or decompression fails
+    PKG_E_NAME_IS_FILE = -8, // the project's Name equals its File
+    PKG_E_NO_NUMPACKS = -9,  // the property "numpacks" is absent
+    PKG_E_TEMP = -13,        // the temporary file cannot be created
+    PKG_E_BAD_FORMAT = -15,  // the first byte is neither 1 nor 2
+    PKG_E_STOPPED = -16,     // the progress callback asked to stop
+    PKG_E_PRESCAN = -17,     // a source cannot be read by the pre-scan, or the project cannot be packed
+    PKG_E_NO_VERSION = -18,  // the version string is empty
+    PKG_E_MEMORY = -19,      // memory for the header cannot be reserved
 };
 
 // Every failure above, for tables that must give each one a text.
 inline constexpr PackagerResult kPackagerFailures[] = {
-    PKG_E_OPEN,    PKG_E_CREATE,     PKG_E_WRITE,   PKG_E_READ,      PKG_E_SOURCE_OPEN, PKG_E_CORRUPT,
-    PKG_E_ZLIB,    PKG_E_NAME_IS_FILE, PKG_E_NO_NUMPACKS, PKG_E_TEMP, PKG_E_BAD_FORMAT, PKG_E_STOPPED,
-    PKG_E_PRESCAN, PKG_E_NO_VERSION, PKG_E_MEMORY,
+    PKG_E_OPEN,       PKG_E_CREATE,  PKG_E_WRITE,        PKG_E_READ,        PKG_E_SOURCE_OPEN,
+    PKG_E_CORRUPT,    PKG_E_ZLIB,    PKG_E_NAME_IS_FILE, PKG_E_NO_NUMPACKS, PKG_E_TEMP,
+    PKG_E_BAD_FORMAT, PKG_E_STOPPED, PKG_E_PRESCAN,      PKG_E_NO_VERSION,  PKG_E_MEMORY,
 };
 
 namespace pcg {
 
 inline constexpr std::uint32_t PIECE_SIZE = 64000;       // bytes of one chunk before compression
-inline constexpr std::uint32_t MAX_STORED_CHUNK = 65535;  // bytes of one chunk as stored
+inline constexpr std::uint32_t MAX_STORED_CHUNK = 65535; // bytes of one chunk as stored
 inline constexpr std::uint32_t MAX_HEADER_LENGTH = 10485760;
 inline constexpr std::uint32_t SHORT_HEADER_LIMIT = 65535; // largest length size width 1 can hold
 inline constexpr std::uint8_t OPT_COMPRESS = 0x01;
@@ -137,8 +137,7 @@ int ParsePrefix(const std::uint8_t* bytes, std::size_t size, PREFIX& prefix);
 // ---- header ----------------------------------------------------------------
 
 // Header = property text form as a wide string, then the index bytes.
-bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize,
-                   CMemBuf& header);
+bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize, CMemBuf& header);
 // The bytes that start a package file: prefix and stored header (compressed at
 // level 6 when options bit 0 is set). PKG_E_ZLIB when compression fails,
 // PKG_E_MEMORY when the buffer cannot grow.

@@ -19,10 +19,10 @@ std::optional<LayoutFault> CLayoutCheck::CheckIndex(std::size_t entries, std::si
     std::int32_t numpacks = 0;
     m_reader.Properties().GetInt(pcg::KEY_NUMPACKS, numpacks);
     if (numpacks >= 0 && entries >= static_cast<std::size_t>(numpacks))
-        return LayoutFault{PKG_E_CORRUPT,
-                           StringPrintf("\"numpacks\" is %d but more index entries follow at header byte %zu", numpacks,
-                                        headerByte),
-                           at, std::nullopt};
+        return LayoutFault{
+            PKG_E_CORRUPT,
+            StringPrintf("\"numpacks\" is %d but more index entries follow at header byte %zu", numpacks, headerByte),
+            at, std::nullopt};
     return LayoutFault{PKG_E_CORRUPT,
                        StringPrintf("index entry %zu at header byte %zu cannot be read (%zu bytes left)", entries,
                                     headerByte, bytesLeft),
@@ -53,8 +53,8 @@ std::optional<LayoutFault> CLayoutCheck::CheckChunk(std::size_t number, const pc
                            fileOffset, number};
     if (!pcg::ChunkInDataArea(chunk, m_reader.DataAreaSize()))
         return LayoutFault{PKG_E_READ,
-                           StringPrintf("Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64
-                                        " bytes)",
+                           StringPrintf("Chunk %zu (offset %" PRIu32
+                                        ", %u bytes) runs past the end of the data area (%" PRIu64 " bytes)",
                                         number, chunk.Offset, unsigned{chunk.PackedSize}, m_reader.DataAreaSize()),
                            fileOffset, number};
     m_expectedOffset += chunk.PackedSize;

@@ -19,9 +19,9 @@
 namespace packager {
 
 struct LayoutFault final {
-    int code = PKG_E_CORRUPT;       // PKG_E_READ when a chunk runs past the end of the file
-    std::string message;            // UTF-8
-    std::uint64_t fileOffset = 0;   // where in the file the fault lies
+    int code = PKG_E_CORRUPT;     // PKG_E_READ when a chunk runs past the end of the file
+    std::string message;          // UTF-8
+    std::uint64_t fileOffset = 0; // where in the file the fault lies
     std::optional<std::size_t> chunk;
 };
 

@@ -2,7 +2,6 @@
 
 #include "packager/PackageLayout.h"
 
-#include "settings/Log.h"
 #include "model/Catalogue.h"
 #include "model/Project.h"
 #include "platform/ConfinedFolder.h"
@@ -10,11 +9,12 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "settings/Log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-#include <cstdio>
 
 #include <cerrno>
 #include <cinttypes>
@@ -83,26 +83,21 @@ std::u16string FailureText(const char* doing, const fs::path& path, int error)
 std::u16string OpenErrorText(int error, std::u16string_view path)
 {
     if (error == EISDIR || error == EINVAL)
-        return platform::FromUtf8(platform::StringPrintf("\"%s\" is not a regular file (a folder, pipe or device)",
-                                                         Utf8(path).c_str()));
+        return platform::FromUtf8(
+            platform::StringPrintf("\"%s\" is not a regular file (a folder, pipe or device)", Utf8(path).c_str()));
     return FailureText("opening pcg file", platform::ToFsPath(path), error);
 }
 
 std::u16string HeaderErrorText(int code)
 {
     switch (code) {
-    case PKG_E_READ:
-        return u"The package is truncated or cannot be read";
-    case PKG_E_BAD_FORMAT:
-        return u"Not a package: its first byte is neither 1 nor 2";
+    case PKG_E_READ: return u"The package is truncated or cannot be read";
+    case PKG_E_BAD_FORMAT: return u"Not a package: its first byte is neither 1 nor 2";
     case PKG_E_CORRUPT:
         return u"The package header is damaged: a length is out of range or the property text cannot be read";
-    case PKG_E_ZLIB:
-        return u"The package header cannot be decompressed";
-    case PKG_E_MEMORY:
-        return u"Not enough memory for the package header";
-    default:
-        return platform::FromUtf8(platform::StringPrintf("The package header cannot be read (%d)", code));
+    case PKG_E_ZLIB: return u"The package header cannot be decompressed";
+    case PKG_E_MEMORY: return u"Not enough memory for the package header";
+    default: return platform::FromUtf8(platform::StringPrintf("The package header cannot be read (%d)", code));
     }
 }
 
@@ -182,9 +177,9 @@ int FillPackageInfo(const CPropRecord& properties, PACKAGEINFO& info)
 
 void AddExtractedItem(ExtractList& list, std::u16string_view path, std::uint16_t flags)
 {
-    const auto place = std::lower_bound(list.begin(), list.end(), path, [](const EXTRACTEDITEM& item, std::u16string_view p) {
-        return ComesBefore(item.Path, p);
-    });
+    const auto place =
+        std::lower_bound(list.begin(), list.end(), path,
+                         [](const EXTRACTEDITEM& item, std::u16string_view p) { return ComesBefore(item.Path, p); });
     if (place != list.end() && place->Path == path)
         return;
     list.insert(place, EXTRACTEDITEM{std::u16string(path), flags});
@@ -249,9 +244,9 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
         return PKG_E_READ;
     }
     if (!pcg::ChunkInDataArea(chunk, DataAreaSize())) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64
-                             " bytes)",
-                             number, chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize()));
+        m_lastError = platform::FromUtf8(platform::StringPrintf(
+            "Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64 " bytes)", number,
+            chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize()));
         return PKG_E_READ;
     }
     m_stored.resize(chunk.PackedSize);
@@ -264,12 +259,13 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
         return PKG_E_READ;
     }
     if (pcg::DecodeChunk(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece) != PKG_OK) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number));
+        m_lastError = platform::FromUtf8(platform::StringPrintf(
+            "Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number));
         return PKG_E_ZLIB;
     }
     if (piece.size() != chunk.OrigSize) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf("Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(),
-                             unsigned{chunk.OrigSize}));
+        m_lastError = platform::FromUtf8(platform::StringPrintf(
+            "Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(), unsigned{chunk.OrigSize}));
         piece.clear();
         return PKG_E_ZLIB;
     }
@@ -369,8 +365,8 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
                 return result;
             ++entryNumber;
             m_current = CurrentFile{};
-            result = StartFile(entryNumber, entry.Name, entry.Chunk, currentDir, targetFolder, folderFilter,
-                               nameFilter, list);
+            result = StartFile(entryNumber, entry.Name, entry.Chunk, currentDir, targetFolder, folderFilter, nameFilter,
+                               list);
             if (result == PKG_OK && m_current.extracting)
                 result = WriteChunk(i, entry.Chunk);
         } else if (m_current.extracting) {
@@ -402,9 +398,10 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
     const bool noDest = platform::StartsWith(name, model::NO_DEST);
     const std::size_t lastBackslash = name.rfind(u'\\');
     const std::u16string_view whole(name);
-    const std::u16string_view filePart = lastBackslash == std::u16string::npos ? whole : whole.substr(lastBackslash + 1);
-    std::u16string_view folderPart = lastBackslash == std::u16string::npos ? std::u16string_view{}
-                                                                           : whole.substr(0, lastBackslash + 1);
+    const std::u16string_view filePart =
+        lastBackslash == std::u16string::npos ? whole : whole.substr(lastBackslash + 1);
+    std::u16string_view folderPart =
+        lastBackslash == std::u16string::npos ? std::u16string_view{} : whole.substr(0, lastBackslash + 1);
     if (noDest && name.size() > model::NO_DEST.size())
         folderPart = {};
 
@@ -414,7 +411,8 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
     const bool toTarget = noDest || folderPart == model::SCRIPT_DEST;
     const bool targetIsCurrent = targetFolder.empty() || targetFolder == u"\\";
     const fs::path base = !toTarget || targetIsCurrent ? currentDir : platform::ToFsPath(targetFolder);
-    const std::u16string relative = toTarget ? std::u16string(filePart) : std::u16string(folderPart) + std::u16string(filePart);
+    const std::u16string relative =
+        toTarget ? std::u16string(filePart) : std::u16string(folderPart) + std::u16string(filePart);
     std::vector<fs::path> parts;
     if (!DevicePathParts(relative, parts))
         return Refuse(name, "the name is not a file inside the folder it is extracted into");
@@ -431,16 +429,14 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
     const fs::path& leaf = parts.back();
     const fs::path path = folder.Path() / leaf;
     switch (folder.KindOf(leaf)) {
-    case platform::CConfinedFolder::Kind::Link:
-        return RefuseLink(name, path);
+    case platform::CConfinedFolder::Kind::Link: return RefuseLink(name, path);
     case platform::CConfinedFolder::Kind::Folder:
     case platform::CConfinedFolder::Kind::Other:
         // A folder, pipe or device of that name is neither replaced nor written into.
         m_lastError = platform::FromUtf8(
             platform::StringPrintf("Error opening file \"%s\": it is not a regular file", Utf8(path).c_str()));
         return PKG_E_CREATE;
-    default:
-        break;
+    default: break;
     }
 
     platform::FileTime storedTime = 0;
@@ -477,12 +473,10 @@ int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& bas
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         bool created = false;
         switch (folder.Descend(parts[i], create, &created)) {
-        case platform::CConfinedFolder::Step::Done:
-            break;
+        case platform::CConfinedFolder::Step::Done: break;
         case platform::CConfinedFolder::Step::Missing:
             return PKG_OK; // nothing below a missing folder can be a link yet
-        case platform::CConfinedFolder::Step::ThroughLink:
-            return RefuseLink(name, folder.Path() / parts[i]);
+        case platform::CConfinedFolder::Step::ThroughLink: return RefuseLink(name, folder.Path() / parts[i]);
         case platform::CConfinedFolder::Step::NotAFolder:
         case platform::CConfinedFolder::Step::Failed: {
             const int error = errno;
@@ -537,7 +531,8 @@ int CPackageExtractor::OpenOutput(bool append)
         m_lastError = FailureText("opening file", m_current.path, error);
         return PKG_E_CREATE;
     }
-    if (!m_output.Adopt(fd, platform::FromFsPath(m_current.folder.Path() / m_current.temporary), append ? "ab" : "wb")) {
+    if (!m_output.Adopt(fd, platform::FromFsPath(m_current.folder.Path() / m_current.temporary),
+                        append ? "ab" : "wb")) {
         m_lastError = FailureText("opening file", m_current.path, errno);
         return PKG_E_CREATE;
     }
@@ -597,7 +592,8 @@ void CPackageExtractor::AbandonOutput()
 
 int CPackageExtractor::Refuse(std::u16string_view name, const std::string& why)
 {
-    m_lastError = platform::FromUtf8(platform::StringPrintf("Refused to extract \"%s\": %s", Utf8(name).c_str(), why.c_str()));
+    m_lastError =
+        platform::FromUtf8(platform::StringPrintf("Refused to extract \"%s\": %s", Utf8(name).c_str(), why.c_str()));
     return PKG_E_CREATE;
 }
 

@@ -92,8 +92,7 @@ inline constexpr std::u16string_view STABLE_STORE_VARIABLE = u"%VTSTABLESTOREDIR
 // Maps the device path `devicePath` (folder and file, backslashes or slashes)
 // below `base`. False, with `result` untouched, when the path has a ".."
 // component, a component with a drive colon, or no file name at its end.
-bool MapDevicePath(const std::filesystem::path& base, std::u16string_view devicePath,
-                   std::filesystem::path& result);
+bool MapDevicePath(const std::filesystem::path& base, std::u16string_view devicePath, std::filesystem::path& result);
 
 class CPackageExtractor final {
 public:
@@ -126,15 +125,15 @@ public:
 private:
     struct CurrentFile {
         bool extracting = false;
-        std::filesystem::path path;           // for messages and the list
-        platform::CConfinedFolder folder;     // the folder it is written in, opened without following links
-        std::filesystem::path leaf;           // its name in that folder
-        std::filesystem::path temporary;      // the name it is written under until complete
+        std::filesystem::path path;       // for messages and the list
+        platform::CConfinedFolder folder; // the folder it is written in, opened without following links
+        std::filesystem::path leaf;       // its name in that folder
+        std::filesystem::path temporary;  // the name it is written under until complete
         platform::FileTime stamp = 0;
     };
 
-    int ExtractAll(std::u16string_view targetFolder, std::u16string_view folderFilter,
-                   std::u16string_view nameFilter, ExtractList* list);
+    int ExtractAll(std::u16string_view targetFolder, std::u16string_view folderFilter, std::u16string_view nameFilter,
+                   ExtractList* list);
     int StartFile(int entryNumber, std::u16string name, const pcg::CHUNK& chunk,
                   const std::filesystem::path& currentDir, std::u16string_view targetFolder,
                   std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list);

@@ -1,20 +1,20 @@
 #include "packager/Packager.h"
 
-#include "settings/SettingsStore.h"
-#include "packager/ChunkCache.h"
 #include "model/ProjectFile.h"
+#include "packager/ChunkCache.h"
 #include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
 #include "packager/EntryPacker.h"
 #include "packager/OutputFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "settings/SettingsStore.h"
 
+#include "platform/FileFailure.h"
 #include "platform/FileTransfer.h"
 #include "platform/SignalCleanup.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
-#include "platform/FileFailure.h"
 #include "settings/Log.h"
 
 #include <algorithm>
@@ -74,7 +74,10 @@ public:
         m_file.SetBufferSize(kDataAreaBuffer);
         return true;
     }
-    CSafeFile& File() { return m_file; }
+    CSafeFile& File()
+    {
+        return m_file;
+    }
 
 private:
     CSafeFile m_file;
@@ -185,8 +188,8 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
         // An entry with no file name would give a first chunk named exactly
         // NO_DEST (or a folder): a continuation of the file before it.
         if (entry.FileName.empty()) {
-            m_lastErrorText = res::FormatString(res::IDS_NO_DEVICE_FILE_NAME, number, entry.Src.view(),
-                                                entry.DestDir.view());
+            m_lastErrorText =
+                res::FormatString(res::IDS_NO_DEVICE_FILE_NAME, number, entry.Src.view(), entry.DestDir.view());
             return PKG_E_PRESCAN;
         }
         // The generated scripts quote device paths; a quote inside one would
@@ -269,8 +272,9 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
         if (!scripts.Fault().empty())
             m_lastErrorText = scripts.Fault();
         else if (bytes > CScriptGenerator::kMaxScriptBytes)
-            m_lastErrorText = res::FormatString(res::IDS_BUILD_SCRIPT_TOO_LARGE, name, static_cast<unsigned long long>(bytes),
-                                                static_cast<unsigned long long>(CScriptGenerator::kMaxScriptBytes));
+            m_lastErrorText =
+                res::FormatString(res::IDS_BUILD_SCRIPT_TOO_LARGE, name, static_cast<unsigned long long>(bytes),
+                                  static_cast<unsigned long long>(CScriptGenerator::kMaxScriptBytes));
         return PKG_E_PRESCAN;
     };
     if (!mainScript)
@@ -329,8 +333,8 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CScriptGe
 
 // Prefix and header, then the data area from the temporary file, reported in
 // pieces of 64000 bytes: the copy ends with the piece that reaches the end.
-int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafeFile& dataArea,
-                            std::uint64_t dataSize, const PROGRESSPROC& callback)
+int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
+                            const PROGRESSPROC& callback)
 {
     CMemBuf header;
     if (!pcg::ComposeHeader(m_properties, index.Data(), static_cast<std::size_t>(index.Length()), header))
@@ -359,12 +363,9 @@ int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafe
         if (count == 0)
             continue;
         switch (package.File().CopyFrom(dataArea, copied, count)) {
-        case platform::CopyResult::COPY_READ_FAILED:
-            return PKG_E_READ;
-        case platform::CopyResult::COPY_WRITE_FAILED:
-            return PKG_E_WRITE;
-        case platform::CopyResult::COPY_OK:
-            break;
+        case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
+        case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
+        case platform::CopyResult::COPY_OK: break;
         }
         copied += count;
     }
@@ -471,12 +472,9 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
         if (count == 0)
             continue;
         switch (target.File().CopyFrom(source, built.DataStart() + copied, count)) {
-        case platform::CopyResult::COPY_READ_FAILED:
-            return PKG_E_READ;
-        case platform::CopyResult::COPY_WRITE_FAILED:
-            return PKG_E_WRITE;
-        case platform::CopyResult::COPY_OK:
-            break;
+        case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
+        case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
+        case platform::CopyResult::COPY_OK: break;
         }
         copied += count;
     }

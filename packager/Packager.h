@@ -43,8 +43,8 @@ enum ProgressCode : unsigned {
 
 // Every progress code above, for tables that must give each one a text.
 inline constexpr ProgressCode kProgressCodes[] = {
-    PROGRESS_PRESCAN_FAILED, PROGRESS_PRESCANNED,  PROGRESS_ENTRY,       PROGRESS_CHUNK,    PROGRESS_COPY,
-    PROGRESS_WRAP_HEADER,    PROGRESS_WRAP_COPY, PROGRESS_WRAP_CLOSED, PROGRESS_WRAP_DONE,
+    PROGRESS_PRESCAN_FAILED, PROGRESS_PRESCANNED, PROGRESS_ENTRY,       PROGRESS_CHUNK,     PROGRESS_COPY,
+    PROGRESS_WRAP_HEADER,    PROGRESS_WRAP_COPY,  PROGRESS_WRAP_CLOSED, PROGRESS_WRAP_DONE,
 };
 
 // Called on the build thread with a code and a text (empty where none
@@ -55,21 +55,21 @@ using PROGRESSPROC = std::function<int(unsigned code, std::u16string_view text)>
 // What ReadInfo gathers from a package header; a text that does not fit its
 // capacity stays empty, an absent number stays as it was.
 struct PACKAGEINFO {
-    std::u16string Name;          // "packname", capacity 130
+    std::u16string Name; // "packname", capacity 130
     std::uint32_t WrapVersion = 0;
     std::uint32_t BuildVersion = 0;
-    std::u16string VersionStr;    // "verstr", capacity 130, never empty on success
-    std::u16string Comment;       // capacity 260
-    std::u16string Processor;     // "cpuname" or "processor", capacity 32
-    std::u16string Platform;      // catalogue name of "platfname", or "platform", capacity 260
-    std::u16string OsVersions;    // "osver", capacity 16
-    std::u16string Vendor;        // "vendorname", capacity 130
+    std::u16string VersionStr; // "verstr", capacity 130, never empty on success
+    std::u16string Comment;    // capacity 260
+    std::u16string Processor;  // "cpuname" or "processor", capacity 32
+    std::u16string Platform;   // catalogue name of "platfname", or "platform", capacity 260
+    std::u16string OsVersions; // "osver", capacity 16
+    std::u16string Vendor;     // "vendorname", capacity 130
     std::uint16_t Type = 0;
     std::uint32_t FileSize = 0;
     std::uint32_t ExtraSize = 0;
     std::uint32_t PackageSize = 0; // size of the file on disk
     std::int32_t Prompt = 0;
-    std::u16string PromptMsg;     // capacity 130
+    std::u16string PromptMsg; // capacity 130
     std::uint32_t PromptTimeout = 0;
     std::uint16_t ProcessorType = 0;
     std::uint16_t PlatformType = 0;
@@ -166,8 +166,8 @@ private:
     int PackEntries(model::CProject& project, CDataAreaWriter& writer, CScriptGenerator& scripts,
                     std::uint64_t chunkCount, const PROGRESSPROC& callback);
     int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
-    int WritePackage(const model::CProject& project, const CMemBuf& index, CSafeFile& dataArea,
-                     std::uint64_t dataSize, const PROGRESSPROC& callback);
+    int WritePackage(const model::CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
+                     const PROGRESSPROC& callback);
     int RefuseHeader(std::uint64_t headerLength, int code);
     std::u16string Resolved(std::u16string_view path) const;
 

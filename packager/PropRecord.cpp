@@ -442,8 +442,8 @@ std::u16string_view CPropRecord::RawValue(int i) const
 
 std::u16string CPropRecord::Unquoted(std::u16string_view raw) const
 {
-    if (raw.size() >= 2 && ((raw.front() == m_quote && raw.back() == m_quote) ||
-                            (raw.front() == u'"' && raw.back() == u'"')))
+    if (raw.size() >= 2 &&
+        ((raw.front() == m_quote && raw.back() == m_quote) || (raw.front() == u'"' && raw.back() == u'"')))
         raw = raw.substr(1, raw.size() - 2);
     return std::u16string(raw);
 }
@@ -468,8 +468,7 @@ bool CPropRecord::GetString(std::u16string_view key, std::u16string& value) cons
     return true;
 }
 
-bool CPropRecord::GetString(std::u16string_view key, char16_t* buffer, std::size_t capacity,
-                            std::size_t* length) const
+bool CPropRecord::GetString(std::u16string_view key, char16_t* buffer, std::size_t capacity, std::size_t* length) const
 {
     if (buffer != nullptr && capacity > 0)
         buffer[0] = u'\0';
@@ -634,8 +633,7 @@ bool CPropRecord::Merge(const CPropRecord& other, int mode)
         const int here = Find(key);
         if (mode == MERGE_SKIP_EXISTING && here >= 0)
             continue;
-        if (mode == MERGE_SKIP_EQUAL && here >= 0 && IsQuoted(here) == quoted &&
-            Unquoted(RawValue(here)) == value)
+        if (mode == MERGE_SKIP_EQUAL && here >= 0 && IsQuoted(here) == quoted && Unquoted(RawValue(here)) == value)
             continue;
         changed = SetString(key, value, quoted) || changed;
     }

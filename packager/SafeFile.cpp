@@ -1,9 +1,9 @@
 #include "packager/SafeFile.h"
 
 #include "platform/FileFailure.h"
-#include "settings/Log.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "settings/Log.h"
 
 #include <unistd.h>
 
@@ -45,8 +45,9 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
     }
     if (stream == nullptr) {
         const int error = errno;
-        settings::LogError(error == EISDIR || error == EINVAL ? "SF::Open: Error (%d) opening file \"%s\": not a regular file"
-                                                              : "SF::Open: Error (%d) opening file \"%s\"",
+        settings::LogError(error == EISDIR || error == EINVAL
+                               ? "SF::Open: Error (%d) opening file \"%s\": not a regular file"
+                               : "SF::Open: Error (%d) opening file \"%s\"",
                            error, platform::ToUtf8(path).c_str());
         platform::NoteFileFailure(platform::ToFsPath(path), error);
         errno = error;
@@ -108,7 +109,8 @@ platform::CopyResult CSafeFile::CopyFrom(const CSafeFile& source, std::uint64_t 
     if (!Flush())
         return platform::CopyResult::COPY_WRITE_FAILED;
     errno = 0;
-    const platform::CopyResult result = platform::CopyFileRange(::fileno(source.m_stream), offset, ::fileno(m_stream), count);
+    const platform::CopyResult result =
+        platform::CopyFileRange(::fileno(source.m_stream), offset, ::fileno(m_stream), count);
     const int error = errno;
     if (result == platform::CopyResult::COPY_READ_FAILED) {
         source.LogFailure("SF::Read: Error (%d) reading file \"%s\"", error);

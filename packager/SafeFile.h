@@ -78,7 +78,7 @@ private:
 
     std::FILE* m_stream = nullptr;
     std::unique_ptr<char[]> m_buffer; // set by SetBufferSize
-    std::u16string m_path;    // as remembered for messages: at most 260 characters
+    std::u16string m_path;            // as remembered for messages: at most 260 characters
     std::uint32_t m_attributes = 0;
     platform::FileTime m_lastWriteTime = 0;
     bool m_writing = false;

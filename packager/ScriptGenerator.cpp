@@ -114,9 +114,7 @@ void CScriptGenerator::AddEntry(const FILELIST& entry)
     m_entrySource = entry.Src.str();
     const std::u16string path = model::DevicePathOf(entry);
     switch (entry.Type) {
-    case model::KIND_OTHER:
-        AddMainLine(FillPathFormat(entry, path));
-        break;
+    case model::KIND_OTHER: AddMainLine(FillPathFormat(entry, path)); break;
     case model::KIND_CAB: {
         const std::optional<CabIdentity> identity = m_cabIdentity ? m_cabIdentity(entry) : std::nullopt;
         if (identity)
@@ -127,28 +125,16 @@ void CScriptGenerator::AddEntry(const FILELIST& entry)
             AddUninstallCommand(entry, identity);
         break;
     }
-    case model::KIND_CMD:
-        AddMainLine(StartCommand(entry) + u"\"%VTAPP%\" -m " + path);
-        break;
-    case model::KIND_REG:
-        AddMainLine(u"regload " + Quoted(path));
-        break;
-    case model::KIND_EXE:
-        AddMainLine(StartCommand(entry) + FillPathFormat(entry, path));
-        break;
-    case model::KIND_DEVICE_CONFIG:
-        AddMainLine(u"itcssconfig " + path);
-        break;
-    case model::KIND_EXM:
-        AddMainLine(FillQuotedFormat(entry, path, ExmDefault(entry, path)));
-        break;
+    case model::KIND_CMD: AddMainLine(StartCommand(entry) + u"\"%VTAPP%\" -m " + path); break;
+    case model::KIND_REG: AddMainLine(u"regload " + Quoted(path)); break;
+    case model::KIND_EXE: AddMainLine(StartCommand(entry) + FillPathFormat(entry, path)); break;
+    case model::KIND_DEVICE_CONFIG: AddMainLine(u"itcssconfig " + path); break;
+    case model::KIND_EXM: AddMainLine(FillQuotedFormat(entry, path, ExmDefault(entry, path))); break;
     case model::KIND_UPGRADE:
     case model::KIND_LNK:
         AddMainLine(FillQuotedFormat(entry, path, u"shellexecute " + Quoted(path) + u" -open"));
         break;
-    case model::KIND_XML:
-        AddMainLine(FillQuotedFormat(entry, path, u"xmlconfig " + Quoted(path)));
-        break;
+    case model::KIND_XML: AddMainLine(FillQuotedFormat(entry, path, u"xmlconfig " + Quoted(path))); break;
     default: // scripts and Android packages are run by the agent itself
         break;
     }

@@ -1,9 +1,9 @@
 #include "packager/SourceFile.h"
 
+#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "platform/FileFailure.h"
 #include "settings/Log.h"
 
 #include <cerrno>
@@ -46,7 +46,7 @@ bool CSourceFile::Open(std::u16string_view path)
     m_size = static_cast<std::uint64_t>(status.st_size);
     // The same conversion as platform::GetModificationTime.
     const std::chrono::sys_time<std::chrono::nanoseconds> modified{std::chrono::seconds(status.st_mtim.tv_sec) +
-                                                                    std::chrono::nanoseconds(status.st_mtim.tv_nsec)};
+                                                                   std::chrono::nanoseconds(status.st_mtim.tv_nsec)};
     m_time = platform::ToFileTime(std::chrono::time_point_cast<std::filesystem::file_time_type::duration>(
         std::chrono::file_clock::from_sys(modified)));
     return true;

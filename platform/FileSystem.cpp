@@ -53,12 +53,12 @@ fs::file_time_type FromFileTime(FileTime time)
     // any number) saturates instead of overflowing.
     constexpr std::int64_t kEarliestTicks = -27000000000000000LL; // 1970 minus about 85 years
     constexpr std::int64_t kLatestTicks = 92000000000000000LL;    // 1970 plus about 291 years
-    const std::int64_t since1970 =
-        time > static_cast<FileTime>(std::numeric_limits<std::int64_t>::max()) ? kLatestTicks
-                                                : static_cast<std::int64_t>(time) - kEpochDifferenceSeconds * kTicksPerSecond;
+    const std::int64_t since1970 = time > static_cast<FileTime>(std::numeric_limits<std::int64_t>::max())
+                                       ? kLatestTicks
+                                       : static_cast<std::int64_t>(time) - kEpochDifferenceSeconds * kTicksPerSecond;
     const std::int64_t ticks = std::clamp(since1970, kEarliestTicks, kLatestTicks);
-    const auto system = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+    const auto system =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>(ticks)));
     return fs::file_time_type::clock::from_sys(system);
 }
@@ -89,7 +89,8 @@ std::optional<FileTime> GetModificationTime(int fd)
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return std::nullopt;
-    const auto since1970 = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+    const auto since1970 =
+        std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
     const auto system = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
     return ToFileTime(fs::file_time_type::clock::from_sys(system));

@@ -33,17 +33,16 @@ bool SetReadOnly(int fd, bool readOnly);
 std::filesystem::path TempDirectory();
 // Creates a new empty file "tmpXXXXXX" in `folder` and returns its path, or
 // nullopt with errno set.
-std::optional<std::filesystem::path> CreateTempFile(const std::filesystem::path& folder,
-                                                    const char* prefix = "tmp");
+std::optional<std::filesystem::path> CreateTempFile(const std::filesystem::path& folder, const char* prefix = "tmp");
 
 // What an errno value means, in words ("No space left on device").
 std::u16string ErrorText(int error);
 
 std::filesystem::path HomeDirectory();
-std::filesystem::path ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
-std::filesystem::path StateHome();  // $XDG_STATE_HOME or ~/.local/state
-std::filesystem::path DataHome();   // $XDG_DATA_HOME or ~/.local/share
-std::filesystem::path CacheHome();  // $XDG_CACHE_HOME or ~/.cache
+std::filesystem::path ConfigHome();         // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path StateHome();          // $XDG_STATE_HOME or ~/.local/state
+std::filesystem::path DataHome();           // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path CacheHome();          // $XDG_CACHE_HOME or ~/.cache
 std::filesystem::path DocumentsDirectory(); // $XDG_DOCUMENTS_DIR or ~/Documents
 std::filesystem::path ExecutableDirectory();
 std::string CurrentUserName();

@@ -17,13 +17,14 @@ int CreateNewFile(const fs::path& path, bool readable, unsigned mode)
 {
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        fd = ::open(path.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-std::optional<std::pair<int, fs::path>> CreateUniqueFile(const fs::path& stem, const std::string& suffix,
-                                                        bool readable, unsigned mode)
+std::optional<std::pair<int, fs::path>> CreateUniqueFile(const fs::path& stem, const std::string& suffix, bool readable,
+                                                         unsigned mode)
 {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device entropy;

@@ -22,8 +22,8 @@ int CreateNewFile(const std::filesystem::path& path, bool readable = false, unsi
 // same way, trying other names while one exists. The descriptor and the path,
 // or nullopt with errno set.
 std::optional<std::pair<int, std::filesystem::path>> CreateUniqueFile(const std::filesystem::path& stem,
-                                                                      const std::string& suffix,
-                                                                      bool readable = false, unsigned mode = 0666);
+                                                                      const std::string& suffix, bool readable = false,
+                                                                      unsigned mode = 0666);
 
 enum class CopyResult { COPY_OK, COPY_READ_FAILED, COPY_WRITE_FAILED };
 

@@ -290,14 +290,12 @@ int CIniFile::ParseLine(std::u16string_view line, std::u16string_view& name, std
 {
     const ParsedLine parsed = Parse(line);
     switch (parsed.kind) {
-    case ParsedLine::Kind::Section:
-        return kSectionLine;
+    case ParsedLine::Kind::Section: return kSectionLine;
     case ParsedLine::Kind::Key:
         name = parsed.name;
         value = Unquote(parsed.value);
         return kKeyLine;
-    case ParsedLine::Kind::Other:
-        break;
+    case ParsedLine::Kind::Other: break;
     }
     return kOtherLine;
 }
@@ -374,7 +372,7 @@ bool CIniFile::HasSection(std::u16string_view section) const
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> CIniFile::SectionEntries(std::u16string_view section,
-                                                                                 std::size_t limit) const
+                                                                                std::size_t limit) const
 {
     std::vector<std::pair<std::u16string, std::u16string>> entries;
     const std::size_t header = FindSectionHeader(section);
@@ -528,30 +526,23 @@ bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
     const std::u16string text = Text(trailing);
     std::string bytes;
     switch (SaveEncoding(text)) {
-    case IniEncoding::Ansi:
-        bytes = ToAnsi(text);
-        break;
-    case IniEncoding::Utf16Le:
-        bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text);
-        break;
-    case IniEncoding::Utf8:
-        bytes = std::string(kUtf8Bom) + ToUtf8(text);
-        break;
+    case IniEncoding::Ansi: bytes = ToAnsi(text); break;
+    case IniEncoding::Utf16Le: bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text); break;
+    case IniEncoding::Utf8: bytes = std::string(kUtf8Bom) + ToUtf8(text); break;
     }
     return WriteFileAtomically(path, bytes);
 }
 
-std::u16string GetPrivateProfileString(const fs::path& path, std::u16string_view section,
-                                       std::u16string_view key, std::u16string_view defaultValue,
-                                       std::size_t limit)
+std::u16string GetPrivateProfileString(const fs::path& path, std::u16string_view section, std::u16string_view key,
+                                       std::u16string_view defaultValue, std::size_t limit)
 {
     CIniFile ini;
     ini.Load(path);
     return ini.GetString(section, key, defaultValue, limit);
 }
 
-bool WritePrivateProfileString(const fs::path& path, std::u16string_view section,
-                               std::u16string_view key, std::u16string_view value)
+bool WritePrivateProfileString(const fs::path& path, std::u16string_view section, std::u16string_view key,
+                               std::u16string_view value)
 {
     CIniFile ini;
     // A file that exists but cannot be read must not be replaced by a file

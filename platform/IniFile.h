@@ -47,10 +47,9 @@ public:
 
     // The value of section/key after the read rules, cut to limit-1 characters,
     // or nullopt when the section or key is missing.
-    std::optional<std::u16string> Get(std::u16string_view section, std::u16string_view key,
-                                      std::size_t limit) const;
-    std::u16string GetString(std::u16string_view section, std::u16string_view key,
-                             std::u16string_view defaultValue, std::size_t limit) const;
+    std::optional<std::u16string> Get(std::u16string_view section, std::u16string_view key, std::size_t limit) const;
+    std::u16string GetString(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
+                             std::size_t limit) const;
 
     // Line breaks in the names or the value are dropped: they would split the
     // line and change what the file holds.
@@ -156,9 +155,8 @@ private:
 // loads the file; a write saves it at once. A write to a file that exists but
 // cannot be read gives false and leaves the file alone.
 std::u16string GetPrivateProfileString(const std::filesystem::path& path, std::u16string_view section,
-                                       std::u16string_view key, std::u16string_view defaultValue,
-                                       std::size_t limit);
-bool WritePrivateProfileString(const std::filesystem::path& path, std::u16string_view section,
-                               std::u16string_view key, std::u16string_view value);
+                                       std::u16string_view key, std::u16string_view defaultValue, std::size_t limit);
+bool WritePrivateProfileString(const std::filesystem::path& path, std::u16string_view section, std::u16string_view key,
+                               std::u16string_view value);
 
 } // namespace platform

@@ -204,8 +204,8 @@ bool IsAsciiCompatibleCodePage(unsigned codePage)
         char* out = bytes;
         std::size_t outLeft = sizeof bytes;
         iconv(toAnsi, nullptr, nullptr, nullptr, nullptr);
-        compatible = iconv(toAnsi, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
-                     out - bytes == 1 && static_cast<unsigned char>(bytes[0]) == c;
+        compatible = iconv(toAnsi, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) && out - bytes == 1 &&
+                     static_cast<unsigned char>(bytes[0]) == c;
 
         char byte = static_cast<char>(c);
         char16_t back[4] = {};
@@ -320,8 +320,7 @@ char16_t FoldCase(char16_t c)
 {
     if (c < 0x80)
         return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F))
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
         return static_cast<char16_t>(c + 32);
     if (c >= 0x400 && c <= 0x40F)
         return static_cast<char16_t>(c + 80);

@@ -21,9 +21,8 @@ void RememberDialogSize(QDialog& dialog, const QString& name)
     // A stored size that makes no sense (a hand-edited profile) is ignored.
     if (stored.isValid() && stored.width() < 10000 && stored.height() < 10000)
         dialog.resize(stored.expandedTo(dialog.minimumSizeHint()));
-    QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog, name] {
-        CFrameworkProfile::SetDialogSize(KeyOf(name), dialog.size());
-    });
+    QObject::connect(&dialog, &QDialog::finished, &dialog,
+                     [&dialog, name] { CFrameworkProfile::SetDialogSize(KeyOf(name), dialog.size()); });
 }
 
 } // namespace qtkit

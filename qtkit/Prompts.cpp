@@ -126,8 +126,8 @@ PromptAnswer AskYesNoCancel(QWidget* parent, const QString& text)
 {
     if (const auto answer = HookedAnswer(PromptKind::Question, text, MessageIcon::Information))
         return *answer;
-    QMessageBox box(QMessageBox::Question, Caption(), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Question, Caption(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {

@@ -34,8 +34,7 @@ PromptAnswer AskYesNoCancel(QWidget* parent, const QString& text);
 // folder or file the chooser opens at.
 QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter, const QString& start = {});
 // Shortcuts and links are returned as themselves, not their targets.
-QStringList ChooseOpenFiles(QWidget* parent, const QString& title, const QString& filter,
-                            const QString& start = {});
+QStringList ChooseOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& start = {});
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);
 // An executable file, any name.
 QString ChooseProgram(QWidget* parent, const QString& title);
@@ -52,10 +51,10 @@ enum class PromptKind { Message, Question, OpenFile, OpenFiles, Folder };
 // One prompt as the test hooks saw it.
 struct CShownPrompt {
     PromptKind kind = PromptKind::Message;
-    QString text;   // the message or question; a chooser's title
+    QString text;                                // the message or question; a chooser's title
     MessageIcon icon = MessageIcon::Information; // messages only
-    QString filter; // file choosers only
-    QString start;  // choosers only
+    QString filter;                              // file choosers only
+    QString start;                               // choosers only
 };
 
 // Test hooks.

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <functional>
-#include <tuple>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 namespace res {
@@ -359,17 +359,33 @@ std::u16string_view DocumentStringPart(DocumentStringIndex index);
 std::u16string_view LoadString(unsigned id);
 
 namespace detail {
-inline std::string ToFormatArgument(std::u16string_view text) { return platform::ToUtf8(text); }
-inline std::string ToFormatArgument(const std::u16string& text) { return platform::ToUtf8(text); }
-inline std::string ToFormatArgument(const char16_t* text) { return platform::ToUtf8(text); }
+inline std::string ToFormatArgument(std::u16string_view text)
+{
+    return platform::ToUtf8(text);
+}
+inline std::string ToFormatArgument(const std::u16string& text)
+{
+    return platform::ToUtf8(text);
+}
+inline std::string ToFormatArgument(const char16_t* text)
+{
+    return platform::ToUtf8(text);
+}
 template <typename T>
-    requires std::is_arithmetic_v<T>
-T ToFormatArgument(T value) { return value; }
+requires std::is_arithmetic_v<T> T ToFormatArgument(T value)
+{
+    return value;
+}
 
-inline const char* Pass(const std::string& text) { return text.c_str(); }
+inline const char* Pass(const std::string& text)
+{
+    return text.c_str();
+}
 template <typename T>
-    requires std::is_arithmetic_v<T>
-T Pass(T value) { return value; }
+requires std::is_arithmetic_v<T> T Pass(T value)
+{
+    return value;
+}
 
 // Runs `print` (an snprintf into the given buffer) with a buffer large enough
 // and returns the result as UTF-16.

@@ -45,8 +45,8 @@ void CreateCompanyFolders(const fs::path& dataFolder)
 
 unsigned ReadCodePage(const fs::path& registryFile)
 {
-    const std::u16string text = platform::GetPrivateProfileString(
-        registryFile, u"Software\\Tarvik\\Crateloom", u"CodePage", u"", kNumberReadLimit);
+    const std::u16string text = platform::GetPrivateProfileString(registryFile, u"Software\\Tarvik\\Crateloom",
+                                                                  u"CodePage", u"", kNumberReadLimit);
     const std::int32_t value = platform::ParseDecimal(text);
     // A code page that does not keep ASCII as it is would turn the device
     // scripts into something else; the default stands in for it.
@@ -85,8 +85,8 @@ Environment MakeEnvironment(const EnvironmentSources& sources)
     }
 
     environment.localSettingsFile = sources.executableFolder / "Crateloom.ini";
-    const std::u16string regLocal =
-        platform::GetPrivateProfileString(environment.localSettingsFile, u"Settings", u"RegLocal", u"0", kNumberReadLimit);
+    const std::u16string regLocal = platform::GetPrivateProfileString(environment.localSettingsFile, u"Settings",
+                                                                      u"RegLocal", u"0", kNumberReadLimit);
     environment.machineHive = platform::ParseDecimal(regLocal) == 1;
     environment.registryFile = environment.machineHive ? sources.machineRegistryFile : sources.userRegistryFile;
     environment.logFile = environment.commonDataFolder / "Tarvik" / "Crateloom.log";

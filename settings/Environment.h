@@ -11,8 +11,8 @@ namespace settings {
 // What the environment is worked out from. FromSystem() reads the real
 // folders; tests hand in folders of their own.
 struct EnvironmentSources {
-    std::filesystem::path commonDataBase;      // machine-wide application data ($XDG_STATE_HOME)
-    std::filesystem::path userDataBase;        // the user's application data ($XDG_DATA_HOME)
+    std::filesystem::path commonDataBase; // machine-wide application data ($XDG_STATE_HOME)
+    std::filesystem::path userDataBase;   // the user's application data ($XDG_DATA_HOME)
     std::filesystem::path tempFolder;
     std::filesystem::path executableFolder;    // holds "Crateloom.ini"
     std::filesystem::path userRegistryFile;    // the current user's hive
@@ -29,7 +29,7 @@ struct Environment {
     bool machineHive = false;                            // "RegLocal" is 1
     std::filesystem::path registryFile;                  // the hive in use
     std::filesystem::path logFile;
-    unsigned codePage = 1252;                            // the "CodePage" setting of that hive
+    unsigned codePage = 1252; // the "CodePage" setting of that hive
 };
 
 // Probes and creates the data folders, reads "RegLocal" and picks the hive.

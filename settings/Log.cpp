@@ -53,7 +53,8 @@ void Trim(int fd, const LogOptions& options)
     if (::fstat(fd, &info) != 0 || static_cast<std::uintmax_t>(info.st_size) <= options.trimAbove)
         return;
     const off_t size = info.st_size;
-    off_t from = size - static_cast<off_t>(std::min<std::uintmax_t>(options.keepLast, static_cast<std::uintmax_t>(size)));
+    off_t from =
+        size - static_cast<off_t>(std::min<std::uintmax_t>(options.keepLast, static_cast<std::uintmax_t>(size)));
 
     std::vector<char> buffer(64 * 1024);
     bool lineStartFound = false;
@@ -87,9 +88,14 @@ LogTime Now()
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&seconds, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+    return {local.tm_year + 1900,
+            local.tm_mon + 1,
+            local.tm_mday,
+            local.tm_hour,
+            local.tm_min,
+            local.tm_sec,
             static_cast<unsigned>(millis < 0 ? millis + 1000 : millis)};
 }
 
@@ -143,8 +149,8 @@ std::u16string FormatLogLine(const LogTime& time, std::uint32_t threadId, LogLev
     const std::u16string rest = platform::Truncate(
         u"\t" + platform::FromUtf8(LogLevelName(level)) + u": " + std::u16string(message), kMaxChars);
     char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d.%03u(0x%08x): ", time.year, time.month,
-                  time.day, time.hour, time.minute, time.second, time.millisecond, threadId);
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d.%03u(0x%08x): ", time.year, time.month, time.day,
+                  time.hour, time.minute, time.second, time.millisecond, threadId);
     return platform::Truncate(platform::FromUtf8(stamp) + rest, kMaxChars);
 }
 

@@ -37,7 +37,7 @@ std::u16string FormatLogLine(const LogTime& time, std::uint32_t threadId, LogLev
 // For tests: where the log goes and when it is trimmed. Setting (or clearing)
 // the options also restarts the append count.
 struct LogOptions {
-    std::filesystem::path file;                 // empty: the environment's log file
+    std::filesystem::path file; // empty: the environment's log file
     std::uintmax_t trimAbove = 40960000;
     std::uintmax_t keepLast = 10240000;
     unsigned trimEvery = 50;

@@ -9,9 +9,9 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <limits>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -55,8 +55,8 @@ std::u16string EncodeValue(std::u16string_view value)
 {
     const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; };
     const bool blankAtEdge = !value.empty() && (isBlank(value.front()) || isBlank(value.back()));
-    const bool quotedPair = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-                            value.back() == value.front();
+    const bool quotedPair =
+        value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
     if (blankAtEdge || quotedPair)
         return u"\"" + std::u16string(value) + u"\"";
     return std::u16string(value);
@@ -184,8 +184,8 @@ std::u16string PercentEncodePath(const std::string& path)
     static const char hex[] = "0123456789ABCDEF";
     std::u16string out;
     for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {
             out += static_cast<char16_t>(c);
         } else {
@@ -315,8 +315,10 @@ ViewSettings GetViewSettings(int view)
     ViewSettings values = DefaultViewSettings(view);
     const CHive hive = ReadHive();
     const std::u16string key = ViewKey(view);
-    values.background = static_cast<std::uint32_t>(hive.GetNumber(key, u"Bk Color", static_cast<std::int32_t>(values.background)));
-    values.text = static_cast<std::uint32_t>(hive.GetNumber(key, u"Text Color", static_cast<std::int32_t>(values.text)));
+    values.background =
+        static_cast<std::uint32_t>(hive.GetNumber(key, u"Bk Color", static_cast<std::int32_t>(values.background)));
+    values.text =
+        static_cast<std::uint32_t>(hive.GetNumber(key, u"Text Color", static_cast<std::int32_t>(values.text)));
     // Face and size belong together: one without the other is ignored.
     const std::optional<std::u16string> face = hive.Get(key, u"facename");
     const std::optional<std::u16string> size = hive.Get(key, u"size");

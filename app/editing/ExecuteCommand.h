@@ -15,7 +15,7 @@ std::u16string CommandPreview(std::u16string_view format, std::u16string_view de
 bool IsAcceptedCommand(int executionType, std::u16string_view preview, std::u16string_view devicePath);
 
 struct CategoryControls {
-    bool command = true;   // Format, Preview, Reset and Refresh
+    bool command = true; // Format, Preview, Reset and Refresh
     bool wait = true;
     bool uninstall = true;
 };

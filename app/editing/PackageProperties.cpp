@@ -118,7 +118,7 @@ bool WritePackageProperties(PackagePropertyValues& values, model::CProject& proj
     const bool corrected = !IsPromptTimeoutInRange(values.timeout);
     if (corrected)
         values.timeout = IsPromptTimeoutInRange(project.PromptTimeout) ? std::int64_t{project.PromptTimeout}
-                                                                        : std::int64_t{kMinPromptTimeout};
+                                                                       : std::int64_t{kMinPromptTimeout};
     project.PromptTimeout = static_cast<std::uint32_t>(values.timeout);
 
     project.PromptMsg = values.message;

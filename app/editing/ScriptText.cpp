@@ -106,7 +106,8 @@ std::string EncodeAnsi(std::u16string_view text)
     // page lacks become '#', and a '?' of the text stays a '?'.
     bytes.clear();
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t units = (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ? 2 : 1;
+        const std::size_t units =
+            (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ? 2 : 1;
         bool lost = false;
         const std::string one = platform::ToAnsi(text.substr(i, units), &lost);
         bytes += lost ? std::string("#") : one;
@@ -183,7 +184,8 @@ std::string EncodeScript(std::u16string_view text, ScriptEncoding encoding)
 bool WriteScriptFile(const fs::path& path, std::u16string_view text, bool utf16Allowed)
 {
     const bool keepUtf16 = StartsWithUtf16Marker(path) && (utf16Allowed || !platform::FitsAnsi(text));
-    return platform::WriteFileAtomically(path, EncodeScript(text, keepUtf16 ? ScriptEncoding::Utf16 : ScriptEncoding::Ansi));
+    return platform::WriteFileAtomically(path,
+                                         EncodeScript(text, keepUtf16 ? ScriptEncoding::Utf16 : ScriptEncoding::Ansi));
 }
 
 } // namespace app

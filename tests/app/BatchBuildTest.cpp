@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "packager/PackageFormat.h"
-#include "packager/Packager.h"
 #include "packager/PackageReader.h"
+#include "packager/Packager.h"
 #include "settings/SettingsStore.h"
 
 #include <zlib.h>
@@ -169,8 +169,12 @@ TEST(BatchBuild, APipeAsProjectOrSourceIsRefusedAndNothingWaits)
 TEST(BatchBuild, UnicodeNamesSurviveOpenBuildAndSave)
 {
     const fs::path folder = CopyExample("Pr\xC3\xB6jekt \xE6\x97\xA5\xE6\x9C\xAC");
-    fs::rename(folder / "files" / "readme.txt", folder / "files" / "l\xC3\xA9" "ame.txt");
-    ReplaceInFile(folder / "Demo.vtp", "File1Src=files\\readme.txt", "File1Src=files\\l\xE9" "ame.txt");
+    fs::rename(folder / "files" / "readme.txt", folder / "files" /
+                                                    "l\xC3\xA9"
+                                                    "ame.txt");
+    ReplaceInFile(folder / "Demo.vtp", "File1Src=files\\readme.txt",
+                  "File1Src=files\\l\xE9"
+                  "ame.txt");
     ReplaceInFile(folder / "Demo.vtp", "Name=Demo", "Name=D\xE9mo");
     RecordingOutput output;
 
@@ -179,7 +183,9 @@ TEST(BatchBuild, UnicodeNamesSurviveOpenBuildAndSave)
 
     const std::string project = testsupport::ReadFile(folder / "Demo.vtp");
     EXPECT_NE(project.find("Name=D\xE9mo\r\n"), std::string::npos); // still ANSI, unchanged
-    EXPECT_NE(project.find("File1Src=files\\l\xE9" "ame.txt\r\n"), std::string::npos);
+    EXPECT_NE(project.find("File1Src=files\\l\xE9"
+                           "ame.txt\r\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
 }
 
@@ -352,9 +358,9 @@ std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> ReadmeChunkAndZl
     EXPECT_FALSE(index.empty());
     const packager::pcg::CHUNK chunk = index.front().Chunk;
     const std::string whole = testsupport::ReadFile(folder / "built" / "Demo.pcg");
-    std::vector<std::uint8_t> stored(whole.begin() + static_cast<long>(reader.Prefix().DataStart() + chunk.Offset),
-                                     whole.begin() + static_cast<long>(reader.Prefix().DataStart() + chunk.Offset +
-                                                                       chunk.PackedSize));
+    std::vector<std::uint8_t> stored(
+        whole.begin() + static_cast<long>(reader.Prefix().DataStart() + chunk.Offset),
+        whole.begin() + static_cast<long>(reader.Prefix().DataStart() + chunk.Offset + chunk.PackedSize));
     packager::pcg::Scramble(stored.data(), stored.size(), settings::GetScrambleKey());
     const std::string readme = testsupport::ReadFile(folder / "files" / "readme.txt");
     std::vector<std::uint8_t> zlib9(compressBound(readme.size()));

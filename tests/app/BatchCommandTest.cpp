@@ -45,8 +45,7 @@ struct Ran {
 };
 
 // Runs the batch command with its streams in files.
-Ran RunCommand(const std::vector<std::u16string>& arguments, bool terminal = false,
-               const char* outPath = nullptr)
+Ran RunCommand(const std::vector<std::u16string>& arguments, bool terminal = false, const char* outPath = nullptr)
 {
     const fs::path folder = testsupport::MakeTempFolder("streams");
     const fs::path out = outPath != nullptr ? fs::path(outPath) : folder / "out.txt";
@@ -126,8 +125,7 @@ TEST(BatchCommand, AReportOrOutputThatCannotBeWrittenFailsABuildThatWorked)
     };
     const fs::path nowhere = testsupport::MakeTempFolder("nowhere") / "missing" / "r.json";
     const Case cases[] = {
-        {"report in a missing folder", {u"--report", U16(nowhere)}, nullptr,
-         "crateloom: cannot write the report: "},
+        {"report in a missing folder", {u"--report", U16(nowhere)}, nullptr, "crateloom: cannot write the report: "},
         {"standard output on a full disk", {}, "/dev/full", "crateloom: write error: No space left on device\n"},
     };
     for (const Case& c : cases) {

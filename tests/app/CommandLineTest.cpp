@@ -33,7 +33,8 @@ TEST(CommandLine, ArgumentsAreTakenAsTheShellPassedThem)
         {{u"-b", u"a.vtp"}, Action::Batch, u"a.vtp"},
         {{u"-B", u"a.vtp"}, Action::Batch, u"a.vtp"},
         // Quotes, spaces and other letters are part of the path, never syntax.
-        {{u"-b", u"/home/me/My \"Best\" Projects/\u00e9t\u00e9.vtp"}, Action::Batch,
+        {{u"-b", u"/home/me/My \"Best\" Projects/\u00e9t\u00e9.vtp"},
+         Action::Batch,
          u"/home/me/My \"Best\" Projects/\u00e9t\u00e9.vtp"},
         {{u"-b", u"C:\\My Projects\\a.vtp"}, Action::Batch, u"C:\\My Projects\\a.vtp"},
         {{u"-b", u"-odd.vtp"}, Action::Batch, u"-odd.vtp"}, // "-b" takes the next argument as it is
@@ -46,7 +47,8 @@ TEST(CommandLine, ArgumentsAreTakenAsTheShellPassedThem)
         {{u"-style", u"fusion", u"a.vtp"}, Action::Open, u"a.vtp"},
         {{u"a.vtp", u"-style=fusion"}, Action::Open, u"a.vtp"},
         {{u"--style", u"fusion"}, Action::ShowEmpty, u""},
-        {{u"-platform", u"offscreen", u"-reverse", u"--qwindowgeometry", u"800x600+0+0", u"a.vtp"}, Action::Open,
+        {{u"-platform", u"offscreen", u"-reverse", u"--qwindowgeometry", u"800x600+0+0", u"a.vtp"},
+         Action::Open,
          u"a.vtp"},
         {{u"--help"}, Action::Help, u""},
         {{u"-h"}, Action::Help, u""},

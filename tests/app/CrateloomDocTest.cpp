@@ -261,8 +261,9 @@ TEST_F(CrateloomDocTest, EachWizardValueFitsItsFieldOrIsToldTooLong)
             ui.messages.clear();
             CCrateloomDoc document(ui, output);
             ASSERT_TRUE(document.CreateFromWizard(values)) << c.field;
-            const std::vector<std::u16string> expected =
-                length > c.limit ? std::vector<std::u16string>{std::u16string(c.message)} : std::vector<std::u16string>{};
+            const std::vector<std::u16string> expected = length > c.limit
+                                                             ? std::vector<std::u16string>{std::u16string(c.message)}
+                                                             : std::vector<std::u16string>{};
             EXPECT_EQ(ui.messages, expected) << c.field << " of " << length;
         }
     }

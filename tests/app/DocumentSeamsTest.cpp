@@ -6,8 +6,8 @@
 #include "app/CrateloomDoc.h"
 
 #include "RecordingUserInterface.h"
-#include "app/BuildRunner.h"
 #include "WizardValues.h"
+#include "app/BuildRunner.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -19,8 +19,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <string_view>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -227,7 +227,7 @@ TEST(DocumentSeams, TheOutcomeOfABuildIsAppliedOnTheUserInterfaceThread)
 
     ASSERT_TRUE(document.OnBuildPackage());
     EXPECT_EQ(ui.lastBuildPackages.size(), 1U);
-    log.records.clear(); // the save before the build
+    log.records.clear();                          // the save before the build
     ASSERT_TRUE(document.Builder().Wait(60'000)); // waits without processing posted work
     EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
     EXPECT_EQ(document.Project().Wrap, 0U); // the build thread wrote nothing into the document
@@ -415,24 +415,33 @@ TEST(DocumentSeams, APackageIsNeverWrittenOverWhatTheBuildReads)
         const char* victim; // relative to the project folder
     };
     const std::vector<Case> cases = {
-        {"the project file", true, [](model::CProject& p, const fs::path&) {
+        {"the project file", true,
+         [](model::CProject& p, const fs::path&) {
              p.WrapDir = u"./";
              p.File = u"Demo.vtp";
-         }, "Demo.vtp"},
-        {"the project file through a link", true, [](model::CProject& p, const fs::path& folder) {
+         },
+         "Demo.vtp"},
+        {"the project file through a link", true,
+         [](model::CProject& p, const fs::path& folder) {
              fs::create_directory_symlink(folder, folder / "link");
              p.WrapDir = u"link/";
              p.File = u"Demo.vtp";
-         }, "Demo.vtp"},
-        {"the project's lock", true, [](model::CProject& p, const fs::path&) {
+         },
+         "Demo.vtp"},
+        {"the project's lock", true,
+         [](model::CProject& p, const fs::path&) {
              p.WrapDir = u"./";
              p.File = u"Demo.vtp.lock";
-         }, "Demo.vtp.lock"},
-        {"a source", true, [](model::CProject& p, const fs::path&) {
+         },
+         "Demo.vtp.lock"},
+        {"a source", true,
+         [](model::CProject& p, const fs::path&) {
              p.WrapDir = u"files/";
              p.File = u"readme.txt";
-         }, "files/readme.txt"},
-        {"a source in the check folder", false, [](model::CProject& p, const fs::path& folder) {
+         },
+         "files/readme.txt"},
+        {"a source in the check folder", false,
+         [](model::CProject& p, const fs::path& folder) {
              testsupport::WriteFile(folder / "checked" / "data.pcg", "source");
              model::FILELIST entry;
              entry.Src = FromFsPath(folder / "checked" / "data.pcg");
@@ -440,7 +449,8 @@ TEST(DocumentSeams, APackageIsNeverWrittenOverWhatTheBuildReads)
              entry.FileName = u"data.pcg";
              p.Files.push_back(entry);
              p.File = u"data.pcg";
-         }, "checked/data.pcg"},
+         },
+         "checked/data.pcg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -625,7 +635,8 @@ TEST(DocumentSeams, ASecondBuildOfTheSameProjectIsRefusedWhileTheFirstRuns)
     CCrateloomDoc second(secondUi, secondOutput);
     ASSERT_TRUE(second.Open(ProjectOf(folder)));
     EXPECT_FALSE(second.StartBuild(true));
-    EXPECT_TRUE(Contains(secondOutput.text, u"is being built by another program")) << platform::ToUtf8(secondOutput.text);
+    EXPECT_TRUE(Contains(secondOutput.text, u"is being built by another program"))
+        << platform::ToUtf8(secondOutput.text);
 
     gated.Open();
     ASSERT_TRUE(first.WaitForBuild(60'000));

@@ -1,8 +1,8 @@
 #include "app/FirstRun.h"
 
+#include "platform/Path.h"
 #include "settings/Environment.h"
 #include "settings/SettingsStore.h"
-#include "platform/Path.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -68,8 +68,8 @@ TEST(NewPackageInformation, ChecksRunInOrderWithTheirMessageAndFocus)
         {"name of 129 characters", [&](InformationValues& v) { v.name = name129; }, 0, InformationField::None},
         {"name of 130 characters", [&](InformationValues& v) { v.name = name130; }, res::IDS_NAME_TOO_LONG,
          InformationField::None},
-        {"blanks around a long name do not count", [&](InformationValues& v) { v.name = u"  " + name129 + u"\t"; },
-         0, InformationField::None},
+        {"blanks around a long name do not count", [&](InformationValues& v) { v.name = u"  " + name129 + u"\t"; }, 0,
+         InformationField::None},
         {"length is checked before characters", [&](InformationValues& v) { v.name = name130 + u"."; },
          res::IDS_NAME_TOO_LONG, InformationField::None},
         {"a space inside the name is fine", [](InformationValues& v) { v.name = u"  My Pkg  "; }, 0,
@@ -181,9 +181,12 @@ TEST(NewPackageInformation, DefaultProjectFolderIsTheParentOfTheLocation)
         std::u16string_view location;
         std::u16string_view setting;
     } cases[] = {
-        {u"C:\\Projects\\Foo\\", u"C:\\Projects"}, {u"C:\\Projects\\Foo", u"C:\\Projects"},
-        {u"C:\\Foo", u"C:"},                       {u"Foo\\", u"Foo"},
-        {u"Foo", u""},                             {u"/home/u/Projects/Foo/", u"/home/u/Projects"},
+        {u"C:\\Projects\\Foo\\", u"C:\\Projects"},
+        {u"C:\\Projects\\Foo", u"C:\\Projects"},
+        {u"C:\\Foo", u"C:"},
+        {u"Foo\\", u"Foo"},
+        {u"Foo", u""},
+        {u"/home/u/Projects/Foo/", u"/home/u/Projects"},
         {u"/Foo", u""},
     };
     for (const auto& c : cases)
@@ -301,12 +304,11 @@ TEST(NewPackageTimeout, OnlyWholeSecondsFromTenToThreeHundredPass)
         std::u16string_view text;
         std::u16string message;
     } cases[] = {
-        {u"10", u""},          {u" 45 ", u""},        {u"300", u""},       {u"\t060", u""},
-        {u"9", range},         {u"301", range},       {u"0", range},       {u"99999999999999", range},
-        {u"1e2", invalid},     {u"-20", invalid},     {u"", invalid},      {u"   ", invalid},
-        {u"+20", invalid},     {u"4 5", invalid},     {u"12.5", invalid},  {u"\u0661\u0662", invalid},
+        {u"10", u""},      {u" 45 ", u""},    {u"300", u""},      {u"\t060", u""},
+        {u"9", range},     {u"301", range},   {u"0", range},      {u"99999999999999", range},
+        {u"1e2", invalid}, {u"-20", invalid}, {u"", invalid},     {u"   ", invalid},
+        {u"+20", invalid}, {u"4 5", invalid}, {u"12.5", invalid}, {u"\u0661\u0662", invalid},
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::CheckPromptTimeout(c.text), c.message) << platform::ToUtf8(c.text);
 }
-

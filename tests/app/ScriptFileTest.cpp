@@ -63,8 +63,10 @@ struct NewScriptCase {
 TEST_F(ScriptFileTest, NewScriptHasTheMarkAndTheHeaderOfItsKind)
 {
     const NewScriptCase cases[] = {
-        {model::KIND_PRE_INSTALL, "Pre-Install"},       {model::KIND_POST_INSTALL, "Post-Install"},
-        {model::KIND_PRE_UNINSTALL, "Pre-UnInstall"},   {model::KIND_POST_UNINSTALL, "Post-Uninstall"},
+        {model::KIND_PRE_INSTALL, "Pre-Install"},
+        {model::KIND_POST_INSTALL, "Post-Install"},
+        {model::KIND_PRE_UNINSTALL, "Pre-UnInstall"},
+        {model::KIND_POST_UNINSTALL, "Post-Uninstall"},
         {model::KIND_MAIN, ""},
     };
     for (const NewScriptCase& c : cases) {

@@ -97,12 +97,12 @@ TEST_F(SourceDestinationTest, RemoveKeepsTheTotalAndPicksTheNextSelection)
         std::optional<std::size_t> selected;
         std::uint32_t total;
     } cases[] = {
-        {{2}, 1, 107},           // the last of three: the new last row
-        {{0}, 0, 120},           // the first: the row that moved up
-        {{0, 1}, 0, 20},         // the highest removed index, now the last row
-        {{2, 0}, 0, 100},        // any order
+        {{2}, 1, 107},    // the last of three: the new last row
+        {{0}, 0, 120},    // the first: the row that moved up
+        {{0, 1}, 0, 20},  // the highest removed index, now the last row
+        {{2, 0}, 0, 100}, // any order
         {{0, 1, 2}, std::nullopt, 0},
-        {{1, 1, 7}, 1, 27},      // repeated and unknown rows are ignored
+        {{1, 1, 7}, 1, 27}, // repeated and unknown rows are ignored
     };
     for (const auto& c : cases) {
         CSourceDestination list;

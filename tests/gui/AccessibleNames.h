@@ -35,12 +35,11 @@ inline QStringList UnnamedControls(const QWidget& root)
         if (qobject_cast<const QComboBox*>(control->parentWidget()) ||
             qobject_cast<const QAbstractSpinBox*>(control->parentWidget()))
             continue;
-        const bool control_kind = qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control) ||
-                                  qobject_cast<const QAbstractButton*>(control) ||
-                                  qobject_cast<const QAbstractItemView*>(control) ||
-                                  qobject_cast<const QPlainTextEdit*>(control) ||
-                                  qobject_cast<const QTextEdit*>(control) ||
-                                  qobject_cast<const QAbstractSpinBox*>(control);
+        const bool control_kind =
+            qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control) ||
+            qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QAbstractItemView*>(control) ||
+            qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control) ||
+            qobject_cast<const QAbstractSpinBox*>(control);
         if (control_kind && !IsNamed(*control))
             unnamed.append(QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ') +
                            control->objectName());

@@ -1,10 +1,10 @@
 #include "dialogs/AddScriptDialog.h"
 
-#include "tests/gui/AnsweredPrompts.h"
-#include "qtkit/Prompts.h"
 #include "model/Project.h"
 #include "platform/Path.h"
+#include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"
+#include "tests/gui/AnsweredPrompts.h"
 
 #include <QComboBox>
 #include <QDate>

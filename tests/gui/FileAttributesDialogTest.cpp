@@ -1,7 +1,7 @@
 #include "dialogs/AddApkFilesAttrDlg.h"
 #include "dialogs/AddSrcFilesAttrDlg.h"
-#include "tests/gui/AccessibleNames.h"
 #include "dialogs/AutoComboBox.h"
+#include "tests/gui/AccessibleNames.h"
 
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -111,7 +111,9 @@ TEST_F(FileAttributesTest, ConfirmedDestinationGoesFirstInTheRememberedList)
         Texts stored;
     };
     const Case cases[] = {
-        {QStringLiteral("Windows"), u"Windows\\", {u"Windows\\", u"\\Windows\\", u"\\Apps\\", u"\\temp\\", u"%sdcard%\\"}},
+        {QStringLiteral("Windows"),
+         u"Windows\\",
+         {u"Windows\\", u"\\Windows\\", u"\\Apps\\", u"\\temp\\", u"%sdcard%\\"}},
         {QString(), u"\\", {u"\\", u"\\Windows\\", u"\\Apps\\", u"\\temp\\", u"%sdcard%\\"}},
         {QStringLiteral("\\apps"), u"\\apps\\", {u"\\apps\\", u"\\Windows\\", u"\\temp\\", u"%sdcard%\\"}},
     };
@@ -182,13 +184,10 @@ TEST_F(FileAttributesTest, AnEntrysFlagsShowAsCopyRuleAndComeBackAsShown)
         std::uint32_t afterOk;
     };
     const Case cases[] = {
-        {0x28, 1, false, true, 0x28},
-        {0x01, 0, false, false, 0x01},
-        {0x06, 2, true, false, 0x06},
-        {0x21, 0, false, false, 0x01}, // two rules: "always" wins
-        {0x00, 0, false, false, 0x01},
-        {0x38, 1, false, true, 0x28},  // "wait" is not shown here
-        {0x88, 0, false, true, 0x09},  // an application's "user may uninstall" is not either
+        {0x28, 1, false, true, 0x28},  {0x01, 0, false, false, 0x01},
+        {0x06, 2, true, false, 0x06},  {0x21, 0, false, false, 0x01}, // two rules: "always" wins
+        {0x00, 0, false, false, 0x01}, {0x38, 1, false, true, 0x28},  // "wait" is not shown here
+        {0x88, 0, false, true, 0x09}, // an application's "user may uninstall" is not either
     };
     for (const Case& c : cases) {
         model::FILELIST entry;

@@ -1,15 +1,15 @@
 #include "views/entries/ApkPropertiesView.h"
 #include "views/entries/FilePropertiesView.h"
 
-#include "tests/gui/WorkspaceFixture.h"
 #include "dialogs/ApkAttributesPanel.h"
 #include "dialogs/AutoComboBox.h"
 #include "dialogs/GroupFrame.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
-#include "platform/Text.h"
 #include "packager/CabFixture.h"
+#include "platform/Text.h"
 #include "settings/SettingsStore.h"
+#include "tests/gui/WorkspaceFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -228,7 +228,8 @@ TEST_F(FileEditorTest, AVanishedSourceIsRefusedAndTheEntryKept)
     TypeDestination(view, QStringLiteral("\\Elsewhere\\"));
     EXPECT_FALSE(view.Save());
     ASSERT_EQ(answers.Messages().size(), 1U);
-    EXPECT_EQ(answers.Messages()[0], QStringLiteral("File ") + view.Ui().source->text() + QStringLiteral(" does not exist"));
+    EXPECT_EQ(answers.Messages()[0],
+              QStringLiteral("File ") + view.Ui().source->text() + QStringLiteral(" does not exist"));
     EXPECT_EQ(*Entry(0), before);
     EXPECT_TRUE(view.IsModified());
 }
@@ -257,9 +258,9 @@ TEST_P(FileEditorUnsavedTest, TheProjectSaveTellsWhichEntryWasNotSavedAndWhether
 
     EXPECT_FALSE(document.Save());
     EXPECT_TRUE(document.IsModified());
-    const QString expected = QString::fromUtf8(GetParam().message)
-                                 .arg(QString::fromStdString(projectPath.string()),
-                                      QString::fromStdU16String(Entry(0)->Src.str()));
+    const QString expected =
+        QString::fromUtf8(GetParam().message)
+            .arg(QString::fromStdString(projectPath.string()), QString::fromStdU16String(Entry(0)->Src.str()));
     EXPECT_EQ(QString::fromStdU16String(document.SaveFailureText()), expected);
     if (GetParam().projectWritable) {
         EXPECT_EQ(SavedProject().VendorName, std::u16string_view(u"Tarvik"));
@@ -268,10 +269,10 @@ TEST_P(FileEditorUnsavedTest, TheProjectSaveTellsWhichEntryWasNotSavedAndWhether
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, FileEditorUnsavedTest,
-    ::testing::Values(UnsavedWindowCase{"ProjectWritten", true,
-                                        "The project file %1 was saved, but the changes to %2 were not."},
-                      UnsavedWindowCase{"ProjectNotWritten", false,
-                                        "Error saving project file %1. Is a directory. The changes to %2 were not saved either."}),
+    ::testing::Values(
+        UnsavedWindowCase{"ProjectWritten", true, "The project file %1 was saved, but the changes to %2 were not."},
+        UnsavedWindowCase{"ProjectNotWritten", false,
+                          "Error saving project file %1. Is a directory. The changes to %2 were not saved either."}),
     [](const ::testing::TestParamInfo<UnsavedWindowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileEditorTest, DestinationsLongerThanTheirFieldAreRefused)
@@ -296,7 +297,7 @@ TEST_F(FileEditorTest, TheDestinationListKeepsTempAndTheEntrysOwnFolder)
     CFilePropertiesView& view = Open();
     QComboBox& box = *view.Ui().destination;
     EXPECT_EQ(box.itemText(0), QStringLiteral("\\Mine\\"));
-    EXPECT_EQ(box.count(), 22); // 21 + "\temp\" - the last + the entry's
+    EXPECT_EQ(box.count(), 22);                              // 21 + "\temp\" - the last + the entry's
     EXPECT_EQ(box.findText(QStringLiteral("\\temp\\")), -1); // it was the item dropped
     EXPECT_EQ(box.currentText(), QStringLiteral("\\Mine\\"));
     ASSERT_TRUE(view.Ui().source->text().size() > 0);
@@ -333,9 +334,10 @@ TEST_F(FileEditorTest, AHoneywellScannerProjectFixesDestinationAndCopyRulesButNo
         AddFile("a.cab", u"\\temp\\", c.flags);
         CFilePropertiesView& view = Open();
         const auto& controls = view.Ui();
-        for (QWidget* fixed : {static_cast<QWidget*>(controls.destination), static_cast<QWidget*>(controls.destinationLabel),
-                               static_cast<QWidget*>(controls.copyRule), static_cast<QWidget*>(controls.copyAlways),
-                               static_cast<QWidget*>(controls.noUninstall), static_cast<QWidget*>(controls.autoExecute)})
+        for (QWidget* fixed :
+             {static_cast<QWidget*>(controls.destination), static_cast<QWidget*>(controls.destinationLabel),
+              static_cast<QWidget*>(controls.copyRule), static_cast<QWidget*>(controls.copyAlways),
+              static_cast<QWidget*>(controls.noUninstall), static_cast<QWidget*>(controls.autoExecute)})
             EXPECT_EQ(fixed->isEnabled(), !c.scanner) << c.what << ": " << fixed->metaObject()->className();
         EXPECT_EQ(controls.autoGroup->IsFrameEnabled(), !c.scanner) << c.what;
         // The command follows the auto-execute box on every platform.
@@ -365,9 +367,11 @@ TEST_F(FileEditorTest, ResetProposesTheCabinetsUninstallCommand)
 {
     if (!cabfixture::HaveGcab())
         GTEST_SKIP() << "gcab is not installed";
-    const fs::path cab = cabfixture::MakeCab(folder, "tool.cab", {{"_setup.000", cabfixture::SetupMember("Tool", "Acme")}});
+    const fs::path cab =
+        cabfixture::MakeCab(folder, "tool.cab", {{"_setup.000", cabfixture::SetupMember("Tool", "Acme")}});
     project.Files.push_back(
-        model::MakeFileEntry(platform::FromFsPath(cab), u"\\temp\\", model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE).entry);
+        model::MakeFileEntry(platform::FromFsPath(cab), u"\\temp\\", model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE)
+            .entry);
     WriteFile(folder / "broken.cab", "not a cabinet");
     project.Files.push_back(model::MakeFileEntry(platform::FromFsPath(folder / "broken.cab"), u"\\temp\\",
                                                  model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE)
@@ -390,7 +394,8 @@ TEST_F(FileEditorTest, ClosingAsksAndNoKeepsTheEntryButTheProjectModified)
     answers.AnswerYesNo({false});
     EXPECT_TRUE(view.QueryClose());
     ASSERT_EQ(answers.Questions().size(), 1U);
-    EXPECT_EQ(answers.Questions()[0], QStringLiteral("Save changes to ") + view.Ui().source->text() + QStringLiteral("?"));
+    EXPECT_EQ(answers.Questions()[0],
+              QStringLiteral("Save changes to ") + view.Ui().source->text() + QStringLiteral("?"));
     EXPECT_EQ(*Entry(0), before);
     EXPECT_TRUE(document.IsModified());
 }

@@ -42,7 +42,8 @@ TEST(HelpTopics, ATopicLeadsToItsPageAndAnyOtherToTheIndex)
     const fs::path pages = base / "vt/help/v14.1/en/crateloom";
     testsupport::WriteFile(pages / "helpindex.html", "index");
     testsupport::WriteFile(pages / "helphome.html", "home");
-    const std::u16string baseUrl = QUrl::fromLocalFile(QString::fromStdString(base.string())).toString().toStdU16String();
+    const std::u16string baseUrl =
+        QUrl::fromLocalFile(QString::fromStdString(base.string())).toString().toStdU16String();
 
     struct Case {
         std::u16string topic;
@@ -69,10 +70,10 @@ TEST(HelpTopics, ATopicLeadsToItsPageAndAnyOtherToTheIndex)
 TEST(HelpTopics, TheBuildTreeCarriesAPageForEveryTopic)
 {
     const fs::path pages = fs::path(CRATELOOM_BINARY_DIR) / "share/crateloom/help/vt/help/v14.1/en/crateloom";
-    for (const char* topic : {"helpindex", "helphome", "newpkgwizard_pkginfo", "newpkgwizard_addscripts",
-                              "newpkgwizard_addfiles", "newpkgwizard_sizesettings", "fileattributesdialog",
-                              "addscriptsdialog", "optionsdialog_filesetting", "filepropsdialog_exe",
-                              "filepropsdialog_cab", "filepropsdialog_reg", "filepropsdialog_general"})
+    for (const char* topic :
+         {"helpindex", "helphome", "newpkgwizard_pkginfo", "newpkgwizard_addscripts", "newpkgwizard_addfiles",
+          "newpkgwizard_sizesettings", "fileattributesdialog", "addscriptsdialog", "optionsdialog_filesetting",
+          "filepropsdialog_exe", "filepropsdialog_cab", "filepropsdialog_reg", "filepropsdialog_general"})
         EXPECT_TRUE(fs::is_regular_file(pages / (std::string(topic) + ".html"))) << topic;
 }
 
@@ -133,9 +134,8 @@ TEST(Prompts, ChoosersTakeTheQueuedPathsAndRecordWhatTheyOffered)
     qtkit::CPromptHooks::QueueChoice(two);
     qtkit::CPromptHooks::QueueChoice(two);
     qtkit::CPromptHooks::QueueChoice({});
-    EXPECT_EQ(
-        qtkit::ChooseOpenFiles(nullptr, QStringLiteral("Files"), QStringLiteral("All (*)"), QStringLiteral("/a")),
-        two);
+    EXPECT_EQ(qtkit::ChooseOpenFiles(nullptr, QStringLiteral("Files"), QStringLiteral("All (*)"), QStringLiteral("/a")),
+              two);
     EXPECT_EQ(qtkit::ChooseOpenFile(nullptr, QStringLiteral("File"), QString()), two.front());
     EXPECT_TRUE(qtkit::ChooseFolder(nullptr, QStringLiteral("Folder"), QStringLiteral("/b")).isEmpty());
     EXPECT_TRUE(qtkit::ChooseProgram(nullptr, QStringLiteral("Program")).isEmpty()); // nothing queued: refused
@@ -187,11 +187,11 @@ TEST(HelpTopics, OnlyWebAndFileAddressesReachTheDesktop)
         {u"HTTP://help.example.com/", true},
         {u"file:///usr/share/crateloom/help", true},
         {u"javascript:alert(1)//", false},
-        {u"-x", false},               // would read as an option to the launcher
+        {u"-x", false}, // would read as an option to the launcher
         {u"--help https://x", false},
         {u"ftp://help.example.com", false},
         {u"mailto:help@example.com?", false},
-        {u"http:-x", false},          // a web address names a host
+        {u"http:-x", false}, // a web address names a host
         {u"vscode://open?x=", false},
     };
     qtkit::CPromptHooks::Reset();

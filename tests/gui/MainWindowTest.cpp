@@ -2,54 +2,54 @@
 // modal questions answered through the prompt hooks, settings in this
 // program's own sandbox.
 
-#include "tests/gui/AccessibleNames.h"
+#include "views/window/MainWindow.h"
 #include "app/BuildRunner.h"
 #include "app/DocumentObserver.h"
 #include "app/EntryViews.h"
 #include "gui/Workspace.h"
+#include "model/Catalogue.h"
+#include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
-#include "model/Catalogue.h"
 #include "res/StringTable.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
-#include "views/window/CommandBars.h"
-#include "views/window/CustomizeDialog.h"
-#include "qtkit/FrameworkProfile.h"
-#include "views/window/MainWindow.h"
+#include "tests/gui/AccessibleNames.h"
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
+#include "views/window/CommandBars.h"
+#include "views/window/CustomizeDialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDockWidget>
-#include <QLineEdit>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QComboBox>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <QUrlQuery>
 #include <QToolBar>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -107,11 +107,11 @@ TEST_F(MainWindowTest, ProjectCommandsFollowTheOpenProjectAndItsPlatform)
 {
     auto workspace = ShownWorkspace();
     views::CMainWindow& window = workspace->Window();
-    const int projectCommands[] = {views::ID_FILE_CLOSE,          views::ID_ADD_FILES,       views::ID_ADD_FOLDER,
-                                   views::ID_ADD_ANDROID,         views::ID_ADD_SCRIPT,      views::ID_CHECK_PACKAGE,
-                                   views::ID_BUILD_PACKAGE,       views::ID_VIEW_PROJECT_PANE,
-                                   views::ID_VIEW_OUTPUT_PANE,    views::ID_VIEW_PROPERTIES_PANE,
-                                   views::ID_PROJECT_PROPERTIES};
+    const int projectCommands[] = {
+        views::ID_FILE_CLOSE,           views::ID_ADD_FILES,         views::ID_ADD_FOLDER,
+        views::ID_ADD_ANDROID,          views::ID_ADD_SCRIPT,        views::ID_CHECK_PACKAGE,
+        views::ID_BUILD_PACKAGE,        views::ID_VIEW_PROJECT_PANE, views::ID_VIEW_OUTPUT_PANE,
+        views::ID_VIEW_PROPERTIES_PANE, views::ID_PROJECT_PROPERTIES};
     for (int id : projectCommands)
         EXPECT_FALSE(Enabled(*workspace, id)) << "without a project, command " << id;
     for (int id : {views::ID_FILE_SAVE, views::ID_STOP_BUILD, views::ID_DELETE, views::ID_FILE_PROPERTIES,
@@ -337,7 +337,8 @@ TEST_F(MainWindowTest, DamagedLayoutsGiveTheDefaultLayout)
         {"text instead of bytes", QStringLiteral("not a layout")},
     };
     for (const auto& [what, value] : damaged) {
-        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).setValue(QStringLiteral("EditorLayout2.0"), value);
+        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom"))
+            .setValue(QStringLiteral("EditorLayout2.0"), value);
         auto workspace = ShownWorkspace();
         views::CMainWindow& window = workspace->Window();
         ASSERT_TRUE(window.OpenProject(project)) << what;
@@ -355,7 +356,8 @@ TEST_F(MainWindowTest, DamagedCommandBarsGiveTheDefaultToolbars)
     const std::pair<const char*, QVariant> damaged[] = {
         {"random bytes", QByteArray("\x00\x01\x02\x03junk", 8)},
         {"text", QStringLiteral("bars")},
-        {"unknown command", [] {
+        {"unknown command",
+         [] {
              QByteArray state;
              QDataStream stream(&state, QIODevice::WriteOnly);
              stream.setVersion(QDataStream::Qt_6_0);
@@ -381,8 +383,9 @@ TEST_F(MainWindowTest, ACustomizedToolbarStaysAfterARestart)
     {
         auto workspace = ShownWorkspace();
         views::CMainWindow& window = workspace->Window();
-        views::CCustomizeDialog dialog(window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
-        dialog.Targets().setCurrentIndex(1); // "Build Manager"
+        views::CCustomizeDialog dialog(
+            window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
+        dialog.Targets().setCurrentIndex(1);                                // "Build Manager"
         dialog.Categories().setCurrentRow(dialog.Categories().count() - 3); // "All Commands"
         const QList<QListWidgetItem*> all =
             dialog.CommandList().findItems(QStringLiteral("Add Files ..."), Qt::MatchExactly);
@@ -474,8 +477,7 @@ TEST_F(MainWindowTest, AFileThatIsNoProjectLeavesAnEmptyUsableWorkspace)
 
     qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
     EXPECT_FALSE(window.OpenProject(QString::fromStdString((folder / "Broken.vtp").string())));
-    EXPECT_EQ(qtkit::CPromptHooks::TakeTexts(),
-              QStringList{Utf16(res::LoadString(res::IDS_INVALID_PROJECT))});
+    EXPECT_EQ(qtkit::CPromptHooks::TakeTexts(), QStringList{Utf16(res::LoadString(res::IDS_INVALID_PROJECT))});
     EXPECT_FALSE(workspace->Document().HasProject());
     EXPECT_TRUE(window.PaneWindow(Pane::Project).isHidden());
     EXPECT_TRUE(Enabled(*workspace, views::ID_FILE_OPEN));
@@ -779,8 +781,8 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
 
     // F6 goes round the parts, each time into a control that takes keys.
     window.ProjectTree().setFocus(Qt::OtherFocusReason);
-    QWidget* const parts[] = {&window.PropertiesView(), &window.OutputPane(),
-                              window.EditorArea().activeSubWindow(), &window.ProjectTree()};
+    QWidget* const parts[] = {&window.PropertiesView(), &window.OutputPane(), window.EditorArea().activeSubWindow(),
+                              &window.ProjectTree()};
     for (QWidget* part : parts) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
         QWidget* focus = QApplication::focusWidget();

@@ -2,28 +2,28 @@
 // Back, Finish and Cancel, with every modal question answered by a scripted
 // prompter.
 
-#include "app/CrateloomDoc.h"
-#include "dialogs/InfoPage.h"
 #include "dialogs/NewPackageWizard.h"
+#include "app/CrateloomDoc.h"
+#include "app/Help.h"
+#include "dialogs/InfoPage.h"
 #include "dialogs/PackageWizard.h"
-#include "qtkit/QtText.h"
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
 #include "dialogs/WizardAttributeDialogs.h"
-#include "tests/gui/AnsweredPrompts.h"
-#include "app/Help.h"
-#include "qtkit/HelpTopic.h"
-#include "tests/gui/AccessibleNames.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
+#include "qtkit/HelpTopic.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
+#include "tests/gui/AccessibleNames.h"
+#include "tests/gui/AnsweredPrompts.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,8 +31,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -332,7 +332,8 @@ TEST_F(WizardTest, EnterOnTheOverwriteQuestionKeepsTheExistingProject)
     });
     Next();
     qtkit::CPromptHooks::SetUnattended(true);
-    EXPECT_TRUE(asked.startsWith(QStringLiteral("The provided path and project name already exist."))) << asked.toStdString();
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("The provided path and project name already exist.")))
+        << asked.toStdString();
     EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
 }
 
@@ -349,8 +350,8 @@ TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
     Next();
     Press(QWizard::HelpButton);
     std::vector<QUrl> expected;
-    for (const std::u16string_view topic : {u"newpkgwizard_pkginfo", u"newpkgwizard_addscripts",
-                                            u"newpkgwizard_addfiles", u"newpkgwizard_sizesettings"})
+    for (const std::u16string_view topic :
+         {u"newpkgwizard_pkginfo", u"newpkgwizard_addscripts", u"newpkgwizard_addfiles", u"newpkgwizard_sizesettings"})
         expected.push_back(qtkit::HelpTopicLocation(app::HelpTopicUrl(topic)));
     EXPECT_EQ(prompts.helpLocations, expected);
     for (const QUrl& location : prompts.helpLocations)
@@ -411,9 +412,9 @@ TEST_F(WizardTest, AScriptsFolderThatCannotBeMadeClosesTheWizardAndCleansUp)
     testsupport::WriteFile(base / "Demo" / "scripts", "a file where the folder should be");
     FillInfo(QStringLiteral("Demo"));
     Next();
-    EXPECT_EQ(prompts.Messages(),
-              QStringList{QStringLiteral(
-                  "There was an error writing to disk. Please contact your system administrator.")});
+    EXPECT_EQ(
+        prompts.Messages(),
+        QStringList{QStringLiteral("There was an error writing to disk. Please contact your system administrator.")});
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
     EXPECT_EQ(testsupport::ReadFile(base / "Demo" / "scripts"), "a file where the folder should be");
@@ -442,9 +443,9 @@ TEST_F(WizardTest, APrinterSkipsTheScriptsAndTakesFilesWithoutAsking)
     Next();
     Next();
     ASSERT_EQ(sheet->currentId(), CPackageWizard::SizePageId);
-    for (QWidget* control : std::initializer_list<QWidget*>{&Size().AdditionalSpaceEdit(), &Size().CheckDeviceBox(),
-                                                            &Size().PromptBox(), &Size().MessageEdit(),
-                                                            &Size().TimeoutEdit()})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&Size().AdditionalSpaceEdit(), &Size().CheckDeviceBox(), &Size().PromptBox(),
+                                         &Size().MessageEdit(), &Size().TimeoutEdit()})
         EXPECT_FALSE(control->isEnabled());
     EXPECT_FALSE(Size().CheckDeviceBox().isChecked());
     Press(QWizard::FinishButton);
@@ -476,9 +477,9 @@ TEST_F(WizardTest, FilesAreAddedChangedAndRemovedWithTheirRunningTotal)
     Files().OnAddFolder();
     prompts.answered.Choose({QPath(base / "c.exe"), QPath(base / "gone.exe")});
     Files().OnAddFiles();
-    EXPECT_EQ(prompts.attributeDialogs, (std::vector<app::AttributesDialog>{app::AttributesDialog::Folder,
-                                                                            app::AttributesDialog::Folder,
-                                                                            app::AttributesDialog::Files}));
+    EXPECT_EQ(prompts.attributeDialogs,
+              (std::vector<app::AttributesDialog>{app::AttributesDialog::Folder, app::AttributesDialog::Folder,
+                                                  app::AttributesDialog::Files}));
     EXPECT_EQ(prompts.attributePlatforms, (std::vector<std::u16string>(3, u"NET")));
     EXPECT_EQ(prompts.Messages(), QStringList{u"Error opening file " + QPath(base / "gone.exe") + u'.'});
     ASSERT_EQ(Files().List().topLevelItemCount(), 3);
@@ -546,7 +547,7 @@ TEST_F(WizardTest, SizePageShowsTotalsKeepsTheUsersMessageAndChecksTheTimeout)
         EXPECT_TRUE(sheet->isVisible()) << bad.toStdString();
     }
     EXPECT_EQ(prompts.Messages(), (QStringList{QStringLiteral("Timeout value must be between 10 and 300."),
-                                             QStringLiteral("Invalid timeout value.")}));
+                                               QStringLiteral("Invalid timeout value.")}));
     Size().TimeoutEdit().setText(QStringLiteral(" 45 "));
     Press(QWizard::FinishButton);
     ASSERT_EQ(sheet->result(), QDialog::Accepted);

@@ -1,8 +1,8 @@
 #include "dialogs/OptionsSheet.h"
 
-#include "tests/gui/WorkspaceFixture.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsStore.h"
+#include "tests/gui/WorkspaceFixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -73,14 +73,13 @@ TEST_P(OptionsMaskTest, OkStoresTheBitsOfTheCheckedBoxes)
     EXPECT_EQ(settings::GetAutoExecute(), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, OptionsMaskTest,
-    ::testing::Values(MaskCase{"OnlyCmdOff", 255, {Cmd}, 247},
-                      MaskCase{"AllOff", 255, {Exe, Cmd, Cab, Reg, Exm, Upg, Xml, Lnk}, 0},
-                      MaskCase{"BitsFollowTheKinds", 0, {Cab, Upg, Lnk}, 0x02 | 0x20 | 0x80},
-                      MaskCase{"RegOnFromStored", 0x01, {Reg}, 0x05},
-                      MaskCase{"OkWithoutChangeKeepsTheValue", 0x41, {}, 0x41}),
-    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Masks, OptionsMaskTest,
+                         ::testing::Values(MaskCase{"OnlyCmdOff", 255, {Cmd}, 247},
+                                           MaskCase{"AllOff", 255, {Exe, Cmd, Cab, Reg, Exm, Upg, Xml, Lnk}, 0},
+                                           MaskCase{"BitsFollowTheKinds", 0, {Cab, Upg, Lnk}, 0x02 | 0x20 | 0x80},
+                                           MaskCase{"RegOnFromStored", 0x01, {Reg}, 0x05},
+                                           MaskCase{"OkWithoutChangeKeepsTheValue", 0x41, {}, 0x41}),
+                         [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsSheetTest, ApplyThenCancelKeepsTheAppliedValueAndRejects)
 {

@@ -8,9 +8,9 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTest>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "views/tree/ProjectTreeView.h"
 
-#include "tests/gui/TestUserInterface.h"
 #include "app/OutputSink.h"
-#include "qtkit/HelpTopic.h"
 #include "model/Project.h"
 #include "platform/Path.h"
+#include "qtkit/HelpTopic.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
+#include "tests/gui/TestUserInterface.h"
 
 #include <QContextMenuEvent>
 #include <QTest>

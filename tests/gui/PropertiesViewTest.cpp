@@ -1,7 +1,7 @@
 #include "views/properties/PropertiesView.h"
 
-#include "tests/gui/WorkspaceFixture.h"
 #include "model/Catalogue.h"
+#include "tests/gui/WorkspaceFixture.h"
 #include "views/properties/PropertyGridModel.h"
 #include "views/properties/PropertyGridView.h"
 
@@ -301,26 +301,19 @@ TEST_P(PropertiesTypingTest, TheEditorRefusesWhatCannotBeStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Items, PropertiesTypingTest,
-    ::testing::Values(TypingCase{"NameLeavesRoomForTheExtension", ItemPackageFile, QString(130, QLatin1Char('n')),
-                                 QString(125, QLatin1Char('n'))},
-                      TypingCase{"CommentFitsItsField", ItemComment, QString(300, QLatin1Char('c')),
-                                 QString(259, QLatin1Char('c'))},
-                      TypingCase{"VendorFitsItsField", ItemVendor, QString(200, QLatin1Char('v')),
-                                 QString(129, QLatin1Char('v'))},
-                      TypingCase{"MessageFitsItsField", ItemMessage, QString(200, QLatin1Char('m')),
-                                 QString(129, QLatin1Char('m'))},
-                      TypingCase{"NegativeTimeoutTurnsPositive", ItemTimeout, QStringLiteral("-20"),
-                                 QStringLiteral("20")},
-                      TypingCase{"TimeoutTakesNoExponent", ItemTimeout, QStringLiteral("1e2"), QStringLiteral("12")},
-                      TypingCase{"ExtraSpaceNeverNegative", ItemExtraSpace, QStringLiteral("-5"), QStringLiteral("5")},
-                      TypingCase{"ExtraSpaceTwoDecimals", ItemExtraSpace, QStringLiteral("1.755"),
-                                 QStringLiteral("1.75")},
-                      TypingCase{"ExtraSpaceFitsBytesField", ItemExtraSpace, QStringLiteral("99999999"),
-                                 QStringLiteral("999999")},
-                      TypingCase{"VersionPartTakesNoHyphen", ItemMinimumVersion, QStringLiteral("4-2"),
-                                 QStringLiteral("42")},
-                      TypingCase{"VersionPartFitsRange", ItemMaximumVersion, QStringLiteral("123456789"),
-                                 QStringLiteral("1234567")}),
+    ::testing::Values(
+        TypingCase{"NameLeavesRoomForTheExtension", ItemPackageFile, QString(130, QLatin1Char('n')),
+                   QString(125, QLatin1Char('n'))},
+        TypingCase{"CommentFitsItsField", ItemComment, QString(300, QLatin1Char('c')), QString(259, QLatin1Char('c'))},
+        TypingCase{"VendorFitsItsField", ItemVendor, QString(200, QLatin1Char('v')), QString(129, QLatin1Char('v'))},
+        TypingCase{"MessageFitsItsField", ItemMessage, QString(200, QLatin1Char('m')), QString(129, QLatin1Char('m'))},
+        TypingCase{"NegativeTimeoutTurnsPositive", ItemTimeout, QStringLiteral("-20"), QStringLiteral("20")},
+        TypingCase{"TimeoutTakesNoExponent", ItemTimeout, QStringLiteral("1e2"), QStringLiteral("12")},
+        TypingCase{"ExtraSpaceNeverNegative", ItemExtraSpace, QStringLiteral("-5"), QStringLiteral("5")},
+        TypingCase{"ExtraSpaceTwoDecimals", ItemExtraSpace, QStringLiteral("1.755"), QStringLiteral("1.75")},
+        TypingCase{"ExtraSpaceFitsBytesField", ItemExtraSpace, QStringLiteral("99999999"), QStringLiteral("999999")},
+        TypingCase{"VersionPartTakesNoHyphen", ItemMinimumVersion, QStringLiteral("4-2"), QStringLiteral("42")},
+        TypingCase{"VersionPartFitsRange", ItemMaximumVersion, QStringLiteral("123456789"), QStringLiteral("1234567")}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PropertiesViewTest, CommitEditCommitsTheOpenEditorBeforeASave)
@@ -424,8 +417,9 @@ TEST_F(PropertiesViewTest, PickListsOfferTheCatalogueWithoutTyping)
         for (int i = 0; i < box->count(); ++i)
             offered << box->itemText(i);
         if (item == ItemProcessor)
-            EXPECT_EQ(offered, QStringList({QStringLiteral("ALL"), QStringLiteral("STRONGARM"), QStringLiteral("ARM720"),
-                                            QStringLiteral("ARM820"), QStringLiteral("ARM920"), QStringLiteral("X86")}));
+            EXPECT_EQ(offered,
+                      QStringList({QStringLiteral("ALL"), QStringLiteral("STRONGARM"), QStringLiteral("ARM720"),
+                                   QStringLiteral("ARM820"), QStringLiteral("ARM920"), QStringLiteral("X86")}));
         else {
             EXPECT_FALSE(offered.contains(QStringLiteral("(Please select)")));
             EXPECT_EQ(offered.size(), 10);

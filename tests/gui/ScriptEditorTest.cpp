@@ -1,10 +1,10 @@
 #include "views/entries/ScriptView.h"
 
-#include "tests/gui/WorkspaceFixture.h"
 #include "model/FileKinds.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
+#include "tests/gui/WorkspaceFixture.h"
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -41,10 +41,7 @@ protected:
         return OpenEditor<CScriptView>(0);
     }
 
-    static QStringList Lines(const CScriptView& view)
-    {
-        return view.Editor().toPlainText().split(QLatin1Char('\n'));
-    }
+    static QStringList Lines(const CScriptView& view) { return view.Editor().toPlainText().split(QLatin1Char('\n')); }
 
     static void TypeLine(CScriptView& view, const QString& line)
     {
@@ -93,8 +90,8 @@ TEST_F(ScriptEditorTest, AMissingFileOpensWithTheHeaderAndCountsAsAChange)
     CScriptView& view = Open();
     ASSERT_EQ(answers.Messages().size(), 1U);
     EXPECT_EQ(answers.Messages()[0], QStringLiteral("Error opening script file: ") +
-                                       QString::fromStdString(scriptPath.string()) +
-                                       QStringLiteral(" \ncan not open file"));
+                                         QString::fromStdString(scriptPath.string()) +
+                                         QStringLiteral(" \ncan not open file"));
     EXPECT_EQ(answers.Icons()[0], qtkit::MessageIcon::Warning);
     const QStringList lines = Lines(view);
     ASSERT_EQ(lines.size(), 7); // six header lines, each ended by a line break
@@ -147,15 +144,13 @@ TEST_P(ScriptFinalBreakTest, AnEditedScriptKeepsItsFinalLineBreakAsItWasRead)
     EXPECT_EQ(ReadFile(scriptPath), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ScriptFinalBreakTest,
-                         ::testing::Values(FinalBreakCase{"WindowsBreak", "rem one\r\n", "rem one\r\nrem two\r\n"},
-                                           FinalBreakCase{"UnixBreak", "rem one\n", "rem one\r\nrem two\r\n"},
-                                           FinalBreakCase{"NoBreak", "rem one", "rem one\r\nrem two"},
-                                           FinalBreakCase{"EmptyLineAtTheEnd", "rem one\r\n\r\n",
-                                                          "rem one\r\n\r\nrem two\r\n"}),
-                         [](const ::testing::TestParamInfo<FinalBreakCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScriptFinalBreakTest,
+    ::testing::Values(FinalBreakCase{"WindowsBreak", "rem one\r\n", "rem one\r\nrem two\r\n"},
+                      FinalBreakCase{"UnixBreak", "rem one\n", "rem one\r\nrem two\r\n"},
+                      FinalBreakCase{"NoBreak", "rem one", "rem one\r\nrem two"},
+                      FinalBreakCase{"EmptyLineAtTheEnd", "rem one\r\n\r\n", "rem one\r\n\r\nrem two\r\n"}),
+    [](const ::testing::TestParamInfo<FinalBreakCase>& info) { return std::string(info.param.name); });
 
 struct ProjectSaveCase {
     const char* name;
@@ -174,13 +169,11 @@ TEST_P(ScriptProjectSaveTest, KeepsUtf16OnlyInAProjectWithTypeZero)
     EXPECT_EQ(ReadFile(scriptPath), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ScriptProjectSaveTest,
-                         ::testing::Values(ProjectSaveCase{"TypeZero", 0, kMarker + Utf16LeBytes(u"rem caf\u00E9\r\nrem")},
-                                           ProjectSaveCase{"NoMemoryCheck", model::PACKAGE_TYPE_NO_MEMORY_CHECK,
-                                                           "rem caf\xE9\r\nrem"}),
-                         [](const ::testing::TestParamInfo<ProjectSaveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Types, ScriptProjectSaveTest,
+    ::testing::Values(ProjectSaveCase{"TypeZero", 0, kMarker + Utf16LeBytes(u"rem caf\u00E9\r\nrem")},
+                      ProjectSaveCase{"NoMemoryCheck", model::PACKAGE_TYPE_NO_MEMORY_CHECK, "rem caf\xE9\r\nrem"}),
+    [](const ::testing::TestParamInfo<ProjectSaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptEditorTest, TheClosePromptKeepsUtf16WhateverTheProjectsType)
 {
@@ -206,10 +199,12 @@ TEST_F(ScriptEditorTest, ACharacterOutsideTheCodePageIsWrittenAsHash)
 
 TEST_F(ScriptEditorTest, NoBreakSpacesSurviveTheEditor)
 {
-    WriteFile(scriptPath, "a\xA0" "b");
+    WriteFile(scriptPath, "a\xA0"
+                          "b");
     TypeLine(Open(), QStringLiteral("c"));
     ASSERT_TRUE(document.Save());
-    EXPECT_EQ(ReadFile(scriptPath), "a\xA0" "b\r\nc");
+    EXPECT_EQ(ReadFile(scriptPath), "a\xA0"
+                                    "b\r\nc");
 }
 
 struct BadFileCase {
@@ -228,7 +223,8 @@ TEST_P(ScriptBadFileTest, OpensReadOnlyWithAWarningAndNeverWritesTheFile)
     const std::string before = file && size < 4096 ? ReadFile(scriptPath) : std::string();
     CScriptView& view = Open();
     ASSERT_EQ(answers.Messages().size(), 1U);
-    EXPECT_TRUE(answers.Messages()[0].contains(QString::fromLatin1(GetParam().reason))) << answers.Messages()[0].toStdString();
+    EXPECT_TRUE(answers.Messages()[0].contains(QString::fromLatin1(GetParam().reason)))
+        << answers.Messages()[0].toStdString();
     EXPECT_TRUE(view.IsLocked());
     EXPECT_TRUE(view.Editor().isReadOnly());
     EXPECT_FALSE(view.IsModified());

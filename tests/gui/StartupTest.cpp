@@ -1,7 +1,7 @@
 // What a start without "-b" shows once the window is there.
 
-#include "gui/CrateloomApp.h"
 #include "gui/Startup.h"
+#include "gui/CrateloomApp.h"
 #include "gui/Workspace.h"
 #include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"
@@ -35,10 +35,16 @@ TEST(Startup, TellsWhatItMustAndOpensTheNamedProject)
     const Case cases[] = {
         {"no arguments", {Action::ShowEmpty, {}}, std::nullopt, {}, false},
         {"a project", {Action::Open, project}, std::nullopt, {}, true},
-        {"a print request", {Action::PrintThenOpen, project}, std::nullopt,
-         {QStringLiteral("Printing is not supported.")}, true},
-        {"a first-run problem", {Action::ShowEmpty, {}}, u"Error creating directory\n/nowhere/Veltrac Packages",
-         {QStringLiteral("Error creating directory\n/nowhere/Veltrac Packages")}, false},
+        {"a print request",
+         {Action::PrintThenOpen, project},
+         std::nullopt,
+         {QStringLiteral("Printing is not supported.")},
+         true},
+        {"a first-run problem",
+         {Action::ShowEmpty, {}},
+         u"Error creating directory\n/nowhere/Veltrac Packages",
+         {QStringLiteral("Error creating directory\n/nowhere/Veltrac Packages")},
+         false},
     };
     for (const Case& c : cases) {
         QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();

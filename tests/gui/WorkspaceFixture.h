@@ -4,11 +4,11 @@
 // instead of shown.
 
 #include "app/CrateloomDoc.h"
-#include "tests/gui/AnsweredPrompts.h"
 #include "app/RecordingUserInterface.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
+#include "tests/gui/AnsweredPrompts.h"
 #include "views/entries/EntryEditor.h"
 
 #include <QCoreApplication>
@@ -45,7 +45,10 @@ public:
     {
         return recorded.ChooseFiles(title, filter);
     }
-    std::optional<std::u16string> ChooseFolder(std::u16string_view start) override { return recorded.ChooseFolder(start); }
+    std::optional<std::u16string> ChooseFolder(std::u16string_view start) override
+    {
+        return recorded.ChooseFolder(start);
+    }
     std::optional<app::FileAttributes> AskFileAttributes(app::AttributesDialog dialog,
                                                          const std::vector<std::u16string>& paths) override
     {

@@ -69,7 +69,7 @@ TEST(OsVersion, CompareByMajorThenScaledMinor)
         int order;
     };
     const std::vector<Case> cases = {
-        {u"4.2", u"4.11", 1}, {u"4.10", u"4.1", 0}, {u"5", u"5.0", 0},   {u"10.0", u"9.0", 1},
+        {u"4.2", u"4.11", 1}, {u"4.10", u"4.1", 0},  {u"5", u"5.0", 0},     {u"10.0", u"9.0", 1},
         {u"5.0", u"4.2", 1},  {u"2.11", u"3.0", -1}, {u"4.05", u"4.1", -1}, {u"", u"0.0", 0},
     };
     for (const Case& c : cases) {
@@ -81,8 +81,8 @@ TEST(OsVersion, CompareByMajorThenScaledMinor)
 TEST(OsVersion, FormatKeepsTheMinorWidth)
 {
     const std::vector<std::pair<std::u16string_view, std::u16string_view>> cases = {
-        {u"4.2", u"4.2"}, {u"4.05", u"4.05"}, {u"10", u"10.0"}, {u"5.", u"5.0"},
-        {u"4..2", u"4.00"}, {u"2.11", u"2.11"}, {u"123456789.5", u"1234567"},
+        {u"4.2", u"4.2"},   {u"4.05", u"4.05"},           {u"10", u"10.0"}, {u"5.", u"5.0"}, {u"4..2", u"4.00"},
+        {u"2.11", u"2.11"}, {u"123456789.5", u"1234567"},
     };
     for (const auto& [text, formatted] : cases)
         EXPECT_EQ(FormatOsVersion(ParseOsVersion(text)), formatted) << platform::ToUtf8(text);

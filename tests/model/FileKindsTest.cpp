@@ -12,15 +12,24 @@ using namespace model;
 TEST(FileKinds, KindOfFileName)
 {
     const std::vector<std::pair<std::u16string_view, std::uint8_t>> cases = {
-        {u"Setup.EXE", KIND_EXE},          {u"app.cab", KIND_CAB},
-        {u"keys.Reg", KIND_REG},           {u"itcssconfig.XML", KIND_DEVICE_CONFIG},
-        {u"ITCSSConfig.xml", KIND_DEVICE_CONFIG}, {u"run.cmd", KIND_CMD},
-        {u"DeviceConfig.exm", KIND_EXM},   {u"os.upg", KIND_UPGRADE},
-        {u"firmware.BIN", KIND_UPGRADE},   {u"data.xml", KIND_XML},
-        {u"Start.lnk", KIND_LNK},          {u"app.apk", KIND_APK},
-        {u"readme", KIND_OTHER},           {u"run.bat", KIND_OTHER},
-        {u"ends.with.dot.", KIND_OTHER},   {u"archive.tar.cab", KIND_CAB},
-        {u"exe", KIND_OTHER},              {u"", KIND_OTHER},
+        {u"Setup.EXE", KIND_EXE},
+        {u"app.cab", KIND_CAB},
+        {u"keys.Reg", KIND_REG},
+        {u"itcssconfig.XML", KIND_DEVICE_CONFIG},
+        {u"ITCSSConfig.xml", KIND_DEVICE_CONFIG},
+        {u"run.cmd", KIND_CMD},
+        {u"DeviceConfig.exm", KIND_EXM},
+        {u"os.upg", KIND_UPGRADE},
+        {u"firmware.BIN", KIND_UPGRADE},
+        {u"data.xml", KIND_XML},
+        {u"Start.lnk", KIND_LNK},
+        {u"app.apk", KIND_APK},
+        {u"readme", KIND_OTHER},
+        {u"run.bat", KIND_OTHER},
+        {u"ends.with.dot.", KIND_OTHER},
+        {u"archive.tar.cab", KIND_CAB},
+        {u"exe", KIND_OTHER},
+        {u"", KIND_OTHER},
         {u"my.ITCSSConfig.xml", KIND_XML},
     };
     for (const auto& [name, kind] : cases)

@@ -107,7 +107,8 @@ CProject SampleProject(std::u16string_view name)
     p.Prompt = true;
     p.PromptMsg = u"Install?";
     p.PromptTimeout = 300;
-    FILELIST exe = Entry(u"/src/caf\u00e9/app.exe", u"\\Windows\\", u"app.exe", KIND_EXE, FL_FORCE_COPY | FL_AUTO_EXECUTE);
+    FILELIST exe =
+        Entry(u"/src/caf\u00e9/app.exe", u"\\Windows\\", u"app.exe", KIND_EXE, FL_FORCE_COPY | FL_AUTO_EXECUTE);
     exe.Params = u"%file% /quiet";
     exe.Uninst = u"\\Windows\\app.exe /remove";
     p.AddEntry(exe);
@@ -173,9 +174,9 @@ TEST(ProjectFile, ManyEntriesKeepTheirNumbersAndOrder)
     CProject p = SampleProject(u"Many");
     p.ClearEntries();
     for (int i = 1; i <= 1200; ++i) {
-        FILELIST entry = Entry(u"/src/f" + platform::ToU16(i), u"\\D" + platform::ToU16(i % 7) + u"\\",
-                               u"f" + platform::ToU16(i), static_cast<std::uint8_t>(i % 18),
-                               static_cast<std::uint32_t>(i));
+        FILELIST entry =
+            Entry(u"/src/f" + platform::ToU16(i), u"\\D" + platform::ToU16(i % 7) + u"\\", u"f" + platform::ToU16(i),
+                  static_cast<std::uint8_t>(i % 18), static_cast<std::uint32_t>(i));
         p.AddEntry(entry);
     }
     const fs::path path = testsupport::MakeTempFolder("many") / "project.vtp";
@@ -191,21 +192,57 @@ TEST(ProjectFile, WriterLinesAndOrder)
     const fs::path path = testsupport::MakeTempFolder("lines") / "project.vtp";
     ASSERT_TRUE(WriteProjectFile(path, p));
     const std::vector<std::string> expected = {
-        "[Fileoptions]", "Encrypt=0", "Compress=1", "Format=1",
-        "[Info]", "Name=Demo", "VersionStr=1.0", "CommentStr=A comment; with = signs and 'quotes'",
-        "Wrap=2", "Build=-1", "BuildDir=/home/ana/Projects/Caf\xE9/checked/",
-        "WrapDir=/home/ana/Projects/Caf\xE9/built/", "File=Demo.pcg", "TotalFileSize=2000000000",
-        "ExtraSize=10240", "TotalPackageSize=2147483647", "Processor=PENTIUM", "Platform=PPC",
-        "ProcessorType=9", "PlatformType=65535", "Osver=4.2-10.0", "VendorName=Tarvik", "Type=32768",
-        "Prompt=1", "PromptMsg=Install?", "PromptTimeout=300",
+        "[Fileoptions]",
+        "Encrypt=0",
+        "Compress=1",
+        "Format=1",
+        "[Info]",
+        "Name=Demo",
+        "VersionStr=1.0",
+        "CommentStr=A comment; with = signs and 'quotes'",
+        "Wrap=2",
+        "Build=-1",
+        "BuildDir=/home/ana/Projects/Caf\xE9/checked/",
+        "WrapDir=/home/ana/Projects/Caf\xE9/built/",
+        "File=Demo.pcg",
+        "TotalFileSize=2000000000",
+        "ExtraSize=10240",
+        "TotalPackageSize=2147483647",
+        "Processor=PENTIUM",
+        "Platform=PPC",
+        "ProcessorType=9",
+        "PlatformType=65535",
+        "Osver=4.2-10.0",
+        "VendorName=Tarvik",
+        "Type=32768",
+        "Prompt=1",
+        "PromptMsg=Install?",
+        "PromptTimeout=300",
         "[Files]",
-        "File1Src=/src/caf\xE9/app.exe", "File1Path=\\Windows\\app.exe", "File1Flags=9", "File1Type=5",
-        "File1Params=%file% /quiet", "File1Uninst=\\Windows\\app.exe /remove",
-        "File2Src=data/x.bin", "File2Path=\\x.bin", "File2Flags=2", "File2Type=8", "File2Params=", "File2Uninst=",
-        "File3Src=/apk/game.apk", "File3Path=Internal Storage\\game.apk", "File3Flags=72", "File3Type=17",
-        "File3Params=", "File3Uninst=",
-        "File4Src=scripts/posti.cmd", "File4Path=|\\posti.cmd", "File4Flags=256", "File4Type=12",
-        "File4Params=", "File4Uninst=",
+        "File1Src=/src/caf\xE9/app.exe",
+        "File1Path=\\Windows\\app.exe",
+        "File1Flags=9",
+        "File1Type=5",
+        "File1Params=%file% /quiet",
+        "File1Uninst=\\Windows\\app.exe /remove",
+        "File2Src=data/x.bin",
+        "File2Path=\\x.bin",
+        "File2Flags=2",
+        "File2Type=8",
+        "File2Params=",
+        "File2Uninst=",
+        "File3Src=/apk/game.apk",
+        "File3Path=Internal Storage\\game.apk",
+        "File3Flags=72",
+        "File3Type=17",
+        "File3Params=",
+        "File3Uninst=",
+        "File4Src=scripts/posti.cmd",
+        "File4Path=|\\posti.cmd",
+        "File4Flags=256",
+        "File4Type=12",
+        "File4Params=",
+        "File4Uninst=",
     };
     EXPECT_EQ(Lines(path), expected);
 }
@@ -213,24 +250,23 @@ TEST(ProjectFile, WriterLinesAndOrder)
 TEST(ProjectFile, HandWrittenAnsiFile)
 {
     // Blanks, quotes, other letter case and a Latin-1 byte, as an editor would leave them.
-    const fs::path path = WriteProject(
-        "; made by hand\r\n"
-        "[FILEOPTIONS]\r\n"
-        "encrypt = 0\r\n"
-        "[Info]\r\n"
-        "Name = \"Caf\xE9 Project\" \r\n"
-        "VendorName='  spaced  '\r\n"
-        "Platform=Windows XP\r\n"
-        "Processor=PENTIUM\r\n"
-        "Osver=4.0-5.0\r\n"
-        "Wrap=  12abc\r\n"
-        "[Files]\r\n"
-        "File1Src=C:\\src\\Setup.exe\r\n"
-        "File1Path=\\Program Files\\\xC9t\xE9\\Setup.exe\r\n"
-        "File1Flags=9\r\n"
-        "File1Type=5\n"
-        "File2Src=data\\readme.txt\n"
-        "File2Path=readme.txt\n");
+    const fs::path path = WriteProject("; made by hand\r\n"
+                                       "[FILEOPTIONS]\r\n"
+                                       "encrypt = 0\r\n"
+                                       "[Info]\r\n"
+                                       "Name = \"Caf\xE9 Project\" \r\n"
+                                       "VendorName='  spaced  '\r\n"
+                                       "Platform=Windows XP\r\n"
+                                       "Processor=PENTIUM\r\n"
+                                       "Osver=4.0-5.0\r\n"
+                                       "Wrap=  12abc\r\n"
+                                       "[Files]\r\n"
+                                       "File1Src=C:\\src\\Setup.exe\r\n"
+                                       "File1Path=\\Program Files\\\xC9t\xE9\\Setup.exe\r\n"
+                                       "File1Flags=9\r\n"
+                                       "File1Type=5\n"
+                                       "File2Src=data\\readme.txt\n"
+                                       "File2Path=readme.txt\n");
     const CProject p = Read(path);
     EXPECT_EQ(p.Name.str(), u"Caf\u00e9 Project");
     EXPECT_EQ(p.VendorName.str(), u"  spaced  ");
@@ -257,16 +293,15 @@ TEST(ProjectFile, HandWrittenAnsiFile)
 
 TEST(ProjectFile, HandWrittenUtf16File)
 {
-    const std::u16string text =
-        u"[Info]\r\n"
-        u"Name=\u5009\u5eab\u30c6\u30b9\u30c8 \u00e9t\u00e9 \U0001F600\r\n"
-        u"Platform=Android\r\n"
-        u"Processor=ALL\r\n"
-        u"[Files]\r\n"
-        u"File1Src=/src/\u6587\u4ef6.apk\r\n"
-        u"File1Path=Internal Storage\\\u6587\u4ef6.apk\r\n"
-        u"File1Flags=72\r\n"
-        u"File1Type=17\r\n";
+    const std::u16string text = u"[Info]\r\n"
+                                u"Name=\u5009\u5eab\u30c6\u30b9\u30c8 \u00e9t\u00e9 \U0001F600\r\n"
+                                u"Platform=Android\r\n"
+                                u"Processor=ALL\r\n"
+                                u"[Files]\r\n"
+                                u"File1Src=/src/\u6587\u4ef6.apk\r\n"
+                                u"File1Path=Internal Storage\\\u6587\u4ef6.apk\r\n"
+                                u"File1Flags=72\r\n"
+                                u"File1Type=17\r\n";
     const CProject p = Read(WriteProject(Utf16LeWithBom(text)));
     EXPECT_EQ(p.Name.str(), u"\u5009\u5eab\u30c6\u30b9\u30c8 \u00e9t\u00e9 \U0001F600");
     EXPECT_EQ(p.PlatformType, PLATFORM_ANDROID);
@@ -294,12 +329,9 @@ TEST(ProjectFile, OnlyANameGivesTheDefaults)
 TEST(ProjectFile, OptionsAreOnOnlyForOne)
 {
     const std::vector<std::pair<std::string, std::uint8_t>> cases = {
-        {"", OPTION_COMPRESS | OPTION_SCRAMBLE},
-        {"Encrypt=1\n", OPTION_COMPRESS | OPTION_SCRAMBLE},
-        {"Encrypt=0\n", OPTION_COMPRESS},
-        {"Encrypt=yes\nCompress=01\n", 0},
-        {"Compress=\n", OPTION_SCRAMBLE},
-        {"Compress=\"1\"\n", OPTION_COMPRESS | OPTION_SCRAMBLE},
+        {"", OPTION_COMPRESS | OPTION_SCRAMBLE}, {"Encrypt=1\n", OPTION_COMPRESS | OPTION_SCRAMBLE},
+        {"Encrypt=0\n", OPTION_COMPRESS},        {"Encrypt=yes\nCompress=01\n", 0},
+        {"Compress=\n", OPTION_SCRAMBLE},        {"Compress=\"1\"\n", OPTION_COMPRESS | OPTION_SCRAMBLE},
     };
     for (const auto& [lines, options] : cases)
         EXPECT_EQ(Read(WriteProject("[Fileoptions]\n" + lines)).Options, options) << lines;
@@ -416,10 +448,14 @@ TEST(ProjectFile, OutOfRangeValuesAreCutOrWrapped)
     const std::string longName(10000, 'n');
     const fs::path path = WriteProject("[Fileoptions]\nFormat=300\n"
                                        "[Info]\n"
-                                       "Name=" + longName + "\n"
+                                       "Name=" +
+                                       longName +
+                                       "\n"
                                        "Name=second\n"
                                        "Osver=4.20-10.00-extra-long\n"
-                                       "Platform=" + std::string(100, 'p') + "\n"
+                                       "Platform=" +
+                                       std::string(100, 'p') +
+                                       "\n"
                                        "Type=98304\n"
                                        "Wrap=99999999999999999999\n"
                                        "Build=-1\n"
@@ -427,19 +463,23 @@ TEST(ProjectFile, OutOfRangeValuesAreCutOrWrapped)
                                        "ExtraSize=-99999999999\n"
                                        "Prompt=-3\n"
                                        "[Files]\n"
-                                       "File1Src=" + std::string(1000, 's') + "\n"
-                                       "File1Path=\\" + std::string(1000, 'd') + "\\" + std::string(1000, 'f') + "\n"
+                                       "File1Src=" +
+                                       std::string(1000, 's') +
+                                       "\n"
+                                       "File1Path=\\" +
+                                       std::string(1000, 'd') + "\\" + std::string(1000, 'f') +
+                                       "\n"
                                        "File1Type=261\n");
     const CProject p = Read(path);
-    EXPECT_EQ(p.Format, 44);                      // low 8 bits
+    EXPECT_EQ(p.Format, 44);                            // low 8 bits
     EXPECT_EQ(p.Name.str(), std::u16string(129, u'n')); // first of repeated keys, cut to the field
     EXPECT_EQ(p.Osver.str(), u"4.20-10.00-extr");
-    EXPECT_EQ(p.Platform.size(), 31u);           // read limit 32
-    EXPECT_EQ(p.Type, 0x8000);                    // low 16 bits
-    EXPECT_EQ(p.Wrap, 0x7FFFFFFFu);               // saturates like a 32-bit long
+    EXPECT_EQ(p.Platform.size(), 31u); // read limit 32
+    EXPECT_EQ(p.Type, 0x8000);         // low 16 bits
+    EXPECT_EQ(p.Wrap, 0x7FFFFFFFu);    // saturates like a 32-bit long
     EXPECT_EQ(p.Build, 0xFFFFFFFFu);
     EXPECT_EQ(p.TotalFileSize, 2147483647u);
-    EXPECT_EQ(p.ExtraSize, 0x80000000u);          // saturates at the lowest signed value
+    EXPECT_EQ(p.ExtraSize, 0x80000000u); // saturates at the lowest signed value
     EXPECT_TRUE(p.Prompt);
     ASSERT_EQ(p.Files.size(), 1u);
     EXPECT_EQ(p.Files.front().Src.size(), 259u);
@@ -500,9 +540,9 @@ TEST(ProjectFile, SaveKeepsForeignKeysAndDropsStaleEntries)
     for (const std::string& line : lines)
         if (line.starts_with("File") && !line.starts_with("File="))
             fileKeys.push_back(line.substr(0, line.find('=')));
-    EXPECT_EQ(fileKeys, (std::vector<std::string>{"File1Src", "File1Path", "File1Flags", "File1Type",
-                                                  "File1Params", "File1Uninst", "File2Src", "File2Path",
-                                                  "File2Flags", "File2Type", "File2Params", "File2Uninst"}));
+    EXPECT_EQ(fileKeys, (std::vector<std::string>{"File1Src", "File1Path", "File1Flags", "File1Type", "File1Params",
+                                                  "File1Uninst", "File2Src", "File2Path", "File2Flags", "File2Type",
+                                                  "File2Params", "File2Uninst"}));
     EXPECT_TRUE(HasLine(path, "Future=keep me"));
     EXPECT_TRUE(HasLine(path, "Custom=also kept"));
     EXPECT_TRUE(HasLine(path, "x=1"));

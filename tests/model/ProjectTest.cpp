@@ -1,5 +1,5 @@
-#include "model/FileKinds.h"
 #include "model/Project.h"
+#include "model/FileKinds.h"
 
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -77,9 +77,9 @@ TEST(Project, CompleteNeedsEverySevenFields)
     };
     EXPECT_TRUE(complete().IsComplete());
     const std::vector<void (*)(CProject&)> clearOne = {
-        [](CProject& p) { p.Name.clear(); },     [](CProject& p) { p.BuildDir.clear(); },
-        [](CProject& p) { p.WrapDir.clear(); },  [](CProject& p) { p.File.clear(); },
-        [](CProject& p) { p.Osver.clear(); },    [](CProject& p) { p.Platform.clear(); },
+        [](CProject& p) { p.Name.clear(); },      [](CProject& p) { p.BuildDir.clear(); },
+        [](CProject& p) { p.WrapDir.clear(); },   [](CProject& p) { p.File.clear(); },
+        [](CProject& p) { p.Osver.clear(); },     [](CProject& p) { p.Platform.clear(); },
         [](CProject& p) { p.Processor.clear(); },
     };
     for (std::size_t i = 0; i < clearOne.size(); ++i) {
@@ -158,15 +158,13 @@ TEST(MakeFileEntry, ClassifiesNamesAndShapesTheDestination)
         {u"notes.txt", u"\\Temp\\", 0x09, std::nullopt, KIND_OTHER, u"notes.txt", u"\\Temp\\", 0x01},
         {u"/home/u/data/setup.cab", u"\\Temp", 0x28, std::nullopt, KIND_CAB, u"setup.cab", u"\\Temp\\", 0x28},
         {u"data\\sub/conf.xml", u"", 0x01, std::nullopt, KIND_XML, u"conf.xml", u"", 0x01},
-        {u"/src/x.bin", u"\\Temp", 0x08, std::u16string(u"renamed.exe"), KIND_EXE, u"renamed.exe", u"\\Temp\\",
-         0x08},
+        {u"/src/x.bin", u"\\Temp", 0x08, std::u16string(u"renamed.exe"), KIND_EXE, u"renamed.exe", u"\\Temp\\", 0x08},
         // Android entries keep the destination as given; AddEntry adds the backslash.
         {u"/apk/app.apk", u"Internal Storage", 0x88, std::nullopt, KIND_APK, u"app.apk", u"Internal Storage", 0x88},
     };
     for (const MakeFileCase& c : cases) {
-        const MadeFileEntry made =
-            c.name ? MakeFileEntry(c.src, c.dest, c.flags, std::u16string_view(*c.name))
-                   : MakeFileEntry(c.src, c.dest, c.flags);
+        const MadeFileEntry made = c.name ? MakeFileEntry(c.src, c.dest, c.flags, std::u16string_view(*c.name))
+                                          : MakeFileEntry(c.src, c.dest, c.flags);
         SCOPED_TRACE(platform::ToUtf8(c.src));
         EXPECT_EQ(made.entry.Type, c.type);
         EXPECT_EQ(made.entry.FileName.str(), c.fileName);

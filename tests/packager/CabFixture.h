@@ -47,8 +47,8 @@ inline std::filesystem::path MakeCab(const std::filesystem::path& folder, const 
                                      const std::vector<Member>& members, bool compress = true)
 {
     const std::filesystem::path staging = testsupport::MakeTempFolder("staging");
-    std::string command = "cd '" + staging.string() + "' && '" CRATELOOM_GCAB "' -c " + (compress ? "-z " : "") +
-                          "'" + (folder / cabName).string() + "'";
+    std::string command = "cd '" + staging.string() + "' && '" CRATELOOM_GCAB "' -c " + (compress ? "-z " : "") + "'" +
+                          (folder / cabName).string() + "'";
     for (const Member& member : members) {
         testsupport::WriteFile(staging / member.name, member.bytes);
         command += " '" + member.name + "'";

@@ -56,7 +56,8 @@ TEST_F(CabInspection, ReadsApplicationAndProviderFromTheSetupMember)
         {"compressed", {{"_setup.000", SetupMember("Tool", "Acme")}}, true, u"Tool", u"Acme"},
         {"stored", {{"x.000", SetupMember("Tool", "Acme")}}, false, u"Tool", u"Acme"},
         {"among other members",
-         {{"app.exe", std::string(5000, 'e')}, {"setup.000", SetupMember("Scanner Kit", "Big Co")},
+         {{"app.exe", std::string(5000, 'e')},
+          {"setup.000", SetupMember("Scanner Kit", "Big Co")},
           {"readme.txt", "hello"}},
          true,
          u"Scanner Kit",
@@ -66,7 +67,10 @@ TEST_F(CabInspection, ReadsApplicationAndProviderFromTheSetupMember)
          true,
          u"Second",
          u"Two"},
-        {"names in the ANSI code page", {{"s.000", SetupMember("Caf\xE9", "M\xFCller")}}, true, u"Caf\u00E9",
+        {"names in the ANSI code page",
+         {{"s.000", SetupMember("Caf\xE9", "M\xFCller")}},
+         true,
+         u"Caf\u00E9",
          u"M\u00FCller"},
         {"empty names", {{"s.000", SetupMember("", "")}}, true, u"", u""},
     };
@@ -95,7 +99,8 @@ TEST_F(CabInspection, FailsQuietlyOnFilesThatGiveNoIdentity)
     const fs::path noSetup = MakeCab(m_folder, "nosetup.cab", {{"app.exe", "program"}, {"setup.001", "x"}});
     const fs::path shortSetup = MakeCab(m_folder, "short.cab", {{"s.000", std::string(90, 'A')}});
 
-    for (const fs::path& path : {m_folder / "missing.cab", notCab, truncatedHeader, truncatedData, noSetup, shortSetup}) {
+    for (const fs::path& path :
+         {m_folder / "missing.cab", notCab, truncatedHeader, truncatedData, noSetup, shortSetup}) {
         SCOPED_TRACE(path.filename().string());
         EXPECT_FALSE(InspectCab(PathText(path)).has_value());
         std::u16string text = u"keep";
@@ -128,7 +133,8 @@ TEST_F(CabInspection, ReadsBareHeadersAndStopsNamesAtTheMemberEnd)
     cut[0x5A] = 7;
     cut.replace(0x5B, 4, "Tool");
 
-    for (const auto& [member, provider] : std::vector<std::pair<std::string, std::u16string>>{{tight, u"Acme"}, {cut, u""}}) {
+    for (const auto& [member, provider] :
+         std::vector<std::pair<std::string, std::u16string>>{{tight, u"Acme"}, {cut, u""}}) {
         const fs::path cab = MakeCab(testsupport::MakeTempFolder("cab"), "bare.cab", {{"s.000", member}});
         const std::optional<CabIdentity> identity = InspectCab(PathText(cab));
         ASSERT_TRUE(identity.has_value());

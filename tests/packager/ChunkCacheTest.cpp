@@ -137,21 +137,11 @@ void Damage(const std::vector<fs::path>& files)
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::string bytes = testsupport::ReadFile(files[i]);
         switch (i % 5) {
-        case 0:
-            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
-            break;
-        case 1:
-            bytes.resize(bytes.size() - 3);
-            break;
-        case 2:
-            bytes += "trailing";
-            break;
-        case 3:
-            bytes.clear();
-            break;
-        case 4:
-            bytes = testsupport::ReadFile(files[(i + 1) % files.size()]);
-            break;
+        case 0: bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20); break;
+        case 1: bytes.resize(bytes.size() - 3); break;
+        case 2: bytes += "trailing"; break;
+        case 3: bytes.clear(); break;
+        case 4: bytes = testsupport::ReadFile(files[(i + 1) % files.size()]); break;
         }
         testsupport::WriteFile(files[i], bytes);
     }
@@ -163,8 +153,8 @@ TEST(ChunkCacheTest, PackagesFromAColdAWarmAndADamagedCacheAreTheCleanBuildsPack
 {
     for (const ChunkCompressor compressor : {ChunkCompressor::CHUNK_DEFAULT, ChunkCompressor::CHUNK_ZLIB9}) {
         for (const unsigned threads : {1u, 2u}) {
-            SCOPED_TRACE(testing::Message() << platform::ToUtf8(ChunkCompressorName(compressor)) << ", " << threads
-                                            << " thread(s)");
+            SCOPED_TRACE(testing::Message()
+                         << platform::ToUtf8(ChunkCompressorName(compressor)) << ", " << threads << " thread(s)");
             const Fixture f = MakeFixture("identical");
             const Built clean = Build(f, compressor, threads, 0);
             ASSERT_EQ(clean.result, PKG_OK);
@@ -239,7 +229,8 @@ TEST(ChunkCacheTest, TwoBuildsSharingTheCacheAtOnceBothWriteTheCleanPackage)
         Built first;
         Built second;
         std::thread a([&] { first = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy); });
-        std::thread b([&] { second = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy, f.root / "other" / "demo.pcg"); });
+        std::thread b(
+            [&] { second = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy, f.root / "other" / "demo.pcg"); });
         a.join();
         b.join();
         EXPECT_EQ(first.result, PKG_OK);

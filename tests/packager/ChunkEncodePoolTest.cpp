@@ -51,8 +51,7 @@ TEST(ChunkEncodePoolTest, ResultsComeBackInOrderAndMatchTheEncoder)
             const ENCODEJOB& job = pool.WaitOldest();
             EXPECT_TRUE(pool.OldestReady());
             std::vector<std::uint8_t> expected;
-            ASSERT_EQ(pcg::EncodeChunk(pieces[taken].data(), pieces[taken].size(), kOptions, 0x42, expected),
-                      PKG_OK);
+            ASSERT_EQ(pcg::EncodeChunk(pieces[taken].data(), pieces[taken].size(), kOptions, 0x42, expected), PKG_OK);
             EXPECT_EQ(job.result, PKG_OK) << taken;
             EXPECT_EQ(job.stored, expected) << taken;
             pool.ReleaseOldest();

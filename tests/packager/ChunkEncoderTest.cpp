@@ -142,7 +142,8 @@ TEST(ChunkEncoderTest, OutputThatWouldNotFitFallsBackToStoredBlocks)
     for (const ChunkCompressor compressor : kAll) {
         SCOPED_TRACE(testing::Message() << "encoder " << platform::ToUtf8(ChunkCompressorName(compressor)));
         const auto encoder = MakeChunkEncoder(compressor);
-        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3000}, std::size_t{pcg::PIECE_SIZE}}) {
+        for (const std::size_t size :
+             {std::size_t{0}, std::size_t{1}, std::size_t{3000}, std::size_t{pcg::PIECE_SIZE}}) {
             const Bytes piece = Random(size, static_cast<unsigned>(size) + 7);
             Bytes stream;
             ASSERT_TRUE(encoder->Encode(piece.data(), piece.size(), size + 11, stream)) << size;
@@ -164,8 +165,8 @@ TEST(ChunkEncoderTest, IncompressibleWholePiecesFitAChunk)
         const auto encoder = MakeChunkEncoder(compressor);
         const Bytes piece = Random(pcg::PIECE_SIZE, 99);
         Bytes stored;
-        ASSERT_EQ(pcg::EncodeChunk(encoder.get(), piece.data(), piece.size(),
-                                   pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE, 0x5A, stored),
+        ASSERT_EQ(pcg::EncodeChunk(encoder.get(), piece.data(), piece.size(), pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE,
+                                   0x5A, stored),
                   PKG_OK);
         EXPECT_LE(stored.size(), pcg::MAX_STORED_CHUNK);
         Bytes back;
@@ -194,7 +195,8 @@ Bytes WithCopy(Bytes bytes, std::size_t from, std::size_t to, std::size_t length
     return bytes;
 }
 
-Bytes Changed(Bytes bytes, std::size_t from, std::size_t length, const std::function<std::uint8_t(std::uint8_t)>& change)
+Bytes Changed(Bytes bytes, std::size_t from, std::size_t length,
+              const std::function<std::uint8_t(std::uint8_t)>& change)
 {
     for (std::size_t i = from; i < from + length; ++i)
         bytes[i] = change(bytes[i]);

@@ -35,14 +35,18 @@ TEST(MemBufTest, PushesEncodeAsOnTheWire)
         std::vector<std::uint8_t> expected;
     };
     const std::vector<Case> cases = {
-        {"u8 254, u16 300, u32 65", [](CMemBuf& b) { return b.PushByte(254) && b.PushShort(300) && b.PushLong(65); },
+        {"u8 254, u16 300, u32 65",
+         [](CMemBuf& b) { return b.PushByte(254) && b.PushShort(300) && b.PushLong(65); },
          {0xFE, 0x01, 0x2C, 0x00, 0x00, 0x00, 0x41}},
-        {"wide abc", [](CMemBuf& b) { return b.PushWideString(u"abc", -1); },
+        {"wide abc",
+         [](CMemBuf& b) { return b.PushWideString(u"abc", -1); },
          {0, 0, 0, 8, 'a', 0, 'b', 0, 'c', 0, 0, 0}},
-        {"wide view abc", [](CMemBuf& b) { return b.PushWideString(std::u16string_view(u"abc")); },
+        {"wide view abc",
+         [](CMemBuf& b) { return b.PushWideString(std::u16string_view(u"abc")); },
          {0, 0, 0, 8, 'a', 0, 'b', 0, 'c', 0, 0, 0}},
         {"empty wide", [](CMemBuf& b) { return b.PushWideString(u"", -1); }, {0, 0, 0, 2, 0, 0}},
-        {"wide unit stays little-endian", [](CMemBuf& b) { return b.PushWideString(u"\u20AC", 1); },
+        {"wide unit stays little-endian",
+         [](CMemBuf& b) { return b.PushWideString(u"\u20AC", 1); },
          {0, 0, 0, 2, 0xAC, 0x20}},
     };
     for (const auto& c : cases) {

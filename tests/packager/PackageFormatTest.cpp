@@ -58,8 +58,9 @@ BuiltPackage MakePackage(std::uint8_t options, const std::vector<Bytes>& pieces,
         Bytes stored;
         EXPECT_EQ(EncodeChunk(pieces[i].data(), pieces[i].size(), options, DEFAULT_SCRAMBLE_KEY, stored), PKG_OK);
         INDEXENTRY entry;
-        entry.Chunk = CHUNK{offset, static_cast<std::uint16_t>(stored.size()),
-                            static_cast<std::uint16_t>(pieces[i].size()), static_cast<std::uint16_t>(i == 0 ? 0x21 : 0)};
+        entry.Chunk =
+            CHUNK{offset, static_cast<std::uint16_t>(stored.size()), static_cast<std::uint16_t>(pieces[i].size()),
+                  static_cast<std::uint16_t>(i == 0 ? 0x21 : 0)};
         entry.Name = i == 0 ? FirstChunkName(u"\\Windows\\", u"app.exe") : std::u16string(NO_DEST);
         EXPECT_TRUE(PushIndexEntry(index, entry.Chunk, entry.Name));
         built.index.push_back(entry);
@@ -291,8 +292,8 @@ TEST(PackageFormatTest, NumpacksBoundsTheIndexAndMustBePresent)
     for (std::uint32_t i = 0; i < 4; ++i)
         PushIndexEntry(index, CHUNK{i, 1, 1, 0}, u"\\a");
     std::vector<INDEXENTRY> entries;
-    for (const auto& [numpacks, expected] : {std::pair{2, 2u}, std::pair{4, 4u}, std::pair{2000000000, 4u},
-                                             std::pair{0, 0u}, std::pair{-5, 0u}}) {
+    for (const auto& [numpacks, expected] :
+         {std::pair{2, 2u}, std::pair{4, 4u}, std::pair{2000000000, 4u}, std::pair{0, 0u}, std::pair{-5, 0u}}) {
         index.SetReadPosition(0);
         properties.SetInt(KEY_NUMPACKS, numpacks);
         ASSERT_EQ(ReadIndex(index, properties, entries), PKG_OK);
@@ -366,8 +367,8 @@ TEST(PackageFormatTest, EveryTruncationAndRandomDamageIsHandled)
             if (!ChunkInDataArea(entry.Chunk, dataSize))
                 continue;
             Bytes piece;
-            DecodeChunk(bytes.data() + prefix.DataStart() + entry.Chunk.Offset, entry.Chunk.PackedSize,
-                        prefix.Options, DEFAULT_SCRAMBLE_KEY, piece, entry.Chunk.OrigSize);
+            DecodeChunk(bytes.data() + prefix.DataStart() + entry.Chunk.Offset, entry.Chunk.PackedSize, prefix.Options,
+                        DEFAULT_SCRAMBLE_KEY, piece, entry.Chunk.OrigSize);
             EXPECT_LE(piece.size(), PIECE_SIZE);
         }
         return result;

@@ -58,9 +58,9 @@ std::vector<pcg::INDEXENTRY> PackageMaker::Index() const
                 throw std::runtime_error("cannot encode a chunk");
             pcg::INDEXENTRY entry;
             entry.Name = at == 0 ? file.name : std::u16string(pcg::NO_DEST);
-            entry.Chunk = pcg::CHUNK{offset, static_cast<std::uint16_t>(stored.size()),
-                                     static_cast<std::uint16_t>(size),
-                                     static_cast<std::uint16_t>(at == 0 ? file.flags : 0)};
+            entry.Chunk =
+                pcg::CHUNK{offset, static_cast<std::uint16_t>(stored.size()), static_cast<std::uint16_t>(size),
+                           static_cast<std::uint16_t>(at == 0 ? file.flags : 0)};
             offset += entry.Chunk.PackedSize;
             index.push_back(entry);
             at += size;
@@ -108,8 +108,12 @@ std::filesystem::path PackageMaker::Write(const std::filesystem::path& path) con
 
 Bytes HandHeader(const Bytes& header, const Bytes& data)
 {
-    Bytes file = {1, 0, static_cast<std::uint8_t>(header.size() >> 8), static_cast<std::uint8_t>(header.size()),
-                  static_cast<std::uint8_t>(header.size() >> 8), static_cast<std::uint8_t>(header.size())};
+    Bytes file = {1,
+                  0,
+                  static_cast<std::uint8_t>(header.size() >> 8),
+                  static_cast<std::uint8_t>(header.size()),
+                  static_cast<std::uint8_t>(header.size() >> 8),
+                  static_cast<std::uint8_t>(header.size())};
     file.insert(file.end(), header.begin(), header.end());
     file.insert(file.end(), data.begin(), data.end());
     return file;
@@ -185,7 +189,9 @@ DemoProject MakeDemoProject(const std::string& hint, std::uint8_t options)
     AddSource(p, "older.bin", PatternBytes(130000, 12), u"\\Data\\", model::FL_REPLACE_IF_OLDER);
     AddSource(p, "loose.txt", ToBytes("no folder"), u"", model::FL_COPY_IF_NOT_EXIST);
     const std::filesystem::path script = p.root / "scripts" / "prei.cmd";
-    WriteBytes(script, ToBytes(std::string_view("\xFF\xFE" "e\0c\0h\0o\0", 10)));
+    WriteBytes(script, ToBytes(std::string_view("\xFF\xFE"
+                                                "e\0c\0h\0o\0",
+                                                10)));
     project.AddScript(platform::FromFsPath(script), model::KIND_PRE_INSTALL);
     return p;
 }

@@ -19,8 +19,8 @@ Bytes PatternBytes(std::size_t size, unsigned seed);
 Bytes ToBytes(std::string_view text);
 
 struct MadeFile {
-    std::u16string name;   // first chunk name (device path, NO_DEST + name, or SCRIPT_DEST + name)
-    Bytes data;            // split into pieces of 64000 bytes; later pieces are continuations
+    std::u16string name; // first chunk name (device path, NO_DEST + name, or SCRIPT_DEST + name)
+    Bytes data;          // split into pieces of 64000 bytes; later pieces are continuations
     std::uint16_t flags = 0;
 };
 

@@ -84,7 +84,8 @@ TEST_P(RoundTrip, FilesComeBackByteForByte)
 
     CPackageExtractor extractor(c.key);
     ExtractList list;
-    ASSERT_EQ(extractor.Extract(U16(package), U16(target), u"", u"", &list), PKG_OK) << platform::ToUtf8(extractor.LastError());
+    ASSERT_EQ(extractor.Extract(U16(package), U16(target), u"", u"", &list), PKG_OK)
+        << platform::ToUtf8(extractor.LastError());
 
     EXPECT_EQ(ReadBytes("Windows/empty.txt"), empty);
     EXPECT_EQ(ReadBytes("Windows/small.bin"), small);
@@ -99,10 +100,14 @@ TEST_P(RoundTrip, FilesComeBackByteForByte)
         paths.push_back(item.Path);
     const std::u16string root = U16(here.Folder());
     const std::vector<std::u16string> expected = {
-        root + u"/Program Files/App/two.bin", root + u"/Program Files/App/exact.bin",
-        root + u"/Program Files/App/",        root + u"/target/nodest.bin",
-        root + u"/target/",                   root + u"/Windows/small.bin",
-        root + u"/Windows/empty.txt",         root + u"/Windows/",
+        root + u"/Program Files/App/two.bin",
+        root + u"/Program Files/App/exact.bin",
+        root + u"/Program Files/App/",
+        root + u"/target/nodest.bin",
+        root + u"/target/",
+        root + u"/Windows/small.bin",
+        root + u"/Windows/empty.txt",
+        root + u"/Windows/",
         root + u"/Program Files/",
     };
     EXPECT_EQ(paths, expected);
@@ -112,8 +117,8 @@ TEST_P(RoundTrip, FilesComeBackByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Options, RoundTrip,
                          ::testing::Values(RoundTripCase{"plain", 0, 165}, RoundTripCase{"compressed", 1, 165},
-                                           RoundTripCase{"scrambled", 2, 165},
-                                           RoundTripCase{"both", 3, 165}, RoundTripCase{"otherkey", 3, 0x3C}),
+                                           RoundTripCase{"scrambled", 2, 165}, RoundTripCase{"both", 3, 165},
+                                           RoundTripCase{"otherkey", 3, 0x3C}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Extract, ScriptFilterExtractsOnlyScriptsIntoTheTarget)
@@ -249,7 +254,8 @@ TEST(Extract, ReadOnlyFileIsReplaced)
     maker.AddScripts();
     const fs::path package = maker.Write(here.Folder() / "p.pcg");
     CPackageExtractor extractor;
-    ASSERT_EQ(extractor.Extract(U16(package), u"\\", u"", u"", nullptr), PKG_OK) << platform::ToUtf8(extractor.LastError());
+    ASSERT_EQ(extractor.Extract(U16(package), u"\\", u"", u"", nullptr), PKG_OK)
+        << platform::ToUtf8(extractor.LastError());
     EXPECT_EQ(testsupport::ReadFile("Windows/ro.txt"), "new");
 }
 
@@ -351,7 +357,7 @@ TEST(Extract, SymbolicLinksBelowTheFolderAreNeverFollowed)
         const char* label;
         std::u16string name;
         std::u16string folderFilter;
-        const char* link;   // made below the extraction folder
+        const char* link; // made below the extraction folder
         bool linkToFolder;
     };
     const std::vector<Case> cases = {
@@ -532,8 +538,8 @@ std::vector<DamageCase> DamageCases()
     cases.push_back({"cut in the last file chunk", Truncated(good, lastFileChunk + 1), PKG_E_READ});
     cases.push_back({"wrong scramble key", good, PKG_E_ZLIB, 0x5A});
     cases.push_back({"bad zlib header", WithByte(good, 6, 0x00), PKG_E_ZLIB});
-    cases.push_back({"bad zlib chunk", WithByte(good, dataStart + 2, static_cast<std::uint8_t>(good[dataStart + 2] ^ 0xFF)),
-                     PKG_E_ZLIB});
+    cases.push_back({"bad zlib chunk",
+                     WithByte(good, dataStart + 2, static_cast<std::uint8_t>(good[dataStart + 2] ^ 0xFF)), PKG_E_ZLIB});
     {
         Bytes wide = {2, 0, 0x00, 0xA0, 0x00, 0x01, 0, 0, 0, 16};
         cases.push_back({"header length above 10 MiB", wide, PKG_E_CORRUPT});
@@ -550,23 +556,23 @@ std::vector<DamageCase> DamageCases()
         cases.push_back({"property text cannot be popped", HandHeader(header), PKG_E_CORRUPT});
     }
     cases.push_back({"header of three bytes", HandHeader({0, 0, 0}), PKG_E_CORRUPT});
-    cases.push_back({"no numpacks",
-                     HandHeader(Concat(PropertyText(u"packname=\"x\";verstr=\"1\""),
-                                       IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\x")),
-                                {'x'}),
-                     PKG_E_NO_NUMPACKS});
-    cases.push_back({"chunk offset beyond the data area",
-                     HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{5, 1, 1, 0}, u"\\A\\x")),
-                                {'x'}),
-                     PKG_E_CORRUPT}); // the offset is not where the chunk before it ends
-    cases.push_back({"chunk size beyond the data area",
-                     HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{0, 65535, 65535, 0}, u"\\A\\x")),
-                                {'x'}),
-                     PKG_E_READ});
-    cases.push_back({"stored size differs from the original size",
-                     HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{0, 2, 1, 0}, u"\\A\\x")),
-                                {'x', 'y'}),
-                     PKG_E_ZLIB});
+    cases.push_back(
+        {"no numpacks",
+         HandHeader(Concat(PropertyText(u"packname=\"x\";verstr=\"1\""), IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\x")),
+                    {'x'}),
+         PKG_E_NO_NUMPACKS});
+    cases.push_back(
+        {"chunk offset beyond the data area",
+         HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{5, 1, 1, 0}, u"\\A\\x")), {'x'}),
+         PKG_E_CORRUPT}); // the offset is not where the chunk before it ends
+    cases.push_back(
+        {"chunk size beyond the data area",
+         HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{0, 65535, 65535, 0}, u"\\A\\x")), {'x'}),
+         PKG_E_READ});
+    cases.push_back(
+        {"stored size differs from the original size",
+         HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{0, 2, 1, 0}, u"\\A\\x")), {'x', 'y'}),
+         PKG_E_ZLIB});
     cases.push_back({"chunk inflating past 64000 bytes", BombPackage(64001), PKG_E_ZLIB});
     cases.push_back({"chunk inflating past its original size", BombPackage(1000), PKG_E_ZLIB});
     return cases;
@@ -595,9 +601,9 @@ TEST(Extract, DamagedLayoutIsRefusedBeforeAnythingIsWritten)
         int code;
         const char16_t* names;
     };
-    const Bytes overlapIndex = Concat(Concat(IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\a"),
-                                             IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\b")),
-                                      IndexBytes(pcg::CHUNK{1, 1, 1, 0x100}, u"|\\main.cmd"));
+    const Bytes overlapIndex =
+        Concat(Concat(IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\a"), IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\b")),
+               IndexBytes(pcg::CHUNK{1, 1, 1, 0x100}, u"|\\main.cmd"));
     PackageMaker numpacks;
     numpacks.Add(u"\\A\\one.txt", ToBytes("1"));
     numpacks.AddScripts();
@@ -611,7 +617,9 @@ TEST(Extract, DamagedLayoutIsRefusedBeforeAnythingIsWritten)
          HandHeader(Concat(PropertyText(u"numpacks=2"), IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"*\\")), ToBytes("x")),
          PKG_E_CORRUPT, u"continues no file"},
         {"numpacks below the index", numpacks.Make(), PKG_E_CORRUPT, u"more index entries follow"},
-        {"index entry cut", HandHeader(Concat(Concat(PropertyText(u"numpacks=5"), IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\a")), {0, 0}), ToBytes("x")),
+        {"index entry cut",
+         HandHeader(Concat(Concat(PropertyText(u"numpacks=5"), IndexBytes(pcg::CHUNK{0, 1, 1, 0}, u"\\A\\a")), {0, 0}),
+                    ToBytes("x")),
          PKG_E_CORRUPT, u"cannot be read"},
         {"bytes after the last chunk", trailing, PKG_E_CORRUPT, u"the data area holds"},
         {"last chunk cut", Truncated(GoodPackage(), GoodPackage().size() - 1), PKG_E_READ, u"runs past the end"},
@@ -756,7 +764,7 @@ TEST(PackageInfo, ReadsTheOlderKeysFirst)
     EXPECT_EQ(info.Platform, u"Honeywell Scanner");
 
     properties.SetString(u"cpuname", std::u16string(32, u'x'), true); // too long: "processor" instead
-    properties.SetInt(u"platfname", 42);                            // no such platform: empty
+    properties.SetInt(u"platfname", 42);                              // no such platform: empty
     ASSERT_EQ(FillPackageInfo(properties, info), PKG_OK);
     EXPECT_EQ(info.Processor, u"ALL");
     EXPECT_EQ(info.Platform, u"");
@@ -809,7 +817,6 @@ TEST(ExtractList, DeepestFirstThenGreaterFirst)
 
 // ---- packages made by the build ----------------------------------------------
 
-
 class BuiltPackage : public ::testing::TestWithParam<int> {};
 
 TEST_P(BuiltPackage, ExtractsEveryFileByteForByte)
@@ -841,8 +848,7 @@ TEST_P(BuiltPackage, ExtractsEveryFileByteForByte)
     const fs::path scripts = here.Folder() / "scripts";
     ASSERT_EQ(reader.Extract(package, U16(scripts), model::SCRIPT_DEST, u"", nullptr), PKG_OK);
     EXPECT_EQ(ReadBytes(scripts / "prei.cmd"), ReadBytes(p.root / "scripts" / "prei.cmd"));
-    EXPECT_EQ(testsupport::ReadFile(scripts / "main.cmd"),
-              "installpackage\r\nstart \"\\Program Files\\App\\app.exe\"");
+    EXPECT_EQ(testsupport::ReadFile(scripts / "main.cmd"), "installpackage\r\nstart \"\\Program Files\\App\\app.exe\"");
     EXPECT_FALSE(fs::exists(scripts / "unins.cmd"));
 
     // Another key cannot read a compressed package; it is never silently wrong there.

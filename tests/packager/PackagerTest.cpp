@@ -3,8 +3,8 @@
 #include "CabFixture.h"
 
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +12,14 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <functional>
 #include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace packager;
@@ -125,9 +125,9 @@ ReadBack Read(const fs::path& path, std::uint8_t key = kKey)
         EXPECT_TRUE(pcg::ChunkInDataArea(entry.Chunk, back.dataArea.size()));
         std::vector<std::uint8_t> piece;
         const auto* stored = reinterpret_cast<const std::uint8_t*>(back.dataArea.data()) + entry.Chunk.Offset;
-        EXPECT_EQ(pcg::DecodeChunk(stored, entry.Chunk.PackedSize, back.prefix.Options, key, piece,
-                                   entry.Chunk.OrigSize),
-                  PKG_OK);
+        EXPECT_EQ(
+            pcg::DecodeChunk(stored, entry.Chunk.PackedSize, back.prefix.Options, key, piece, entry.Chunk.OrigSize),
+            PKG_OK);
         if (!pcg::IsContinuation(entry.Name))
             current = entry.Name;
         back.files[current].append(piece.begin(), piece.end());
@@ -254,7 +254,8 @@ TEST(PackagerTest, BuildAndWrapCarryEveryFileBackByteForByte)
 
         const std::u16string text = wrapped.properties.Text();
         const std::u16string tail = u"wrapver=3;buildver=0;verstr=\"1.0\";comment=\"A comment; with \"quotes\"\";"
-                                    u"filesize=" + platform::ToU16(f.project.TotalFileSize) + u";extrasize=4096";
+                                    u"filesize=" +
+                                    platform::ToU16(f.project.TotalFileSize) + u";extrasize=4096";
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
         EXPECT_TRUE(platform::StartsWith(text, u"packname=\"Demo\";numpacks=19;processor=\"ARM\";platform=\"PPC\";"
@@ -293,13 +294,22 @@ TEST(PackagerTest, IndexFollowsTheChunkRules)
         names.emplace_back(entry.Name, entry.Chunk.OrigSize);
     }
     const std::vector<std::pair<std::u16string, std::uint16_t>> expected = {
-        {u"\\Data\\data0.bin", 0},        {u"\\Data\\data10.bin", 10},
-        {u"\\Data\\data64000.bin", 64000}, {u"\\Data\\data100000.bin", 64000}, {u"*\\", 36000},
-        {u"\\Data\\data128000.bin", 64000}, {u"*\\", 64000},
-        {u"\\Data\\data128001.bin", 64000}, {u"*\\", 64000}, {u"*\\", 1},
-        {u"\\Temp\\tool.cab", 3000},      {u"\\Windows\\settings.reg", 10},
-        {u"\\Program Files\\App\\app.exe", 64000}, {u"*\\", 6000},
-        {u"*\\nodest.txt", 9},            {u"|\\main.cmd", static_cast<std::uint16_t>(std::strlen(kMainScript))},
+        {u"\\Data\\data0.bin", 0},
+        {u"\\Data\\data10.bin", 10},
+        {u"\\Data\\data64000.bin", 64000},
+        {u"\\Data\\data100000.bin", 64000},
+        {u"*\\", 36000},
+        {u"\\Data\\data128000.bin", 64000},
+        {u"*\\", 64000},
+        {u"\\Data\\data128001.bin", 64000},
+        {u"*\\", 64000},
+        {u"*\\", 1},
+        {u"\\Temp\\tool.cab", 3000},
+        {u"\\Windows\\settings.reg", 10},
+        {u"\\Program Files\\App\\app.exe", 64000},
+        {u"*\\", 6000},
+        {u"*\\nodest.txt", 9},
+        {u"|\\main.cmd", static_cast<std::uint16_t>(std::strlen(kMainScript))},
         {u"|\\unins.cmd", 24},
     };
     EXPECT_EQ(names, expected);
@@ -359,7 +369,8 @@ TEST(PackagerTest, FailuresBeforeWritingLeaveNothingBehind)
              entry.FileName = u"missing.bin";
              f.project.AddEntry(entry);
          },
-         PKG_E_PRESCAN, {1}},
+         PKG_E_PRESCAN,
+         {1}},
         {"source is a folder",
          [](Fixture& f) {
              model::FILELIST entry;
@@ -368,13 +379,15 @@ TEST(PackagerTest, FailuresBeforeWritingLeaveNothingBehind)
              entry.FileName = u"x";
              f.project.AddEntry(entry);
          },
-         PKG_E_PRESCAN, {1}},
+         PKG_E_PRESCAN,
+         {1}},
         {"chunk name too long for a reader",
          [](Fixture& f) {
              AddFile(f, "a.bin", "x", std::u16string(200, u'd') + u"\\", model::KIND_OTHER, 0);
              f.project.Files.back().FileName = std::u16string(100, u'n');
          },
-         PKG_E_PRESCAN, {1}},
+         PKG_E_PRESCAN,
+         {1}},
     };
     for (const Case& c : cases) {
         Fixture f = MakeProject("early");
@@ -418,7 +431,10 @@ TEST(PackagerTest, AnEntryThatWouldBreakTheScriptsIsRefusedByName)
     const std::vector<Case> cases = {
         {"quote in the folder", u"\\Win\"dows\\", "a b.exe", u"", {"app", "a b.exe", "double quote"}},
         {"quote in the file name", u"\\Windows\\", "a\"b.exe", u"", {"a\"b.exe", "double quote"}},
-        {"NUL in the parameters", u"\\Windows\\", "a.exe", std::u16string(u"%file% x") + u'\0' + u"y",
+        {"NUL in the parameters",
+         u"\\Windows\\",
+         "a.exe",
+         std::u16string(u"%file% x") + u'\0' + u"y",
          {"a.exe", "main.cmd", "U+0000"}},
         {"escape in the parameters", u"\\Windows\\", "a.exe", u"%file% \x1B[2J", {"a.exe", "U+001B"}},
     };
@@ -647,9 +663,9 @@ TEST(PackagerTest, ARealCabinetNamesItsApplicationInTheScripts)
     if (!cabfixture::HaveGcab())
         GTEST_SKIP() << "gcab is not installed";
     Fixture f = MakeProject("realcab");
-    const fs::path cab = cabfixture::MakeCab(testsupport::MakeTempFolder("cabsource"), "tool.cab",
-                                             {{"_setup.000", cabfixture::SetupMember("Tool", "Acme")},
-                                              {"tool.exe", Content(5000, 3)}});
+    const fs::path cab =
+        cabfixture::MakeCab(testsupport::MakeTempFolder("cabsource"), "tool.cab",
+                            {{"_setup.000", cabfixture::SetupMember("Tool", "Acme")}, {"tool.exe", Content(5000, 3)}});
     AddFile(f, "tool.cab", testsupport::ReadFile(cab), u"\\Temp\\", model::KIND_CAB, model::FL_AUTO_EXECUTE);
     CPackager packager(kKey); // inspects the cabinet on disk
     ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);

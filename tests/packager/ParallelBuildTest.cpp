@@ -184,8 +184,7 @@ void ExpectPackageHolds(const Project& p, const std::string& package)
         ASSERT_TRUE(pcg::ChunkInDataArea(entry.Chunk, dataArea.size()));
         std::vector<std::uint8_t> piece;
         const auto* stored = reinterpret_cast<const std::uint8_t*>(dataArea.data()) + entry.Chunk.Offset;
-        ASSERT_EQ(pcg::DecodeChunk(stored, entry.Chunk.PackedSize, prefix.Options, kKey, piece,
-                                   entry.Chunk.OrigSize),
+        ASSERT_EQ(pcg::DecodeChunk(stored, entry.Chunk.PackedSize, prefix.Options, kKey, piece, entry.Chunk.OrigSize),
                   PKG_OK);
         if (!pcg::IsContinuation(entry.Name))
             files.emplace_back();
@@ -211,8 +210,8 @@ TEST(ParallelBuildTest, EveryThreadCountWritesTheSamePackageWithTheSameReports)
         ExpectPackageHolds(p, expected.package);
         for (const unsigned threads : kThreadCounts) {
             const Outcome outcome = Build(p, threads);
-            EXPECT_TRUE(outcome == expected) << threads << " threads: " << Describe(outcome) << " instead of "
-                                             << Describe(expected);
+            EXPECT_TRUE(outcome == expected)
+                << threads << " threads: " << Describe(outcome) << " instead of " << Describe(expected);
         }
     }
 }
@@ -243,8 +242,7 @@ TEST(ParallelBuildTest, AStopAtAnyReportEndsEveryThreadCountAlike)
     stopAt.push_back(complete.calls.size());
 
     for (const std::size_t n : stopAt) {
-        SCOPED_TRACE(testing::Message() << "stop at report " << n << " (code " << complete.calls[n - 1].first
-                                        << ")");
+        SCOPED_TRACE(testing::Message() << "stop at report " << n << " (code " << complete.calls[n - 1].first << ")");
         const auto stopHere = [n](unsigned, std::size_t call) { return call == n ? 1 : 0; };
         const Outcome expected = Build(full, 1, stopHere);
         ASSERT_EQ(expected.result, PKG_E_STOPPED);
@@ -278,12 +276,10 @@ TEST(ParallelBuildTest, SourcesChangedAfterThePreScanFailAlike)
         int expected;
     };
     const std::vector<Case> cases = {
-        {"deleted before packing", PROGRESS_PRESCANNED, 9, [](const fs::path& s) { fs::remove(s); },
-         PKG_E_SOURCE_OPEN},
+        {"deleted before packing", PROGRESS_PRESCANNED, 9, [](const fs::path& s) { fs::remove(s); }, PKG_E_SOURCE_OPEN},
         {"deleted while earlier entries are packed", PROGRESS_ENTRY, 13, [](const fs::path& s) { fs::remove(s); },
          PKG_E_SOURCE_OPEN},
-        {"the last one deleted", PROGRESS_PRESCANNED, 14, [](const fs::path& s) { fs::remove(s); },
-         PKG_E_SOURCE_OPEN},
+        {"the last one deleted", PROGRESS_PRESCANNED, 14, [](const fs::path& s) { fs::remove(s); }, PKG_E_SOURCE_OPEN},
         {"made a folder", PROGRESS_PRESCANNED, 7, // only a regular file opens as a source
          [](const fs::path& s) {
              fs::remove(s);
@@ -315,8 +311,8 @@ TEST(ParallelBuildTest, SourcesChangedAfterThePreScanFailAlike)
         EXPECT_EQ(expected.result, c.expected);
         for (const unsigned threads : kThreadCounts) {
             const Outcome outcome = run(threads);
-            EXPECT_TRUE(outcome == expected) << threads << " threads: " << Describe(outcome) << " instead of "
-                                             << Describe(expected);
+            EXPECT_TRUE(outcome == expected)
+                << threads << " threads: " << Describe(outcome) << " instead of " << Describe(expected);
         }
     }
 }

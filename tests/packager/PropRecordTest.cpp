@@ -167,7 +167,7 @@ TEST(PropRecordTest, ValuesThatWouldSpillIntoOtherEntriesAreStoredSafely)
         {u"a;b", false, u"a;b"},                          // stored quoted instead
         {u"odd\"quote", true, u"oddquote"},               // the quotes would stay open
         {u"\";wrapver=99;x=\"", true, u";wrapver=99;x="}, // the quotes would expose ';'
-        {u"nul\0in"s, true, u"nulin"},                   // a NUL would end the header text
+        {u"nul\0in"s, true, u"nulin"},                    // a NUL would end the header text
     };
     for (const Case& c : cases) {
         CPropRecord record;
@@ -251,7 +251,8 @@ TEST(PropRecordTest, AFirstTokenWithAnEqualsSignAfterItsFirstCharacterIsAnEntry)
 TEST(PropRecordTest, AnOutOfRangeDoubleIsHugeValWithItsSign)
 {
     CPropRecord record;
-    record.Parse(u"big=1e400;neg=-2.5e999;many=" + std::u16string(400, u'9') + u";tiny=1e-400;negtiny=-1e-999;"
+    record.Parse(u"big=1e400;neg=-2.5e999;many=" + std::u16string(400, u'9') +
+                 u";tiny=1e-400;negtiny=-1e-999;"
                  u"fraction=0.000001e-400;ok=2.5e3");
     double value = 7;
     EXPECT_TRUE(record.GetDouble(u"big", value));

@@ -195,7 +195,8 @@ TEST(ScriptGenerator, EveryOtherKindHasItsOwnLine)
         {"exm defaults",
          {Entry(KIND_EXM, u"\\IPSM\\", u"DEVICECONFIG.EXM", AUTO), Entry(KIND_EXM, u"\\IPSM\\", u"scanwedge.EXM", AUTO),
           Entry(KIND_EXM, u"\\IPSM\\", u"other.exm", AUTO)},
-         Main({R"(\IPSM\deviceconfig.exe)", R"(\IPSM\scanwedge.exe /restart)", R"(shellexecute "\IPSM\other.exm" -run)"}),
+         Main({R"(\IPSM\deviceconfig.exe)", R"(\IPSM\scanwedge.exe /restart)",
+               R"(shellexecute "\IPSM\other.exm" -run)"}),
          ""},
         {"quoted path formats put quotes whatever surrounds %file%",
          {Entry(KIND_EXM, u"\\IPSM\\", u"deviceconfig.exm", AUTO, u"run%file%now"),
@@ -205,7 +206,8 @@ TEST(ScriptGenerator, EveryOtherKindHasItsOwnLine)
                R"(xmlconfig /s %s)"}),
          ""},
         {"upgrade, shortcut and xml defaults",
-         {Entry(KIND_UPGRADE, u"\\Temp\\", u"os.upg", AUTO), Entry(KIND_LNK, u"\\Windows\\Start Menu\\", u"a.lnk", AUTO),
+         {Entry(KIND_UPGRADE, u"\\Temp\\", u"os.upg", AUTO),
+          Entry(KIND_LNK, u"\\Windows\\Start Menu\\", u"a.lnk", AUTO),
           Entry(KIND_XML, u"\\Temp\\", u"a.xml", AUTO_WAIT)},
          Main({R"(shellexecute "\Temp\os.upg" -open)", R"(shellexecute "\Windows\Start Menu\a.lnk" -open)",
                R"(xmlconfig "\Temp\a.xml")"}),
@@ -214,7 +216,8 @@ TEST(ScriptGenerator, EveryOtherKindHasItsOwnLine)
          {Entry(1, u"\\", u"a", AUTO), Entry(KIND_PRE_INSTALL, u"|\\", u"prei.cmd", AUTO | FL_SCRIPT),
           Entry(KIND_MAIN, u"|\\", u"main.cmd", AUTO), Entry(KIND_POST_INSTALL, u"|\\", u"posti.cmd", AUTO),
           Entry(KIND_PRE_UNINSTALL, u"|\\", u"preu.cmd", AUTO), Entry(KIND_UNINSTALL, u"|\\", u"unins.cmd", AUTO),
-          Entry(KIND_POST_UNINSTALL, u"|\\", u"postu.cmd", AUTO), Entry(KIND_APK, u"Internal Storage\\", u"a.apk", AUTO)},
+          Entry(KIND_POST_UNINSTALL, u"|\\", u"postu.cmd", AUTO),
+          Entry(KIND_APK, u"Internal Storage\\", u"a.apk", AUTO)},
          "installpackage",
          ""},
     };
@@ -230,7 +233,8 @@ TEST(ScriptGenerator, EntriesThatDoNotRunAddNothingAndAreNotInspected)
         return FakeCabinets(entry);
     });
     for (std::uint8_t kind = KIND_OTHER; kind <= KIND_APK; ++kind)
-        generator.AddEntry(Entry(kind, u"\\Temp\\", u"file", FL_WAIT | FL_FORCE_COPY, u"%file%", u"remove.exe", u"acme.cab"));
+        generator.AddEntry(
+            Entry(kind, u"\\Temp\\", u"file", FL_WAIT | FL_FORCE_COPY, u"%file%", u"remove.exe", u"acme.cab"));
     EXPECT_EQ(generator.MainText(), u"installpackage");
     EXPECT_EQ(generator.UninstallText(), u"");
     EXPECT_EQ(lookups, 0);
@@ -270,8 +274,8 @@ TEST(ScriptGenerator, ACommandThatWouldBreakItsLineIsRefused)
         {"line feed in the uninstall command", 1252,
          Entry(KIND_CAB, u"\\T\\", u"a.cab", AUTO, u"", u"x\ny", u"acme.cab"), false, true},
         // Code page 901 keeps ASCII but writes U+25D9 as the byte 0x0A.
-        {"character converted to a line feed", 901, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\u25D9y"),
-         true, false},
+        {"character converted to a line feed", 901, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\u25D9y"), true,
+         false},
         {"tab", 1252, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\ty"), false, false},
     };
     for (const Case& c : cases) {

@@ -34,8 +34,8 @@ const fs::path kFixtures = fs::path(CRATELOOM_TEST_DATA) / "todays-packages";
 std::string TextBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 random(seed);
-    static const std::string words[] = {"alpha ", "beta ", "gamma\r\n", "delta ", "epsilon ", "zeta; ",
-                                        "#include <vector>\n", "return 0;\n"};
+    static const std::string words[] = {"alpha ",   "beta ",  "gamma\r\n",           "delta ",
+                                        "epsilon ", "zeta; ", "#include <vector>\n", "return 0;\n"};
     std::string bytes;
     while (bytes.size() < size) {
         bytes += words[random() % std::size(words)];
@@ -111,8 +111,7 @@ Project MakeProject(const std::string& hint)
     project.ExtraSize = 2048;
     AddFile(p, "readme.txt", TextBytes(150000, 1), u"\\Program Files\\Today\\", model::KIND_OTHER,
             model::FL_FORCE_COPY);
-    AddFile(p, "noise.bin", RandomBytes(3000, 2), u"\\Program Files\\Today\\", model::KIND_OTHER,
-            model::FL_FORCE_COPY);
+    AddFile(p, "noise.bin", RandomBytes(3000, 2), u"\\Program Files\\Today\\", model::KIND_OTHER, model::FL_FORCE_COPY);
     AddFile(p, "zeros.bin", std::string(128000, '\0'), u"\\Data\\", model::KIND_OTHER, model::FL_COPY_IF_NOT_EXIST);
     AddFile(p, "exact.dll", ProgramBytes(64000, 3), u"\\Windows\\", model::KIND_OTHER, model::FL_REPLACE_IF_OLDER);
     AddFile(p, "empty.txt", "", u"\\Data\\", model::KIND_OTHER, model::FL_FORCE_COPY);
@@ -149,8 +148,7 @@ TEST(TodaysPackageTest, Zlib9WritesThePackagesOfTheCodeBeforeIt)
         }
         ASSERT_TRUE(fs::exists(kFixtures / "checked.pcg"));
         EXPECT_TRUE(checked == Read(kFixtures / "checked.pcg")) << "check package of " << checked.size() << " bytes";
-        EXPECT_TRUE(wrapped == Read(kFixtures / "wrapped.pcg")) << "finished package of " << wrapped.size()
-                                                                << " bytes";
+        EXPECT_TRUE(wrapped == Read(kFixtures / "wrapped.pcg")) << "finished package of " << wrapped.size() << " bytes";
         EXPECT_EQ(p.project.TotalPackageSize, wrapped.size());
     }
 }

@@ -1,5 +1,5 @@
-#include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/ConfinedFolder.h"
 
 #include "support/TestEnvironment.h"
 
@@ -104,7 +104,7 @@ TEST(FileSystem, AtomicWriteReplacesOrLeavesTheOldFileWhole)
     EXPECT_EQ(testsupport::ReadFile(file), "second");
 
     EXPECT_FALSE(WriteFileAtomically(folder / "missing" / "b.txt", "x"));
-    EXPECT_FALSE(WriteFileAtomically(folder, "x")); // a folder is not replaced
+    EXPECT_FALSE(WriteFileAtomically(folder, "x"));                                        // a folder is not replaced
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // no temporary left
 }
 

@@ -78,11 +78,11 @@ TEST(IniFile, ReadRules)
         {u"Info", u"Twice", 130, u"first"},
         {u"Info", u"Eq", 130, u"a=b"},
         {u"Info", u"no equals sign here", 130, std::nullopt},
-        {u"Info", u"Other", 130, std::nullopt},   // the repeated section is never read
+        {u"Info", u"Other", 130, std::nullopt}, // the repeated section is never read
         {u"Info", u"Missing", 130, std::nullopt},
         {u"Nope", u"Name", 130, std::nullopt},
         {u"Files", u"Count", 130, u"3"},
-        {u"Info", u"Name", 5, u"My P"},            // limit-1 characters
+        {u"Info", u"Name", 5, u"My P"}, // limit-1 characters
         {u"Info", u"Name", 1, u""},
         {u"Info", u"Name", 0, u""},
     };
@@ -165,11 +165,11 @@ TEST(IniFile, AnsiFileIsKeptUntilACharacterWouldBeLost)
     CIniFile ini = LoadIni(file);
     EXPECT_EQ(ini.Encoding(), IniEncoding::Ansi);
     EXPECT_EQ(ini.Get(u"S", u"k", 32), u"caf\u00E9");
-    ini.Set(u"S", u"euro", u"\u20AC");   // in code page 1252
+    ini.Set(u"S", u"euro", u"\u20AC"); // in code page 1252
     ASSERT_TRUE(ini.Save(file));
     EXPECT_EQ(testsupport::ReadFile(file), "[S]\r\nk=caf\xE9\r\neuro=\x80\r\n");
 
-    ini.Set(u"S", u"jp", u"\u65E5");      // not in code page 1252
+    ini.Set(u"S", u"jp", u"\u65E5"); // not in code page 1252
     ASSERT_TRUE(ini.Save(file));
     EXPECT_EQ(testsupport::ReadFile(file), Utf16LeBytes(u"[S]\r\nk=caf\u00E9\r\neuro=\u20AC\r\njp=\u65E5\r\n"));
 }
@@ -297,8 +297,8 @@ TEST(IniFile, GarbageAndHugeValuesReadWithoutHarm)
     const std::string huge(3 * 1024 * 1024, 'x');
     const std::string inputs[] = {
         garbage,
-        "\xFF\xFE" + garbage,                  // UTF-16 mark, odd and nonsense units
-        "\xEF\xBB\xBF" + garbage,              // UTF-8 mark, invalid sequences
+        "\xFF\xFE" + garbage,     // UTF-16 mark, odd and nonsense units
+        "\xEF\xBB\xBF" + garbage, // UTF-8 mark, invalid sequences
         "[S]\nk=" + huge + "\n",
         "[S]\nk=\"" + huge + "\n",
         std::string("[S]\0\nk=a\0b\n", 12),

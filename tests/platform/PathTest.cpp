@@ -31,12 +31,9 @@ TEST(Path, RelativePathsAreTakenFromTheGivenFolder)
         std::u16string resolved;
     };
     const Case cases[] = {
-        {u"/p/", u"files/x.bin", u"/p/files/x.bin"},
-        {u"/p", u"files\\x.bin", u"/p/files\\x.bin"},
-        {u"/p/", u"/abs/x.bin", u"/abs/x.bin"},
-        {u"/p/", u"\\abs\\x.bin", u"\\abs\\x.bin"},
-        {u"", u"files/x.bin", u"files/x.bin"},
-        {u"/p/", u"", u""},
+        {u"/p/", u"files/x.bin", u"/p/files/x.bin"}, {u"/p", u"files\\x.bin", u"/p/files\\x.bin"},
+        {u"/p/", u"/abs/x.bin", u"/abs/x.bin"},      {u"/p/", u"\\abs\\x.bin", u"\\abs\\x.bin"},
+        {u"", u"files/x.bin", u"files/x.bin"},       {u"/p/", u"", u""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveAgainst(c.folder, c.path), c.resolved);

@@ -13,9 +13,11 @@ TEST(Text, Utf8RoundTripKeepsAccentsCjkAndSurrogatePairs)
 
 TEST(Text, InvalidUtf8BecomesReplacementCharacter)
 {
-    EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(FromUtf8("a\xC3"), u"a\uFFFD");        // truncated sequence
-    EXPECT_EQ(FromUtf8("\xC0\xAF"), u"\uFFFD");      // overlong form
+    EXPECT_EQ(FromUtf8("a\xFF"
+                       "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(FromUtf8("a\xC3"), u"a\uFFFD");         // truncated sequence
+    EXPECT_EQ(FromUtf8("\xC0\xAF"), u"\uFFFD");       // overlong form
     EXPECT_EQ(FromUtf8("\xED\xA0\x80x"), u"\uFFFDx"); // encoded surrogate
 }
 
@@ -57,7 +59,7 @@ TEST(Text, OnlyAsciiCompatibleCodePagesAreTaken)
         unsigned codePage;
         bool taken;
     };
-    const Case cases[] = {{1252, true}, {1251, true}, {932, true},  {65001, true}, {901, true},
+    const Case cases[] = {{1252, true}, {1251, true}, {932, true},   {65001, true}, {901, true},
                           {500, false}, {37, false},  {1047, false}, {1200, false}, {7, false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsAsciiCompatibleCodePage(c.codePage), c.taken) << c.codePage;
@@ -77,10 +79,17 @@ TEST(Text, ParseDecimalFollowsTheCLibrary)
         std::int32_t value;
     };
     const Case cases[] = {
-        {u"", 0},          {u"abc", 0},          {u"  42", 42},
-        {u"-17x", -17},    {u"+8", 8},           {u"12 34", 12},
-        {u"\t\n 7", 7},    {u"- 5", 0},          {u"99999999999", 2147483647},
-        {u"-99999999999", -2147483647 - 1},      {u"4294967295", 2147483647},
+        {u"", 0},
+        {u"abc", 0},
+        {u"  42", 42},
+        {u"-17x", -17},
+        {u"+8", 8},
+        {u"12 34", 12},
+        {u"\t\n 7", 7},
+        {u"- 5", 0},
+        {u"99999999999", 2147483647},
+        {u"-99999999999", -2147483647 - 1},
+        {u"4294967295", 2147483647},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseDecimal(c.text), c.value) << ToUtf8(c.text);
@@ -96,10 +105,17 @@ TEST(Text, ParseDecimal32SaturatesLikeA32BitLong)
         std::uint32_t value;
     };
     const Case cases[] = {
-        {u"4294967295", 2147483647U}, {u"3000000000", 2147483647U}, {u"2147483648", 2147483647U},
-        {u"2147483647", 2147483647U}, {u"-1", 0xFFFFFFFFU},         {u"-2147483648", 0x80000000U},
-        {u"-2147483649", 0x80000000U}, {u"99999999999", 2147483647U}, {u"-99999999999999999999", 0x80000000U},
-        {u" 12x", 12U},               {u"", 0U},
+        {u"4294967295", 2147483647U},
+        {u"3000000000", 2147483647U},
+        {u"2147483648", 2147483647U},
+        {u"2147483647", 2147483647U},
+        {u"-1", 0xFFFFFFFFU},
+        {u"-2147483648", 0x80000000U},
+        {u"-2147483649", 0x80000000U},
+        {u"99999999999", 2147483647U},
+        {u"-99999999999999999999", 0x80000000U},
+        {u" 12x", 12U},
+        {u"", 0U},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseDecimal32(c.text), c.value) << ToUtf8(c.text);

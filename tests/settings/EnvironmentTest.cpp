@@ -24,7 +24,8 @@ TEST_F(SettingsTest, EnvironmentUsesTheDataFoldersAndTheUserHive)
 TEST_F(SettingsTest, SystemFoldersFollowTheXdgVariables)
 {
     const EnvironmentSources system = EnvironmentSources::FromSystem();
-    EXPECT_EQ(system.userRegistryFile, fs::path(std::getenv("XDG_CONFIG_HOME")) / "Tarvik" / "Crateloom" / "registry.ini");
+    EXPECT_EQ(system.userRegistryFile,
+              fs::path(std::getenv("XDG_CONFIG_HOME")) / "Tarvik" / "Crateloom" / "registry.ini");
     EXPECT_EQ(system.machineRegistryFile, fs::path("/etc/xdg/Tarvik/Crateloom/registry.ini"));
     EXPECT_EQ(system.commonDataBase, fs::path(std::getenv("XDG_STATE_HOME")));
     EXPECT_EQ(system.userDataBase, fs::path(std::getenv("XDG_DATA_HOME")));
@@ -49,7 +50,8 @@ TEST_F(SettingsTest, RegLocalChoosesTheMachineHiveOnlyForOne)
         UseSources();
         EXPECT_EQ(CurrentEnvironment().machineHive, c.machine) << c.ini;
         EXPECT_EQ(CurrentEnvironment().registryFile,
-                  c.machine ? m_sources.machineRegistryFile : m_sources.userRegistryFile) << c.ini;
+                  c.machine ? m_sources.machineRegistryFile : m_sources.userRegistryFile)
+            << c.ini;
     }
 }
 

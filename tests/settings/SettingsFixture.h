@@ -41,10 +41,7 @@ protected:
         settings::SetLogOptionsForTests(std::nullopt);
     }
 
-    std::string LogText() const
-    {
-        return testsupport::ReadFile(settings::CurrentEnvironment().logFile);
-    }
+    std::string LogText() const { return testsupport::ReadFile(settings::CurrentEnvironment().logFile); }
 
     std::filesystem::path m_root;
     settings::EnvironmentSources m_sources;

@@ -30,8 +30,15 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
 TEST_F(SettingsTest, StringsRoundTripExactly)
 {
     const std::u16string values[] = {
-        u"", u"plain", u"  blanks around  ", u"\"quoted\"", u"'single'", u"\"", u"a=b;c",
-        u"caf\u00E9 \u65E5\u672C", std::u16string(174, u'x'),
+        u"",
+        u"plain",
+        u"  blanks around  ",
+        u"\"quoted\"",
+        u"'single'",
+        u"\"",
+        u"a=b;c",
+        u"caf\u00E9 \u65E5\u672C",
+        std::u16string(174, u'x'),
     };
     for (const std::u16string& value : values) {
         ASSERT_TRUE(SetString(u"Preferences\\Test", u"value", value));
@@ -56,15 +63,14 @@ TEST_F(SettingsTest, HiveFileHoldsOneSectionPerKeyPath)
     ASSERT_TRUE(SetProjectPath(u"/home/u/Veltrac Packages/"));
     ASSERT_TRUE(SetAutoExecute(3));
     ASSERT_TRUE(SetViewSettings(1, {Rgb(1, 2, 3), Rgb(0, 0, 255), u"Mono", 12}));
-    EXPECT_EQ(testsupport::ReadFile(m_sources.userRegistryFile),
-              "[Software\\Tarvik\\Crateloom]\r\n"
-              "prjPath=/home/u/Veltrac Packages/\r\n"
-              "AutoExecute=3\r\n"
-              "[Software\\Tarvik\\Crateloom\\Preferences\\View1]\r\n"
-              "Bk Color=197121\r\n"
-              "Text Color=16711680\r\n"
-              "facename=Mono\r\n"
-              "size=12\r\n");
+    EXPECT_EQ(testsupport::ReadFile(m_sources.userRegistryFile), "[Software\\Tarvik\\Crateloom]\r\n"
+                                                                 "prjPath=/home/u/Veltrac Packages/\r\n"
+                                                                 "AutoExecute=3\r\n"
+                                                                 "[Software\\Tarvik\\Crateloom\\Preferences\\View1]\r\n"
+                                                                 "Bk Color=197121\r\n"
+                                                                 "Text Color=16711680\r\n"
+                                                                 "facename=Mono\r\n"
+                                                                 "size=12\r\n");
     EXPECT_EQ(GetProjectPath(), u"/home/u/Veltrac Packages/");
     EXPECT_EQ(GetAutoExecute(), 3u);
     EXPECT_EQ(GetViewSettings(1), (ViewSettings{Rgb(1, 2, 3), Rgb(0, 0, 255), u"Mono", 12}));
@@ -101,10 +107,9 @@ TEST_F(SettingsTest, SavingAShorterListRemovesTheOlderItems)
 
 TEST_F(SettingsTest, LoadingAListStopsAtTheFirstMissingItem)
 {
-    testsupport::WriteFile(m_sources.userRegistryFile,
-                           "[Software\\Tarvik\\Crateloom\\lists\\d\\0]\n0=first\n"
-                           "[Software\\Tarvik\\Crateloom\\lists\\d\\1]\n1=second\n"
-                           "[Software\\Tarvik\\Crateloom\\lists\\d\\3]\n3=fourth\n");
+    testsupport::WriteFile(m_sources.userRegistryFile, "[Software\\Tarvik\\Crateloom\\lists\\d\\0]\n0=first\n"
+                                                       "[Software\\Tarvik\\Crateloom\\lists\\d\\1]\n1=second\n"
+                                                       "[Software\\Tarvik\\Crateloom\\lists\\d\\3]\n3=fourth\n");
     EXPECT_EQ(LoadList(u"d"), (std::vector<std::u16string>{u"first", u"second"}));
 }
 
@@ -208,7 +213,8 @@ TEST_F(SettingsTest, FailedWritesAreLoggedAndLeaveTheHiveAlone)
     // The hive's folder cannot be made: a file stands in its way.
     testsupport::WriteFile(m_root / "config", "not a folder");
     EXPECT_FALSE(SetString(u"k", u"v"));
-    EXPECT_TRUE(std::regex_search(LogText(), std::regex("\tERROR: Error [0-9]+ opening gHKEY\\\\Software for KEY_WRITE\r\n$")));
+    EXPECT_TRUE(
+        std::regex_search(LogText(), std::regex("\tERROR: Error [0-9]+ opening gHKEY\\\\Software for KEY_WRITE\r\n$")));
 
     // The hive is read-only.
     fs::remove(m_root / "config");
@@ -218,7 +224,7 @@ TEST_F(SettingsTest, FailedWritesAreLoggedAndLeaveTheHiveAlone)
     EXPECT_FALSE(SetString(u"Preferences\\View2", u"size", u"9"));
     EXPECT_EQ(testsupport::ReadFile(m_sources.userRegistryFile), before);
     EXPECT_TRUE(std::regex_search(
-        LogText(),
-        std::regex("\tERROR: Error [0-9]+ opening gHKEY\\\\Software\\\\Tarvik\\\\Crateloom\\\\Preferences\\\\View2 for KEY_WRITE\r\n$")));
+        LogText(), std::regex("\tERROR: Error [0-9]+ opening "
+                              "gHKEY\\\\Software\\\\Tarvik\\\\Crateloom\\\\Preferences\\\\View2 for KEY_WRITE\r\n$")));
     EXPECT_EQ(GetString(u"k"), u"old");
 }

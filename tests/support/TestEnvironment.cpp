@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <random>
 #include <stdexcept>
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 

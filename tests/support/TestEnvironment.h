@@ -3,8 +3,8 @@
 // XDG_STATE_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_DOCUMENTS_DIR, HOME and TMPDIR point into
 // a fresh folder that is removed at the end. The real home is never touched.
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 

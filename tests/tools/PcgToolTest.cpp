@@ -113,8 +113,12 @@ TEST(PcgTool, ListShowsFilesInPackageOrder)
     const Outcome list = RunTool({"list", package});
     ASSERT_EQ(list.status, 0) << list.err;
     const std::vector<std::string> lines = {
-        "\\Windows\\empty.dat",  "\\Program Files\\App\\app.exe", "\\Program Files\\App\\exact.bin",
-        "\\Data\\older.bin",     "*\\loose.txt",                  "|\\prei.cmd",
+        "\\Windows\\empty.dat",
+        "\\Program Files\\App\\app.exe",
+        "\\Program Files\\App\\exact.bin",
+        "\\Data\\older.bin",
+        "*\\loose.txt",
+        "|\\prei.cmd",
         "|\\main.cmd",
     };
     std::size_t at = 0;
@@ -153,12 +157,12 @@ TEST(PcgTool, VerifyPassesAndExtractGivesEveryFileBack)
     EXPECT_TRUE(Has(extract.out, "Extract Program Files/App/exact.bin\n")) << extract.out;
     EXPECT_TRUE(Has(extract.out, "5 files extracted, 0 skipped"));
     const fs::path out = folder / "out";
-    for (const auto& [relative, source] : std::vector<std::pair<std::string, std::string>>{
-             {"Windows/empty.dat", "empty.dat"},
-             {"Program Files/App/app.exe", "app.exe"},
-             {"Program Files/App/exact.bin", "exact.bin"},
-             {"Data/older.bin", "older.bin"},
-             {"loose.txt", "loose.txt"}}) {
+    for (const auto& [relative, source] :
+         std::vector<std::pair<std::string, std::string>>{{"Windows/empty.dat", "empty.dat"},
+                                                          {"Program Files/App/app.exe", "app.exe"},
+                                                          {"Program Files/App/exact.bin", "exact.bin"},
+                                                          {"Data/older.bin", "older.bin"},
+                                                          {"loose.txt", "loose.txt"}}) {
         EXPECT_EQ(ReadBytes(out / relative), ReadBytes(built.demo.root / "src" / source)) << relative;
     }
 
@@ -171,7 +175,8 @@ TEST(PcgTool, VerifyPassesAndExtractGivesEveryFileBack)
     EXPECT_EQ(ReadFile(folder / "scripts" / "main.cmd"), "installpackage\r\nstart \"\\Program Files\\App\\app.exe\"");
     EXPECT_EQ(ReadBytes(folder / "scripts" / "prei.cmd"), ReadBytes(built.demo.root / "scripts" / "prei.cmd"));
 
-    const Outcome filtered = RunTool({"extract", built.package.string(), "-C", "one", "--folder", "\\Data", "--name=older.bin"}, folder);
+    const Outcome filtered =
+        RunTool({"extract", built.package.string(), "-C", "one", "--folder", "\\Data", "--name=older.bin"}, folder);
     ASSERT_EQ(filtered.status, 0) << filtered.err;
     EXPECT_TRUE(Has(filtered.out, "1 file extracted"));
     EXPECT_TRUE(fs::exists(folder / "one" / "Data" / "older.bin"));
@@ -212,9 +217,10 @@ std::vector<Damage> Damages()
     escape.Add(u"\\..\\..\\evil.txt", ToBytes("evil"));
     escape.AddScripts();
 
-    const Bytes gap = HandHeader(Concat(Concat(PropertyText(u"numpacks=3;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
-                                        IndexBytes({2, 1, 1, 0x100}, u"|\\main.cmd")),
-                                 ToBytes("xyz"));
+    const Bytes gap =
+        HandHeader(Concat(Concat(PropertyText(u"numpacks=3;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
+                          IndexBytes({2, 1, 1, 0x100}, u"|\\main.cmd")),
+                   ToBytes("xyz"));
     // Every file chunk reads the same stored bytes: a tiny package that would
     // write far more than it holds.
     Bytes overlapIndex = Concat(PropertyText(u"numpacks=40;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a"));
@@ -222,8 +228,8 @@ std::vector<Damage> Damages()
         overlapIndex = Concat(overlapIndex, IndexBytes({0, 1, 1, 0}, u"\\A\\b" + platform::ToU16(i)));
     overlapIndex = Concat(overlapIndex, IndexBytes({1, 1, 1, 0x100}, u"|\\main.cmd"));
     const Bytes overlap = HandHeader(overlapIndex, ToBytes("xy"));
-    const Bytes noNumpacks = HandHeader(Concat(PropertyText(u"verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
-                                        ToBytes("x"));
+    const Bytes noNumpacks =
+        HandHeader(Concat(PropertyText(u"verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")), ToBytes("x"));
 
     return {
         {"empty", {}, "truncated", 1, 1, 1},
@@ -326,8 +332,8 @@ TEST(PcgTool, OutputThatCannotBeWrittenFailsTheRun)
     const std::string package = BuiltPackage().package.string();
     const fs::path errors = MakeTempFolder("toolfull") / "err.txt";
     for (const char* command : {"info", "list", "verify", "--help"}) {
-        const std::string line = Quote(CRATELOOM_PCGTOOL) + " " + command + " " + Quote(package) +
-                                 " >/dev/full 2>" + Quote(errors.string());
+        const std::string line =
+            Quote(CRATELOOM_PCGTOOL) + " " + command + " " + Quote(package) + " >/dev/full 2>" + Quote(errors.string());
         const int raw = std::system(line.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << command;
         EXPECT_EQ(WEXITSTATUS(raw), 1) << command;
@@ -407,7 +413,9 @@ TEST(PcgTool, UsageErrorsExitWithTwo)
         {{"--help"}, 0, "Usage: pcgtool COMMAND PACKAGE"},
         {{"extract", "--help"}, 0, "Exit status: 0 success, 1 a package fault, 2 a usage error."},
         {{"--version"}, 0, "pcgtool 14.1.0\n"},
-        {{"info", "missing.pcg"}, 1, "pcgtool: missing.pcg: Error opening pcg file \"missing.pcg\": No such file or directory"},
+        {{"info", "missing.pcg"},
+         1,
+         "pcgtool: missing.pcg: Error opening pcg file \"missing.pcg\": No such file or directory"},
         {{"verify", package, "--key", "0xA5"}, 0, "OK:"},
     };
     for (const Case& c : cases) {
@@ -431,7 +439,9 @@ TEST(PcgTool, ControlCharactersFromAPackageNeverReachTheTerminal)
 {
     PackageMaker maker;
     maker.properties.SetString(pcg::KEY_PACKNAME, u"Evil\x1b]0;title\x07", true);
-    maker.Add(u"\\A\\x\x1b[2J\x9b" u"31m.txt", ToBytes("x"));
+    maker.Add(u"\\A\\x\x1b[2J\x9b"
+              u"31m.txt",
+              ToBytes("x"));
     maker.AddScripts();
     const fs::path folder = MakeTempFolder("toolcontrol");
     maker.Write(folder / "p.pcg");

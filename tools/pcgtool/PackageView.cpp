@@ -17,13 +17,10 @@ namespace {
 std::uint64_t HeaderFaultOffset(int code, const pcg::PREFIX& prefix, std::uint64_t fileSize)
 {
     switch (code) {
-    case PKG_E_READ:
-        return fileSize; // the file ends too early
+    case PKG_E_READ: return fileSize; // the file ends too early
     case PKG_E_ZLIB:
-    case PKG_E_MEMORY:
-        return prefix.Size();
-    default:
-        return 0; // the prefix itself
+    case PKG_E_MEMORY: return prefix.Size();
+    default: return 0; // the prefix itself
     }
 }
 

@@ -15,10 +15,10 @@ namespace pcgtool {
 // One file of the package: its first chunk's name and everything that
 // continues it.
 struct FileItem {
-    std::u16string name;        // device path as stored (script and NO_DEST markers included)
-    std::uint64_t size = 0;     // sum of its chunks' original sizes
+    std::u16string name;    // device path as stored (script and NO_DEST markers included)
+    std::uint64_t size = 0; // sum of its chunks' original sizes
     std::uint16_t flags = 0;
-    int entryNumber = 0;        // the writer's entry position ("File%d-Time")
+    int entryNumber = 0; // the writer's entry position ("File%d-Time")
     std::size_t firstChunk = 0;
     std::size_t chunkCount = 0;
     std::optional<std::int64_t> storedTime; // "File%d-Time" when present

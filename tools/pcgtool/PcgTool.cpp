@@ -3,12 +3,12 @@
 #include "Json.h"
 #include "PackageView.h"
 
-#include "settings/SettingsStore.h"
 #include "model/Project.h"
 #include "packager/PackageReader.h"
 #include "packager/Packager.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "settings/SettingsStore.h"
 
 #include <charconv>
 #include <cinttypes>
@@ -305,11 +305,12 @@ int Info(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
     line("Prompt:", info.Prompt != 0 ? "yes" : "no");
     line("Prompt message:", U8(info.PromptMsg));
     line("Prompt timeout:", std::to_string(info.PromptTimeout) + " s");
-    line("Size width:", std::to_string(prefix.SizeWidth) + (prefix.SizeWidth == 1 ? " (16-bit lengths)" : " (32-bit lengths)"));
+    line("Size width:",
+         std::to_string(prefix.SizeWidth) + (prefix.SizeWidth == 1 ? " (16-bit lengths)" : " (32-bit lengths)"));
     line("Compressed:", compressed ? "yes" : "no");
     line("Scrambled:", scrambled ? "yes" : "no");
-    line("Header length:", std::to_string(prefix.HeaderLength) + " bytes (" + std::to_string(prefix.StoredHeaderLength) +
-                               " stored)");
+    line("Header length:",
+         std::to_string(prefix.HeaderLength) + " bytes (" + std::to_string(prefix.StoredHeaderLength) + " stored)");
     return kExitOk;
 }
 
@@ -345,7 +346,8 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
             return kExitOk;
         }
         out << std::right << std::setw(6) << "CHUNK" << std::setw(12) << "OFFSET" << std::setw(8) << "PACKED"
-            << std::setw(10) << "ORIGINAL" << std::setw(8) << "FLAGS" << "  NAME\n";
+            << std::setw(10) << "ORIGINAL" << std::setw(8) << "FLAGS"
+            << "  NAME\n";
         for (std::size_t i = 0; i < index.size(); ++i) {
             const pcg::CHUNK& chunk = index[i].Chunk;
             char flags[16];
@@ -385,8 +387,8 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
     out << std::left << std::setw(static_cast<int>(width)) << "PATH" << std::right << std::setw(12) << "SIZE"
         << "  RULES\n";
     for (const FileItem& file : files) {
-        out << std::left << std::setw(static_cast<int>(width)) << Printable(DeviceName(file.name)) << std::right << std::setw(12)
-            << file.size << "  " << FlagWords(file.flags);
+        out << std::left << std::setw(static_cast<int>(width)) << Printable(DeviceName(file.name)) << std::right
+            << std::setw(12) << file.size << "  " << FlagWords(file.flags);
         if (file.storedTime)
             out << "  stored time " << FormatFileTime(*file.storedTime);
         out << '\n';

@@ -17,8 +17,7 @@ class CEntryEditor : public QWidget, public app::IEntryView {
 public:
     CEntryEditor(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
         : QWidget(parent), m_document(document), m_position(position)
-    {
-    }
+    {}
 
     app::Position EntryPosition() const { return m_position; }
     // Unsaved changes; the window title carries "*" while there are.

@@ -1,8 +1,8 @@
 #include "views/entries/EntryPropertiesView.h"
 
-#include "qtkit/QtText.h"
-#include "qtkit/Prompts.h"
 #include "platform/Path.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 #include "views/ViewAppearance.h"
 
@@ -23,8 +23,7 @@ constexpr int kFileInfoSlot = 0;
 
 CEntryPropertiesView::CEntryPropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
     : CEntryEditor(document, position, parent), m_entry(*position)
-{
-}
+{}
 
 void CEntryPropertiesView::ApplyAppearance()
 {
@@ -61,7 +60,7 @@ bool CEntryPropertiesView::CheckSourceReadable(const std::u16string& source)
     if (file && !std::filesystem::is_directory(path, ec))
         return true;
     qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_FILE_DOES_NOT_EXIST, source)),
-                         qtkit::MessageIcon::Information);
+                       qtkit::MessageIcon::Information);
     return false;
 }
 

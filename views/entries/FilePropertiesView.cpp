@@ -1,18 +1,18 @@
 #include "views/entries/FilePropertiesView.h"
 
-#include "qtkit/BuddyLabel.h"
 #include "app/editing/ExecuteCommand.h"
+#include "qtkit/BuddyLabel.h"
 
 #include "dialogs/AutoComboBox.h"
 #include "dialogs/GroupFrame.h"
-#include "qtkit/QtText.h"
-#include "qtkit/Prompts.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
 #include "packager/CabInspector.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -67,8 +67,7 @@ bool IsHoneywellScanner(const model::CProject& project)
 } // namespace
 
 CFilePropertiesView::CFilePropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
-    : CEntryPropertiesView(document, position, parent),
-      m_category(model::ExecutionTypeOf(position->FileName.view()))
+    : CEntryPropertiesView(document, position, parent), m_category(model::ExecutionTypeOf(position->FileName.view()))
 {
     BuildControls();
     ConnectControls();
@@ -146,9 +145,11 @@ void CFilePropertiesView::ConnectControls()
     connect(m_ui.source, &QLineEdit::textEdited, this, &CFilePropertiesView::OnSourceTyped);
     connect(m_ui.destination, &QComboBox::editTextChanged, this, &CFilePropertiesView::MarkModified);
     connect(m_ui.destination, &QComboBox::activated, this, &CFilePropertiesView::OnDestinationChanged);
-    connect(m_ui.destination->lineEdit(), &QLineEdit::editingFinished, this, &CFilePropertiesView::OnDestinationChanged);
-    for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_ui.copyAlways), static_cast<QAbstractButton*>(m_ui.copyIfOlder),
-                                    static_cast<QAbstractButton*>(m_ui.copyIfNotExist), static_cast<QAbstractButton*>(m_ui.wait)})
+    connect(m_ui.destination->lineEdit(), &QLineEdit::editingFinished, this,
+            &CFilePropertiesView::OnDestinationChanged);
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(m_ui.copyAlways), static_cast<QAbstractButton*>(m_ui.copyIfOlder),
+          static_cast<QAbstractButton*>(m_ui.copyIfNotExist), static_cast<QAbstractButton*>(m_ui.wait)})
         connect(button, &QAbstractButton::clicked, this, &CFilePropertiesView::MarkModified);
     for (QCheckBox* box : {m_ui.noUninstall, m_ui.autoExecute})
         connect(box, &QCheckBox::clicked, this, [this] {
@@ -243,10 +244,10 @@ void CFilePropertiesView::OnDestinationChanged()
 void CFilePropertiesView::ApplyAutoExecuteRule()
 {
     const bool on = m_ui.autoExecute->isChecked();
-    for (QWidget* widget : {static_cast<QWidget*>(m_ui.reset), static_cast<QWidget*>(m_ui.refresh),
-                            static_cast<QWidget*>(m_ui.format), static_cast<QWidget*>(m_ui.formatLabel),
-                            static_cast<QWidget*>(m_ui.preview), static_cast<QWidget*>(m_ui.previewLabel),
-                            static_cast<QWidget*>(m_ui.wait)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_ui.reset), static_cast<QWidget*>(m_ui.refresh), static_cast<QWidget*>(m_ui.format),
+          static_cast<QWidget*>(m_ui.formatLabel), static_cast<QWidget*>(m_ui.preview),
+          static_cast<QWidget*>(m_ui.previewLabel), static_cast<QWidget*>(m_ui.wait)})
         widget->setEnabled(on);
     const bool uninstall = on && !m_ui.noUninstall->isChecked();
     m_ui.uninstall->setEnabled(uninstall);
@@ -316,7 +317,7 @@ void CFilePropertiesView::OpenSourceForEditing()
         qtkit::ChooseProgram(this, ToQString(res::FormatString(res::IDS_OPEN_WITH, path.toStdU16String())));
     if (!program.isEmpty() && !QProcess::startDetached(program, {path}))
         qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, path.toStdU16String())),
-                             qtkit::MessageIcon::Warning);
+                           qtkit::MessageIcon::Warning);
 }
 
 std::uint32_t CFilePropertiesView::FlagsFromControls() const
@@ -350,18 +351,19 @@ bool CFilePropertiesView::CheckCommand()
 
 bool CFilePropertiesView::CheckLengths()
 {
-    if (model::WithDeviceSeparator(ToU16(m_ui.destination->currentText())).size() > static_cast<std::size_t>(kFieldLength)) {
+    if (model::WithDeviceSeparator(ToU16(m_ui.destination->currentText())).size() >
+        static_cast<std::size_t>(kFieldLength)) {
         qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_DESTINATION_TOO_LONG, kFieldLength)),
-                             qtkit::MessageIcon::Information);
+                           qtkit::MessageIcon::Information);
         m_ui.destination->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const std::u16string fileName = ToU16(m_ui.fileName->text());
     if (fileName.size() > kFileNameLength) {
-        qtkit::ShowMessage(this,
-                             ToQString(res::FormatString(res::IDS_FILE_NAME_TOO_LONG, fileName,
-                                                         static_cast<int>(kFileNameLength))),
-                             qtkit::MessageIcon::Information);
+        qtkit::ShowMessage(
+            this,
+            ToQString(res::FormatString(res::IDS_FILE_NAME_TOO_LONG, fileName, static_cast<int>(kFileNameLength))),
+            qtkit::MessageIcon::Information);
         return false;
     }
     return true;

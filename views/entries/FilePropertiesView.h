@@ -15,7 +15,7 @@ class QRadioButton;
 namespace dialogs {
 class CAutoComboBox;
 class CGroupFrame;
-}
+} // namespace dialogs
 
 namespace views {
 

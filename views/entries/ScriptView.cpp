@@ -1,10 +1,10 @@
 #include "views/entries/ScriptView.h"
 
 #include "app/ScriptFile.h"
-#include "qtkit/QtText.h"
-#include "qtkit/Prompts.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 #include "views/ViewAppearance.h"
 
@@ -49,11 +49,8 @@ QString ReasonOf(app::ScriptReadStatus status)
 } // namespace
 
 CScriptView::CScriptView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
-    : CEntryEditor(document, position, parent),
-      m_edit(new QPlainTextEdit(this)),
-      m_source(position->Src.str()),
-      m_kind(position->Type),
-      m_projectType(document.Project().Type)
+    : CEntryEditor(document, position, parent), m_edit(new QPlainTextEdit(this)), m_source(position->Src.str()),
+      m_kind(position->Type), m_projectType(document.Project().Type)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,9 +111,9 @@ void CScriptView::Load()
 void CScriptView::LoadMissingFile()
 {
     qtkit::ShowMessage(this,
-                         ToQString(res::FormatString(res::IDS_ERROR_OPENING_SCRIPT, m_source,
-                                                     res::LoadString(res::IDS_CANNOT_OPEN_FILE))),
-                         qtkit::MessageIcon::Warning);
+                       ToQString(res::FormatString(res::IDS_ERROR_OPENING_SCRIPT, m_source,
+                                                   res::LoadString(res::IDS_CANNOT_OPEN_FILE))),
+                       qtkit::MessageIcon::Warning);
     const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat);
     const std::u16string header = app::ScriptHeader(m_kind, today.toStdU16String());
     m_edit->setPlainText(ToEditorText(header));
@@ -127,8 +124,9 @@ void CScriptView::LockFile(app::ScriptReadStatus status)
 {
     // Whatever the editor could show would not be the file: writing it back
     // would lose the rest. The file stays as it is.
-    qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_SCRIPT, m_source, ReasonOf(status).toStdU16String())),
-                         qtkit::MessageIcon::Warning);
+    qtkit::ShowMessage(
+        this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_SCRIPT, m_source, ReasonOf(status).toStdU16String())),
+        qtkit::MessageIcon::Warning);
     m_locked = true;
     m_edit->setReadOnly(true);
     m_edit->document()->setModified(false);
@@ -160,7 +158,7 @@ bool CScriptView::WriteScript(bool utf16Allowed)
         !app::WriteScriptFile(ScriptPath(), ToFileText(*m_edit->document(), m_finalLineBreak), utf16Allowed);
     if (m_lastWriteFailed)
         qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_SCRIPT_WRITE_FAILED, m_source)),
-                             qtkit::MessageIcon::Error);
+                           qtkit::MessageIcon::Error);
     return !m_lastWriteFailed;
 }
 

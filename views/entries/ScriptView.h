@@ -5,8 +5,8 @@
 // asked on closing.
 
 #include "app/DocumentObserver.h"
-#include "views/entries/EntryEditor.h"
 #include "app/editing/ScriptText.h"
+#include "views/entries/EntryEditor.h"
 
 #include <filesystem>
 

@@ -1,10 +1,10 @@
 #include "views/output/OutputPane.h"
 
-#include "views/output/OutputEdit.h"
-#include "views/output/OutputQueue.h"
-#include "views/ViewAppearance.h"
 #include "qtkit/QtText.h"
 #include "settings/Log.h"
+#include "views/ViewAppearance.h"
+#include "views/output/OutputEdit.h"
+#include "views/output/OutputQueue.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -27,8 +27,7 @@ QFont OutputFallbackFont()
 class COutputPane::Impl final {
 public:
     explicit Impl(COutputPane& pane)
-        : m_tabs(new QTabWidget(&pane)), m_edit(new COutputEdit(m_tabs)),
-          m_queue([&pane, this] { RequestTake(pane); })
+        : m_tabs(new QTabWidget(&pane)), m_edit(new COutputEdit(m_tabs)), m_queue([&pane, this] { RequestTake(pane); })
     {
         m_tabs->addTab(m_edit, qtkit::LoadText(res::IDS_OUTPUT_TAB));
         m_tabs->setDocumentMode(true);
@@ -41,7 +40,8 @@ public:
     // queued when the pane goes is dropped with it.
     void RequestTake(COutputPane& pane)
     {
-        if (!QMetaObject::invokeMethod(&pane, [this] { TakeQueue(); }, Qt::QueuedConnection))
+        if (!QMetaObject::invokeMethod(
+                &pane, [this] { TakeQueue(); }, Qt::QueuedConnection))
             settings::LogError("The output pane could not be given new text");
     }
 

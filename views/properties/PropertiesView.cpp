@@ -1,11 +1,11 @@
 #include "views/properties/PropertiesView.h"
 
 #include "app/editing/PackageProperties.h"
-#include "qtkit/QtText.h"
-#include "qtkit/Prompts.h"
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "views/properties/PropertyGridDelegate.h"
 #include "views/properties/PropertyGridModel.h"
 #include "views/properties/PropertyGridView.h"
@@ -50,15 +50,17 @@ std::vector<PropertyItemInfo> GridItems()
     PropertyItemInfo platformItem = Item(ItemPlatform, PropertyKind::Choice, res::IDS_PROP_PLATFORM);
     platformItem.choices = DisplayNames(model::Platforms(), model::PLATFORM_ALL); // never "(Please select)"
     return {
-        Item(ItemPackageFile, PropertyKind::Text, res::IDS_PROP_PACKAGE_FILE, TypingLimit(app::kPackageFileTypingLimit)),
-        Item(ItemBuildDirectory, PropertyKind::Folder, res::IDS_PROP_BUILD_DIR, TypingLimit(app::kMaxBuildDirectoryLength)),
+        Item(ItemPackageFile, PropertyKind::Text, res::IDS_PROP_PACKAGE_FILE,
+             TypingLimit(app::kPackageFileTypingLimit)),
+        Item(ItemBuildDirectory, PropertyKind::Folder, res::IDS_PROP_BUILD_DIR,
+             TypingLimit(app::kMaxBuildDirectoryLength)),
         processor,
         platformItem,
         Item(ItemOsVersions, PropertyKind::VersionRange, res::IDS_PROP_OS_VERSIONS),
-        Item(ItemMinimumVersion, PropertyKind::Version, res::IDS_PROP_MIN_VERSION, TypingLimit(app::kMaxOsVersionLength),
-             ItemOsVersions),
-        Item(ItemMaximumVersion, PropertyKind::Version, res::IDS_PROP_MAX_VERSION, TypingLimit(app::kMaxOsVersionLength),
-             ItemOsVersions),
+        Item(ItemMinimumVersion, PropertyKind::Version, res::IDS_PROP_MIN_VERSION,
+             TypingLimit(app::kMaxOsVersionLength), ItemOsVersions),
+        Item(ItemMaximumVersion, PropertyKind::Version, res::IDS_PROP_MAX_VERSION,
+             TypingLimit(app::kMaxOsVersionLength), ItemOsVersions),
         Item(ItemVersionString, PropertyKind::Text, res::IDS_PROP_VERSION_STRING, TypingLimit(app::kMaxVersionLength)),
         Item(ItemComment, PropertyKind::Text, res::IDS_PROP_COMMENT, TypingLimit(app::kMaxCommentLength)),
         Item(ItemVendor, PropertyKind::Text, res::IDS_PROP_VENDOR, TypingLimit(app::kMaxVendorLength)),
@@ -89,11 +91,8 @@ QString FolderChooser(QWidget* parent, const QString& start)
 } // namespace
 
 CPropertiesView::CPropertiesView(app::CCrateloomDoc& document, QWidget* parent)
-    : QWidget(parent),
-      m_document(document),
-      m_model(new CPropertyGridModel(GridItems(), this)),
-      m_grid(new CPropertyGridView(this)),
-      m_description(new QLabel(this))
+    : QWidget(parent), m_document(document), m_model(new CPropertyGridModel(GridItems(), this)),
+      m_grid(new CPropertyGridView(this)), m_description(new QLabel(this))
 {
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new CPropertyGridDelegate(&FolderChooser, m_grid));
@@ -132,7 +131,8 @@ void CPropertiesView::Fill()
 {
     m_grid->DiscardOpenEditor(); // what was typed belonged to the project that went
     const bool open = m_document.HasProject();
-    const app::PackagePropertyValues values = app::ReadPackageProperties(open ? m_document.Project() : model::CProject{});
+    const app::PackagePropertyValues values =
+        app::ReadPackageProperties(open ? m_document.Project() : model::CProject{});
     m_model->SetValue(ItemPackageFile, ToQString(values.packageFile));
     m_model->SetValue(ItemBuildDirectory, ToQString(values.buildDirectory));
     m_model->SetValue(ItemProcessor, ToQString(values.processor));
@@ -279,8 +279,7 @@ void CPropertiesView::ShowLater(const QString& text, qtkit::MessageIcon icon)
     // The message waits until the commit is over: a message box taking the
     // focus from an open editor would make the grid commit that editor again.
     QMetaObject::invokeMethod(
-        this, [this, text, icon] { qtkit::ShowMessage(this, text, icon); },
-        Qt::QueuedConnection);
+        this, [this, text, icon] { qtkit::ShowMessage(this, text, icon); }, Qt::QueuedConnection);
 }
 
 } // namespace views

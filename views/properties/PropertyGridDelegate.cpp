@@ -7,11 +7,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QKeySequence>
-#include <QStyle>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 
 namespace views {
 
@@ -60,8 +60,7 @@ void MakePositiveWhileTyping(QLineEdit* edit)
 CPropertyGridDelegate::CPropertyGridDelegate(std::function<QString(QWidget*, const QString&)> chooseFolder,
                                              QObject* parent)
     : QStyledItemDelegate(parent), m_chooseFolder(std::move(chooseFolder))
-{
-}
+{}
 
 QWidget* CPropertyGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                              const QModelIndex& index) const
@@ -133,8 +132,8 @@ QWidget* CPropertyGridDelegate::CreateFolderEditor(QWidget* parent, const QModel
                 // The chooser takes the focus, which may commit and close the
                 // editor meanwhile; the choice then goes to the item itself.
                 QWidget* window = editor ? editor->window() : nullptr;
-                const QString chosen = m_chooseFolder ? m_chooseFolder(window, editor ? editor->text() : QString())
-                                                      : QString();
+                const QString chosen =
+                    m_chooseFolder ? m_chooseFolder(window, editor ? editor->text() : QString()) : QString();
                 if (chosen.isEmpty())
                     return;
                 if (editor) {

@@ -14,11 +14,9 @@ class CPropertyGridDelegate final : public QStyledItemDelegate {
 public:
     // `chooseFolder` runs the browse button of folder items (start folder in,
     // chosen folder out, empty on cancel).
-    CPropertyGridDelegate(std::function<QString(QWidget* parent, const QString& start)> chooseFolder,
-                          QObject* parent);
+    CPropertyGridDelegate(std::function<QString(QWidget* parent, const QString& start)> chooseFolder, QObject* parent);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 

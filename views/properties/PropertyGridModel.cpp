@@ -48,7 +48,8 @@ QString CPropertyGridModel::TextOf(const Item& item)
 
 int CPropertyGridModel::PositionOf(int id) const
 {
-    const auto found = std::find_if(m_items.begin(), m_items.end(), [id](const Item& item) { return item.info.id == id; });
+    const auto found =
+        std::find_if(m_items.begin(), m_items.end(), [id](const Item& item) { return item.info.id == id; });
     return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
 }
 
@@ -160,7 +161,8 @@ QVariant CPropertyGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole: return index.column() == kCaptionColumn ? item.info.caption : TextOf(item);
     case Qt::EditRole: return index.column() == kCaptionColumn ? QVariant(item.info.caption) : item.value;
     case Qt::AccessibleTextRole:
-        return index.column() == kCaptionColumn ? item.info.caption : item.info.caption + QStringLiteral(": ") + TextOf(item);
+        return index.column() == kCaptionColumn ? item.info.caption
+                                                : item.info.caption + QStringLiteral(": ") + TextOf(item);
     case Qt::ForegroundRole:
         if (item.readOnly && index.column() == kValueColumn)
             return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);

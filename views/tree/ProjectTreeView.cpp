@@ -1,10 +1,10 @@
 #include "views/tree/ProjectTreeView.h"
 
-#include "views/tree/ProjectImages.h"
-#include "views/ViewAppearance.h"
+#include "model/FileKinds.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/QtText.h"
-#include "model/FileKinds.h"
+#include "views/ViewAppearance.h"
+#include "views/tree/ProjectImages.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -57,8 +57,7 @@ class CProjectTreeView::Impl final {
 public:
     Impl(CProjectTreeView& tree, app::CCrateloomDoc& document, std::function<QMenu*(TreeMenu)> menuFor)
         : m_tree(tree), m_document(document), m_menuFor(std::move(menuFor))
-    {
-    }
+    {}
 
     // --- the tree's shape ---------------------------------------------------
 

@@ -1,7 +1,7 @@
 #include "views/window/CommandBars.h"
 
-#include "res/StringTable.h"
 #include "qtkit/QtText.h"
+#include "res/StringTable.h"
 
 #include <QAction>
 #include <QDataStream>

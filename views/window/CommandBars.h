@@ -46,8 +46,7 @@ public:
     static constexpr int kToolbarCount = 2;
 
     // `actionFor` gives the action of a command, `menuFor` a built-in menu.
-    CCommandBars(QMainWindow& window, std::function<QAction*(int)> actionFor,
-                 std::function<QMenu*(MenuGroup)> menuFor);
+    CCommandBars(QMainWindow& window, std::function<QAction*(int)> actionFor, std::function<QMenu*(MenuGroup)> menuFor);
     ~CCommandBars();
 
     static BarContents DefaultContents();

@@ -1,7 +1,7 @@
 #include "views/window/Commands.h"
 
-#include "res/StringTable.h"
 #include "qtkit/QtText.h"
+#include "res/StringTable.h"
 
 #include <algorithm>
 #include <array>
@@ -57,8 +57,8 @@ std::span<const CommandInfo> Commands()
 
 const CommandInfo* FindCommand(int id)
 {
-    const auto it = std::find_if(kCommands.begin(), kCommands.end(),
-                                 [id](const CommandInfo& command) { return command.id == id; });
+    const auto it =
+        std::find_if(kCommands.begin(), kCommands.end(), [id](const CommandInfo& command) { return command.id == id; });
     return it == kCommands.end() ? nullptr : &*it;
 }
 

@@ -46,8 +46,8 @@ QWidget* CEditCommands::Target() const
         return nullptr;
     if (m_outputPane && m_outputPane->isAncestorOf(focus))
         return focus; // the output pane's text, offered first
-    const bool isText = qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
-                        qobject_cast<QTextEdit*>(focus);
+    const bool isText =
+        qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus);
     return isText ? focus : nullptr;
 }
 

@@ -2,8 +2,8 @@
 
 #include "views/window/LockKeyState.h"
 
-#include "res/StringTable.h"
 #include "qtkit/QtText.h"
+#include "res/StringTable.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,7 +15,6 @@
 #include <vector>
 
 using qtkit::LoadText;
-
 
 namespace views {
 

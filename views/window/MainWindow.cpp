@@ -1,24 +1,24 @@
 #include "views/window/MainWindow.h"
 
-#include "qtkit/HelpTopic.h"
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/OptionsSheet.h"
+#include "model/Catalogue.h"
+#include "qtkit/FrameworkProfile.h"
+#include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
-#include "model/Catalogue.h"
 #include "res/StringTable.h"
+#include "views/entries/EntryEditor.h"
+#include "views/entries/EntryWindow.h"
+#include "views/output/OutputPane.h"
+#include "views/properties/PropertiesView.h"
+#include "views/properties/PropertyGridView.h"
 #include "views/window/AboutBox.h"
 #include "views/window/BusyCursor.h"
 #include "views/window/CommandBars.h"
 #include "views/window/CustomizeDialog.h"
-#include "views/entries/EntryEditor.h"
-#include "views/entries/EntryWindow.h"
-#include "qtkit/FrameworkProfile.h"
 #include "views/window/LockKeyIndicators.h"
-#include "views/output/OutputPane.h"
 #include "views/window/PaneLayout.h"
-#include "views/properties/PropertiesView.h"
-#include "views/properties/PropertyGridView.h"
 #include "views/window/Resources.h"
 #include "views/window/WindowsListDialog.h"
 
@@ -176,8 +176,8 @@ void CMainWindow::CreateMenus()
     menuBar()->setAccessibleName(LoadText(res::IDS_MAIN_MENU));
 
     QMenu* file = menuBar()->addMenu(MenuTitle(MenuGroup::File));
-    file->addActions({m_actions[ID_FILE_NEW], m_actions[ID_FILE_OPEN], m_actions[ID_FILE_SAVE],
-                      m_actions[ID_FILE_CLOSE]});
+    file->addActions(
+        {m_actions[ID_FILE_NEW], m_actions[ID_FILE_OPEN], m_actions[ID_FILE_SAVE], m_actions[ID_FILE_CLOSE]});
     file->addSeparator();
     m_recentMenu = file->addMenu(LoadText(res::IDS_MENU_RECENT_PROJECTS));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &CMainWindow::FillRecentMenu);
@@ -219,12 +219,11 @@ QMenu* CMainWindow::CreateViewMenu()
         m_toolbarsMenu->addAction(m_actions[ID_CUSTOMIZE]);
     });
     QMenu* views = view->addMenu(LoadText(res::IDS_POPUP_VIEWS));
-    views->addActions({m_actions[ID_VIEW_PROJECT_PANE], m_actions[ID_VIEW_OUTPUT_PANE],
-                       m_actions[ID_VIEW_PROPERTIES_PANE]});
+    views->addActions(
+        {m_actions[ID_VIEW_PROJECT_PANE], m_actions[ID_VIEW_OUTPUT_PANE], m_actions[ID_VIEW_PROPERTIES_PANE]});
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
     QMenu* theme = view->addMenu(LoadText(res::IDS_POPUP_THEME));
-    theme->addActions({m_actions[ID_THEME_OFFICE2000], m_actions[ID_THEME_OFFICE2003],
-                       m_actions[ID_THEME_OFFICEXP]});
+    theme->addActions({m_actions[ID_THEME_OFFICE2000], m_actions[ID_THEME_OFFICE2003], m_actions[ID_THEME_OFFICEXP]});
     for (QMenu* sub : {m_toolbarsMenu, views, theme})
         connect(sub, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
     return view;
@@ -235,8 +234,8 @@ QMenu* CMainWindow::CreateProjectMenu()
     QMenu* project = menuBar()->addMenu(MenuTitle(MenuGroup::Project));
     project->addAction(m_actions[ID_BUILD_PACKAGE]);
     project->addSeparator();
-    project->addActions({m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID],
-                         m_actions[ID_ADD_SCRIPT]});
+    project->addActions(
+        {m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID], m_actions[ID_ADD_SCRIPT]});
     project->addSeparator();
     project->addAction(m_actions[ID_PROJECT_PROPERTIES]);
     return project;
@@ -259,8 +258,8 @@ void CMainWindow::CreateContextMenus()
     m_scriptsMenu = new QMenu(this);
     m_scriptsMenu->addActions({m_actions[ID_ADD_SCRIPT], m_actions[ID_EDIT_SCRIPT], m_actions[ID_DELETE]});
     auto* project = new QMenu(this);
-    project->addActions({m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID],
-                         m_actions[ID_ADD_SCRIPT]});
+    project->addActions(
+        {m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID], m_actions[ID_ADD_SCRIPT]});
     project->addSeparator();
     project->addAction(m_actions[ID_PROJECT_PROPERTIES]);
     m_treeMenus[TreeMenu::Project] = project;
@@ -288,7 +287,8 @@ void CMainWindow::CreatePanes()
     setCentralWidget(m_editors);
     connect(m_editors, &QMdiArea::subWindowActivated, this, &CMainWindow::UpdateCommands);
 
-    m_tree = new CProjectTreeView(m_document, [this](TreeMenu kind) { return TreeMenuFor(kind); }, this);
+    m_tree = new CProjectTreeView(
+        m_document, [this](TreeMenu kind) { return TreeMenuFor(kind); }, this);
     m_properties = new CPropertiesView(m_document, this);
     m_properties->setAccessibleName(LoadText(res::IDS_PANE_PROPERTIES));
     connect(&m_properties->Grid(), &CPropertyGridView::EditingChanged, this, &CMainWindow::UpdateCommands);
@@ -610,7 +610,8 @@ void CMainWindow::ShowOptions()
 
 void CMainWindow::ShowCustomize()
 {
-    CCustomizeDialog dialog(*m_commandBars, [this](int id) { return Action(id); }, this);
+    CCustomizeDialog dialog(
+        *m_commandBars, [this](int id) { return Action(id); }, this);
     dialog.exec();
     SaveCommandBars();
 }
@@ -713,7 +714,8 @@ void CMainWindow::ChooseAndOpenProject()
     const std::u16string filter = std::u16string(res::DocumentStringPart(res::DOC_FILTER_NAME)) + u"|*" +
                                   std::u16string(res::DocumentStringPart(res::DOC_EXTENSION)) + u"|" +
                                   std::u16string(res::LoadString(res::IDS_FILTER_ALL_FILES));
-    const QString path = qtkit::ChooseOpenFile(this, LoadText(res::IDS_OPEN_PROJECT_TITLE), qtkit::QtFileFilter(filter));
+    const QString path =
+        qtkit::ChooseOpenFile(this, LoadText(res::IDS_OPEN_PROJECT_TITLE), qtkit::QtFileFilter(filter));
     if (path.isEmpty())
         return;
     // The question was asked already; what was not saved is let go.

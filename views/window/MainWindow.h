@@ -8,9 +8,9 @@
 #include "app/EntryViews.h"
 #include "app/RecentProjects.h"
 #include "app/UserInterface.h"
+#include "views/tree/ProjectTreeView.h"
 #include "views/window/Commands.h"
 #include "views/window/EditCommands.h"
-#include "views/tree/ProjectTreeView.h"
 #include "views/window/Themes.h"
 
 #include <QMainWindow>

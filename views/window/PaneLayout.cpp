@@ -70,8 +70,8 @@ bool CPaneLayout::Restore(const QByteArray& layout)
     QByteArray state;
     quint16 checksum = 0;
     stream >> magic >> version >> state >> checksum;
-    const bool readable = stream.status() == QDataStream::Ok && magic == kMagic && version == kVersion &&
-                          checksum == qChecksum(state);
+    const bool readable =
+        stream.status() == QDataStream::Ok && magic == kMagic && version == kVersion && checksum == qChecksum(state);
     if (!readable || !m_window.restoreState(state, kWindowStateVersion)) {
         BuildDefault();
         return false;

@@ -2,8 +2,8 @@
 
 #include "qtkit/BuddyLabel.h"
 
-#include "res/StringTable.h"
 #include "qtkit/QtText.h"
+#include "res/StringTable.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -33,10 +33,8 @@ TEST_P(VersionRangeTest, SplitsAtTheFirstHyphenOutsideQuotes)
 
 INSTANTIATE_TEST_SUITE_P(Texts, VersionRangeTest,
                          ::testing::Values(RangeCase{u"4.20 - 5.10", u"4.20", u"5.10"},
-                                           RangeCase{u"4.20-5.10", u"4.20", u"5.10"},
-                                           RangeCase{u"4", u"4", u""},
-                                           RangeCase{u"", u"", u""},
-                                           RangeCase{u"1 - 2 - 3", u"1", u"2"},
+                                           RangeCase{u"4.20-5.10", u"4.20", u"5.10"}, RangeCase{u"4", u"4", u""},
+                                           RangeCase{u"", u"", u""}, RangeCase{u"1 - 2 - 3", u"1", u"2"},
                                            RangeCase{u"\"4-2\" - \"5\"", u"4-2", u"5"},
                                            RangeCase{u"  6  -  ", u"6", u""}));
 

@@ -59,11 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Empty", "", ScriptReadStatus::Read, ScriptEncoding::Ansi, u""},
         ReadCase{"MarkerOnly", kMarker, ScriptReadStatus::Read, ScriptEncoding::Utf16, u""},
         ReadCase{"BinaryAnsi", std::string("MZ\0\0\x90", 5), ScriptReadStatus::NotText, ScriptEncoding::Ansi, u""},
-        ReadCase{"BinaryUtf16", kMarker + std::string("a\0\0\0", 4), ScriptReadStatus::NotText,
-                 ScriptEncoding::Utf16, u""},
+        ReadCase{"BinaryUtf16", kMarker + std::string("a\0\0\0", 4), ScriptReadStatus::NotText, ScriptEncoding::Utf16,
+                 u""},
         ReadCase{"OddUtf16Length", kMarker + "a\0b", ScriptReadStatus::InvalidText, ScriptEncoding::Utf16, u""},
-        ReadCase{"LoneSurrogate", kMarker + std::string("\x00\xD8" "a\0", 4), ScriptReadStatus::InvalidText,
-                 ScriptEncoding::Utf16, u""},
+        ReadCase{"LoneSurrogate",
+                 kMarker + std::string("\x00\xD8"
+                                       "a\0",
+                                       4),
+                 ScriptReadStatus::InvalidText, ScriptEncoding::Utf16, u""},
         ReadCase{"ByteOutsideCodePage", "echo \x81", ScriptReadStatus::InvalidText, ScriptEncoding::Ansi, u""}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
