@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config file
     zlib1g-dev libdeflate-dev libxxhash-dev libmspack-dev qt6-base-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     gcab zip pigz
     xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
     groff-base appstream
