@@ -17,7 +17,6 @@ constexpr char16_t kDeviceSeparator = u'\\';
 
 // The check folder is "<project folder>checked<separator>"; either separator
 // is accepted so that a project written on another host still works.
-constexpr std::u16string_view kCheckFolderName = u"checked";
 constexpr std::u16string_view kCheckedWithBackslash = u"checked\\";
 constexpr std::u16string_view kCheckedWithSlash = u"checked/";
 

@@ -165,6 +165,9 @@ struct MadeFileEntry {
 MadeFileEntry MakeFileEntry(std::u16string_view sourcePath, std::u16string_view destDir, std::uint32_t flags,
                             std::optional<std::u16string_view> fileName = std::nullopt);
 
+// The name of the folder a package is checked in, below the build directory.
+inline constexpr std::u16string_view kCheckFolderName = u"checked";
+
 // The check folder a build writes into for `buildDir`: its last folder is
 // always named "checked". An ordinary last folder is replaced ("out/" gives
 // "checked/"); a root, "." or ".." gets "checked" below it, so "./" becomes

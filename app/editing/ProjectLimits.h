@@ -39,7 +39,7 @@ inline constexpr std::size_t kPackageFileTypingLimit = kMaxPackageFileLength - k
 // The wizard's location field: the folder the project is made in.
 inline constexpr std::size_t kMaxLocationLength = 252;
 // A new project checks and builds into these two folders below its location.
-inline constexpr std::u16string_view kCheckFolderName = u"checked";
+using model::kCheckFolderName;
 inline constexpr std::u16string_view kBuiltFolderName = u"built";
 // The longest location (with its closing separator) whose check folder and
 // built folder, each with a closing separator, still fit their fields.
