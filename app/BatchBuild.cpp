@@ -107,6 +107,14 @@ private:
     std::u16string m_last;
 };
 
+platform::FileFailure AsTheProjectNamesIt(platform::FileFailure failure, const std::filesystem::path& projectFolder)
+{
+    const std::filesystem::path relative = failure.path.lexically_relative(projectFolder);
+    if (!relative.empty() && *relative.begin() != "..")
+        failure.path = relative;
+    return failure;
+}
+
 } // namespace
 
 void CStreamOutputSink::Append(std::u16string_view text)
@@ -129,18 +137,6 @@ int CStreamOutputSink::Finish()
         m_error = errno != 0 ? errno : EIO;
     return m_error;
 }
-
-namespace {
-
-platform::FileFailure AsTheProjectNamesIt(platform::FileFailure failure, const std::filesystem::path& projectFolder)
-{
-    const std::filesystem::path relative = failure.path.lexically_relative(projectFolder);
-    if (!relative.empty() && *relative.begin() != "..")
-        failure.path = relative;
-    return failure;
-}
-
-} // namespace
 
 BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output, unsigned timeLimitMs,
                           const BeforeBuild& beforeBuild)

@@ -1,5 +1,7 @@
 #include "model/ProjectFile.h"
 
+#include "platform/FileFailure.h"
+
 #include "model/Catalogue.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -384,7 +386,7 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
         return false;
     }
     settings::LogError("Cannot save the project file %s: %s", path.string().c_str(),
-                       platform::ToUtf8(platform::ErrorText(error)).c_str());
+                       platform::SystemReason(error).c_str());
     errno = error;
     return false;
 }

@@ -120,17 +120,10 @@ std::optional<std::uint64_t> ReadUsage(const fs::path& file)
     return value;
 }
 
-void WriteUsage(const fs::path& file, std::uint64_t value, std::uint64_t number)
+void WriteUsage(const fs::path& file, std::uint64_t value)
 {
-    const fs::path temporary = TemporaryBeside(file, number);
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << value << '\n';
-        if (!out.flush())
-            return (void)::unlink(temporary.c_str());
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    // Builds sharing the cache never see half a number: a temporary file, renamed.
+    platform::WriteFileAtomically(file, std::to_string(value) + "\n");
 }
 
 class CCachingEncoder final : public IChunkEncoder {
@@ -272,7 +265,7 @@ void CChunkCache::Finish()
         return;
     }
     if (m_bytesWritten > 0)
-        WriteUsage(usageFile, *usage + m_bytesWritten, m_temporaryNumber++);
+        WriteUsage(usageFile, *usage + m_bytesWritten);
 }
 
 // Counts every chunk file and removes the least recently used until the cache
@@ -317,7 +310,7 @@ void CChunkCache::Trim()
                 total -= entry.size;
         }
     }
-    WriteUsage(m_chunks / kUsageFile, total, m_temporaryNumber++);
+    WriteUsage(m_chunks / kUsageFile, total);
 }
 
 std::unique_ptr<IChunkEncoder> MakeCachingEncoder(std::unique_ptr<IChunkEncoder> inner, CChunkCache& cache)

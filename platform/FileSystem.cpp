@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "FileFailure.h"
 
 #include "Text.h"
 
@@ -208,7 +209,7 @@ std::string CurrentUserName()
 
 std::u16string ErrorText(int error)
 {
-    return FromUtf8(std::generic_category().message(error));
+    return FromUtf8(SystemReason(error));
 }
 
 std::optional<FileIdentity> IdentityOf(const fs::path& path)
