@@ -292,7 +292,11 @@ std::optional<FileAttributes> CCrateloomDoc::ChooseAttributes(AttributesDialog d
 
 void CCrateloomDoc::AddChosenFiles(AttributesDialog dialog, std::u16string_view title, std::u16string_view filter)
 {
-    const std::vector<std::u16string> paths = m_ui.ChooseFiles(title, filter);
+    AddFiles(dialog, m_ui.ChooseFiles(dialog, title, filter));
+}
+
+void CCrateloomDoc::AddFiles(AttributesDialog dialog, const std::vector<std::u16string>& paths)
+{
     if (paths.empty())
         return;
     const auto attributes = ChooseAttributes(dialog, paths);
@@ -329,15 +333,20 @@ void CCrateloomDoc::OnAddAndroidApplications()
 
 void CCrateloomDoc::OnAddFolder()
 {
-    const auto folder = m_ui.ChooseFolder(ProjectFolder());
-    if (!folder || folder->empty())
+    if (const auto folder = m_ui.ChooseFolder(ProjectFolder()))
+        AddFolder(*folder);
+}
+
+void CCrateloomDoc::AddFolder(const std::u16string& folder)
+{
+    if (folder.empty())
         return;
-    const auto attributes = ChooseAttributes(AttributesDialog::Folder, {*folder});
+    const auto attributes = ChooseAttributes(AttributesDialog::Folder, {folder});
     if (!attributes)
         return;
 
     const unsigned autoExecuteBits = settings::GetAutoExecute();
-    const fs::path root = platform::ToFsPath(platform::UniversalPath(*folder));
+    const fs::path root = platform::ToFsPath(platform::UniversalPath(folder));
     const std::u16string destination = attributes->destination;
     std::vector<FILELIST> kept;
     for (const fs::path& file : FilesOfFolderTree(root)) {

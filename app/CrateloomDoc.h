@@ -100,6 +100,14 @@ public:
     void OnAddFiles();
     void OnAddAndroidApplications();
     void OnAddFolder();
+    // What Add Files and Add Android Apk do once their chooser gave `paths`,
+    // and what a drop of files does: the attributes dialog of `dialog`, then
+    // one entry per file that can be read (a message for each other one).
+    void AddFiles(AttributesDialog dialog, const std::vector<std::u16string>& paths);
+    // What Add Folder does once its chooser gave `folder`, and what a dropped
+    // folder does: the folder's attributes dialog, then an entry for every
+    // file of its tree.
+    void AddFolder(const std::u16string& folder);
     void OnAddScript();
     void OnOpenSelectedEntry();
     void OnDelete();

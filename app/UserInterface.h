@@ -54,9 +54,12 @@ public:
     // "Save changes to %1?" with Yes, No and Cancel; `title` fills in %1.
     virtual SaveAnswer AskSaveChanges(std::u16string_view title) = 0;
 
-    // File and folder choosers; empty / nullopt when the user cancels.
-    virtual std::vector<std::u16string> ChooseFiles(std::u16string_view title, std::u16string_view filter) = 0;
-    virtual std::optional<std::u16string> ChooseFolder(std::u16string_view startFolder) = 0;
+    // The choosers of Add Files, Add Android Apk (`command` says which: each
+    // chooser keeps its own place) and Add Folder, for the project in
+    // `projectFolder`; empty / nullopt when the user cancels.
+    virtual std::vector<std::u16string> ChooseFiles(AttributesDialog command, std::u16string_view title,
+                                                    std::u16string_view filter) = 0;
+    virtual std::optional<std::u16string> ChooseFolder(std::u16string_view projectFolder) = 0;
 
     // Runs the attributes dialog for the given paths (or folder); nullopt on Cancel.
     virtual std::optional<FileAttributes> AskFileAttributes(AttributesDialog dialog,
@@ -89,7 +92,10 @@ public:
     bool IsMainWindowVisible() const override { return false; }
     void ShowMessage(std::u16string_view) override {}
     SaveAnswer AskSaveChanges(std::u16string_view) override { return SaveAnswer::No; }
-    std::vector<std::u16string> ChooseFiles(std::u16string_view, std::u16string_view) override { return {}; }
+    std::vector<std::u16string> ChooseFiles(AttributesDialog, std::u16string_view, std::u16string_view) override
+    {
+        return {};
+    }
     std::optional<std::u16string> ChooseFolder(std::u16string_view) override { return std::nullopt; }
     std::optional<FileAttributes> AskFileAttributes(AttributesDialog, const std::vector<std::u16string>&) override
     {

@@ -6,6 +6,7 @@
 #include "qtkit/BuddyLabel.h"
 #include "qtkit/DialogSize.h"
 #include "qtkit/HelpTopic.h"
+#include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 
@@ -26,7 +27,7 @@
 #include <filesystem>
 
 using qtkit::BuddyLabel;
-using qtkit::ChooseScriptFile;
+using qtkit::ChooseProjectScript;
 using qtkit::LoadText;
 using qtkit::MessageIcon;
 using qtkit::OpenHelpTopic;
@@ -108,7 +109,7 @@ void CAddScriptDlg::KindChanged()
 
 void CAddScriptDlg::Browse()
 {
-    const QString chosen = ChooseScriptFile(this, m_fileName->text());
+    const QString chosen = ChooseProjectScript(this, ToQString(m_projectFolder));
     if (!chosen.isEmpty())
         m_fileName->setText(QFileInfo(chosen).absoluteFilePath());
 }

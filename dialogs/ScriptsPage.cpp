@@ -4,6 +4,7 @@
 #include "dialogs/PackageWizard.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
+#include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 
@@ -21,7 +22,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-using qtkit::ChooseScriptFile;
+using qtkit::ChooseProjectScript;
 using qtkit::LoadText;
 using qtkit::MessageIcon;
 using qtkit::ShowMessage;
@@ -138,7 +139,7 @@ bool CScriptsPage::Activate()
 
 void CScriptsPage::OnBrowse(const Row& row)
 {
-    const QString chosen = ChooseScriptFile(this, row.path->text());
+    const QString chosen = ChooseProjectScript(this, ToQString(m_wizard.ProjectFolder()));
     if (!chosen.isEmpty())
         row.path->setText(chosen);
 }

@@ -3,6 +3,7 @@
 #include "app/NewPackageRules.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/WizardAttributeDialogs.h"
+#include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
@@ -17,10 +18,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using qtkit::ChooseFolder;
-using qtkit::ChooseOpenFiles;
+using qtkit::ChooseProjectFiles;
+using qtkit::ChooseProjectFolder;
 using qtkit::LoadText;
 using qtkit::MessageIcon;
+using qtkit::ProjectChooser;
 using qtkit::QtFileFilter;
 using qtkit::ShowMessage;
 using qtkit::ToQString;
@@ -105,9 +107,12 @@ std::optional<app::FileAttributes> CSourceDestPage::ChooseAttributes(app::Attrib
 
 void CSourceDestPage::AddChosenFiles(app::AttributesDialog kind, unsigned filterId)
 {
+    const ProjectChooser chooser = kind == app::AttributesDialog::AndroidApplications
+                                       ? ProjectChooser::AddAndroidApplications
+                                       : ProjectChooser::AddFiles;
     const QStringList chosen =
-        ChooseOpenFiles(this, LoadText(res::IDS_SELECT_FILES), QtFileFilter(res::LoadString(filterId)),
-                        ToQString(m_wizard.ProjectFolder()));
+        ChooseProjectFiles(this, chooser, ToQString(m_wizard.ProjectFolder()), LoadText(res::IDS_SELECT_FILES),
+                           QtFileFilter(res::LoadString(filterId)));
     if (chosen.isEmpty())
         return;
     std::vector<std::u16string> paths;
@@ -134,7 +139,8 @@ void CSourceDestPage::OnAddAndroidApplications()
 
 void CSourceDestPage::OnAddFolder()
 {
-    const QString folder = ChooseFolder(this, LoadText(res::IDS_SELECT_FOLDER), ToQString(m_wizard.ProjectFolder()));
+    const QString folder = ChooseProjectFolder(this, ProjectChooser::AddFolder, ToQString(m_wizard.ProjectFolder()),
+                                               LoadText(res::IDS_SELECT_FOLDER));
     if (folder.isEmpty())
         return;
     const std::u16string path = ToU16(folder);

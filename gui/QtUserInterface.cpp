@@ -4,6 +4,7 @@
 #include "dialogs/AddScriptDialog.h"
 #include "dialogs/FileAttributesDialog.h"
 #include "qtkit/FrameworkProfile.h"
+#include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "res/StringTable.h"
@@ -55,17 +56,24 @@ app::SaveAnswer CQtUserInterface::AskSaveChanges(std::u16string_view title)
     }
 }
 
-std::vector<std::u16string> CQtUserInterface::ChooseFiles(std::u16string_view title, std::u16string_view filter)
+std::vector<std::u16string> CQtUserInterface::ChooseFiles(app::AttributesDialog command, std::u16string_view title,
+                                                          std::u16string_view filter)
 {
+    const qtkit::ProjectChooser chooser = command == app::AttributesDialog::AndroidApplications
+                                              ? qtkit::ProjectChooser::AddAndroidApplications
+                                              : qtkit::ProjectChooser::AddFiles;
+    const QString projectFolder = m_document ? ToQString(m_document->ProjectFolder()) : QString();
     std::vector<std::u16string> paths;
-    for (const QString& path : qtkit::ChooseOpenFiles(m_window, ToQString(title), qtkit::QtFileFilter(filter)))
+    for (const QString& path :
+         qtkit::ChooseProjectFiles(m_window, chooser, projectFolder, ToQString(title), qtkit::QtFileFilter(filter)))
         paths.push_back(QDir::toNativeSeparators(path).toStdU16String());
     return paths;
 }
 
-std::optional<std::u16string> CQtUserInterface::ChooseFolder(std::u16string_view startFolder)
+std::optional<std::u16string> CQtUserInterface::ChooseFolder(std::u16string_view projectFolder)
 {
-    const QString folder = qtkit::ChooseFolder(m_window, QString(), ToQString(startFolder));
+    const QString folder =
+        qtkit::ChooseProjectFolder(m_window, qtkit::ProjectChooser::AddFolder, ToQString(projectFolder), QString());
     if (folder.isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(folder).toStdU16String();

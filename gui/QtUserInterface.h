@@ -27,8 +27,9 @@ public:
     bool IsMainWindowVisible() const override;
     void ShowMessage(std::u16string_view text) override;
     app::SaveAnswer AskSaveChanges(std::u16string_view title) override;
-    std::vector<std::u16string> ChooseFiles(std::u16string_view title, std::u16string_view filter) override;
-    std::optional<std::u16string> ChooseFolder(std::u16string_view startFolder) override;
+    std::vector<std::u16string> ChooseFiles(app::AttributesDialog command, std::u16string_view title,
+                                            std::u16string_view filter) override;
+    std::optional<std::u16string> ChooseFolder(std::u16string_view projectFolder) override;
     std::optional<app::FileAttributes> AskFileAttributes(app::AttributesDialog dialog,
                                                          const std::vector<std::u16string>& paths) override;
     std::optional<app::ScriptChoice> AskScript(bool honeywellScanner, std::uint8_t scriptsPresent) override;

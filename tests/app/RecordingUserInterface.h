@@ -47,6 +47,9 @@ public:
     std::vector<std::u16string> messages;
     std::vector<std::u16string> saveQuestions;
     int attributeDialogs = 0;
+    // Which attributes dialog was asked, and for what, in order.
+    std::vector<app::AttributesDialog> attributeKinds;
+    std::vector<std::vector<std::u16string>> attributePaths;
     std::list<RecordingEntryView> views; // stable addresses
     std::vector<std::u16string> lastBuildPackages;
 
@@ -59,12 +62,17 @@ public:
         saveQuestions.emplace_back(title);
         return saveAnswer;
     }
-    std::vector<std::u16string> ChooseFiles(std::u16string_view, std::u16string_view) override { return files; }
+    std::vector<std::u16string> ChooseFiles(app::AttributesDialog, std::u16string_view, std::u16string_view) override
+    {
+        return files;
+    }
     std::optional<std::u16string> ChooseFolder(std::u16string_view) override { return folder; }
-    std::optional<app::FileAttributes> AskFileAttributes(app::AttributesDialog,
-                                                         const std::vector<std::u16string>&) override
+    std::optional<app::FileAttributes> AskFileAttributes(app::AttributesDialog kind,
+                                                         const std::vector<std::u16string>& paths) override
     {
         ++attributeDialogs;
+        attributeKinds.push_back(kind);
+        attributePaths.push_back(paths);
         return attributes;
     }
     std::optional<app::ScriptChoice> AskScript(bool, std::uint8_t) override { return script; }

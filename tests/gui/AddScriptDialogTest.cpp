@@ -155,8 +155,11 @@ TEST_F(AddScriptTest, BrowseTakesAnExistingScriptWhereItIs)
     EXPECT_EQ(FileName(dialog).text(), proposed);
     ASSERT_EQ(prompts.Choosers().size(), 1U);
     const qtkit::CShownPrompt& asked = prompts.Choosers()[0];
+    // It opens in the project's folder, as every chooser of a project does
+    // until the user picks elsewhere in it.
     EXPECT_EQ((QStringList{asked.text, asked.filter, asked.start}),
-              Texts({"Select a script File ...", "Script Files (*.cmd);;All Files (*)"}) << proposed);
+              Texts({"Select a script File ...", "Script Files (*.cmd);;All Files (*)"})
+                  << QString::fromStdU16String(Folder()));
 
     prompts.Choose({QString::fromStdString(elsewhere.string())});
     browse->click();

@@ -39,7 +39,10 @@ public:
     bool IsMainWindowVisible() const override { return true; }
     void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
     app::SaveAnswer AskSaveChanges(std::u16string_view) override { return app::SaveAnswer::Cancel; }
-    std::vector<std::u16string> ChooseFiles(std::u16string_view, std::u16string_view) override { return {}; }
+    std::vector<std::u16string> ChooseFiles(app::AttributesDialog, std::u16string_view, std::u16string_view) override
+    {
+        return {};
+    }
     std::optional<std::u16string> ChooseFolder(std::u16string_view) override { return std::nullopt; }
     std::optional<app::FileAttributes> AskFileAttributes(app::AttributesDialog,
                                                          const std::vector<std::u16string>&) override

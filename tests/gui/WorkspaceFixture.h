@@ -41,9 +41,10 @@ public:
     bool IsMainWindowVisible() const override { return recorded.IsMainWindowVisible(); }
     void ShowMessage(std::u16string_view text) override { recorded.ShowMessage(text); }
     app::SaveAnswer AskSaveChanges(std::u16string_view title) override { return recorded.AskSaveChanges(title); }
-    std::vector<std::u16string> ChooseFiles(std::u16string_view title, std::u16string_view filter) override
+    std::vector<std::u16string> ChooseFiles(app::AttributesDialog command, std::u16string_view title,
+                                            std::u16string_view filter) override
     {
-        return recorded.ChooseFiles(title, filter);
+        return recorded.ChooseFiles(command, title, filter);
     }
     std::optional<std::u16string> ChooseFolder(std::u16string_view start) override
     {

@@ -4,6 +4,7 @@
 #include "model/Catalogue.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "views/properties/PropertyGridDelegate.h"
@@ -80,9 +81,10 @@ bool NeedsAValue(int id)
     return id == ItemPackageFile || id == ItemBuildDirectory || id == ItemProcessor || id == ItemPlatform;
 }
 
-QString FolderChooser(QWidget* parent, const QString& start)
+QString FolderChooser(QWidget* parent, const QString& projectFolder)
 {
-    const QString chosen = qtkit::ChooseFolder(parent, LoadText(res::IDS_CHOOSE_BUILD_DIR), start);
+    const QString chosen = qtkit::ChooseProjectFolder(parent, qtkit::ProjectChooser::BuildFolder, projectFolder,
+                                                      LoadText(res::IDS_CHOOSE_BUILD_DIR));
     if (chosen.isEmpty())
         return chosen;
     return ToQString(platform::UniversalPath(ToU16(chosen)));
@@ -95,7 +97,13 @@ CPropertiesView::CPropertiesView(app::CCrateloomDoc& document, QWidget* parent)
       m_grid(new CPropertyGridView(this)), m_description(new QLabel(this))
 {
     m_grid->setModel(m_model);
-    m_grid->setItemDelegate(new CPropertyGridDelegate(&FolderChooser, m_grid));
+    m_grid->setItemDelegate(new CPropertyGridDelegate(
+        // Like every chooser of the project, it opens in the project's folder
+        // or where the user last picked in it, not at the value.
+        [this](QWidget* parent, const QString&) {
+            return FolderChooser(parent, ToQString(m_document.ProjectFolder()));
+        },
+        m_grid));
     m_grid->setAccessibleName(LoadText(res::IDS_GRID_NAME));
     m_description->setWordWrap(true);
     m_description->setTextFormat(Qt::RichText);

@@ -12,9 +12,9 @@ namespace views {
 class CPropertyGridDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    // `chooseFolder` runs the browse button of folder items (start folder in,
-    // chosen folder out, empty on cancel).
-    CPropertyGridDelegate(std::function<QString(QWidget* parent, const QString& start)> chooseFolder, QObject* parent);
+    // `chooseFolder` runs the browse button of folder items (the value being
+    // edited in, chosen folder out, empty on cancel).
+    CPropertyGridDelegate(std::function<QString(QWidget* parent, const QString& value)> chooseFolder, QObject* parent);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
