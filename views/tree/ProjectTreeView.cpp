@@ -3,13 +3,16 @@
 #include "model/FileKinds.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/QtText.h"
+#include "views/DroppedFiles.h"
 #include "views/ViewAppearance.h"
 #include "views/tree/ProjectImages.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <optional>
@@ -307,6 +310,9 @@ CProjectTreeView::CProjectTreeView(app::CCrateloomDoc& document, std::function<Q
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    // Items are never dragged, but files from a file manager may be dropped.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setIconSize(QSize(16, 16));
     setUniformRowHeights(true); // a project of many entries is laid out without measuring each row
     setAccessibleName(qtkit::LoadText(res::IDS_TREE_NAME));
@@ -442,6 +448,32 @@ void CProjectTreeView::contextMenuEvent(QContextMenuEvent* event)
                           ? event->globalPos()
                           : viewport()->mapToGlobal(visualItemRect(item).bottomLeft());
     menu->exec(at);
+}
+
+void CProjectTreeView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void CProjectTreeView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // Only files and folders of this computer, and only onto a project.
+    if (m_impl->m_document.HasProject() && !SortDroppedFiles(*event->mimeData()).HasNothingLocal())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CProjectTreeView::dropEvent(QDropEvent* event)
+{
+    CDroppedFiles dropped = SortDroppedFiles(*event->mimeData());
+    if (!m_impl->m_document.HasProject() || dropped.HasNothingLocal()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, dropped = std::move(dropped)] { Q_EMIT FilesDropped(dropped); }, Qt::QueuedConnection);
 }
 
 void CProjectTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)

@@ -5,6 +5,7 @@
 #include "app/CrateloomDoc.h"
 #include "app/DocumentObserver.h"
 #include "app/UserInterface.h"
+#include "views/DroppedFiles.h"
 
 #include <QTreeWidget>
 
@@ -39,6 +40,12 @@ public:
     bool CurrentIsEntry() const;
     bool SingleEntrySelected() const;
 
+Q_SIGNALS:
+    // Files or folders from a file manager were dropped on the tree. Sent
+    // once the drop is over, so the dialogs that follow never hold up the
+    // program the files came from.
+    void FilesDropped(const views::CDroppedFiles& dropped);
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,6 +53,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:

@@ -29,17 +29,22 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QWhatsThis>
+
+#include <string>
+#include <vector>
 
 using qtkit::CFrameworkProfile;
 
@@ -67,6 +72,14 @@ int Depth(const QTreeWidgetItem* item)
 
 constexpr int kEntryDepth = 3;
 
+std::vector<std::u16string> HostPaths(const QStringList& paths)
+{
+    std::vector<std::u16string> result;
+    for (const QString& path : paths)
+        result.push_back(QDir::toNativeSeparators(path).toStdU16String());
+    return result;
+}
+
 // What the menu key does: the focused control's context menu, at its cursor.
 void ShowContextMenuOfFocus()
 {
@@ -90,6 +103,7 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
     setWindowIcon(QIcon(QStringLiteral(":/icons/crateloom-64.png")));
     setAccessibleName(windowTitle());
     resize(1200, 800);
+    setAcceptDrops(true);
 
     CreateStatusBar();
     m_theme = ThemeFromStored(CFrameworkProfile::Theme(static_cast<int>(Theme::Office2003)));
@@ -289,6 +303,7 @@ void CMainWindow::CreatePanes()
 
     m_tree = new CProjectTreeView(
         m_document, [this](TreeMenu kind) { return TreeMenuFor(kind); }, this);
+    connect(m_tree, &CProjectTreeView::FilesDropped, this, &CMainWindow::DropFiles);
     m_properties = new CPropertiesView(m_document, this);
     m_properties->setAccessibleName(LoadText(res::IDS_PANE_PROPERTIES));
     connect(&m_properties->Grid(), &CPropertyGridView::EditingChanged, this, &CMainWindow::UpdateCommands);
@@ -721,6 +736,67 @@ void CMainWindow::ChooseAndOpenProject()
     // The question was asked already; what was not saved is let go.
     CloseProject();
     OpenProject(path);
+}
+
+void CMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void CMainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (SortDroppedFiles(*event->mimeData()).IsOnlyProjects())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainWindow::dropEvent(QDropEvent* event)
+{
+    CDroppedFiles dropped = SortDroppedFiles(*event->mimeData());
+    if (!dropped.IsOnlyProjects()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The questions that may follow wait until the drop is over, so the
+    // program the file came from is not held up by them.
+    QMetaObject::invokeMethod(
+        this, [this, dropped = std::move(dropped)] { DropFiles(dropped); }, Qt::QueuedConnection);
+}
+
+// A drop does what the commands do, without their choosers: a project file
+// opens as Open opens it (asking to save the open one first), files, Android
+// applications and folders are added as Add Files, Add Android Apk and Add
+// Folder add them, each while its command is offered.
+void CMainWindow::DropFiles(const CDroppedFiles& dropped)
+{
+    for (const QString& address : dropped.notLocal)
+        Message(FromUtf16(res::FormatString(res::IDS_DROP_NOT_LOCAL, address.toStdU16String())));
+    if (dropped.IsOnlyProjects()) {
+        if (dropped.projects.size() == 1)
+            OpenProject(dropped.projects.front());
+        else
+            Message(LoadText(res::IDS_DROP_ONE_PROJECT));
+        UpdateCommands();
+        return;
+    }
+    UpdateCommands();
+    const bool addsApplications = Action(ID_ADD_ANDROID)->isEnabled();
+    if (Action(ID_ADD_FILES)->isEnabled()) {
+        // A project file among other things is a file like any other, as
+        // in a folder that is added.
+        QStringList files = dropped.projects + dropped.files;
+        if (!addsApplications)
+            files += dropped.applications;
+        m_document.AddFiles(app::AttributesDialog::Files, HostPaths(files));
+    }
+    if (addsApplications)
+        m_document.AddFiles(app::AttributesDialog::AndroidApplications, HostPaths(dropped.applications));
+    if (Action(ID_ADD_FOLDER)->isEnabled())
+        for (const std::u16string& folder : HostPaths(dropped.folders))
+            m_document.AddFolder(folder);
+    UpdateCommands();
 }
 
 void CMainWindow::NewProject()

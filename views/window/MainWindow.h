@@ -75,6 +75,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A project file dropped anywhere on the window opens; files and folders
+    // go to the project tree.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateActions();
@@ -99,6 +104,7 @@ private:
     bool RunViewCommand(int id);
     void NewProject();
     void ChooseAndOpenProject();
+    void DropFiles(const CDroppedFiles& dropped);
     bool SaveProject();
     void CloseProject();
     void StartBuild(bool wrap);
