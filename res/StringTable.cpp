@@ -337,7 +337,7 @@ constexpr Entry kStrings[] = {
     {IDS_NO_VERSION_STRING, u"\r\nThe package has no version string."},
     {IDS_OUT_OF_MEMORY, u"\r\nNot enough memory for the package header."},
     {IDS_PROJECT_LOCK_FAILED, u"\r\nThe project %s cannot be built: its lock file %s cannot be made (%s)."},
-    {IDS_DROP_NOT_LOCAL, u"%s is not a file or folder on this computer. It was left out."},
+    {IDS_DROP_NOT_LOCAL, u"Only files and folders on this computer can be added. Left out:\n%s"},
     {IDS_DROP_ONE_PROJECT, u"Only one project is open at a time. Drop a single project file to open it."},
     {IDS_MENU_FILE_NEW, u"Create &New Package Project ...\tCtrl+N"},
     {IDS_MENU_FILE_OPEN, u"&Open Existing Package Project\tCtrl+O"},

@@ -194,8 +194,9 @@ TEST_F(FileDropTest, DroppedFilesGoThroughAddFilesAndWhatCannotBeAddedIsNamed)
     const fs::path second = Make("second.dat");
     const fs::path gone = incoming / "gone.txt";
     const QString remote = QStringLiteral("https://example.com/third.txt");
+    const QString share = QStringLiteral("smb://server/share/fourth.txt");
 
-    ASSERT_TRUE(DragAndDrop(workspace.Tree(), {Local(first), QUrl(remote), Local(second), Local(gone)}));
+    ASSERT_TRUE(DragAndDrop(workspace.Tree(), {Local(first), QUrl(remote), Local(second), QUrl(share), Local(gone)}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.ui.attributeDialogs > 0; }));
 
     // One attributes dialog for every local file, as Add Files asks it.
@@ -205,8 +206,9 @@ TEST_F(FileDropTest, DroppedFilesGoThroughAddFilesAndWhatCannotBeAddedIsNamed)
     EXPECT_EQ(workspace.Document().Project().Files.back().DestDir.str(), u"\\Apps\\");
     EXPECT_TRUE(workspace.Document().IsModified());
     EXPECT_EQ(workspace.ui.messages,
-              (std::vector<std::u16string>{res::FormatString(res::IDS_DROP_NOT_LOCAL, remote.toStdU16String()),
-                                           res::FormatString(res::IDS_ERROR_OPENING_FILE, U16(gone))}));
+              (std::vector<std::u16string>{
+                  res::FormatString(res::IDS_DROP_NOT_LOCAL, QString(remote + u'\n' + share).toStdU16String()),
+                  res::FormatString(res::IDS_ERROR_OPENING_FILE, U16(gone))}));
 }
 
 TEST_F(FileDropTest, CancellingTheAttributesOfADropAddsNothing)

@@ -771,8 +771,9 @@ void CMainWindow::dropEvent(QDropEvent* event)
 // Folder add them, each while its command is offered.
 void CMainWindow::DropFiles(const CDroppedFiles& dropped)
 {
-    for (const QString& address : dropped.notLocal)
-        Message(FromUtf16(res::FormatString(res::IDS_DROP_NOT_LOCAL, address.toStdU16String())));
+    // One message for everything left out, however much it is.
+    if (!dropped.notLocal.isEmpty())
+        Message(FromUtf16(res::FormatString(res::IDS_DROP_NOT_LOCAL, dropped.notLocal.join(u'\n').toStdU16String())));
     if (dropped.IsOnlyProjects()) {
         if (dropped.projects.size() == 1)
             OpenProject(dropped.projects.front());
