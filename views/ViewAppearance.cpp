@@ -2,6 +2,7 @@
 
 #include "qtkit/QtText.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -22,18 +23,38 @@ QFont FontOf(const settings::ViewSettings& view, const QFont& fallback)
     return font;
 }
 
-void ApplyColors(QWidget& widget, const settings::ViewSettings& view)
+QColor FadedText(const QColor& text, const QColor& ground)
 {
+    return QColor((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
+                  (text.blue() + ground.blue()) / 2);
+}
+
+bool IsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Base).lightness() <
+           palette.color(QPalette::Active, QPalette::Text).lightness();
+}
+
+ViewColors ColorsOf(int slot, const settings::ViewSettings& view, const QPalette& theme)
+{
+    const settings::ViewSettings defaults = settings::DefaultViewSettings(slot);
+    const bool chosen = view.background != defaults.background || view.text != defaults.text;
+    if (chosen || !IsDark(theme))
+        return {ColorOf(view.background), ColorOf(view.text)};
+    return {theme.color(QPalette::Active, QPalette::Base), theme.color(QPalette::Active, QPalette::Text)};
+}
+
+void ApplyColors(QWidget& widget, int slot, const settings::ViewSettings& view)
+{
+    const ViewColors colors = ColorsOf(slot, view, QApplication::palette());
+    const QColor faded = FadedText(colors.text, colors.background);
     QPalette palette = widget.palette();
-    const QColor background = ColorOf(view.background);
-    const QColor text = ColorOf(view.text);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, background);
-        palette.setColor(group, QPalette::Window, background);
-    }
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::WindowText, text);
+        const bool disabled = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::Base, colors.background);
+        palette.setColor(group, QPalette::Window, colors.background);
+        palette.setColor(group, QPalette::Text, disabled ? faded : colors.text);
+        palette.setColor(group, QPalette::WindowText, disabled ? faded : colors.text);
     }
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);

@@ -67,6 +67,17 @@ int Depth(const QTreeWidgetItem* item)
 
 constexpr int kEntryDepth = 3;
 
+// The View > Theme items, in menu order.
+struct ThemeCommand {
+    CommandId id;
+    Theme theme;
+};
+constexpr ThemeCommand kThemeCommands[] = {
+    {ID_THEME_SYSTEM, Theme::System},         {ID_THEME_DARK, Theme::Dark},
+    {ID_THEME_OFFICE2000, Theme::Office2000}, {ID_THEME_OFFICE2003, Theme::Office2003},
+    {ID_THEME_OFFICEXP, Theme::OfficeXP},
+};
+
 // What the menu key does: the focused control's context menu, at its cursor.
 void ShowContextMenuOfFocus()
 {
@@ -92,8 +103,10 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
     resize(1200, 800);
 
     CreateStatusBar();
-    m_theme = ThemeFromStored(CFrameworkProfile::Theme(static_cast<int>(Theme::Office2003)));
+    m_theme = ThemeFromStored(CFrameworkProfile::Theme(static_cast<int>(kDefaultTheme)));
     ApplyTheme(m_theme, *this);
+    // The output pane was made before the theme was there to follow.
+    m_output->ApplyAppearance();
     CreateActions();
     CreateMenus();
     m_commandBars = std::make_unique<CCommandBars>(
@@ -159,9 +172,9 @@ void CMainWindow::CreateActions()
                    ID_VIEW_STATUS_BAR})
         m_actions[id]->setCheckable(true);
     m_themeGroup = new QActionGroup(this);
-    for (int id : {ID_THEME_OFFICE2000, ID_THEME_OFFICE2003, ID_THEME_OFFICEXP}) {
-        m_actions[id]->setCheckable(true);
-        m_themeGroup->addAction(m_actions[id]);
+    for (const ThemeCommand& command : kThemeCommands) {
+        m_actions[command.id]->setCheckable(true);
+        m_themeGroup->addAction(m_actions[command.id]);
     }
     // Esc stops a build anywhere in the window, F7 builds from anywhere.
     for (int id : {ID_STOP_BUILD, ID_BUILD_PACKAGE, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_HELP})
@@ -223,7 +236,12 @@ QMenu* CMainWindow::CreateViewMenu()
         {m_actions[ID_VIEW_PROJECT_PANE], m_actions[ID_VIEW_OUTPUT_PANE], m_actions[ID_VIEW_PROPERTIES_PANE]});
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
     QMenu* theme = view->addMenu(LoadText(res::IDS_POPUP_THEME));
-    theme->addActions({m_actions[ID_THEME_OFFICE2000], m_actions[ID_THEME_OFFICE2003], m_actions[ID_THEME_OFFICEXP]});
+    for (const ThemeCommand& command : kThemeCommands) {
+        // The desktop's own looks first, then the Office ones.
+        if (command.id == ID_THEME_OFFICE2000)
+            theme->addSeparator();
+        theme->addAction(m_actions[command.id]);
+    }
     for (QMenu* sub : {m_toolbarsMenu, views, theme})
         connect(sub, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
     return view;
@@ -466,9 +484,8 @@ void CMainWindow::UpdateCommands()
         m_actions[id]->setChecked(open && !pane->isHidden());
     }
 
-    m_actions[ID_THEME_OFFICE2000]->setChecked(m_theme == Theme::Office2000);
-    m_actions[ID_THEME_OFFICEXP]->setChecked(m_theme == Theme::OfficeXP);
-    m_actions[ID_THEME_OFFICE2003]->setChecked(m_theme == Theme::Office2003);
+    for (const ThemeCommand& command : kThemeCommands)
+        m_actions[command.id]->setChecked(m_theme == command.theme);
     m_actions[ID_VIEW_STATUS_BAR]->setChecked(!statusBar()->isHidden());
 
     enable(ID_EDIT_CUT, m_edit.IsEnabled(EditCommand::Cut));
@@ -544,15 +561,18 @@ bool CMainWindow::RunProjectCommand(int id)
 
 bool CMainWindow::RunViewCommand(int id)
 {
+    for (const ThemeCommand& command : kThemeCommands) {
+        if (command.id == id) {
+            SetTheme(command.theme);
+            return true;
+        }
+    }
     switch (id) {
     case ID_VIEW_PROJECT_PANE: TogglePane(Pane::Project); return true;
     case ID_VIEW_OUTPUT_PANE: TogglePane(Pane::Output); return true;
     case ID_VIEW_PROPERTIES_PANE:
     case ID_PROJECT_PROPERTIES: TogglePane(Pane::Properties); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); return true;
-    case ID_THEME_OFFICE2000: SetTheme(Theme::Office2000); return true;
-    case ID_THEME_OFFICEXP: SetTheme(Theme::OfficeXP); return true;
-    case ID_THEME_OFFICE2003: SetTheme(Theme::Office2003); return true;
     case ID_CUSTOMIZE: ShowCustomize(); return true;
     case ID_WINDOW_CASCADE: m_editors->cascadeSubWindows(); return true;
     case ID_WINDOWS_LIST: ShowWindowsList(); return true;
@@ -593,13 +613,21 @@ void CMainWindow::SetTheme(Theme theme)
 {
     m_theme = theme;
     ApplyTheme(theme, *this);
+    // The editor area keeps the ground it was made with, and the views their
+    // own colours, unless they are told again.
+    m_editors->setBackground(QApplication::palette().brush(QPalette::Dark));
+    ApplyViewAppearance();
     CFrameworkProfile::SetTheme(static_cast<int>(theme));
 }
 
 void CMainWindow::ShowOptions()
 {
-    if (!dialogs::RunOptionsSheet(this))
-        return;
+    if (dialogs::RunOptionsSheet(this))
+        ApplyViewAppearance();
+}
+
+void CMainWindow::ApplyViewAppearance()
+{
     m_output->ApplyAppearance();
     m_tree->ApplyAppearance();
     m_properties->ApplyAppearance();
