@@ -8,6 +8,25 @@
 
 namespace views {
 
+namespace {
+
+// Light text on a dark ground.
+bool IsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Base).lightness() <
+           palette.color(QPalette::Active, QPalette::Text).lightness();
+}
+
+// Whether view `slot` shows the theme's colours instead of its stored ones.
+bool FollowsTheme(int slot, const settings::ViewSettings& view, const QPalette& theme)
+{
+    const settings::ViewSettings defaults = settings::DefaultViewSettings(slot);
+    const bool chosen = view.background != defaults.background || view.text != defaults.text;
+    return !chosen && IsDark(theme);
+}
+
+} // namespace
+
 QColor ColorOf(std::uint32_t bgr)
 {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -29,32 +48,25 @@ QColor FadedText(const QColor& text, const QColor& ground)
                   (text.blue() + ground.blue()) / 2);
 }
 
-bool IsDark(const QPalette& palette)
-{
-    return palette.color(QPalette::Active, QPalette::Base).lightness() <
-           palette.color(QPalette::Active, QPalette::Text).lightness();
-}
-
-ViewColors ColorsOf(int slot, const settings::ViewSettings& view, const QPalette& theme)
-{
-    const settings::ViewSettings defaults = settings::DefaultViewSettings(slot);
-    const bool chosen = view.background != defaults.background || view.text != defaults.text;
-    if (chosen || !IsDark(theme))
-        return {ColorOf(view.background), ColorOf(view.text)};
-    return {theme.color(QPalette::Active, QPalette::Base), theme.color(QPalette::Active, QPalette::Text)};
-}
-
 void ApplyColors(QWidget& widget, int slot, const settings::ViewSettings& view)
 {
-    const ViewColors colors = ColorsOf(slot, view, QApplication::palette());
-    const QColor faded = FadedText(colors.text, colors.background);
+    if (FollowsTheme(slot, view, QApplication::palette())) {
+        // Nothing of the view's own: fields, grounds and greyed text are the
+        // theme's, also after the next change of theme.
+        widget.setPalette(QPalette());
+        widget.setAutoFillBackground(true);
+        return;
+    }
+    const QColor background = ColorOf(view.background);
+    const QColor text = ColorOf(view.text);
+    const QColor faded = FadedText(text, background);
     QPalette palette = widget.palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
-        palette.setColor(group, QPalette::Base, colors.background);
-        palette.setColor(group, QPalette::Window, colors.background);
-        palette.setColor(group, QPalette::Text, disabled ? faded : colors.text);
-        palette.setColor(group, QPalette::WindowText, disabled ? faded : colors.text);
+        palette.setColor(group, QPalette::Base, background);
+        palette.setColor(group, QPalette::Window, background);
+        palette.setColor(group, QPalette::Text, disabled ? faded : text);
+        palette.setColor(group, QPalette::WindowText, disabled ? faded : text);
     }
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QFont>
 
-class QPalette;
 class QWidget;
 
 namespace views {
@@ -23,21 +22,10 @@ QFont FontOf(const settings::ViewSettings& view, const QFont& fallback);
 // Text that reads as greyed on `ground`: halfway between `text` and the ground.
 QColor FadedText(const QColor& text, const QColor& ground);
 
-// Light text on a dark ground.
-bool IsDark(const QPalette& palette);
-
-struct ViewColors {
-    QColor background;
-    QColor text;
-};
-
-// What view `slot` shows. The stored defaults are light grounds made for a
-// light window, so a view still on both of them takes the fields' colours of
-// a dark theme; colours the user chose stay as they are.
-ViewColors ColorsOf(int slot, const settings::ViewSettings& view, const QPalette& theme);
-
 // Background (also for the window behind) and text colour of `widget`, for
-// view `slot` in the application's current theme.
+// view `slot` in the application's current theme. The stored defaults are
+// light grounds made for a light window, so a view still on both of them
+// takes a dark theme's own colours instead; colours the user chose stay.
 void ApplyColors(QWidget& widget, int slot, const settings::ViewSettings& view);
 
 } // namespace views

@@ -293,6 +293,9 @@ TEST_F(ThemesTest, SystemIsTheFirstLookAndComesBackWhole)
         views::CMainWindow& window = workspace->Window();
         EXPECT_EQ(window.CurrentTheme(), Theme::Dark) << "kept for the next window";
         EXPECT_TRUE(window.Action(views::ID_THEME_DARK)->isChecked());
+        // Made in the dark theme, with what was made before it.
+        EXPECT_TRUE(DarkGround(window.OutputPane().findChild<QPlainTextEdit*>()->palette()));
+        EXPECT_EQ(window.EditorArea().background().color(), QApplication::palette().color(QPalette::Dark));
 
         ASSERT_TRUE(SwitchTo(window, views::ID_THEME_SYSTEM));
         EXPECT_EQ(qtkit::CFrameworkProfile::Theme(-1), static_cast<int>(Theme::System));

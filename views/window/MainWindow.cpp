@@ -105,13 +105,14 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
     CreateStatusBar();
     m_theme = ThemeFromStored(CFrameworkProfile::Theme(static_cast<int>(kDefaultTheme)));
     ApplyTheme(m_theme, *this);
-    // The output pane was made before the theme was there to follow.
-    m_output->ApplyAppearance();
     CreateActions();
     CreateMenus();
     m_commandBars = std::make_unique<CCommandBars>(
         *this, [this](int id) { return Action(id); }, [this](MenuGroup menu) { return MenuFor(menu); });
     CreatePanes();
+    // The output pane was made before the theme, and the parts made since
+    // have the window's colours from before it until the event loop runs.
+    ApplyViewAppearance();
     CreateContextMenus();
     CreateKeyboardOnlyCommands();
 
@@ -323,8 +324,12 @@ void CMainWindow::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
-    auto* logo = new QLabel(bar);
-    logo->setPixmap(QIcon(QStringLiteral(":/icons/logo.png")).pixmap(QSize(120, 12)));
+    // The crate as a picture, the name as text, so that the name takes the
+    // theme's text colour and stays readable on a dark bar.
+    auto* logo = new QLabel(QStringLiteral("<img src=\":/icons/crateloom-16.png\" width=\"12\" height=\"12\"> <b>") +
+                                LoadText(res::IDS_LOGO).toHtmlEscaped() + QStringLiteral("</b>"),
+                            bar);
+    logo->setTextFormat(Qt::RichText);
     logo->setAlignment(Qt::AlignCenter);
     logo->setMinimumWidth(128);
     logo->setAccessibleName(LoadText(res::IDS_LOGO));
@@ -613,9 +618,6 @@ void CMainWindow::SetTheme(Theme theme)
 {
     m_theme = theme;
     ApplyTheme(theme, *this);
-    // The editor area keeps the ground it was made with, and the views their
-    // own colours, unless they are told again.
-    m_editors->setBackground(QApplication::palette().brush(QPalette::Dark));
     ApplyViewAppearance();
     CFrameworkProfile::SetTheme(static_cast<int>(theme));
 }
@@ -628,6 +630,9 @@ void CMainWindow::ShowOptions()
 
 void CMainWindow::ApplyViewAppearance()
 {
+    // The editor area keeps the ground it was made with, and the views their
+    // own colours, unless they are told again.
+    m_editors->setBackground(QApplication::palette().brush(QPalette::Dark));
     m_output->ApplyAppearance();
     m_tree->ApplyAppearance();
     m_properties->ApplyAppearance();

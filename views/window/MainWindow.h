@@ -105,7 +105,8 @@ private:
     void TogglePane(Pane pane);
     void SetTheme(Theme theme);
     void ShowOptions();
-    // Gives every view the colours and fonts of its settings again.
+    // Gives every view the colours and fonts of its settings again, in the
+    // current theme.
     void ApplyViewAppearance();
     void ShowCustomize();
     void ShowWindowsList();
