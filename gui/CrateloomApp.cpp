@@ -4,6 +4,7 @@
 #include "gui/Startup.h"
 #include "gui/Workspace.h"
 #include "views/window/MainWindow.h"
+#include "views/window/Themes.h"
 
 #include <QTimer>
 
@@ -22,6 +23,8 @@ void SetApplicationIdentity()
 CCrateloomApp::CCrateloomApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     SetApplicationIdentity();
+    // Before any theme replaces it: "System" brings this style back.
+    views::RememberSystemLook();
 }
 
 CCrateloomApp::~CCrateloomApp() = default;

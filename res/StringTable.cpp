@@ -94,6 +94,8 @@ constexpr Entry kStrings[] = {
     {IDS_MENU_DELETE, u"Delete"},
     {IDS_MENU_STOP_BUILD, u"Stop Build\tEsc"},
     {IDS_SELECT_PLATFORM, u"Please select a platform name"},
+    {IDS_MENU_THEME_SYSTEM, u"System"},
+    {IDS_MENU_THEME_DARK, u"Dark"},
     {IDS_MENU_CHANGE_THEME_2000, u"Office 2000"},
     {IDS_MENU_CHANGE_THEME_2003, u"Office 2003"},
     {IDS_MENU_CHANGE_THEME_XP, u"Office XP"},

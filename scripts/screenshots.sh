@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots: the main window with the example project
-# open and built, once in each theme, into docs/screenshots/. Needs a build
-# (scripts/build.sh) and xvfb, xdotool and imagemagick.
+# open and built and two editors showing (the script and a file's
+# properties), once in each theme, into docs/screenshots/. Needs a build
+# (scripts/build.sh) and xvfb, xdotool and imagemagick. On the bare X server
+# "System" is Qt's own style without a desktop's colours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${CRATELOOM_BUILD_DIR:-build}"
@@ -26,10 +28,18 @@ shoot() { # THEME_NUMBER NAME
         xdotool mousemove 600 400 click 1
         xdotool key F7
         sleep 3
+        # The rows of Post-Install and readme.txt in the project tree.
+        xdotool mousemove 115 211 click --repeat 2 --delay 80 1
+        sleep 1
+        xdotool mousemove 115 121 click --repeat 2 --delay 80 1
+        sleep 1
+        xdotool mousemove 700 700
         import -window root -crop 1200x800+0+0 +repage '$out/main-window-$2.png'
         kill \$program"
 }
 
+shoot 3 system
+shoot 4 dark
 shoot 0 office2000
 shoot 1 officexp
 shoot 2 office2003

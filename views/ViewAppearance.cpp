@@ -2,10 +2,30 @@
 
 #include "qtkit/QtText.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
 namespace views {
+
+namespace {
+
+// Light text on a dark ground.
+bool IsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Base).lightness() <
+           palette.color(QPalette::Active, QPalette::Text).lightness();
+}
+
+// Whether view `slot` shows the theme's colours instead of its stored ones.
+bool FollowsTheme(int slot, const settings::ViewSettings& view, const QPalette& theme)
+{
+    const settings::ViewSettings defaults = settings::DefaultViewSettings(slot);
+    const bool chosen = view.background != defaults.background || view.text != defaults.text;
+    return !chosen && IsDark(theme);
+}
+
+} // namespace
 
 QColor ColorOf(std::uint32_t bgr)
 {
@@ -22,18 +42,31 @@ QFont FontOf(const settings::ViewSettings& view, const QFont& fallback)
     return font;
 }
 
-void ApplyColors(QWidget& widget, const settings::ViewSettings& view)
+QColor FadedText(const QColor& text, const QColor& ground)
 {
-    QPalette palette = widget.palette();
+    return QColor((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
+                  (text.blue() + ground.blue()) / 2);
+}
+
+void ApplyColors(QWidget& widget, int slot, const settings::ViewSettings& view)
+{
+    if (FollowsTheme(slot, view, QApplication::palette())) {
+        // Nothing of the view's own: fields, grounds and greyed text are the
+        // theme's, also after the next change of theme.
+        widget.setPalette(QPalette());
+        widget.setAutoFillBackground(true);
+        return;
+    }
     const QColor background = ColorOf(view.background);
     const QColor text = ColorOf(view.text);
+    const QColor faded = FadedText(text, background);
+    QPalette palette = widget.palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
         palette.setColor(group, QPalette::Base, background);
         palette.setColor(group, QPalette::Window, background);
-    }
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, disabled ? faded : text);
+        palette.setColor(group, QPalette::WindowText, disabled ? faded : text);
     }
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);

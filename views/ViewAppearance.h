@@ -19,7 +19,13 @@ QColor ColorOf(std::uint32_t bgr);
 // closest installed font of the same style.
 QFont FontOf(const settings::ViewSettings& view, const QFont& fallback);
 
-// Background (also for the window behind) and text colour of `widget`.
-void ApplyColors(QWidget& widget, const settings::ViewSettings& view);
+// Text that reads as greyed on `ground`: halfway between `text` and the ground.
+QColor FadedText(const QColor& text, const QColor& ground);
+
+// Background (also for the window behind) and text colour of `widget`, for
+// view `slot` in the application's current theme. The stored defaults are
+// light grounds made for a light window, so a view still on both of them
+// takes a dark theme's own colours instead; colours the user chose stay.
+void ApplyColors(QWidget& widget, int slot, const settings::ViewSettings& view);
 
 } // namespace views

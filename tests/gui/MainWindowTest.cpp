@@ -414,8 +414,8 @@ TEST_F(MainWindowTest, TheThemeIsStoredAndAnUnknownValueGivesTheDefault)
 {
     {
         auto workspace = ShownWorkspace();
-        EXPECT_EQ(workspace->Window().CurrentTheme(), views::Theme::Office2003) << "first start";
-        EXPECT_TRUE(workspace->Window().Action(views::ID_THEME_OFFICE2003)->isChecked());
+        EXPECT_EQ(workspace->Window().CurrentTheme(), views::Theme::System) << "first start";
+        EXPECT_TRUE(workspace->Window().Action(views::ID_THEME_SYSTEM)->isChecked());
         workspace->Window().RunCommand(views::ID_THEME_OFFICEXP);
         EXPECT_EQ(qtkit::CFrameworkProfile::Theme(-1), 1);
     }
@@ -707,7 +707,7 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
     const QMenu& view = *bar[1]->menu();
     const Case submenus[] = {
         {"&Views", {"&Project|", "&Output|", "&Project Properties|"}},
-        {"T&heme", {"Office 2000|", "Office 2003|", "Office XP|"}},
+        {"T&heme", {"System|", "Dark|", "Office 2000|", "Office 2003|", "Office XP|"}},
     };
     for (const Case& c : submenus) {
         const QMenu* sub = SubMenu(view, QString::fromUtf8(c.title));

@@ -27,7 +27,7 @@ CEntryPropertiesView::CEntryPropertiesView(app::CCrateloomDoc& document, app::Po
 
 void CEntryPropertiesView::ApplyAppearance()
 {
-    ApplyColors(*this, settings::GetViewSettings(kFileInfoSlot));
+    ApplyColors(*this, kFileInfoSlot, settings::GetViewSettings(kFileInfoSlot));
 }
 
 void CEntryPropertiesView::ConnectSaveAndHelp(QPushButton& save, QPushButton& help)

@@ -81,7 +81,7 @@ std::filesystem::path CScriptView::ScriptPath() const
 void CScriptView::ApplyAppearance()
 {
     const settings::ViewSettings values = settings::GetViewSettings(kScriptSlot);
-    ApplyColors(*m_edit, values);
+    ApplyColors(*m_edit, kScriptSlot, values);
     // Face and size fall back one by one: a stored face keeps its own name
     // even when no size is stored.
     QFont font(values.face.empty() ? QStringLiteral("Courier New") : ToQString(values.face));

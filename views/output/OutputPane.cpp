@@ -83,9 +83,9 @@ void COutputPane::ApplyAppearance()
 {
     const settings::ViewSettings view = settings::GetViewSettings(kOutputView);
     m_impl->m_edit->setFont(FontOf(view, OutputFallbackFont()));
-    ApplyColors(*m_impl->m_edit, view);
-    ApplyColors(*m_impl->m_tabs, view);
-    ApplyColors(*this, view);
+    ApplyColors(*m_impl->m_edit, kOutputView, view);
+    ApplyColors(*m_impl->m_tabs, kOutputView, view);
+    ApplyColors(*this, kOutputView, view);
     update();
 }
 

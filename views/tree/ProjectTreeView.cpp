@@ -365,12 +365,15 @@ void CProjectTreeView::ApplyAppearance()
     QFont fallback = QApplication::font(this);
     fallback.setStyleHint(QFont::SansSerif);
     setFont(FontOf(view, fallback));
-    ApplyColors(*this, view);
-    // The selection stays visible while another pane has the focus.
+    ApplyColors(*this, kProjectView, view);
+    // The selection stays visible while another pane has the focus. Its
+    // colours come from the application: right after a theme change the
+    // tree's own palette gets the new ones only from the event loop.
+    const QPalette theme = QApplication::palette(this);
     QPalette colours = palette();
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, theme.color(QPalette::Active, QPalette::Highlight));
     colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     colours.color(QPalette::Active, QPalette::HighlightedText));
+                     theme.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);
     m_impl->ApplyRootFont();
     viewport()->update();

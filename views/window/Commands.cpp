@@ -23,6 +23,8 @@ constexpr std::array kCommands = {
     CommandInfo{ID_VIEW_OUTPUT_PANE, MenuGroup::View, ":/icons/output.png"},
     CommandInfo{ID_VIEW_PROPERTIES_PANE, MenuGroup::View, ":/icons/properties.png"},
     CommandInfo{ID_VIEW_STATUS_BAR, MenuGroup::View, nullptr},
+    CommandInfo{ID_THEME_SYSTEM, MenuGroup::View, nullptr},
+    CommandInfo{ID_THEME_DARK, MenuGroup::View, nullptr},
     CommandInfo{ID_THEME_OFFICE2000, MenuGroup::View, nullptr},
     CommandInfo{ID_THEME_OFFICE2003, MenuGroup::View, nullptr},
     CommandInfo{ID_THEME_OFFICEXP, MenuGroup::View, nullptr},

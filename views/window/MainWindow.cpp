@@ -79,6 +79,16 @@ std::vector<std::u16string> HostPaths(const QStringList& paths)
         result.push_back(QDir::toNativeSeparators(path).toStdU16String());
     return result;
 }
+// The View > Theme items, in menu order.
+struct ThemeCommand {
+    CommandId id;
+    Theme theme;
+};
+constexpr ThemeCommand kThemeCommands[] = {
+    {ID_THEME_SYSTEM, Theme::System},         {ID_THEME_DARK, Theme::Dark},
+    {ID_THEME_OFFICE2000, Theme::Office2000}, {ID_THEME_OFFICE2003, Theme::Office2003},
+    {ID_THEME_OFFICEXP, Theme::OfficeXP},
+};
 
 // What the menu key does: the focused control's context menu, at its cursor.
 void ShowContextMenuOfFocus()
@@ -106,13 +116,16 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
     setAcceptDrops(true);
 
     CreateStatusBar();
-    m_theme = ThemeFromStored(CFrameworkProfile::Theme(static_cast<int>(Theme::Office2003)));
+    m_theme = ThemeFromStored(CFrameworkProfile::Theme(static_cast<int>(kDefaultTheme)));
     ApplyTheme(m_theme, *this);
     CreateActions();
     CreateMenus();
     m_commandBars = std::make_unique<CCommandBars>(
         *this, [this](int id) { return Action(id); }, [this](MenuGroup menu) { return MenuFor(menu); });
     CreatePanes();
+    // The output pane was made before the theme, and the parts made since
+    // have the window's colours from before it until the event loop runs.
+    ApplyViewAppearance();
     CreateContextMenus();
     CreateKeyboardOnlyCommands();
 
@@ -173,9 +186,9 @@ void CMainWindow::CreateActions()
                    ID_VIEW_STATUS_BAR})
         m_actions[id]->setCheckable(true);
     m_themeGroup = new QActionGroup(this);
-    for (int id : {ID_THEME_OFFICE2000, ID_THEME_OFFICE2003, ID_THEME_OFFICEXP}) {
-        m_actions[id]->setCheckable(true);
-        m_themeGroup->addAction(m_actions[id]);
+    for (const ThemeCommand& command : kThemeCommands) {
+        m_actions[command.id]->setCheckable(true);
+        m_themeGroup->addAction(m_actions[command.id]);
     }
     // Esc stops a build anywhere in the window, F7 builds from anywhere.
     for (int id : {ID_STOP_BUILD, ID_BUILD_PACKAGE, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_HELP})
@@ -237,7 +250,12 @@ QMenu* CMainWindow::CreateViewMenu()
         {m_actions[ID_VIEW_PROJECT_PANE], m_actions[ID_VIEW_OUTPUT_PANE], m_actions[ID_VIEW_PROPERTIES_PANE]});
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
     QMenu* theme = view->addMenu(LoadText(res::IDS_POPUP_THEME));
-    theme->addActions({m_actions[ID_THEME_OFFICE2000], m_actions[ID_THEME_OFFICE2003], m_actions[ID_THEME_OFFICEXP]});
+    for (const ThemeCommand& command : kThemeCommands) {
+        // The desktop's own looks first, then the Office ones.
+        if (command.id == ID_THEME_OFFICE2000)
+            theme->addSeparator();
+        theme->addAction(m_actions[command.id]);
+    }
     for (QMenu* sub : {m_toolbarsMenu, views, theme})
         connect(sub, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
     return view;
@@ -320,8 +338,12 @@ void CMainWindow::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
-    auto* logo = new QLabel(bar);
-    logo->setPixmap(QIcon(QStringLiteral(":/icons/logo.png")).pixmap(QSize(120, 12)));
+    // The crate as a picture, the name as text, so that the name takes the
+    // theme's text colour and stays readable on a dark bar.
+    auto* logo = new QLabel(QStringLiteral("<img src=\":/icons/crateloom-16.png\" width=\"12\" height=\"12\"> <b>") +
+                                LoadText(res::IDS_LOGO).toHtmlEscaped() + QStringLiteral("</b>"),
+                            bar);
+    logo->setTextFormat(Qt::RichText);
     logo->setAlignment(Qt::AlignCenter);
     logo->setMinimumWidth(128);
     logo->setAccessibleName(LoadText(res::IDS_LOGO));
@@ -481,9 +503,8 @@ void CMainWindow::UpdateCommands()
         m_actions[id]->setChecked(open && !pane->isHidden());
     }
 
-    m_actions[ID_THEME_OFFICE2000]->setChecked(m_theme == Theme::Office2000);
-    m_actions[ID_THEME_OFFICEXP]->setChecked(m_theme == Theme::OfficeXP);
-    m_actions[ID_THEME_OFFICE2003]->setChecked(m_theme == Theme::Office2003);
+    for (const ThemeCommand& command : kThemeCommands)
+        m_actions[command.id]->setChecked(m_theme == command.theme);
     m_actions[ID_VIEW_STATUS_BAR]->setChecked(!statusBar()->isHidden());
 
     enable(ID_EDIT_CUT, m_edit.IsEnabled(EditCommand::Cut));
@@ -559,15 +580,18 @@ bool CMainWindow::RunProjectCommand(int id)
 
 bool CMainWindow::RunViewCommand(int id)
 {
+    for (const ThemeCommand& command : kThemeCommands) {
+        if (command.id == id) {
+            SetTheme(command.theme);
+            return true;
+        }
+    }
     switch (id) {
     case ID_VIEW_PROJECT_PANE: TogglePane(Pane::Project); return true;
     case ID_VIEW_OUTPUT_PANE: TogglePane(Pane::Output); return true;
     case ID_VIEW_PROPERTIES_PANE:
     case ID_PROJECT_PROPERTIES: TogglePane(Pane::Properties); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); return true;
-    case ID_THEME_OFFICE2000: SetTheme(Theme::Office2000); return true;
-    case ID_THEME_OFFICEXP: SetTheme(Theme::OfficeXP); return true;
-    case ID_THEME_OFFICE2003: SetTheme(Theme::Office2003); return true;
     case ID_CUSTOMIZE: ShowCustomize(); return true;
     case ID_WINDOW_CASCADE: m_editors->cascadeSubWindows(); return true;
     case ID_WINDOWS_LIST: ShowWindowsList(); return true;
@@ -608,13 +632,21 @@ void CMainWindow::SetTheme(Theme theme)
 {
     m_theme = theme;
     ApplyTheme(theme, *this);
+    ApplyViewAppearance();
     CFrameworkProfile::SetTheme(static_cast<int>(theme));
 }
 
 void CMainWindow::ShowOptions()
 {
-    if (!dialogs::RunOptionsSheet(this))
-        return;
+    if (dialogs::RunOptionsSheet(this))
+        ApplyViewAppearance();
+}
+
+void CMainWindow::ApplyViewAppearance()
+{
+    // The editor area keeps the ground it was made with, and the views their
+    // own colours, unless they are told again.
+    m_editors->setBackground(QApplication::palette().brush(QPalette::Dark));
     m_output->ApplyAppearance();
     m_tree->ApplyAppearance();
     m_properties->ApplyAppearance();

@@ -111,6 +111,9 @@ private:
     void TogglePane(Pane pane);
     void SetTheme(Theme theme);
     void ShowOptions();
+    // Gives every view the colours and fonts of its settings again, in the
+    // current theme.
+    void ApplyViewAppearance();
     void ShowCustomize();
     void ShowWindowsList();
     void ShowAbout();
@@ -153,7 +156,7 @@ private:
     std::unique_ptr<CPaneLayout> m_layout;
     CEditCommands m_edit;
     app::CRecentProjects m_recent;
-    Theme m_theme = Theme::Office2003;
+    Theme m_theme = kDefaultTheme;
     bool m_projectShown = false;
     QPointer<QObject> m_watchedText;
 };

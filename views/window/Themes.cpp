@@ -1,7 +1,10 @@
 #include "views/window/Themes.h"
 
+#include "views/ViewAppearance.h"
+
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -9,13 +12,27 @@ namespace views {
 
 namespace {
 
+// A palette with every role of every group set, worked out from the two
+// colours. Each theme starts from one, so that no role is left over from the
+// desktop's palette or from the theme before (a dark tooltip or bevel in a
+// light theme).
+QPalette CompletePalette(const QColor& button, const QColor& window)
+{
+    return QPalette(button, window);
+}
+
+// The greyed text of disabled controls, for windows, buttons and fields alike.
+void SetDisabledText(QPalette& palette, const QColor& text)
+{
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, text);
+}
+
 // Office 2000: the classic grey look with raised bars.
 QPalette ClassicPalette()
 {
-    QPalette palette;
     const QColor face(212, 208, 200);
-    palette.setColor(QPalette::Window, face);
-    palette.setColor(QPalette::Button, face);
+    QPalette palette = CompletePalette(face, face);
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::AlternateBase, QColor(236, 233, 216));
     palette.setColor(QPalette::WindowText, Qt::black);
@@ -23,18 +40,14 @@ QPalette ClassicPalette()
     palette.setColor(QPalette::Text, Qt::black);
     palette.setColor(QPalette::Highlight, QColor(10, 36, 106));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    SetDisabledText(palette, QColor(128, 128, 128));
     return palette;
 }
 
 // Office XP: flat, light bars with a pale blue selection.
 QPalette FlatPalette()
 {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(246, 245, 242));
-    palette.setColor(QPalette::Button, QColor(239, 237, 232));
+    QPalette palette = CompletePalette(QColor(239, 237, 232), QColor(246, 245, 242));
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::AlternateBase, QColor(246, 245, 242));
     palette.setColor(QPalette::WindowText, Qt::black);
@@ -42,18 +55,14 @@ QPalette FlatPalette()
     palette.setColor(QPalette::Text, Qt::black);
     palette.setColor(QPalette::Highlight, QColor(182, 189, 210));
     palette.setColor(QPalette::HighlightedText, Qt::black);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(141, 141, 141));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(141, 141, 141));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(141, 141, 141));
+    SetDisabledText(palette, QColor(141, 141, 141));
     return palette;
 }
 
 // Office 2003: blue bars with an orange hover.
 QPalette BluePalette()
 {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(216, 228, 248));
-    palette.setColor(QPalette::Button, QColor(196, 218, 250));
+    QPalette palette = CompletePalette(QColor(196, 218, 250), QColor(216, 228, 248));
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::AlternateBase, QColor(232, 240, 252));
     palette.setColor(QPalette::WindowText, QColor(0, 21, 110));
@@ -61,14 +70,39 @@ QPalette BluePalette()
     palette.setColor(QPalette::Text, Qt::black);
     palette.setColor(QPalette::Highlight, QColor(255, 189, 105));
     palette.setColor(QPalette::HighlightedText, Qt::black);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 140, 170));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 140, 170));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 140, 170));
+    SetDisabledText(palette, QColor(128, 140, 170));
     return palette;
 }
 
-// Only the bars get style sheets: the views keep the colours and fonts their
-// own settings give them.
+// Dark: light text on charcoal grounds, fields a step darker than the window.
+QPalette DarkPalette()
+{
+    const QColor window(53, 53, 53);
+    const QColor text(230, 230, 230);
+    QPalette palette = CompletePalette(window, window);
+    palette.setColor(QPalette::Base, QColor(36, 36, 36));
+    palette.setColor(QPalette::AlternateBase, QColor(46, 46, 46));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::BrightText, QColor(255, 110, 110));
+    palette.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    palette.setColor(QPalette::ToolTipBase, QColor(30, 30, 30));
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Link, QColor(110, 170, 240));
+    palette.setColor(QPalette::LinkVisited, QColor(180, 140, 230));
+    palette.setColor(QPalette::Highlight, QColor(42, 110, 190));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    SetDisabledText(palette, QColor(125, 125, 125));
+    palette.setColor(QPalette::Disabled, QPalette::Base, window);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(160, 160, 160));
+    return palette;
+}
+
+// Only the Office bars get style sheets: the views keep the colours and fonts
+// their own settings give them, and System and Dark draw everything from the
+// palette.
 const char* BarStyleSheet(Theme theme)
 {
     switch (theme) {
@@ -92,8 +126,53 @@ const char* BarStyleSheet(Theme theme)
                "QDockWidget::title { padding: 3px;"
                "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e3efff, stop:1 #87ade4); }"
                "QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #c4daf9, stop:1 #9ebfed); }";
+    case Theme::System:
+    case Theme::Dark: break;
     }
     return "";
+}
+
+// The name of the style the application started with (empty until noted).
+QString& SystemStyleName()
+{
+    static QString name;
+    return name;
+}
+
+QString StyleNameOf(Theme theme)
+{
+    // "Windows" and "Fusion" are built into every Qt.
+    switch (theme) {
+    case Theme::Office2000: return QStringLiteral("Windows");
+    case Theme::System: return SystemStyleName();
+    case Theme::OfficeXP:
+    case Theme::Office2003:
+    case Theme::Dark: break;
+    }
+    return QStringLiteral("Fusion");
+}
+
+void SetStyle(const QString& name)
+{
+    if (QApplication::style()->name().compare(name, Qt::CaseInsensitive) == 0)
+        return;
+    // A style that cannot be made keeps the current one.
+    if (QStyle* style = QStyleFactory::create(name))
+        QApplication::setStyle(style);
+}
+
+// The desktop's own colours: an application palette with nothing set of its
+// own gives what the style and the platform give. Should they grey nothing
+// for disabled controls, the greyed text is made here.
+void UseSystemPalette()
+{
+    QApplication::setPalette(QPalette());
+    QPalette palette = QApplication::palette();
+    if (palette.color(QPalette::Disabled, QPalette::Text) != palette.color(QPalette::Active, QPalette::Text))
+        return;
+    SetDisabledText(palette, FadedText(palette.color(QPalette::Active, QPalette::Text),
+                                       palette.color(QPalette::Active, QPalette::Base)));
+    QApplication::setPalette(palette);
 }
 
 } // namespace
@@ -103,21 +182,30 @@ Theme ThemeFromStored(int stored)
     switch (stored) {
     case 0: return Theme::Office2000;
     case 1: return Theme::OfficeXP;
+    case 3: return Theme::System;
+    case 4: return Theme::Dark;
     default: return Theme::Office2003;
     }
 }
 
+void RememberSystemLook()
+{
+    if (SystemStyleName().isEmpty())
+        SystemStyleName() = QApplication::style()->name();
+}
+
 void ApplyTheme(Theme theme, QWidget& window)
 {
-    // "Windows" and "Fusion" are built into every Qt; a missing style keeps
-    // the current one.
-    const char* styleName = theme == Theme::Office2000 ? "Windows" : "Fusion";
-    if (QStyle* style = QStyleFactory::create(QLatin1String(styleName)))
-        QApplication::setStyle(style);
+    RememberSystemLook();
+    // The style first: a new style hands the application its own palette,
+    // which the theme's palette then replaces.
+    SetStyle(StyleNameOf(theme));
     switch (theme) {
     case Theme::Office2000: QApplication::setPalette(ClassicPalette()); break;
     case Theme::OfficeXP: QApplication::setPalette(FlatPalette()); break;
     case Theme::Office2003: QApplication::setPalette(BluePalette()); break;
+    case Theme::Dark: QApplication::setPalette(DarkPalette()); break;
+    case Theme::System: UseSystemPalette(); break;
     }
     window.setStyleSheet(QLatin1String(BarStyleSheet(theme)));
     window.update();
