@@ -337,6 +337,8 @@ constexpr Entry kStrings[] = {
     {IDS_NO_VERSION_STRING, u"\r\nThe package has no version string."},
     {IDS_OUT_OF_MEMORY, u"\r\nNot enough memory for the package header."},
     {IDS_PROJECT_LOCK_FAILED, u"\r\nThe project %s cannot be built: its lock file %s cannot be made (%s)."},
+    {IDS_STATUS_BUILDING, u"Building %s"},
+    {IDS_BUILD_PROGRESS, u"Build progress"},
     {IDS_MENU_FILE_NEW, u"Create &New Package Project ...\tCtrl+N"},
     {IDS_MENU_FILE_OPEN, u"&Open Existing Package Project\tCtrl+O"},
     {IDS_MENU_FILE_CLOSE, u"&Close Package Project"},

@@ -277,6 +277,9 @@ enum StringId : unsigned {
     IDS_NO_VERSION_STRING = 40509,
     IDS_OUT_OF_MEMORY = 40510,
     IDS_PROJECT_LOCK_FAILED = 40511,
+    // The status bar while a build runs.
+    IDS_STATUS_BUILDING = 40620,
+    IDS_BUILD_PROGRESS = 40621,
     IDS_POPUP_FILE = 40100,
     IDS_POPUP_VIEW = 40101,
     IDS_POPUP_TOOLBARS = 40102,
