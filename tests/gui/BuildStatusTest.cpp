@@ -23,6 +23,8 @@ TEST(BuildStatusTest, TheBarShowsTheShareOfSourceBytesDone)
     const QProgressBar& bar = status.Bar();
     status.ShowBuild(QStringLiteral("Demo.pcg"));
     EXPECT_EQ(status.Message().text(), QStringLiteral("Building Demo.pcg"));
+    status.ShowBuild(QStringLiteral("Renamed.pcg")); // renamed during the build
+    EXPECT_EQ(status.Message().text(), QStringLiteral("Building Demo.pcg")) << "the package being built";
 
     struct Case {
         const char* what;

@@ -51,9 +51,11 @@ CBuildStatus::CBuildStatus(ReadProgress read, QWidget* parent)
 
 void CBuildStatus::ShowBuild(const QString& packageName)
 {
-    SetMessage(qtkit::ToQString(res::FormatString(res::IDS_STATUS_BUILDING, qtkit::ToU16(packageName))));
+    // The build works on a copy of the project: a name changed meanwhile is
+    // not the package being built.
     if (ShowsBuild())
         return;
+    SetMessage(qtkit::ToQString(res::FormatString(res::IDS_STATUS_BUILDING, qtkit::ToU16(packageName))));
     m_bar->reset();
     m_bar->show();
     Poll();

@@ -26,7 +26,7 @@ public:
 
     CBuildStatus(ReadProgress read, QWidget* parent);
 
-    // "Building NAME" and the bar; while a build is shown, only the name changes.
+    // "Building NAME" and the bar; nothing changes while a build is shown.
     void ShowBuild(const QString& packageName);
     void ShowReady();
     bool ShowsBuild() const;
