@@ -89,6 +89,7 @@ bool CBuildRunner::Start(BuildRequest request)
         return false;
     Join(); // the previous, ended build
     m_stop.store(false);
+    m_progress.Reset(); // what the last build counted is not this one's
     m_running.store(true);
     m_thread = std::thread([this, request = std::move(request)]() mutable { Run(std::move(request)); });
     return true;
@@ -226,6 +227,7 @@ void CBuildRunner::Run(BuildRequest request)
     packager.SetChunkCompressor(request.compressor);
     packager.SetProjectFolder(request.projectFolder);
     packager.SetChunkCache(packager::CChunkCache::DefaultFolder(), request.cacheBytes);
+    packager.SetProgress(&m_progress);
     model::CProject& project = *request.project;
     // What the build reads and writes, as the file system will see it.
     const model::CProject resolved = ResolvedForBuild(project, request.projectFolder);

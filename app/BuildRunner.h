@@ -7,6 +7,7 @@
 
 #include "app/OutputSink.h"
 #include "model/Project.h"
+#include "packager/BuildProgress.h"
 #include "packager/ChunkEncoder.h"
 #include "platform/ExclusiveFileLock.h"
 
@@ -80,6 +81,9 @@ public:
     void Stop(const std::function<void()>& pump = {});
     void RequestStop();
     bool StopRequested() const { return m_stop.load(); }
+    // The source bytes the running (or last) build has packed, readable from
+    // any thread at any time; nothing is known before its pre-scan.
+    const packager::CBuildProgress& Progress() const { return m_progress; }
     // The result code of the last build that ended (0 = success).
     int LastResult() const { return m_lastResult.load(); }
     // The project file could not take the counters of the last build.
@@ -114,6 +118,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
     std::atomic<int> m_lastResult{0};
+    packager::CBuildProgress m_progress;
     std::mutex m_mutex;
     std::condition_variable m_ended;
 };

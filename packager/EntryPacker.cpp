@@ -101,6 +101,8 @@ int CEntryPacker::RetireChunk(const PENDING& pending)
     if (const int result = m_writer.Append(job.stored, static_cast<std::uint16_t>(job.size), name, flags);
         result != PKG_OK)
         return result;
+    if (m_progress)
+        m_progress->Add(job.size);
     m_pool.ReleaseOldest();
     if (pending.firstChunk && pending.time)
         m_properties.SetInt64(pcg::FileTimeKey(pending.position), static_cast<std::int64_t>(*pending.time));

@@ -12,6 +12,7 @@
 // build.
 
 #include "model/Project.h"
+#include "packager/BuildProgress.h"
 #include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
 #include "packager/Packager.h"
@@ -42,6 +43,8 @@ public:
     int PackAll();
     // Relative sources are opened from this folder (the project's).
     void SetSourceFolder(std::u16string_view folder) { m_sourceFolder = folder; }
+    // Counts the bytes of every chunk once it is in the data area; may be null.
+    void SetProgress(CBuildProgress* progress) { m_progress = progress; }
 
 private:
     // What is waiting to be reported, in package order: the start of an
@@ -75,6 +78,7 @@ private:
     const PROGRESSPROC& m_callback;
     const std::uint64_t m_chunkCount;
     std::u16string m_sourceFolder;
+    CBuildProgress* m_progress = nullptr;
     std::uint64_t m_chunksRead = 0;
     std::deque<PENDING> m_pending;
 };

@@ -182,6 +182,7 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     pieces.clear();
     pieces.reserve(project.Files.size());
     std::uint64_t total = 0;
+    std::uint64_t sourceBytes = 0;
     int number = 0;
     for (const FILELIST& entry : project.Files) {
         ++number;
@@ -215,9 +216,12 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
         }
         pieces.push_back(pcg::PiecesFor(size));
         total += pieces.back();
+        sourceBytes += size;
     }
     if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 2))
         return PKG_E_PRESCAN;
+    if (m_progress)
+        m_progress->Begin(sourceBytes);
     return PKG_OK;
 }
 
@@ -324,6 +328,7 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CScriptGe
                               cache.Enabled() ? &cache : nullptr);
         CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
         entries.SetSourceFolder(m_projectFolder);
+        entries.SetProgress(m_progress);
         result = entries.PackAll();
     }
     cache.Finish();

@@ -9,6 +9,7 @@
 // wrote only in part.
 
 #include "model/Project.h"
+#include "packager/BuildProgress.h"
 #include "packager/ChunkEncoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
@@ -135,6 +136,10 @@ public:
     }
     // Chunks the last build took from the cache.
     std::uint64_t CacheHits() const { return m_cacheHits; }
+    // Where Build counts the source bytes it has packed, for whoever shows
+    // the progress; null (the default) counts nothing. Only counts: the
+    // package does not depend on it.
+    void SetProgress(CBuildProgress* progress) { m_progress = progress; }
 
     // The project's folder: relative sources and folders of the project are
     // taken from it, never from the process's current folder. Texts for the
@@ -177,6 +182,7 @@ private:
     std::filesystem::path m_cacheFolder;
     std::uint64_t m_cacheLimit = 0;
     std::uint64_t m_cacheHits = 0;
+    CBuildProgress* m_progress = nullptr;
     pcg::PREFIX m_prefix;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;

@@ -341,6 +341,8 @@ constexpr Entry kStrings[] = {
     {IDS_PROJECT_LOCK_FAILED, u"\r\nThe project %s cannot be built: its lock file %s cannot be made (%s)."},
     {IDS_DROP_NOT_LOCAL, u"Only files and folders on this computer can be added. Left out:\n%s"},
     {IDS_DROP_ONE_PROJECT, u"Only one project is open at a time. Drop a single project file to open it."},
+    {IDS_STATUS_BUILDING, u"Building %s"},
+    {IDS_BUILD_PROGRESS, u"Build progress"},
     {IDS_MENU_FILE_NEW, u"Create &New Package Project ...\tCtrl+N"},
     {IDS_MENU_FILE_OPEN, u"&Open Existing Package Project\tCtrl+O"},
     {IDS_MENU_FILE_CLOSE, u"&Close Package Project"},

@@ -281,6 +281,9 @@ enum StringId : unsigned {
     IDS_PROJECT_LOCK_FAILED = 40511,
     IDS_DROP_NOT_LOCAL = 40620,
     IDS_DROP_ONE_PROJECT = 40621,
+    // The status bar while a build runs.
+    IDS_STATUS_BUILDING = 40630,
+    IDS_BUILD_PROGRESS = 40631,
     IDS_POPUP_FILE = 40100,
     IDS_POPUP_VIEW = 40101,
     IDS_POPUP_TOOLBARS = 40102,

@@ -1,8 +1,9 @@
 """End to end, as a person or a screen reader meets the program: start the
-real crateloom on a copy of the example project, build the package from the
-menu, read the result from the output pane through the accessibility tree,
-add a file through the real file chooser, close the window and answer the
-question about the unsaved change.
+real crateloom on a copy of the example project, check a package with a
+large source and watch its progress in the status bar until Esc stops it,
+build the package from the menu, read the result from the output pane
+through the accessibility tree, add a file through the real file chooser,
+close the window and answer the question about the unsaved change.
 
 Run under Xvfb with a D-Bus session and the accessibility bus (see
 CMakeLists.txt).
@@ -19,6 +20,10 @@ from desktop import (choose_from_menu, click, fail, find, in_scratch_folder, is_
                      type_text, wait_for, wait_for_output)
 
 
+# The large source: at memory speed a build still needs many seconds for it.
+LARGE_BYTES = 3 << 30
+
+
 def run(binary, example, work):
     project_folder = os.path.join(work, "demo")
     shutil.copytree(example, project_folder)
@@ -27,13 +32,21 @@ def run(binary, example, work):
     # further dialog, so the file chooser alone makes the change.
     with open(project, encoding="latin-1") as source:
         text = source.read().replace("Platform=PPC", "Platform=Printer")
+    # A source large enough that a build takes long to pack it: sparse, so it
+    # costs no disk and is read at memory speed, yet the build must still
+    # compress all of it.
+    large = os.path.join(project_folder, "files", "large.bin")
+    with open(large, "wb") as large_file:
+        large_file.truncate(LARGE_BYTES)
+    text += ("File6Src=files\\large.bin\nFile6Path=\\Program Files\\Demo\\large.bin\nFile6Flags=1\n"
+             "File6Type=0\nFile6Params=\nFile6Uninst=\n")
     with open(project, "w", encoding="latin-1") as target:
         target.write(text)
     extra = os.path.join(work, "extra.txt")
     with open(extra, "w") as extra_file:
         extra_file.write("one more file\n")
 
-    run_program(binary, [project], work, lambda program, app: drive(app, extra))
+    run_program(binary, [project], work, lambda program, app: drive(app, extra, large))
 
     saved = open(project, encoding="latin-1").read()
     if "extra.txt" not in saved:
@@ -43,7 +56,43 @@ def run(binary, example, work):
     print("OK: built, changed, saved on close")
 
 
-def drive(app, extra):
+def progress_shown(app):
+    """The status bar's progress bar once it shows a share between none and
+    all, with the value it shows."""
+    bar = find(app, "progress bar", "Build progress", showing=True)
+    if bar is None:
+        return None
+    value = bar.queryValue()
+    return (bar, value.currentValue) if 0 < value.currentValue < value.maximumValue else None
+
+
+def watch_and_stop_a_long_build(app, large):
+    # Project > Check Package; the sources are large, so the build runs long
+    # enough for the status bar to show it under way.
+    check = wait_for("Check Package enabled", lambda: (lambda n: n if is_enabled(n) else None)(
+        find(app, "menu item", "Check Package")))
+    check.queryAction().doAction(0)
+    wait_for("the status bar naming the build", lambda: find(app, "label", "Building Demo.pcg", showing=True))
+    bar, first = wait_for("the progress bar part way", lambda: progress_shown(app))
+    wait_for("the progress bar moving on", lambda: bar.queryValue().currentValue > first)
+    stop = wait_for("Stop on the Build Manager bar", lambda: find(app, "push button", "Stop Build", showing=True))
+    if not is_enabled(stop):
+        fail("the Stop button is disabled while the build runs")
+    print("progress bar: %d of %d" % (first, bar.queryValue().maximumValue))
+
+    # Esc stops it; the status bar says Ready again, without the bar.
+    keys("Escape")
+    wait_for_output(app, "Terminated by user.")
+    wait_for("the status bar ready", lambda: find(app, "label", "Ready", showing=True))
+    wait_for("the progress bar gone", lambda: find(app, "progress bar", "Build progress", showing=True) is None)
+    wait_for("Stop disabled", lambda: not is_enabled(find(app, "push button", "Stop Build")))
+    # The build below packs the large source whole; small now, it takes no time.
+    os.truncate(large, 0)
+
+
+def drive(app, extra, large):
+    watch_and_stop_a_long_build(app, large)
+
     # Build Package from the menu; the build runs on its own thread, so the
     # action returns at once and the output fills while we watch.
     build = wait_for("Build Package enabled", lambda: (lambda n: n if is_enabled(n) else None)(

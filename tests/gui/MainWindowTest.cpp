@@ -8,6 +8,7 @@
 #include "app/EntryViews.h"
 #include "gui/Workspace.h"
 #include "model/Catalogue.h"
+#include "packager/PackageFormat.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
@@ -18,6 +19,7 @@
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
+#include "views/window/BuildStatus.h"
 #include "views/window/CommandBars.h"
 #include "views/window/CustomizeDialog.h"
 
@@ -30,6 +32,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -37,11 +40,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSettings>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -376,6 +381,48 @@ TEST_F(MainWindowTest, DamagedCommandBarsGiveTheDefaultToolbars)
     }
 }
 
+// Bars stored before the Build Manager had Stop: the untouched default takes
+// Stop, a bar the user changed stays as it was.
+TEST_F(MainWindowTest, AStoredBuildManagerBarGainsStopOnlyWhereItWasTheDefault)
+{
+    const auto stored = [](const std::vector<int>& buildBar) {
+        QByteArray state;
+        QDataStream stream(&state, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_0);
+        // No own menus; an empty main toolbar, so that the stored state shows.
+        stream << quint32(0x434C4342) << quint32(1) << qint32(0) << qint32(2) << qint32(0) << qint32(buildBar.size());
+        for (int id : buildBar)
+            stream << qint32(0) << qint32(id);
+        stream << QByteArray() << true;
+        return state;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> storedBar;
+        std::vector<int> shownBar;
+    };
+    const Case cases[] = {
+        {"the earlier default",
+         {views::ID_CHECK_PACKAGE, views::ID_BUILD_PACKAGE},
+         {views::ID_CHECK_PACKAGE, views::ID_BUILD_PACKAGE, views::ID_STOP_BUILD}},
+        {"changed by the user", {views::ID_BUILD_PACKAGE}, {views::ID_BUILD_PACKAGE}},
+        {"reordered by the user",
+         {views::ID_BUILD_PACKAGE, views::ID_CHECK_PACKAGE},
+         {views::ID_BUILD_PACKAGE, views::ID_CHECK_PACKAGE}},
+    };
+    for (const Case& c : cases) {
+        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom"))
+            .setValue(QStringLiteral("CommandBars"), stored(c.storedBar));
+        auto workspace = ShownWorkspace();
+        views::CCommandBars& bars = workspace->Window().CommandBars();
+        EXPECT_TRUE(bars.Contents().toolbars.at(0).isEmpty()) << c.what << ": the stored state is used";
+        std::vector<int> shown;
+        for (const views::BarItem& item : bars.Contents().toolbars.at(1))
+            shown.push_back(item.value);
+        EXPECT_EQ(shown, c.shownBar) << c.what;
+    }
+}
+
 // --- command bars, themes ------------------------------------------------------
 
 TEST_F(MainWindowTest, ACustomizedToolbarStaysAfterARestart)
@@ -647,6 +694,77 @@ TEST_F(MainWindowTest, AFailedBuildGivesBuildBackWithoutStop)
     workspace->Document().RemoveObserver(witness);
 }
 
+// The status bar names the package while it is built and shows a bar; Stop
+// is offered in the Project menu and on the Build Manager bar, and Esc is it.
+TEST_F(MainWindowTest, ARunningBuildShowsItsPackageAndProgressAndEscStopsIt)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    window.activateWindow(); // the window's keys reach an active window only
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto* status = window.findChild<views::CBuildStatus*>();
+    ASSERT_NE(status, nullptr);
+    const QLabel& message = status->Message();
+    const QProgressBar& bar = status->Bar();
+    QAction* stop = window.Action(views::ID_STOP_BUILD);
+    const QWidget* stopButton = window.CommandBars().Toolbar(1)->widgetForAction(stop);
+    ASSERT_NE(qobject_cast<const QToolButton*>(stopButton), nullptr) << "Stop on the Build Manager bar";
+    const QMenu* projectMenu = window.menuBar()->actions().at(2)->menu();
+    ASSERT_NE(projectMenu, nullptr);
+    QAction* checkInMenu = nullptr;
+    for (QAction* action : projectMenu->actions())
+        if (action->text() == QStringLiteral("Check Package"))
+            checkInMenu = action;
+    ASSERT_EQ(checkInMenu, window.Action(views::ID_CHECK_PACKAGE)) << "the toolbar's command, not a copy";
+    ASSERT_TRUE(projectMenu->actions().contains(stop));
+
+    const auto expectIdle = [&](const char* when) {
+        EXPECT_EQ(message.text(), QStringLiteral("Ready")) << when;
+        EXPECT_EQ(message.accessibleName(), message.text()) << when;
+        EXPECT_FALSE(bar.isVisibleTo(&window)) << when;
+        EXPECT_FALSE(stop->isEnabled()) << when;
+        EXPECT_FALSE(stopButton->isEnabled()) << when;
+        EXPECT_TRUE(checkInMenu->isEnabled()) << when;
+    };
+    expectIdle("before the build");
+
+    CBuildEndWitness witness(window);
+    workspace->Document().AddObserver(witness);
+    {
+        HeldBuilds held; // the build waits at its start for Esc
+        checkInMenu->trigger();
+        ASSERT_TRUE(workspace->Document().IsBuilding());
+        EXPECT_EQ(message.text(), QStringLiteral("Building Demo.pcg"));
+        EXPECT_EQ(message.accessibleName(), message.text());
+        EXPECT_TRUE(bar.isVisibleTo(&window));
+        EXPECT_EQ(bar.accessibleName(), QStringLiteral("Build progress"));
+        EXPECT_EQ(bar.maximum(), 0) << "the sources are not measured yet: a busy bar";
+        EXPECT_TRUE(stop->isEnabled());
+        EXPECT_TRUE(stopButton->isEnabled());
+        EXPECT_FALSE(checkInMenu->isEnabled());
+
+        window.ProjectTree().setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&window.ProjectTree(), Qt::Key_Escape);
+    }
+    // The stop waited for the build's end and its notice.
+    EXPECT_FALSE(workspace->Document().IsBuilding());
+    EXPECT_EQ(workspace->Document().LastBuildResult(), packager::PKG_E_STOPPED);
+    EXPECT_EQ(witness.ends.size(), 1U);
+    expectIdle("after the stop");
+
+    // A build left alone fills the bar and gives the status bar back at its end.
+    checkInMenu->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&witness] { return witness.ends.size() == 2; }, 60000));
+    EXPECT_EQ(workspace->Document().LastBuildResult(), 0);
+    const packager::BuildProgressSnapshot done = workspace->Document().Builder().Progress().Snapshot();
+    EXPECT_TRUE(done.totalKnown);
+    EXPECT_GT(done.totalBytes, 0U);
+    EXPECT_EQ(done.doneBytes, done.totalBytes);
+    expectIdle("after the build");
+    workspace->Document().RemoveObserver(witness);
+}
+
 // --- the menus and their keys ----------------------------------------------------
 
 // "text|key" for every item of a menu, in order; submenus by their titles.
@@ -689,8 +807,8 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
           "&Save Package Project|Ctrl+S", "&Close Package Project|", "Recent Package Projects|", "E&xit|"}},
         {"&View", {"&Toolbars|", "&Views|", "&Status Bar|", "T&heme|"}},
         {"&Project",
-         {"Build Package|F7", "Add Files ...|", "Add Folder ...|", "Add Android Apk ...|", "Add Script ...|",
-          "Project Properties|"}},
+         {"Build Package|F7", "Check Package|", "Stop Build|Esc", "Add Files ...|", "Add Folder ...|",
+          "Add Android Apk ...|", "Add Script ...|", "Project Properties|"}},
         {"&Tools", {"Options ...|"}},
         {"&Window", {"&Cascade|", "Windows list|"}},
         {"&Help", {"Help|F1", "&About Veltrac Crateloom ...|"}},

@@ -137,12 +137,14 @@ struct Outcome {
 // from the same project; `onCall` sees every report (after it is logged) and
 // its answer goes back to the build. The package is read and removed.
 Outcome Build(const Project& p, unsigned threads,
-              const std::function<int(unsigned code, std::size_t callNumber)>& onCall = {})
+              const std::function<int(unsigned code, std::size_t callNumber)>& onCall = {},
+              CBuildProgress* progress = nullptr)
 {
     Outcome outcome;
     model::CProject project = p.project;
     CPackager packager(kKey);
     packager.SetBuildThreads(threads);
+    packager.SetProgress(progress);
     packager.SetCabIdentityLookup(AcmeTool);
     outcome.result = packager.Build(project, [&](unsigned code, std::u16string_view text) {
         outcome.calls.emplace_back(code, std::u16string(text));
@@ -213,6 +215,49 @@ TEST(ParallelBuildTest, EveryThreadCountWritesTheSamePackageWithTheSameReports)
             EXPECT_TRUE(outcome == expected)
                 << threads << " threads: " << Describe(outcome) << " instead of " << Describe(expected);
         }
+    }
+}
+
+// What a window shows of a build: the total known from the first report
+// after the pre-scan, a count that never goes back and ends at every source
+// byte. Counting changes nothing in the package or the reports.
+TEST(ParallelBuildTest, TheProgressCountClimbsToTheSourceBytesAndChangesNothing)
+{
+    const Project p = EdgeProject("progress", pcg::OPT_COMPRESS, true);
+    std::uint64_t sourceBytes = 0;
+    for (const model::FILELIST& entry : p.project.Files)
+        sourceBytes += fs::file_size(platform::ToFsPath(entry.Src));
+    const Outcome uncounted = Build(p, 1);
+    ASSERT_EQ(uncounted.result, PKG_OK);
+    for (const unsigned threads : {1U, 3U}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        CBuildProgress progress;
+        progress.Begin(12345); // a count left from an earlier build
+        progress.Add(999);
+        std::vector<BuildProgressSnapshot> seen;
+        const Outcome counted = Build(
+            p, threads,
+            [&](unsigned, std::size_t) {
+                seen.push_back(progress.Snapshot());
+                return 0;
+            },
+            &progress);
+        EXPECT_TRUE(counted == uncounted) << Describe(counted) << " instead of " << Describe(uncounted);
+        ASSERT_FALSE(seen.empty());
+        std::uint64_t before = 0;
+        bool midway = false;
+        for (const BuildProgressSnapshot& snapshot : seen) {
+            ASSERT_TRUE(snapshot.totalKnown);
+            EXPECT_EQ(snapshot.totalBytes, sourceBytes);
+            EXPECT_GE(snapshot.doneBytes, before);
+            before = snapshot.doneBytes;
+            midway = midway || (snapshot.doneBytes > 0 && snapshot.doneBytes < sourceBytes);
+        }
+        EXPECT_EQ(seen.front().doneBytes, 0U) << "the earlier count is gone";
+        EXPECT_TRUE(midway) << "the count moves while the build runs, not only at its end";
+        const BuildProgressSnapshot end = progress.Snapshot();
+        EXPECT_EQ(end.doneBytes, sourceBytes);
+        EXPECT_EQ(end.totalBytes, sourceBytes);
     }
 }
 

@@ -35,6 +35,17 @@ BarItem Separator()
     return {BarItem::Kind::Separator, 0};
 }
 
+// The Build Manager bar once held Check and Build only; stored so, it was
+// never changed by the user and takes today's default with its Stop button.
+// A bar the user did change stays exactly as stored.
+void TakeNewBuildButtons(BarContents& contents)
+{
+    constexpr int kBuildBar = 1; // "BuildManager" in kToolbarNames
+    const QList<BarItem> earlierDefault = {Command(ID_CHECK_PACKAGE), Command(ID_BUILD_PACKAGE)};
+    if (contents.toolbars.size() > kBuildBar && contents.toolbars[kBuildBar] == earlierDefault)
+        contents.toolbars[kBuildBar] = CCommandBars::DefaultContents().toolbars[kBuildBar];
+}
+
 bool IsValid(const BarItem& item, qsizetype ownMenuCount)
 {
     switch (item.kind) {
@@ -99,6 +110,7 @@ std::optional<BarContents> Read(QDataStream& stream)
     }
     if (stream.status() != QDataStream::Ok)
         return std::nullopt;
+    TakeNewBuildButtons(contents);
     return contents;
 }
 
@@ -126,7 +138,7 @@ BarContents CCommandBars::DefaultContents()
     contents.toolbars.append({Command(ID_FILE_NEW), Command(ID_FILE_OPEN), Command(ID_FILE_SAVE), Separator(),
                               Command(ID_EDIT_CUT), Command(ID_EDIT_COPY), Command(ID_EDIT_PASTE), Separator(),
                               Command(ID_FILE_PRINT), Separator(), Command(ID_HELP)});
-    contents.toolbars.append({Command(ID_CHECK_PACKAGE), Command(ID_BUILD_PACKAGE)});
+    contents.toolbars.append({Command(ID_CHECK_PACKAGE), Command(ID_BUILD_PACKAGE), Command(ID_STOP_BUILD)});
     return contents;
 }
 

@@ -14,6 +14,7 @@
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
 #include "views/window/AboutBox.h"
+#include "views/window/BuildStatus.h"
 #include "views/window/BusyCursor.h"
 #include "views/window/CommandBars.h"
 #include "views/window/CustomizeDialog.h"
@@ -264,7 +265,7 @@ QMenu* CMainWindow::CreateViewMenu()
 QMenu* CMainWindow::CreateProjectMenu()
 {
     QMenu* project = menuBar()->addMenu(MenuTitle(MenuGroup::Project));
-    project->addAction(m_actions[ID_BUILD_PACKAGE]);
+    project->addActions({m_actions[ID_BUILD_PACKAGE], m_actions[ID_CHECK_PACKAGE], m_actions[ID_STOP_BUILD]});
     project->addSeparator();
     project->addActions(
         {m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID], m_actions[ID_ADD_SCRIPT]});
@@ -348,9 +349,8 @@ void CMainWindow::CreateStatusBar()
     logo->setMinimumWidth(128);
     logo->setAccessibleName(LoadText(res::IDS_LOGO));
     bar->addWidget(logo);
-    m_readyLabel = new QLabel(LoadText(res::IDS_STATUS_READY), bar);
-    m_readyLabel->setAccessibleName(LoadText(res::IDS_STATUS_READY));
-    bar->addWidget(m_readyLabel, 1);
+    m_buildStatus = new CBuildStatus([this] { return m_document.Builder().Progress().Snapshot(); }, bar);
+    bar->addWidget(m_buildStatus, 1);
     AddLockKeyIndicators(*bar);
 }
 
@@ -609,8 +609,18 @@ void CMainWindow::StartBuild(bool wrap)
     const bool started = wrap ? m_document.OnBuildPackage() : m_document.OnCheckPackage();
     // Stop on, Build, Check and Save off while it runs; the document's
     // HINT_BUILD_ENDED turns them back.
-    if (started)
+    if (started) {
         UpdateCommands();
+        ShowBuildStatus();
+    }
+}
+
+void CMainWindow::ShowBuildStatus()
+{
+    if (m_document.HasProject() && m_document.IsBuilding())
+        m_buildStatus->ShowBuild(qtkit::ToQString(m_document.Project().File.str()));
+    else
+        m_buildStatus->ShowReady();
 }
 
 void CMainWindow::TogglePane(Pane pane)
@@ -873,6 +883,7 @@ void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
             ProjectClosed();
     }
     UpdateCommands(); // HINT_BUILD_ENDED among the rest: Build and Check come back, Stop goes
+    ShowBuildStatus();
 }
 
 app::IEntryView* CMainWindow::OpenEntryWindow(app::EntryEditor editor, app::Position position)

@@ -22,12 +22,12 @@
 class QAction;
 class QActionGroup;
 class QDockWidget;
-class QLabel;
 class QMdiArea;
 class QMenu;
 
 namespace views {
 
+class CBuildStatus;
 class CCommandBars;
 class COutputPane;
 class CPaneLayout;
@@ -108,6 +108,8 @@ private:
     bool SaveProject();
     void CloseProject();
     void StartBuild(bool wrap);
+    // The status bar follows the document: the running build, or "Ready".
+    void ShowBuildStatus();
     void TogglePane(Pane pane);
     void SetTheme(Theme theme);
     void ShowOptions();
@@ -151,7 +153,7 @@ private:
     std::map<TreeMenu, QMenu*> m_treeMenus;
     QMenu* m_scriptsMenu = nullptr;
     QActionGroup* m_themeGroup = nullptr;
-    QLabel* m_readyLabel = nullptr;
+    CBuildStatus* m_buildStatus = nullptr;
     std::unique_ptr<CCommandBars> m_commandBars;
     std::unique_ptr<CPaneLayout> m_layout;
     CEditCommands m_edit;
