@@ -1,0 +1,99 @@
+#include "qtkit/ContextHelp.h"
+
+#include "qtkit/HelpTopic.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace qtkit {
+
+namespace {
+
+constexpr char kTopicProperty[] = "crateloomHelpTopic";
+
+// Whether Qt shows a What's This text for `widget`: its own or that of a
+// widget around it in the same window, as the event climbs up to them.
+bool HasWhatsThisText(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (!widget->whatsThis().isEmpty())
+            return true;
+        if (widget->isWindow())
+            break;
+    }
+    return false;
+}
+
+// Watches the whole application once a topic is named: What's This on a
+// control without a text of its own opens the topic around it.
+class CContextHelpFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::QueryWhatsThis: // the "?" pointer over the control
+            if (HasWhatsThisText(widget) || HelpTopicOf(widget).isEmpty())
+                return false;
+            event->accept();
+            return true;
+        case QEvent::WhatsThis: return OpenTopicOf(widget, event);
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::ShiftModifier)
+                return false;
+            return OpenTopicOf(widget, event);
+        }
+        default: return false;
+        }
+    }
+
+private:
+    static bool OpenTopicOf(QWidget* widget, QEvent* event)
+    {
+        if (HasWhatsThisText(widget))
+            return false; // Qt shows the text
+        const QString topic = HelpTopicOf(widget);
+        if (topic.isEmpty())
+            return false;
+        event->accept();
+        OpenHelpTopic(topic.toStdU16String());
+        return true;
+    }
+};
+
+void WatchWhatsThis()
+{
+    static bool watching = false;
+    if (watching || !qApp)
+        return;
+    qApp->installEventFilter(new CContextHelpFilter(qApp));
+    watching = true;
+}
+
+} // namespace
+
+void SetHelpTopic(QWidget& widget, std::u16string_view topic)
+{
+    widget.setProperty(kTopicProperty, QString::fromUtf16(topic.data(), static_cast<qsizetype>(topic.size())));
+    WatchWhatsThis();
+}
+
+QString HelpTopicOf(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        const QString topic = widget->property(kTopicProperty).toString();
+        if (!topic.isEmpty())
+            return topic;
+    }
+    return {};
+}
+
+} // namespace qtkit
