@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QWhatsThis>
 #include <QWidget>
 
 namespace qtkit {
@@ -64,6 +65,8 @@ private:
         if (topic.isEmpty())
             return false;
         event->accept();
+        // Answered, as a shown text would be: the "?" pointer goes.
+        QWhatsThis::leaveWhatsThisMode();
         OpenHelpTopic(topic.toStdU16String());
         return true;
     }

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QWhatsThis>
 
 #include <filesystem>
 #include <memory>
@@ -216,9 +217,11 @@ TEST_F(OptionsSheetTest, F1AndWhatsThisOpenThePageInFrontInTheHelpWindow)
         EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(topic));
         // What's This on the control: a click in What's This mode, and Shift+F1.
         qtkit::CHelpWindow::Existing()->close();
+        QWhatsThis::enterWhatsThisMode();
         QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(control, &whatsThis);
         EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(topic));
+        EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
         qtkit::CHelpWindow::Existing()->close();
         QTest::keyClick(control, Qt::Key_F1, Qt::ShiftModifier);
         EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(topic));
