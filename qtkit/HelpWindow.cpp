@@ -55,8 +55,17 @@ void AddKey(QWidget* window, const QKeySequence& key, const std::function<void()
 
 CHelpWindow& CHelpWindow::Instance()
 {
-    if (!TheWindow())
+    if (!TheWindow()) {
         TheWindow() = new CHelpWindow();
+        // It has no owner that would end it: it goes, keeping its size, when
+        // the program ends.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+            if (CHelpWindow* window = TheWindow()) {
+                CFrameworkProfile::SetWindowGeometry(kGeometryKey, window->saveGeometry());
+                delete window;
+            }
+        });
+    }
     return *TheWindow();
 }
 

@@ -5,7 +5,7 @@
 #include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AnsweredPrompts.h"
-#include "tests/gui/ContextHelp.h"
+#include "tests/gui/HelpChecks.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -2,7 +2,7 @@
 #include "dialogs/AddSrcFilesAttrDlg.h"
 #include "dialogs/AutoComboBox.h"
 #include "tests/gui/AccessibleNames.h"
-#include "tests/gui/ContextHelp.h"
+#include "tests/gui/HelpChecks.h"
 
 #include "platform/Path.h"
 #include "platform/Text.h"

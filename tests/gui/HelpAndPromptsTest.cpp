@@ -9,7 +9,7 @@
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
-#include "tests/gui/ContextHelp.h"
+#include "tests/gui/HelpChecks.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -15,7 +15,7 @@
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
-#include "tests/gui/ContextHelp.h"
+#include "tests/gui/HelpChecks.h"
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"

@@ -20,7 +20,7 @@
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/AnsweredPrompts.h"
-#include "tests/gui/ContextHelp.h"
+#include "tests/gui/HelpChecks.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "qtkit/HelpWindow.h"
 #include "settings/SettingsStore.h"
 #include "tests/gui/AccessibleNames.h"
-#include "tests/gui/ContextHelp.h"
+#include "tests/gui/HelpChecks.h"
 #include "tests/gui/WorkspaceFixture.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,6 @@
 #pragma once
-// Finds the controls of a window that What's This leaves without an answer:
+// The help site of the build tree, the page the help window shows, and the
+// controls of a window that What's This leaves without an answer:
 // every control a person can reach must explain itself, by a What's This text
 // (its own or one around it) or by a help topic whose page the help site has.
 
