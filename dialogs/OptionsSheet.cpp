@@ -15,7 +15,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -184,15 +183,6 @@ void CPreferencesSheet::accept()
 {
     if (Apply())
         QDialog::accept();
-}
-
-void CPreferencesSheet::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        OpenHelp();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void CPreferencesSheet::OpenHelp() const

@@ -74,9 +74,6 @@ public:
 
     void accept() override;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void OpenHelp() const;
 

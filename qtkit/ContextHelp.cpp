@@ -27,8 +27,8 @@ bool HasWhatsThisText(const QWidget* widget)
     return false;
 }
 
-// Watches the whole application once a topic is named: What's This on a
-// control without a text of its own opens the topic around it.
+// Watches the whole application once a topic is named: F1 on a control, and
+// What's This on one without a text of its own, open the topic around it.
 class CContextHelpFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -48,19 +48,27 @@ protected:
         case QEvent::WhatsThis: return OpenTopicOf(widget, event);
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::ShiftModifier)
+            if (key->key() != Qt::Key_F1)
                 return false;
-            return OpenTopicOf(widget, event);
+            if (key->modifiers() == Qt::ShiftModifier)
+                return OpenTopicOf(widget, event);
+            return key->modifiers() == Qt::NoModifier && OpenTopic(widget, event);
         }
         default: return false;
         }
     }
 
 private:
+    // What's This: the control's text where it has one, else its topic.
     static bool OpenTopicOf(QWidget* widget, QEvent* event)
     {
         if (HasWhatsThisText(widget))
             return false; // Qt shows the text
+        return OpenTopic(widget, event);
+    }
+
+    static bool OpenTopic(QWidget* widget, QEvent* event)
+    {
         const QString topic = HelpTopicOf(widget);
         if (topic.isEmpty())
             return false;

@@ -1,8 +1,9 @@
 #pragma once
-// Context help: What's This (Shift+F1, or the "?" pointer) on a control. A
-// control with a What's This text of its own shows it; any other control
-// opens the help topic of the nearest window or page around it that names
-// one, so every control of a dialog leads to the page that explains it.
+// Context help. F1 on a control opens the help topic of the nearest window or
+// page around it that names one, so every control of a dialog leads to the
+// page that explains it. What's This (Shift+F1, or the "?" pointer) on a
+// control shows its What's This text where it has one, else opens the same
+// topic.
 
 #include <QString>
 

@@ -781,6 +781,20 @@ TEST_F(WizardTest, EveryControlOfEveryPageHasAName)
         EXPECT_EQ(guitest::UnnamedControls(*page), QStringList()) << page->metaObject()->className();
 }
 
+TEST_F(WizardTest, F1OnAControlOpensTheTopicOfItsPageInTheHelpWindow)
+{
+    ASSERT_TRUE(guitest::UseBuildTreeHelp());
+    FillInfo(QStringLiteral("Demo"));
+    QTest::keyClick(Info().findChild<QLineEdit*>(), Qt::Key_F1);
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("newpkgwizard_pkginfo"));
+    Next();
+    QTest::keyClick(sheet->button(QWizard::NextButton), Qt::Key_F1);
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("newpkgwizard_addscripts"));
+    EXPECT_TRUE(prompts.helpLocations.empty()) << "no browser for the site on this computer";
+    qtkit::CHelpWindow::Existing()->close();
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+}
+
 TEST_F(WizardTest, WhatsThisOnEveryControlLeadsToTheTopicOfItsPage)
 {
     ASSERT_TRUE(guitest::UseBuildTreeHelp());
