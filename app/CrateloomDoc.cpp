@@ -1,6 +1,7 @@
 #include "CrateloomDoc.h"
 
 #include "app/BuildPaths.h"
+#include "app/BuildSettings.h"
 #include "app/FolderFiles.h"
 #include "app/editing/ProjectLimits.h"
 #include "model/Catalogue.h"
@@ -565,16 +566,7 @@ bool CCrateloomDoc::StartBuild(bool wrap)
     request.projectFolder = ProjectFolder();
     request.wrap = wrap;
     request.projectPath = m_path;
-    request.scrambleKey = settings::GetScrambleKey();
-    request.buildThreads = settings::GetBuildThreads();
-    const std::u16string compressorName = settings::GetCompressor();
-    const auto compressor = packager::ParseChunkCompressor(compressorName);
-    if (!compressor)
-        settings::LogError("The \"Compressor\" setting \"%s\" is none of default, smallest and zlib9; "
-                           "the default is used",
-                           platform::ToUtf8(compressorName).c_str());
-    request.compressor = compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT);
-    request.cacheBytes = std::uint64_t{settings::GetCacheSizeMiB()} << 20;
+    ReadBuildSettings(request);
     request.projectLock = std::move(projectLock);
     request.onEnded = [this, alive = std::weak_ptr<int>(m_lifetime)](const BuildOutcome& outcome) {
         // On the build thread: hand the outcome to the user-interface thread,

@@ -4,6 +4,7 @@
 #include "model/FileKinds.h"
 #include "platform/Path.h"
 #include "qtkit/BuddyLabel.h"
+#include "qtkit/ContextHelp.h"
 #include "qtkit/DialogSize.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/ProjectChoosers.h"
@@ -57,6 +58,7 @@ CAddScriptDlg::CAddScriptDlg(const std::u16string& projectFolder, bool preInstal
 {
     setWindowTitle(LoadText(res::IDS_SCRIPT_DIALOG_CAPTION));
     setSizeGripEnabled(true);
+    qtkit::SetHelpTopic(*this, kHelpTopic);
 
     auto* browse = new QToolButton(this);
     browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));

@@ -1,5 +1,6 @@
 #include "dialogs/BaseFilesAttrDlg.h"
 
+#include "qtkit/ContextHelp.h"
 #include "qtkit/DialogSize.h"
 #include "qtkit/HelpTopic.h"
 
@@ -26,6 +27,7 @@ CBaseFilesAttrDlg::CBaseFilesAttrDlg(const QString& caption, const QString& desc
 {
     setWindowTitle(caption);
     setSizeGripEnabled(true);
+    qtkit::SetHelpTopic(*this, kHelpTopic);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

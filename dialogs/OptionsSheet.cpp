@@ -1,6 +1,9 @@
 #include "dialogs/OptionsSheet.h"
 
 #include "model/FileKinds.h"
+#include "packager/ChunkEncoder.h"
+#include "qtkit/BuddyLabel.h"
+#include "qtkit/ContextHelp.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
@@ -8,9 +11,13 @@
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -29,6 +36,21 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kScreenOrder = {0x01, 0x08, 0x02, 0x04, 0x10, 0x20, 0x40, 0x80};
 
 const QString kSizeKey = QStringLiteral("CPreferencesSheet/Geometry");
+
+constexpr std::u16string_view kFileSettingTopic = u"optionsdialog_filesetting";
+constexpr std::u16string_view kBuildTopic = u"optionsdialog_build";
+
+// The encoders in the order of the list, each with the line that says what
+// it is for.
+struct CompressorChoice {
+    packager::ChunkCompressor compressor;
+    unsigned textId;
+};
+constexpr std::array<CompressorChoice, 3> kCompressors = {{
+    {packager::ChunkCompressor::CHUNK_DEFAULT, res::IDS_COMPRESSOR_DEFAULT},
+    {packager::ChunkCompressor::CHUNK_SMALLEST, res::IDS_COMPRESSOR_SMALLEST},
+    {packager::ChunkCompressor::CHUNK_ZLIB9, res::IDS_COMPRESSOR_ZLIB9},
+}};
 
 QString CheckBoxText(std::uint8_t bit)
 {
@@ -57,6 +79,44 @@ CFilePropertySettingPage::CFilePropertySettingPage(QWidget* parent) : QWidget(pa
     layout->addStretch(1);
 }
 
+CBuildSettingPage::CBuildSettingPage(QWidget* parent)
+    : QWidget(parent), m_compressor(new QComboBox(this)), m_threads(new QSpinBox(this))
+{
+    for (const CompressorChoice& choice : kCompressors)
+        m_compressor->addItem(LoadText(choice.textId), ToQString(packager::ChunkCompressorName(choice.compressor)));
+    // A name the program does not know builds with the default, so the list
+    // shows the default for it.
+    const auto stored = packager::ParseChunkCompressor(settings::GetCompressor());
+    m_compressor->setCurrentIndex(std::max(0, m_compressor->findData(ToQString(packager::ChunkCompressorName(
+                                                  stored.value_or(packager::ChunkCompressor::CHUNK_DEFAULT))))));
+
+    m_threads->setRange(0, static_cast<int>(settings::kMaxBuildThreads));
+    m_threads->setSpecialValueText(
+        ToQString(res::FormatString(res::IDS_EVERY_PROCESSOR, settings::DefaultBuildThreads())));
+    m_threads->setValue(static_cast<int>(settings::GetBuildThreadsChoice()));
+
+    auto* layout = new QFormLayout(this);
+    layout->addRow(qtkit::BuddyLabel(LoadText(res::IDS_LABEL_COMPRESSOR), m_compressor, this), m_compressor);
+    layout->addRow(qtkit::BuddyLabel(LoadText(res::IDS_LABEL_BUILD_THREADS), m_threads, this), m_threads);
+
+    const auto noteChange = [this] {
+        m_changed = true;
+        Q_EMIT changed();
+    };
+    connect(m_compressor, &QComboBox::currentIndexChanged, this, noteChange);
+    connect(m_threads, &QSpinBox::valueChanged, this, noteChange);
+}
+
+bool CBuildSettingPage::Apply()
+{
+    if (!m_changed)
+        return true;
+    const bool stored = settings::SetCompressor(m_compressor->currentData().toString().toStdU16String()) &&
+                        settings::SetBuildThreads(static_cast<unsigned>(m_threads->value()));
+    m_changed = !stored;
+    return stored;
+}
+
 std::uint32_t CFilePropertySettingPage::Mask() const
 {
     std::uint32_t mask = 0;
@@ -67,25 +127,34 @@ std::uint32_t CFilePropertySettingPage::Mask() const
 }
 
 CPreferencesSheet::CPreferencesSheet(QWidget* parent)
-    : QDialog(parent), m_page(new CFilePropertySettingPage(this)),
+    : QDialog(parent), m_tabs(new QTabWidget(this)), m_page(new CFilePropertySettingPage(this)),
+      m_buildPage(new CBuildSettingPage(this)),
       m_buttons(new QDialogButtonBox(
           QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply | QDialogButtonBox::Help, this))
 {
     setWindowTitle(LoadText(res::IDS_OPTIONS_CAPTION));
     setSizeGripEnabled(true);
-    auto* tabs = new QTabWidget(this);
-    tabs->addTab(m_page, LoadText(res::IDS_FILE_SETTING));
+    m_tabs->addTab(m_page, LoadText(res::IDS_FILE_SETTING));
+    m_tabs->addTab(m_buildPage, LoadText(res::IDS_BUILD_SETTING));
+    qtkit::SetHelpTopic(*m_page, kFileSettingTopic);
+    qtkit::SetHelpTopic(*m_buildPage, kBuildTopic);
+    // The tabs and buttons around the pages lead to the page in front.
+    qtkit::SetHelpTopic(*this, kFileSettingTopic);
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+            [this] { qtkit::SetHelpTopic(*this, qtkit::HelpTopicOf(m_tabs->currentWidget()).toStdU16String()); });
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
+    layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);
 
     QAbstractButton* apply = Button(QDialogButtonBox::Apply);
     apply->setEnabled(false);
-    connect(m_page, &CFilePropertySettingPage::changed, apply, [apply] { apply->setEnabled(true); });
+    const auto enableApply = [apply] { apply->setEnabled(true); };
+    connect(m_page, &CFilePropertySettingPage::changed, apply, enableApply);
+    connect(m_buildPage, &CBuildSettingPage::changed, apply, enableApply);
     connect(apply, &QAbstractButton::clicked, this, &CPreferencesSheet::Apply);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CPreferencesSheet::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &CPreferencesSheet::reject);
-    connect(m_buttons, &QDialogButtonBox::helpRequested, this, [] { OpenHelpTopic(u"optionsdialog_filesetting"); });
+    connect(m_buttons, &QDialogButtonBox::helpRequested, this, &CPreferencesSheet::OpenHelp);
 
     restoreGeometry(qtkit::CFrameworkProfile::WindowGeometry(kSizeKey));
 }
@@ -102,7 +171,7 @@ QAbstractButton* CPreferencesSheet::Button(int standardButton) const
 
 bool CPreferencesSheet::Apply()
 {
-    if (!settings::SetAutoExecute(m_page->Mask())) {
+    if (!settings::SetAutoExecute(m_page->Mask()) || !m_buildPage->Apply()) {
         ShowMessage(this, LoadText(res::IDS_ERROR_SAVING_VIEW_PREFERENCES), MessageIcon::Error);
         return false;
     }
@@ -114,6 +183,11 @@ void CPreferencesSheet::accept()
 {
     if (Apply())
         QDialog::accept();
+}
+
+void CPreferencesSheet::OpenHelp() const
+{
+    OpenHelpTopic(qtkit::HelpTopicOf(m_tabs->currentWidget()).toStdU16String());
 }
 
 bool RunOptionsSheet(QWidget* parent)

@@ -5,6 +5,7 @@
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
+#include "qtkit/ContextHelp.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
@@ -99,8 +100,10 @@ void CPackageWizard::OnPageChanged(int id)
 {
     SavePageSize(m_shownPage);
     m_shownPage = id;
-    if (const PageFacts* facts = FactsOf(id))
+    if (const PageFacts* facts = FactsOf(id)) {
         setWindowTitle(LoadText(facts->captionId));
+        qtkit::SetHelpTopic(*this, facts->helpTopic);
+    }
     RestorePageSize(id);
 
     switch (id) {

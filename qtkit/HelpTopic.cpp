@@ -1,6 +1,7 @@
 #include "qtkit/HelpTopic.h"
 
 #include "app/Help.h"
+#include "qtkit/HelpWindow.h"
 #include "qtkit/Prompts.h"
 #include "res/StringTable.h"
 #include "settings/Log.h"
@@ -22,19 +23,22 @@ std::function<bool(const QUrl&)>& Opener()
     return opener;
 }
 
-// The help address comes from a setting anyone can edit, and the desktop
-// launcher runs whatever it is handed: only a web page or a local file may
-// go there. Any other scheme ("javascript:", a program's own) is refused, and
-// so is a text that is no address at all, which the launcher could read as
-// an option ("-x").
+// The help address comes from a setting anyone can edit, and the links of a
+// help page from whoever wrote the page, while the desktop launcher runs
+// whatever it is handed: only a web page may go there, and a local file only
+// to the help window. Any other scheme ("javascript:", a program's own) is
+// refused, and so is a text that is no address at all, which the launcher
+// could read as an option ("-x").
+bool IsWebAddress(const QUrl& address)
+{
+    const QString scheme = address.scheme(); // QUrl keeps schemes in lower case
+    return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !address.host().isEmpty();
+}
+
 bool IsOpenableAddress(const QUrl& address)
 {
-    if (!address.isValid())
-        return false;
-    const QString scheme = address.scheme(); // QUrl keeps schemes in lower case
-    if (scheme == QLatin1String("file"))
-        return true;
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !address.host().isEmpty();
+    return IsWebAddress(address) || (address.isValid() && address.scheme() == QLatin1String("file"));
 }
 
 void TellHelpNotOpened(const std::u16string& shownAddress)
@@ -76,9 +80,24 @@ void OpenHelpTopic(std::u16string_view topic)
         TellHelpNotOpened(address);
         return;
     }
-    const bool opened = Opener() ? Opener()(location) : QDesktopServices::openUrl(location);
-    if (!opened)
+    if (!location.isLocalFile()) {
+        if (!OpenWebPage(location))
+            TellHelpNotOpened(location.toDisplayString().toStdU16String());
+        return;
+    }
+    // A site on this computer needs no browser: the help window shows it.
+    if (!QFileInfo(location.toLocalFile()).isFile()) {
         TellHelpNotOpened(location.toDisplayString().toStdU16String());
+        return;
+    }
+    CHelpWindow::Instance().ShowPage(location);
+}
+
+bool OpenWebPage(const QUrl& address)
+{
+    if (!IsWebAddress(address))
+        return false;
+    return Opener() ? Opener()(address) : QDesktopServices::openUrl(address);
 }
 
 void SetHelpOpenerForTests(std::function<bool(const QUrl&)> opener)

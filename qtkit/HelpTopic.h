@@ -1,6 +1,7 @@
 #pragma once
 // Opens a topic of the help site (F1 and the Help buttons of the windows,
-// dialogs and panes) in the desktop's browser.
+// dialogs and panes): the site installed with the program in the program's
+// help window, a site on a web server in the desktop's browser.
 
 #include <QUrl>
 
@@ -17,12 +18,16 @@ namespace qtkit {
 // http, https or file address leads nowhere: the result is empty.
 QUrl HelpTopicLocation(const std::u16string& helpAddress);
 
-// Opens the topic; tells the user (over the active window) when no browser
-// took it or the address was refused.
+// Opens the topic; tells the user (over the active window) when its page is
+// missing, no browser took it or the address was refused.
 void OpenHelpTopic(std::u16string_view topic);
 
-// Tests receive the location instead of the desktop and say whether it
-// opened; an empty function restores the desktop.
+// Hands a web page (http or https with a host) to the desktop's browser;
+// false for any other address, or when no browser took it.
+bool OpenWebPage(const QUrl& address);
+
+// Tests receive what would go to the desktop's browser instead and say
+// whether it opened; an empty function restores the desktop.
 void SetHelpOpenerForTests(std::function<bool(const QUrl&)> opener);
 
 } // namespace qtkit

@@ -405,12 +405,16 @@ unsigned DefaultBuildThreads()
     return std::clamp(platform::UsableProcessorCount(), 1u, kMaxBuildThreads);
 }
 
-unsigned GetBuildThreads()
+unsigned GetBuildThreadsChoice()
 {
     const std::int32_t value = GetNumber(u"BuildThreads", 0);
-    if (value < 1)
-        return DefaultBuildThreads();
-    return std::min(static_cast<unsigned>(value), kMaxBuildThreads);
+    return value < 1 ? 0 : std::min(static_cast<unsigned>(value), kMaxBuildThreads);
+}
+
+unsigned GetBuildThreads()
+{
+    const unsigned choice = GetBuildThreadsChoice();
+    return choice == 0 ? DefaultBuildThreads() : choice;
 }
 
 bool SetBuildThreads(unsigned count)

@@ -90,6 +90,9 @@ bool SetScrambleKey(std::uint8_t key);
 constexpr unsigned kMaxBuildThreads = 256;
 unsigned DefaultBuildThreads();
 unsigned GetBuildThreads();
+// The count as chosen: 0 when builds use every processor (the default).
+unsigned GetBuildThreadsChoice();
+// 0 chooses every processor.
 bool SetBuildThreads(unsigned count);
 
 // The chunk encoder of builds, as text: "default" (also when nothing is

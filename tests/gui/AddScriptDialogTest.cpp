@@ -5,6 +5,7 @@
 #include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AnsweredPrompts.h"
+#include "tests/gui/HelpChecks.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -71,6 +72,15 @@ std::string Utf16Le(const QString& text)
 }
 
 } // namespace
+
+TEST_F(AddScriptTest, EveryControlExplainsItselfWithWhatsThis)
+{
+    ASSERT_TRUE(guitest::UseBuildTreeHelp());
+    CAddScriptDlg dialog(Folder(), false, 0, nullptr);
+    EXPECT_EQ(guitest::ControlsWithoutContextHelp(dialog), QStringList());
+    EXPECT_EQ(qtkit::HelpTopicOf(dialog.findChild<QComboBox*>()), QStringLiteral("addscriptsdialog"));
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+}
 
 TEST_F(AddScriptTest, OffersOnlyTheScriptsTheProjectLacks)
 {

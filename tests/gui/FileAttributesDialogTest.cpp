@@ -2,6 +2,7 @@
 #include "dialogs/AddSrcFilesAttrDlg.h"
 #include "dialogs/AutoComboBox.h"
 #include "tests/gui/AccessibleNames.h"
+#include "tests/gui/HelpChecks.h"
 
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -365,4 +366,15 @@ TEST_F(FileAttributesTest, EveryControlHasAName)
     CAddApkFilesAttrDlg applications(Texts{PathOf("app.apk")}, nullptr);
     EXPECT_EQ(guitest::UnnamedControls(files), QStringList());
     EXPECT_EQ(guitest::UnnamedControls(applications), QStringList());
+}
+
+TEST_F(FileAttributesTest, EveryControlExplainsItselfWithWhatsThis)
+{
+    ASSERT_TRUE(guitest::UseBuildTreeHelp());
+    CAddSrcFilesAttrDlg files(Texts{PathOf("a.exe")}, nullptr);
+    CAddApkFilesAttrDlg applications(Texts{PathOf("app.apk")}, nullptr);
+    EXPECT_EQ(guitest::ControlsWithoutContextHelp(files), QStringList());
+    EXPECT_EQ(guitest::ControlsWithoutContextHelp(applications), QStringList());
+    EXPECT_EQ(qtkit::HelpTopicOf(&files), QStringLiteral("fileattributesdialog"));
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }

@@ -4,15 +4,23 @@
 #include "app/Help.h"
 #include "qtkit/DialogSize.h"
 #include "qtkit/HelpTopic.h"
+#include "qtkit/HelpWindow.h"
 #include "qtkit/Prompts.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
+#include "tests/gui/AccessibleNames.h"
+#include "tests/gui/HelpChecks.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -73,8 +81,165 @@ TEST(HelpTopics, TheBuildTreeCarriesAPageForEveryTopic)
     for (const char* topic :
          {"helpindex", "helphome", "newpkgwizard_pkginfo", "newpkgwizard_addscripts", "newpkgwizard_addfiles",
           "newpkgwizard_sizesettings", "fileattributesdialog", "addscriptsdialog", "optionsdialog_filesetting",
-          "filepropsdialog_exe", "filepropsdialog_cab", "filepropsdialog_reg", "filepropsdialog_general"})
+          "optionsdialog_build", "filepropsdialog_exe", "filepropsdialog_cab", "filepropsdialog_reg",
+          "filepropsdialog_general", "batchmode", "pcgtool", "settings", "buildmessages", "keyboard"})
         EXPECT_TRUE(fs::is_regular_file(pages / (std::string(topic) + ".html"))) << topic;
+}
+
+// Every link between the pages of the site leads to a page it has.
+TEST(HelpTopics, EveryLinkOfTheSiteLeadsToAPageOfIt)
+{
+    const fs::path pages = fs::path(CRATELOOM_BINARY_DIR) / "share/crateloom/help/vt/help/v14.1/en/crateloom";
+    const QRegularExpression link(QStringLiteral("href=\"([^\"#]*)[^\"]*\""));
+    int links = 0;
+    for (const fs::directory_entry& page : fs::directory_iterator(pages)) {
+        if (page.path().extension() != ".html")
+            continue;
+        QFile file(QString::fromStdString(page.path().string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& match : link.globalMatch(text)) {
+            const QString target = match.captured(1);
+            if (target.isEmpty() || target.startsWith(QLatin1String("http")))
+                continue;
+            ++links;
+            EXPECT_TRUE(fs::is_regular_file(pages / target.toStdString()))
+                << page.path().filename() << " -> " << target.toStdString();
+        }
+    }
+    EXPECT_GT(links, 20);
+}
+
+class HelpWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(guitest::UseBuildTreeHelp());
+        qtkit::CPromptHooks::Reset();
+        qtkit::CPromptHooks::SetUnattended(true);
+        qtkit::SetHelpOpenerForTests([this](const QUrl& url) {
+            handed.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        qtkit::SetHelpOpenerForTests({});
+        if (qtkit::CHelpWindow* window = qtkit::CHelpWindow::Existing())
+            window->close();
+        qtkit::CPromptHooks::Reset();
+        qtkit::CPromptHooks::SetUnattended(false);
+        ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    }
+
+    static qtkit::CHelpWindow& Window() { return qtkit::CHelpWindow::Instance(); }
+    static void Follow(const QString& link) { Q_EMIT Window().Browser().anchorClicked(QUrl(link)); }
+
+    std::vector<QUrl> handed;
+};
+
+TEST_F(HelpWindowTest, TheInstalledSiteOpensInTheHelpWindowWithoutABrowser)
+{
+    for (const char* topic : {"helphome", "optionsdialog_build", "keyboard"}) {
+        qtkit::OpenHelpTopic(QString::fromLatin1(topic).toStdU16String());
+        EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(topic));
+    }
+    EXPECT_EQ(qtkit::CHelpWindow::Existing(), &Window()) << "one window, reused";
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(qtkit::CPromptHooks::TakeTexts().isEmpty());
+    EXPECT_FALSE(Window().isModal());
+    EXPECT_EQ(guitest::UnnamedControls(Window()), QStringList());
+}
+
+TEST_F(HelpWindowTest, AMissingPageIsToldAndNoWindowShowsNothing)
+{
+    const fs::path site = testsupport::MakeTempFolder("nohelp");
+    ASSERT_TRUE(settings::SetHelpBaseUrl(
+        QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
+    qtkit::OpenHelpTopic(u"helphome");
+    const QStringList told = qtkit::CPromptHooks::TakeTexts();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().startsWith(QStringLiteral("The help page could not be opened:\n")));
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(guitest::ShownHelpTopic().isEmpty());
+}
+
+TEST_F(HelpWindowTest, LinksBackForwardAndHomeGoWhereTheySay)
+{
+    qtkit::OpenHelpTopic(u"optionsdialog_build");
+    Follow(QStringLiteral("settings.html#Compressor"));
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("settings"));
+    Follow(QStringLiteral("pcgtool.html"));
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("pcgtool"));
+
+    struct Step {
+        void (qtkit::CHelpWindow::*act)();
+        const char* topic;
+    };
+    const Step steps[] = {{&qtkit::CHelpWindow::Back, "settings"},
+                          {&qtkit::CHelpWindow::Back, "optionsdialog_build"},
+                          {&qtkit::CHelpWindow::Forward, "settings"},
+                          {&qtkit::CHelpWindow::Home, "helphome"},
+                          {&qtkit::CHelpWindow::Back, "settings"}};
+    for (const Step& step : steps) {
+        (Window().*step.act)();
+        EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(step.topic));
+    }
+
+    // Web links go to the browser; anything else, and pages the site lacks,
+    // nowhere.
+    Follow(QStringLiteral("https://help.example.com/more.html"));
+    Follow(QStringLiteral("javascript:alert(1)"));
+    Follow(QStringLiteral("missing.html"));
+    Follow(QStringLiteral("mailto:help@example.com"));
+    EXPECT_EQ(handed, std::vector<QUrl>{QUrl(QStringLiteral("https://help.example.com/more.html"))});
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("settings"));
+}
+
+TEST_F(HelpWindowTest, FindGoesRoundThePageAndSaysWhenNothingIsThere)
+{
+    qtkit::OpenHelpTopic(u"keyboard");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    QTest::keyClick(&Window().Browser(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(Window().FindBar().isVisible());
+
+    Window().FindText().setText(QStringLiteral("Shift+F6"));
+    QTest::keyClick(&Window().FindText(), Qt::Key_Return);
+    EXPECT_EQ(Window().Browser().textCursor().selectedText(), QStringLiteral("Shift+F6"));
+    const int first = Window().Browser().textCursor().position();
+    // The only place: the next search goes round to it again.
+    EXPECT_TRUE(Window().FindNext());
+    EXPECT_EQ(Window().Browser().textCursor().position(), first);
+    EXPECT_TRUE(Window().FindNext(true));
+    EXPECT_EQ(Window().Browser().textCursor().selectedText(), QStringLiteral("Shift+F6"));
+
+    Window().FindText().setText(QStringLiteral("no such words here"));
+    EXPECT_FALSE(Window().FindNext());
+    bool told = false;
+    for (const QLabel* label : Window().FindBar().findChildren<QLabel*>())
+        told = told || (label->isVisible() && label->text() == QStringLiteral("Not found"));
+    EXPECT_TRUE(told);
+
+    QTest::keyClick(&Window().FindText(), Qt::Key_Escape);
+    EXPECT_FALSE(Window().FindBar().isVisible());
+    EXPECT_TRUE(Window().isVisible());
+}
+
+TEST_F(HelpWindowTest, HelpFromAModalDialogStaysUsableAndOutlivesTheDialog)
+{
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    qtkit::OpenHelpTopic(u"helphome");
+    // A modal dialog blocks every window but its own.
+    EXPECT_EQ(Window().parentWidget(), &dialog);
+    EXPECT_TRUE(Window().isWindow());
+    EXPECT_TRUE(Window().isVisible());
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(Window().parentWidget(), nullptr);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("helphome"));
 }
 
 TEST(Prompts, FiltersBecomeQtFiltersThatMatchEveryFile)
@@ -176,22 +341,18 @@ TEST(HelpTopics, AHelpPageNoBrowserTookIsToldWithItsLocation)
     ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }
 
-TEST(HelpTopics, OnlyWebAndFileAddressesReachTheDesktop)
+// A file address goes to the help window instead (above).
+TEST(HelpTopics, OnlyWebAddressesReachTheDesktop)
 {
     struct Case {
         std::u16string base;
         bool opened;
     };
     const Case cases[] = {
-        {u"https://help.example.com", true},
-        {u"HTTP://help.example.com/", true},
-        {u"file:///usr/share/crateloom/help", true},
-        {u"javascript:alert(1)//", false},
-        {u"-x", false}, // would read as an option to the launcher
-        {u"--help https://x", false},
-        {u"ftp://help.example.com", false},
-        {u"mailto:help@example.com?", false},
-        {u"http:-x", false}, // a web address names a host
+        {u"https://help.example.com", true},  {u"HTTP://help.example.com/", true},
+        {u"javascript:alert(1)//", false},    {u"-x", false}, // would read as an option to the launcher
+        {u"--help https://x", false},         {u"ftp://help.example.com", false},
+        {u"mailto:help@example.com?", false}, {u"http:-x", false}, // a web address names a host
         {u"vscode://open?x=", false},
     };
     qtkit::CPromptHooks::Reset();

@@ -16,12 +16,14 @@
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
+#include "tests/gui/HelpChecks.h"
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
 #include "views/window/BuildStatus.h"
 #include "views/window/CommandBars.h"
 #include "views/window/CustomizeDialog.h"
+#include "views/window/WindowsListDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -599,8 +602,13 @@ TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
     auto workspace = ShownWorkspace();
     workspace->Window().RunCommand(views::ID_HELP);
     qtkit::SetHelpOpenerForTests(nullptr);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(fs::path(opened.front().toLocalFile().toStdString()), site / "vt/help/v14.1/en/crateloom/helphome.html");
+    // The site on this computer needs no browser: the help window shows it.
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_NE(qtkit::CHelpWindow::Existing(), nullptr);
+    EXPECT_TRUE(qtkit::CHelpWindow::Existing()->isVisible());
+    EXPECT_EQ(fs::path(qtkit::CHelpWindow::Existing()->Page().toLocalFile().toStdString()),
+              site / "vt/help/v14.1/en/crateloom/helphome.html");
+    qtkit::CHelpWindow::Existing()->close();
 }
 
 // --- a build and the keyboard's view of the window ---------------------------------
@@ -891,10 +899,14 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
         ASSERT_NE(lastFocus, nullptr) << c.what;
         // An opened editor has the focus in a control that takes keys.
         EXPECT_TRUE(lastFocus->focusPolicy() & Qt::TabFocus) << c.what;
-        opened.clear();
         QTest::keyClick(lastFocus, Qt::Key_F1);
-        EXPECT_EQ(opened, QStringList{QString::fromUtf8(c.topic)}) << c.what;
+        EXPECT_EQ(guitest::ShownHelpTopic(), QString::fromUtf8(c.topic)) << c.what;
+        // The help window took the focus; the window gets it back.
+        qtkit::CHelpWindow::Existing()->close();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
+    EXPECT_TRUE(opened.isEmpty()) << "no browser for the site on this computer";
     qtkit::SetHelpOpenerForTests(nullptr);
 
     // F6 goes round the parts, each time into a control that takes keys.
@@ -975,6 +987,47 @@ TEST_F(MainWindowTest, EveryControlAScreenReaderMeetsHasAName)
     }
     EXPECT_EQ(guitest::UnnamedControls(window), QStringList());
     qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
+}
+
+TEST_F(MainWindowTest, WhatsThisExplainsEveryPartOfTheWindowAndItsDialogs)
+{
+    ASSERT_TRUE(guitest::UseBuildTreeHelp());
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    const model::CProject& project = workspace->Document().Project();
+    for (auto entry = project.Files.begin(); entry != project.Files.end(); ++entry) {
+        if (app::EditorForKind(entry->Type) != app::EntryEditor::Android) {
+            ASSERT_NE(window.OpenEntryWindow(app::EditorForKind(entry->Type), entry), nullptr);
+        }
+    }
+    EXPECT_EQ(guitest::ControlsWithoutContextHelp(window), QStringList());
+    // The panes explain themselves; an editor leads to its own topic.
+    for (QWidget* pane :
+         {static_cast<QWidget*>(&window.ProjectTree()), static_cast<QWidget*>(&window.PropertiesView().Grid()),
+          static_cast<QWidget*>(window.OutputPane().findChild<QPlainTextEdit*>())})
+        EXPECT_TRUE(guitest::HasWhatsThisText(pane)) << pane->metaObject()->className();
+    QStringList editorTopics;
+    for (QMdiSubWindow* editor : window.EditorArea().subWindowList())
+        editorTopics.append(qtkit::HelpTopicOf(editor->widget()));
+    EXPECT_TRUE(editorTopics.contains(QStringLiteral("addscriptsdialog"))) << editorTopics.join(u' ').toStdString();
+    EXPECT_TRUE(editorTopics.contains(QStringLiteral("filepropsdialog_exe"))) << editorTopics.join(u' ').toStdString();
+
+    views::CCustomizeDialog customize(
+        window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
+    views::CWindowsListDialog windows(window.EditorArea(), &window);
+    EXPECT_EQ(guitest::ControlsWithoutContextHelp(customize), QStringList());
+    EXPECT_EQ(guitest::ControlsWithoutContextHelp(windows), QStringList());
+
+    // What's This on a control without a text of its own opens the topic
+    // around it in the help window.
+    QWidget& list = customize.Categories();
+    QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(2, 2), list.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&list, &whatsThis);
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("helphome"));
+    qtkit::CHelpWindow::Existing()->close();
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/AnsweredPrompts.h"
+#include "tests/gui/HelpChecks.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -778,4 +779,39 @@ TEST_F(WizardTest, EveryControlOfEveryPageHasAName)
     for (QWizardPage* page : {static_cast<QWizardPage*>(&Info()), static_cast<QWizardPage*>(&Scripts()),
                               static_cast<QWizardPage*>(&Files()), static_cast<QWizardPage*>(&Size())})
         EXPECT_EQ(guitest::UnnamedControls(*page), QStringList()) << page->metaObject()->className();
+}
+
+TEST_F(WizardTest, F1OnAControlOpensTheTopicOfItsPageInTheHelpWindow)
+{
+    ASSERT_TRUE(guitest::UseBuildTreeHelp());
+    FillInfo(QStringLiteral("Demo"));
+    QTest::keyClick(Info().findChild<QLineEdit*>(), Qt::Key_F1);
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("newpkgwizard_pkginfo"));
+    Next();
+    QTest::keyClick(sheet->button(QWizard::NextButton), Qt::Key_F1);
+    EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("newpkgwizard_addscripts"));
+    EXPECT_TRUE(prompts.helpLocations.empty()) << "no browser for the site on this computer";
+    qtkit::CHelpWindow::Existing()->close();
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+}
+
+TEST_F(WizardTest, WhatsThisOnEveryControlLeadsToTheTopicOfItsPage)
+{
+    ASSERT_TRUE(guitest::UseBuildTreeHelp());
+    FillInfo(QStringLiteral("Demo"));
+    const std::pair<QWizardPage*, const char*> pages[] = {
+        {&Info(), "newpkgwizard_pkginfo"},
+        {&Scripts(), "newpkgwizard_addscripts"},
+        {&Files(), "newpkgwizard_addfiles"},
+        {&Size(), "newpkgwizard_sizesettings"},
+    };
+    for (const auto& [page, topic] : pages) {
+        ASSERT_EQ(sheet->currentPage(), page) << topic;
+        EXPECT_EQ(guitest::ControlsWithoutContextHelp(*sheet), QStringList()) << topic;
+        EXPECT_EQ(qtkit::HelpTopicOf(page), QLatin1String(topic));
+        EXPECT_EQ(qtkit::HelpTopicOf(sheet->button(QWizard::NextButton)), QLatin1String(topic));
+        if (page != &Size())
+            Next();
+    }
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }

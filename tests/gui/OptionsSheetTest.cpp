@@ -1,13 +1,25 @@
 #include "dialogs/OptionsSheet.h"
 
+#include "app/BuildRunner.h"
+#include "app/BuildSettings.h"
 #include "platform/FileSystem.h"
+#include "qtkit/HelpTopic.h"
+#include "qtkit/HelpWindow.h"
 #include "settings/SettingsStore.h"
+#include "tests/gui/AccessibleNames.h"
+#include "tests/gui/HelpChecks.h"
 #include "tests/gui/WorkspaceFixture.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHelpEvent>
 #include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QWhatsThis>
 
 #include <filesystem>
 #include <memory>
@@ -22,7 +34,12 @@ enum Box { Exe, Cmd, Cab, Reg, Exm, Upg, Xml, Lnk };
 
 class OptionsSheetTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(settings::SetString(u"AutoExecute", u"")); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(settings::SetString(u"AutoExecute", u""));
+        ASSERT_TRUE(settings::SetString(u"Compressor", u""));
+        ASSERT_TRUE(settings::SetString(u"BuildThreads", u""));
+    }
 
     CPreferencesSheet& Open()
     {
@@ -111,6 +128,114 @@ TEST_F(OptionsSheetTest, AFailedWriteIsToldAndTheSheetStaysOpen)
     EXPECT_NE(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(settings::GetAutoExecute(), 255U);
     EXPECT_TRUE(Apply().isEnabled());
+}
+
+// ---- page "Build" -------------------------------------------------------------------
+
+TEST_F(OptionsSheetTest, TheBuildPageShowsTheStoredChoicesAndEveryProcessorByDefault)
+{
+    Open();
+    dialogs::CBuildSettingPage& page = sheet->BuildPage();
+    EXPECT_EQ(page.Compressor().currentData().toString(), QStringLiteral("default"));
+    QStringList lines;
+    for (int i = 0; i < page.Compressor().count(); ++i)
+        lines.append(page.Compressor().itemText(i).section(QLatin1Char(':'), 0, 0));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("default"), QStringLiteral("smallest"), QStringLiteral("zlib9")}));
+    EXPECT_EQ(page.Threads().value(), 0);
+    EXPECT_EQ(page.Threads().text(), QStringLiteral("Every processor (%1)").arg(settings::DefaultBuildThreads()));
+    EXPECT_EQ(guitest::UnnamedControls(page), QStringList());
+
+    sheet.reset();
+    ASSERT_TRUE(settings::SetCompressor(u"zlib9"));
+    ASSERT_TRUE(settings::SetBuildThreads(3));
+    Open();
+    EXPECT_EQ(sheet->BuildPage().Compressor().currentData().toString(), QStringLiteral("zlib9"));
+    EXPECT_EQ(sheet->BuildPage().Threads().value(), 3);
+}
+
+TEST_F(OptionsSheetTest, TheBuildChoicesReachTheNextBuild)
+{
+    struct Case {
+        int compressorRow;
+        int threads;
+        packager::ChunkCompressor compressor;
+        unsigned buildThreads;
+    };
+    const Case cases[] = {
+        {1, 2, packager::ChunkCompressor::CHUNK_SMALLEST, 2},
+        {2, 1, packager::ChunkCompressor::CHUNK_ZLIB9, 1},
+        {0, 0, packager::ChunkCompressor::CHUNK_DEFAULT, settings::DefaultBuildThreads()},
+    };
+    for (const Case& c : cases) {
+        Open();
+        sheet->BuildPage().Compressor().setCurrentIndex(c.compressorRow);
+        sheet->BuildPage().Threads().setValue(c.threads);
+        EXPECT_TRUE(Apply().isEnabled());
+        Ok().click();
+        EXPECT_EQ(sheet->result(), QDialog::Accepted);
+        app::BuildRequest request;
+        app::ReadBuildSettings(request);
+        EXPECT_EQ(request.compressor, c.compressor) << c.compressorRow;
+        EXPECT_EQ(request.buildThreads, c.buildThreads) << c.threads;
+        EXPECT_EQ(settings::GetBuildThreadsChoice(), static_cast<unsigned>(c.threads));
+    }
+}
+
+TEST_F(OptionsSheetTest, AHandWrittenCompressorStaysUntilThePageIsChanged)
+{
+    ASSERT_TRUE(settings::SetCompressor(u"fastest")); // unknown: builds with the default
+    ASSERT_TRUE(settings::SetBuildThreads(5));
+    Open();
+    EXPECT_EQ(sheet->BuildPage().Compressor().currentData().toString(), QStringLiteral("default"));
+    BoxOf(Cmd).click();
+    Ok().click();
+    EXPECT_EQ(settings::GetCompressor(), u"fastest");
+    EXPECT_EQ(settings::GetBuildThreadsChoice(), 5U);
+}
+
+// ---- help ---------------------------------------------------------------------------
+
+TEST_F(OptionsSheetTest, F1AndWhatsThisOpenThePageInFrontInTheHelpWindow)
+{
+    ASSERT_TRUE(guitest::UseBuildTreeHelp());
+    std::vector<QUrl> handed;
+    qtkit::SetHelpOpenerForTests([&handed](const QUrl& url) {
+        handed.push_back(url);
+        return true;
+    });
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    auto& tabs = *sheet->findChild<QTabWidget*>();
+    const std::pair<int, const char*> pages[] = {{0, "optionsdialog_filesetting"}, {1, "optionsdialog_build"}};
+    for (const auto& [tab, topic] : pages) {
+        tabs.setCurrentIndex(tab);
+        QWidget* control = tab == 0 ? static_cast<QWidget*>(&BoxOf(Cab)) : &sheet->BuildPage().Threads();
+        // F1 on the control with the focus.
+        if (qtkit::CHelpWindow* window = qtkit::CHelpWindow::Existing())
+            window->close();
+        QTest::keyClick(control, Qt::Key_F1);
+        EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(topic));
+        // What's This on the control: a click in What's This mode, and Shift+F1.
+        qtkit::CHelpWindow::Existing()->close();
+        QWhatsThis::enterWhatsThisMode();
+        QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(control, &whatsThis);
+        EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(topic));
+        EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+        qtkit::CHelpWindow::Existing()->close();
+        QTest::keyClick(control, Qt::Key_F1, Qt::ShiftModifier);
+        EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(topic));
+        // The buttons below the pages lead to the page in front.
+        qtkit::CHelpWindow::Existing()->close();
+        sheet->Button(QDialogButtonBox::Help)->click();
+        EXPECT_EQ(guitest::ShownHelpTopic(), QLatin1String(topic));
+        EXPECT_EQ(guitest::ControlsWithoutContextHelp(*tabs.currentWidget()), QStringList());
+    }
+    EXPECT_EQ(guitest::ControlsWithoutContextHelp(*sheet), QStringList());
+    EXPECT_TRUE(handed.empty());
+    qtkit::SetHelpOpenerForTests({});
+    qtkit::CHelpWindow::Existing()->close();
+    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }
 
 TEST_F(OptionsSheetTest, TheSheetComesBackAtTheSizeItWasLeftAt)

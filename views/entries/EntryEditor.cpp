@@ -1,5 +1,6 @@
 #include "views/entries/EntryEditor.h"
 
+#include "qtkit/ContextHelp.h"
 #include "qtkit/HelpTopic.h"
 #include "views/entries/ApkPropertiesView.h"
 #include "views/entries/FilePropertiesView.h"
@@ -27,6 +28,10 @@ void CEntryEditor::Activate()
 
 bool CEntryEditor::event(QEvent* event)
 {
+    // What's This on a control of the editor leads to the editor's topic;
+    // named once the editor is complete, since each kind names its own.
+    if (event->type() == QEvent::Polish)
+        qtkit::SetHelpTopic(*this, HelpTopic());
     // Claimed before the shortcuts are looked at: an editor's F1 and the
     // window's F1 would otherwise cancel each other out.
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&

@@ -18,6 +18,7 @@ COutputEdit::COutputEdit(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false); // a long build would otherwise be kept twice
     setAccessibleName(qtkit::LoadText(res::IDS_OUTPUT_TEXT_NAME));
+    setWhatsThis(qtkit::LoadText(res::IDS_WHATSTHIS_OUTPUT));
 }
 
 QString COutputEdit::WithLineFeeds(const QString& text)

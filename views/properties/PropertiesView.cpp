@@ -105,6 +105,7 @@ CPropertiesView::CPropertiesView(app::CCrateloomDoc& document, QWidget* parent)
         },
         m_grid));
     m_grid->setAccessibleName(LoadText(res::IDS_GRID_NAME));
+    m_grid->setWhatsThis(LoadText(res::IDS_WHATSTHIS_PROPERTIES_GRID));
     m_description->setWordWrap(true);
     m_description->setTextFormat(Qt::RichText);
     m_description->setMinimumHeight(m_description->fontMetrics().lineSpacing() * 3);

@@ -316,6 +316,7 @@ CProjectTreeView::CProjectTreeView(app::CCrateloomDoc& document, std::function<Q
     setIconSize(QSize(16, 16));
     setUniformRowHeights(true); // a project of many entries is laid out without measuring each row
     setAccessibleName(qtkit::LoadText(res::IDS_TREE_NAME));
+    setWhatsThis(qtkit::LoadText(res::IDS_WHATSTHIS_PROJECT_TREE));
     ApplyAppearance();
     m_impl->Rebuild();
     document.AddObserver(*this);

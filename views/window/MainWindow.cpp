@@ -3,6 +3,7 @@
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/OptionsSheet.h"
 #include "model/Catalogue.h"
+#include "qtkit/ContextHelp.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
@@ -113,6 +114,9 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
     setWindowTitle(FromUtf16(std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE))));
     setWindowIcon(QIcon(QStringLiteral(":/icons/crateloom-64.png")));
     setAccessibleName(windowTitle());
+    // What's This on a part of the window without a text of its own, and on
+    // the dialogs it opens without a topic of their own.
+    qtkit::SetHelpTopic(*this, u"helphome");
     resize(1200, 800);
     setAcceptDrops(true);
 

@@ -1,0 +1,13 @@
+#pragma once
+// What a build takes from the settings: the scramble key, the threads, the
+// chunk encoder and the size of the chunk cache. Read once, on the thread
+// that starts the build, since the packager reads no settings.
+
+namespace app {
+
+struct BuildRequest;
+
+// Fills those fields of `request` from the settings store.
+void ReadBuildSettings(BuildRequest& request);
+
+} // namespace app
