@@ -279,11 +279,6 @@ enum StringId : unsigned {
     IDS_NO_VERSION_STRING = 40509,
     IDS_OUT_OF_MEMORY = 40510,
     IDS_PROJECT_LOCK_FAILED = 40511,
-    IDS_DROP_NOT_LOCAL = 40650,
-    IDS_DROP_ONE_PROJECT = 40651,
-    // The status bar while a build runs.
-    IDS_STATUS_BUILDING = 40660,
-    IDS_BUILD_PROGRESS = 40661,
     // The help window and context help.
     IDS_HELP_WINDOW_TITLE = 40600,
     IDS_HELP_BACK = 40601,
@@ -306,6 +301,11 @@ enum StringId : unsigned {
     IDS_COMPRESSOR_ZLIB9 = 40634,
     IDS_LABEL_BUILD_THREADS = 40635,
     IDS_EVERY_PROCESSOR = 40636,
+    IDS_DROP_NOT_LOCAL = 40650,
+    IDS_DROP_ONE_PROJECT = 40651,
+    // The status bar while a build runs.
+    IDS_STATUS_BUILDING = 40660,
+    IDS_BUILD_PROGRESS = 40661,
     IDS_POPUP_FILE = 40100,
     IDS_POPUP_VIEW = 40101,
     IDS_POPUP_TOOLBARS = 40102,
