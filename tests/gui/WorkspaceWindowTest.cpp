@@ -256,9 +256,9 @@ TEST_F(WorkspaceWindowTest, PropertiesGridGivesItsValuesTheRoomLeft)
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.isVisible() && grid.viewport()->width() > 0; }, kWait));
     // The platform's name, the widest value of the example, shown whole:
     // its text and the margins the grid draws around it.
-    const QModelIndexList found = grid.model()->match(grid.model()->index(0, 1), Qt::DisplayRole,
-                                                      QStringLiteral("Windows Mobile"), 1,
-                                                      Qt::MatchExactly | Qt::MatchRecursive);
+    const QModelIndexList found =
+        grid.model()->match(grid.model()->index(0, 1), Qt::DisplayRole, QStringLiteral("Windows Mobile"), 1,
+                            Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1);
     EXPECT_GE(grid.columnWidth(1), grid.sizeHintForIndex(found.front()).width())
         << "of " << grid.viewport()->width() << " for both columns";
