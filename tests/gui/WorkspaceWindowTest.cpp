@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
 #include <QTest>
@@ -158,6 +159,24 @@ TEST_F(WorkspaceWindowTest, StartPageListsRecentProjectsAndOpensThem)
     window.RunCommand(views::ID_FILE_CLOSE);
     EXPECT_TRUE(page.isVisible());
     ASSERT_EQ(list.count(), 1);
+}
+
+TEST_F(WorkspaceWindowTest, StartPageShowsEveryRecentProjectEvenWithLongPaths)
+{
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << QStringLiteral("/projects/%1/%2/Project%3.vtp").arg(QString(200, u'a'), QString(100, u'b')).arg(i);
+    qtkit::CFrameworkProfile::SetRecentProjects(paths);
+    auto workspace = ShownWorkspace();
+    QListWidget& list = workspace->Window().StartPage().RecentList();
+    ASSERT_EQ(list.count(), 10);
+    // Long texts are shortened, not scrolled: a scroll bar would cover a row.
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    for (int i = 0; i < list.count(); ++i) {
+        const QRect row = list.visualItemRect(list.item(i));
+        EXPECT_TRUE(row.top() >= 0 && row.bottom() <= list.viewport()->rect().bottom()) << "row " << i;
+        EXPECT_EQ(list.item(i)->toolTip(), paths[i]);
+    }
 }
 
 TEST_F(WorkspaceWindowTest, StartPageIsReachedWithTheKeyboardAndItsButtonsRunTheirCommands)

@@ -62,6 +62,10 @@ CStartPage::CStartPage(QAction& newProject, QAction& openProject, QWidget* paren
     m_recent->setAccessibleName(PlainText(recentLabel->text()).remove(QLatin1Char(':')));
     recentLabel->setBuddy(m_recent);
     m_recent->installEventFilter(this);
+    // A long path is shortened in its middle (the tooltip holds it whole):
+    // a scroll bar would take the room of the rows the list is sized for.
+    m_recent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_recent->setTextElideMode(Qt::ElideMiddle);
     // A click opens the project at once, as a link on a start page does.
     connect(m_recent, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         m_recent->setCurrentItem(item);
