@@ -141,17 +141,17 @@ TEST_F(WorkspaceWindowTest, StartPageListsRecentProjectsAndOpensThem)
     list.setCurrentRow(0);
     qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
     QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.count() == 1; }, kWait));
     const QStringList shown = qtkit::CPromptHooks::TakeTexts();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.front().contains(QStringLiteral("Gone.vtp"))) << shown.front().toStdString();
     EXPECT_FALSE(workspace->Document().HasProject());
-    ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(window.RecentProjects(), QStringList{existing});
     EXPECT_EQ(qtkit::CFrameworkProfile::RecentProjects(), QStringList{existing});
 
     // A click on one that exists opens it, and the editor area takes the place.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
-    ASSERT_TRUE(workspace->Document().HasProject());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->Document().HasProject(); }, kWait));
     EXPECT_EQ(workspace->Document().PathName(), existing.toStdU16String());
     EXPECT_FALSE(page.isVisible());
     EXPECT_TRUE(window.EditorArea().isVisible());

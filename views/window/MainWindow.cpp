@@ -495,7 +495,6 @@ void CMainWindow::UpdateCommands()
 
 void CMainWindow::ShowTitle()
 {
-    m_titlePending = false;
     const QString title = MainWindowTitle(m_document);
     if (title == windowTitle())
         return;
@@ -802,7 +801,13 @@ void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
     // the title looks again once they are done.
     if (!m_titlePending) {
         m_titlePending = true;
-        QMetaObject::invokeMethod(this, &CMainWindow::ShowTitle, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_titlePending = false;
+                ShowTitle();
+            },
+            Qt::QueuedConnection);
     }
 }
 

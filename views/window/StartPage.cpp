@@ -137,8 +137,14 @@ bool CStartPage::eventFilter(QObject* watched, QEvent* event)
 
 void CStartPage::ChooseCurrent()
 {
-    if (const QListWidgetItem* item = m_recent->currentItem())
-        Q_EMIT recentProjectChosen(item->data(kPathRole).toString());
+    const QListWidgetItem* item = m_recent->currentItem();
+    if (!item)
+        return;
+    // Opening a project refills this list, and a message may wait for the
+    // user: both happen once the list has finished with its own event.
+    QMetaObject::invokeMethod(
+        this, [this, path = item->data(kPathRole).toString()] { Q_EMIT recentProjectChosen(path); },
+        Qt::QueuedConnection);
 }
 
 } // namespace views

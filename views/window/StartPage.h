@@ -26,6 +26,7 @@ public:
     QPushButton& OpenButton() const { return *m_open; }
 
 Q_SIGNALS:
+    // Sent from the event loop, after the click or key that chose it.
     void recentProjectChosen(const QString& path);
 
 protected:
