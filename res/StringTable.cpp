@@ -162,6 +162,11 @@ constexpr Entry kStrings[] = {
     {IDS_OUTPUT_TEXT, u"Build output"},
     {IDS_WORKSPACE, u"Editor windows"},
     {IDS_LOGO, u"Crateloom"},
+    {IDS_START_PAGE, u"Start page"},
+    {IDS_START_RECENT, u"&Recent projects:"},
+    {IDS_START_NO_RECENT, u"No project was opened yet. Create a new one or open an existing one."},
+    {IDS_RECENT_PROJECT_MISSING, u"The project %s no longer exists. It has been removed from the list of recent "
+                                 u"projects."},
     {IDS_TREE_NAME, u"Project tree"},
     {IDS_TREE_FILES_FOLDER, u"File Info"},
     {IDS_TREE_SCRIPTS_FOLDER, u"Scripts"},

@@ -352,6 +352,10 @@ enum StringId : unsigned {
     IDS_OUTPUT_TEXT = 40143,
     IDS_WORKSPACE = 40144,
     IDS_LOGO = 40145,
+    IDS_START_PAGE = 40170,
+    IDS_START_RECENT = 40171,
+    IDS_START_NO_RECENT = 40172,
+    IDS_RECENT_PROJECT_MISSING = 40173,
     // The framework's commands, keyed like the others by their command numbers.
     IDS_MENU_FILE_NEW = 57600,
     IDS_MENU_FILE_OPEN = 57601,

@@ -153,12 +153,27 @@ def start_on_the_bus(binary, arguments, work):
     fail("unreachable")
 
 
+# The main window's title ends with the program's fixed title; the open
+# project's name (and a star for unsaved changes) comes before it.
+PROGRAM_TITLE = "Veltrac - Crateloom"
+
+
+def is_main_window(node):
+    return (node is not None and node.getRoleName() == "frame" and
+            (node.name == PROGRAM_TITLE or node.name.endswith(" - " + PROGRAM_TITLE)))
+
+
+def main_window(app):
+    """The main window, whatever project it shows."""
+    return pyatspi.utils.findDescendant(app, is_main_window)
+
+
 def run_program(binary, arguments, work, drive):
     """Starts the program, lets `drive(program, app)` use it, and expects it
     to end by itself with status 0 afterwards."""
     program, app = start_on_the_bus(binary, arguments, work)
     try:
-        window = wait_for("the main window", lambda: find(app, "frame", "Veltrac - Crateloom"))
+        window = wait_for("the main window", lambda: main_window(app))
         # Without a window manager the window takes keys only after a click.
         click(window)
         drive(program, app)

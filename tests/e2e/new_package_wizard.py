@@ -3,7 +3,8 @@ a project, run the New Package Wizard with Ctrl+N (name, platform, the
 Post-Install script, one file), finish it, answer "Build Package Now", and
 check the project folder, the project file and the built package on disk;
 then start the program again on the new project and find both entries in the
-project tree.
+project tree; last, start it without a project and open the new one from the
+start page's recent projects.
 
 Run under Xvfb with a D-Bus session and the accessibility bus (see
 CMakeLists.txt).
@@ -14,8 +15,10 @@ CMakeLists.txt).
 import os
 import time
 
-from desktop import (choose_from_menu, click, fail, find, in_scratch_folder, keys, run_program, tree_item,
-                     type_text, wait_for, wait_for_output)
+import pyatspi
+
+from desktop import (PROGRAM_TITLE, choose_from_menu, click, fail, find, in_scratch_folder, keys, main_window,
+                     run_program, tree_item, type_text, wait_for, wait_for_output)
 
 NAME = "FirstPackage"
 
@@ -116,6 +119,20 @@ def reopen(app):
     choose_from_menu(app, "File", "Exit")
 
 
+def open_from_start_page(app):
+    """The start page lists the project opened last; a click opens it."""
+    page = wait_for("the start page", lambda: find(app, "list", "Recent projects", showing=True))
+    for button in ("Create New Package Project ...", "Open Existing Package Project"):
+        wait_for("the start page's button " + button, lambda: find(app, "push button", button, showing=True))
+    item = wait_for("the new project in the recent list", lambda: pyatspi.utils.findDescendant(
+        page, lambda n: n is not None and n.getRoleName() == "list item" and n.name.startswith(NAME + ".vtp")))
+    click(item)
+    tree_item(app, "data.txt")
+    wait_for("the project's name in the title", lambda: (lambda w: w if w and w.name == NAME + " - " + PROGRAM_TITLE
+                                                        else None)(main_window(app)))
+    choose_from_menu(app, "File", "Exit")
+
+
 def run(binary, example, work):
     source = os.path.join(work, "data.txt")
     with open(source, "w") as data:
@@ -124,7 +141,8 @@ def run(binary, example, work):
     run_program(binary, [], work, lambda program, app: created.setdefault("folder", create_and_build(app, source)))
     project = check_on_disk(created["folder"], source)
     run_program(binary, [project], work, lambda program, app: reopen(app))
-    print("OK: created through the wizard, built, reopened")
+    run_program(binary, [], work, lambda program, app: open_from_start_page(app))
+    print("OK: created through the wizard, built, reopened, opened from the start page")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/TestUserInterface.h"
+#include "views/tree/ProjectImages.h"
 
 #include <QContextMenuEvent>
 #include <QTest>
@@ -363,4 +364,28 @@ TEST_F(ProjectTreeTest, AppearanceComesFromTheProjectSettings)
     EXPECT_TRUE(tree->topLevelItem(0)->font(0).bold());
     EXPECT_EQ(tree->topLevelItem(0)->font(0).pointSize(), 14);
     ASSERT_TRUE(settings::SetViewSettings(2, settings::DefaultViewSettings(2)));
+}
+
+TEST_F(ProjectTreeTest, ItemsShowTheirKindsIconAndTheRootTheProgramsCrate)
+{
+    AddFile("a.txt");
+    AddFile("b.exe");
+    AddFile("c.TXT");
+    AddScript(model::KIND_POST_INSTALL);
+    const auto image = [](const QTreeWidgetItem* item) { return item->icon(0).pixmap(16).toImage(); };
+    const QTreeWidgetItem* text = Item(QStringLiteral("Demo/File Info/a.txt"));
+    const QTreeWidgetItem* program = Item(QStringLiteral("Demo/File Info/b.exe"));
+    const QTreeWidgetItem* sameKind = Item(QStringLiteral("Demo/File Info/c.TXT"));
+    const QTreeWidgetItem* script = Item(QStringLiteral("Demo/Scripts/Post-Install"));
+    ASSERT_TRUE(text && program && sameKind && script);
+
+    EXPECT_NE(image(text), image(program));
+    EXPECT_NE(image(text), image(script));
+    // Entries of one kind share one icon, whatever the case of the suffix.
+    EXPECT_EQ(text->icon(0).cacheKey(), sameKind->icon(0).cacheKey());
+    EXPECT_EQ(image(tree->topLevelItem(0)), views::ProgramIcon().pixmap(16).toImage());
+    // The crate is drawn for twice the scale too, not blown up.
+    EXPECT_EQ(views::ProgramIcon().pixmap(QSize(16, 16), 2.0).deviceIndependentSize(), QSizeF(16, 16));
+    EXPECT_EQ(views::ProgramIcon().pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+    EXPECT_EQ(program->icon(0).pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
 }

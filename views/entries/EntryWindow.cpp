@@ -1,6 +1,7 @@
 #include "views/entries/EntryWindow.h"
 
 #include "views/entries/EntryEditor.h"
+#include "views/tree/EntryIcons.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -12,6 +13,8 @@ CEntryWindow::CEntryWindow(app::CCrateloomDoc& document, CEntryEditor* editor)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(editor);
+    // Without an icon of its own the window would show the toolkit's logo.
+    setWindowIcon(CEntryIcons().IconOf(*m_position));
     connect(editor, &CEntryEditor::titleChanged, this, &CEntryWindow::UpdateTitle);
     // The editor asks to go when there is nothing left to ask about (its
     // entry went, or it has saved).

@@ -31,6 +31,14 @@ QIcon ProjectImageIcon(ProjectImage image)
     return QApplication::style()->standardIcon(StandardPixmapOf(image));
 }
 
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/crateloom-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 QIcon ProjectItemIcon(ProjectImage normal, ProjectImage selected)
 {
     QIcon icon;

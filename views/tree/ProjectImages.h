@@ -18,6 +18,9 @@ enum class ProjectImage {
 };
 
 QIcon ProjectImageIcon(ProjectImage image);
+// The program's own picture, the crate: its windows and the project's root
+// show it. Sharp from 16 to 256 pixels, so also at twice the scale.
+QIcon ProgramIcon();
 // An item's icon: `normal`, and `selected` while the item is selected.
 QIcon ProjectItemIcon(ProjectImage normal, ProjectImage selected);
 

@@ -5,6 +5,7 @@
 #include "qtkit/QtText.h"
 #include "views/DroppedFiles.h"
 #include "views/ViewAppearance.h"
+#include "views/tree/EntryIcons.h"
 #include "views/tree/ProjectImages.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPainter>
 
 #include <algorithm>
 #include <optional>
@@ -54,6 +56,38 @@ QString EntryText(const model::FILELIST& entry)
                            : qtkit::ToQString(entry.FileName.str());
 }
 
+bool HasNextSibling(const QModelIndex& index)
+{
+    return index.sibling(index.row() + 1, 0).isValid();
+}
+
+// The dotted lines that join each item to its parent and its siblings, in the
+// branch area of one row: one column of `indent` pixels per level, the
+// item's own column rightmost.
+void DrawTreeLines(QPainter& painter, const QRect& rect, const QModelIndex& index, int indent)
+{
+    if (indent <= 0)
+        return;
+    int column = rect.right() + 1 - indent;
+    const int middle = rect.center().y();
+    // The item's own column: down from the row above, across to the item,
+    // and on down when a sibling follows.
+    const int centre = column + indent / 2;
+    painter.drawLine(centre, middle, column + indent - 1, middle);
+    if (index.row() > 0 || index.parent().isValid())
+        painter.drawLine(centre, rect.top(), centre, middle);
+    if (HasNextSibling(index))
+        painter.drawLine(centre, middle, centre, rect.bottom());
+    // The columns of the ancestors: a line passes while the ancestor has a
+    // sibling still to come.
+    for (QModelIndex ancestor = index.parent(); ancestor.isValid() && column > rect.left();
+         ancestor = ancestor.parent()) {
+        column -= indent;
+        if (HasNextSibling(ancestor))
+            painter.drawLine(column + indent / 2, rect.top(), column + indent / 2, rect.bottom());
+    }
+}
+
 } // namespace
 
 class CProjectTreeView::Impl final {
@@ -76,7 +110,7 @@ public:
         // it in one piece: item by item, each insertion would lay out every
         // row again, and a project of many entries would take minutes.
         auto* root = new QTreeWidgetItem({qtkit::ToQString(m_document.Project().Name.str())});
-        root->setIcon(0, ProjectItemIcon(ProjectImage::Project, ProjectImage::Project));
+        root->setIcon(0, m_programIcon);
         QList<QTreeWidgetItem*> files;
         QList<QTreeWidgetItem*> scripts;
         const auto& entries = m_document.Project().Files;
@@ -107,7 +141,7 @@ public:
     {
         auto* item = new CEntryItem(position);
         item->setText(0, EntryText(entry));
-        item->setIcon(0, IsScript(entry) ? m_scriptIcon : m_fileIcon);
+        item->setIcon(0, m_entryIcons.IconOf(entry));
         m_items[&*position] = item;
         return item;
     }
@@ -285,8 +319,8 @@ public:
     app::CCrateloomDoc& m_document;
     std::function<QMenu*(TreeMenu)> m_menuFor;
     // One icon of each kind, shared by every item that shows it.
-    const QIcon m_fileIcon = ProjectItemIcon(ProjectImage::Document, ProjectImage::DocumentSelected);
-    const QIcon m_scriptIcon = ProjectItemIcon(ProjectImage::Script, ProjectImage::ScriptSelected);
+    CEntryIcons m_entryIcons;
+    const QIcon m_programIcon = ProgramIcon();
     const QIcon m_folderIcon = ProjectItemIcon(ProjectImage::FolderClosed, ProjectImage::FolderOpen);
     QTreeWidgetItem* m_root = nullptr;
     QTreeWidgetItem* m_files = nullptr;
@@ -392,6 +426,16 @@ bool CProjectTreeView::event(QEvent* event)
         }
     }
     return QTreeWidget::event(event);
+}
+
+void CProjectTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    // Not every style joins the items with lines; this tree always does.
+    painter->save();
+    painter->setPen(QPen(palette().color(QPalette::Mid), 0, Qt::DotLine));
+    DrawTreeLines(*painter, rect, index, indentation());
+    painter->restore();
+    QTreeWidget::drawBranches(painter, rect, index);
 }
 
 void CProjectTreeView::keyPressEvent(QKeyEvent* event)

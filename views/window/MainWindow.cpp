@@ -14,6 +14,7 @@
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
+#include "views/tree/ProjectImages.h"
 #include "views/window/AboutBox.h"
 #include "views/window/BuildStatus.h"
 #include "views/window/BusyCursor.h"
@@ -22,6 +23,9 @@
 #include "views/window/LockKeyIndicators.h"
 #include "views/window/PaneLayout.h"
 #include "views/window/Resources.h"
+#include "views/window/StartPage.h"
+#include "views/window/WindowPlacement.h"
+#include "views/window/WindowTitle.h"
 #include "views/window/WindowsListDialog.h"
 
 #include <QActionGroup>
@@ -40,6 +44,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QToolBar>
@@ -111,13 +116,11 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
 {
     InitResources();
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(FromUtf16(std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE))));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/crateloom-64.png")));
-    setAccessibleName(windowTitle());
+    setWindowIcon(ProgramIcon());
+    ShowTitle();
     // What's This on a part of the window without a text of its own, and on
     // the dialogs it opens without a topic of their own.
     qtkit::SetHelpTopic(*this, u"helphome");
-    resize(1200, 800);
     setAcceptDrops(true);
 
     CreateStatusBar();
@@ -139,10 +142,12 @@ CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, 
     for (const QString& path : recent)
         items.push_back(path.toStdU16String());
     m_recent = app::CRecentProjects(items);
+    m_startPage->SetRecentProjects(RecentProjects());
 
     // A damaged or missing state leaves the default bars.
     m_commandBars->RestoreState(CFrameworkProfile::CommandBars());
     m_layout->HideAll();
+    RestoreWindowPlacement(*this);
 
     m_document.AddObserver(*this);
     ConnectCommandUpdates();
@@ -321,7 +326,12 @@ void CMainWindow::CreatePanes()
     m_editors = new QMdiArea(this);
     m_editors->setObjectName(QStringLiteral("EditorArea"));
     m_editors->setAccessibleName(LoadText(res::IDS_WORKSPACE));
-    setCentralWidget(m_editors);
+    m_startPage = new CStartPage(*m_actions[ID_FILE_NEW], *m_actions[ID_FILE_OPEN], this);
+    connect(m_startPage, &CStartPage::recentProjectChosen, this, &CMainWindow::OpenRecentProject);
+    m_centre = new QStackedWidget(this);
+    m_centre->addWidget(m_startPage);
+    m_centre->addWidget(m_editors);
+    setCentralWidget(m_centre);
     connect(m_editors, &QMdiArea::subWindowActivated, this, &CMainWindow::UpdateCommands);
 
     m_tree = new CProjectTreeView(
@@ -520,6 +530,16 @@ void CMainWindow::UpdateCommands()
     enable(ID_WINDOW_CASCADE, hasEditors);
     enable(ID_WINDOWS_LIST, hasEditors);
     m_recentMenu->setEnabled(!m_recent.Items().empty());
+    ShowTitle();
+}
+
+void CMainWindow::ShowTitle()
+{
+    const QString title = MainWindowTitle(m_document);
+    if (title == windowTitle())
+        return;
+    setWindowTitle(title);
+    setAccessibleName(title);
 }
 
 // --- commands ------------------------------------------------------------------
@@ -748,6 +768,17 @@ void CMainWindow::CloseProject()
     m_document.Close();
 }
 
+bool CMainWindow::OpenRecentProject(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        ForgetRecent(path);
+        Message(FromUtf16(
+            res::FormatString(res::IDS_RECENT_PROJECT_MISSING, QDir::toNativeSeparators(path).toStdU16String())));
+        return false;
+    }
+    return OpenProject(path);
+}
+
 bool CMainWindow::OpenProject(const QString& path)
 {
     if (!QuerySaveProject())
@@ -864,6 +895,7 @@ void CMainWindow::NewProject()
 void CMainWindow::ProjectOpened()
 {
     m_projectShown = true;
+    m_centre->setCurrentWidget(m_editors);
     const QByteArray layout = CFrameworkProfile::EditorLayout();
     if (layout.isEmpty())
         m_layout->BuildDefault();
@@ -876,6 +908,7 @@ void CMainWindow::ProjectClosed()
     m_projectShown = false;
     CFrameworkProfile::SetEditorLayout(m_layout->Save());
     m_layout->HideAll();
+    m_centre->setCurrentWidget(m_startPage);
 }
 
 void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
@@ -888,6 +921,18 @@ void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
     }
     UpdateCommands(); // HINT_BUILD_ENDED among the rest: Build and Check come back, Stop goes
     ShowBuildStatus();
+    // Some changes mark the project modified only after they told the views;
+    // the title looks again once they are done.
+    if (!m_titlePending) {
+        m_titlePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_titlePending = false;
+                ShowTitle();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 app::IEntryView* CMainWindow::OpenEntryWindow(app::EntryEditor editor, app::Position position)
@@ -910,13 +955,20 @@ app::IEntryView* CMainWindow::OpenEntryWindow(app::EntryEditor editor, app::Posi
 void CMainWindow::RememberRecent(const QString& path)
 {
     m_recent.Add(path.toStdU16String());
-    CFrameworkProfile::SetRecentProjects(RecentProjects());
+    RecentChanged();
 }
 
 void CMainWindow::ForgetRecent(const QString& path)
 {
     m_recent.Remove(path.toStdU16String());
+    RecentChanged();
+}
+
+// The stored list, the menu and the start page show the same list.
+void CMainWindow::RecentChanged()
+{
     CFrameworkProfile::SetRecentProjects(RecentProjects());
+    m_startPage->SetRecentProjects(RecentProjects());
 }
 
 void CMainWindow::FillRecentMenu()
@@ -927,7 +979,7 @@ void CMainWindow::FillRecentMenu()
         const QString path = paths[i];
         QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
         action->setData(static_cast<int>(ID_FILE_MRU_FIRST + i));
-        connect(action, &QAction::triggered, this, [this, path] { OpenProject(path); });
+        connect(action, &QAction::triggered, this, [this, path] { OpenRecentProject(path); });
     }
 }
 
@@ -961,6 +1013,7 @@ void CMainWindow::SaveCommandBars()
 void CMainWindow::closeEvent(QCloseEvent* event)
 {
     SaveCommandBars();
+    SaveWindowPlacement(*this);
     if (!QuerySaveProject()) {
         event->ignore();
         return;

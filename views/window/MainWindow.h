@@ -24,6 +24,7 @@ class QActionGroup;
 class QDockWidget;
 class QMdiArea;
 class QMenu;
+class QStackedWidget;
 
 namespace views {
 
@@ -32,6 +33,7 @@ class CCommandBars;
 class COutputPane;
 class CPaneLayout;
 class CPropertiesView;
+class CStartPage;
 
 enum class Pane { Project, Output, Properties };
 
@@ -56,6 +58,9 @@ public:
     // that cannot be opened leaves the workspace empty and leaves the
     // recent list.
     bool OpenProject(const QString& path);
+    // Opens a project of the recent list; one that no longer exists is
+    // reported and leaves the list, and the open project stays.
+    bool OpenRecentProject(const QString& path);
     // Asks to save a modified project; false when the user cancelled or the
     // save failed (and the user was told).
     bool QuerySaveProject();
@@ -66,6 +71,8 @@ public:
     CPropertiesView& PropertiesView() const { return *m_properties; }
     COutputPane& OutputPane() const { return *m_output; }
     QMdiArea& EditorArea() const { return *m_editors; }
+    // What the editor area shows while no project is open.
+    CStartPage& StartPage() const { return *m_startPage; }
     CCommandBars& CommandBars() const { return *m_commandBars; }
     Theme CurrentTheme() const { return m_theme; }
     QStringList RecentProjects() const;
@@ -126,9 +133,11 @@ private:
     void SaveCommandBars();
     void RememberRecent(const QString& path);
     void ForgetRecent(const QString& path);
+    void RecentChanged();
     void FillRecentMenu();
     void FillWindowMenu();
     void Message(const QString& text);
+    void ShowTitle();
 
     // Delete would remove at least one entry: the document walks the
     // selection from the last selected item and stops at the root or a folder.
@@ -142,6 +151,8 @@ private:
     CProjectTreeView* m_tree = nullptr;
     CPropertiesView* m_properties = nullptr;
     QMdiArea* m_editors = nullptr;
+    QStackedWidget* m_centre = nullptr;
+    CStartPage* m_startPage = nullptr;
     QDockWidget* m_projectPane = nullptr;
     QDockWidget* m_outputPane = nullptr;
     QDockWidget* m_propertiesPane = nullptr;
@@ -160,6 +171,7 @@ private:
     app::CRecentProjects m_recent;
     Theme m_theme = kDefaultTheme;
     bool m_projectShown = false;
+    bool m_titlePending = false;
     QPointer<QObject> m_watchedText;
 };
 

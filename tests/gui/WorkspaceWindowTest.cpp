@@ -1,0 +1,287 @@
+// The main window as a person meets it before and around the work: the title
+// that tells two windows apart, the start page shown while no project is
+// open, the place the window keeps, the icons of the editor windows and the
+// room the properties grid gives its values.
+
+#include "gui/Workspace.h"
+#include "qtkit/FrameworkProfile.h"
+#include "qtkit/Prompts.h"
+#include "support/TestEnvironment.h"
+#include "tests/gui/AccessibleNames.h"
+#include "views/properties/PropertiesView.h"
+#include "views/properties/PropertyGridView.h"
+#include "views/tree/EntryIcons.h"
+#include "views/window/Commands.h"
+#include "views/window/MainWindow.h"
+#include "views/window/StartPage.h"
+#include "views/window/WindowPlacement.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kFixedTitle = QStringLiteral("Veltrac - Crateloom");
+constexpr int kWait = 5000;
+
+QString CopyOfDemo()
+{
+    const fs::path folder = testsupport::MakeTempFolder("demo");
+    fs::copy(fs::path(CRATELOOM_EXAMPLES) / "demo", folder, fs::copy_options::recursive);
+    return QString::fromStdString((folder / "Demo.vtp").string());
+}
+
+bool SameImage(const QIcon& a, const QIcon& b)
+{
+    return a.pixmap(16).toImage() == b.pixmap(16).toImage();
+}
+
+class WorkspaceWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
+        qtkit::CPromptHooks::Reset();
+        qtkit::CPromptHooks::SetUnattended(true);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 0);
+        qtkit::CPromptHooks::Reset();
+    }
+
+    static std::unique_ptr<gui::CWorkspace> ShownWorkspace()
+    {
+        auto workspace = std::make_unique<gui::CWorkspace>();
+        workspace->Window().show();
+        return workspace;
+    }
+};
+
+// --- title ---------------------------------------------------------------------
+
+TEST_F(WorkspaceWindowTest, TitleNamesTheProjectAndMarksUnsavedChanges)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    app::CCrateloomDoc& document = workspace->Document();
+    EXPECT_EQ(window.windowTitle(), kFixedTitle);
+
+    ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo - ") + kFixedTitle);
+    EXPECT_EQ(window.accessibleName(), window.windowTitle()) << "a screen reader reads the same";
+
+    // An edit in the grid marks it; so does a change the title hears of
+    // only after the views were told (Delete marks the project last).
+    model::CProject changed = document.Project();
+    changed.VendorName = std::u16string_view(u"Another Vendor");
+    document.SetProperties(changed);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo* - ") + kFixedTitle);
+    window.RunCommand(views::ID_FILE_SAVE);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo - ") + kFixedTitle);
+
+    views::CProjectTreeView& tree = window.ProjectTree();
+    QTreeWidgetItem* entry = tree.topLevelItem(0)->child(0)->child(0);
+    tree.setCurrentItem(entry);
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    const QString modified = QStringLiteral("Demo* - ") + kFixedTitle;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == modified; }, kWait))
+        << window.windowTitle().toStdString();
+
+    // A renamed project shows its new name; closing gives the fixed title.
+    changed = document.Project();
+    changed.Name = std::u16string_view(u"Renamed");
+    document.SetProperties(changed);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Renamed* - ") + kFixedTitle);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
+    window.RunCommand(views::ID_FILE_CLOSE);
+    EXPECT_EQ(window.windowTitle(), kFixedTitle);
+    EXPECT_EQ(window.accessibleName(), kFixedTitle);
+
+    // Opening again starts unmodified.
+    ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo - ") + kFixedTitle);
+}
+
+// --- start page ----------------------------------------------------------------
+
+TEST_F(WorkspaceWindowTest, StartPageListsRecentProjectsAndOpensThem)
+{
+    const QString existing = CopyOfDemo();
+    const QString missing = QString::fromStdString((testsupport::MakeTempFolder("gone") / "Gone.vtp").string());
+    qtkit::CFrameworkProfile::SetRecentProjects({missing, existing});
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    views::CStartPage& page = window.StartPage();
+    QListWidget& list = page.RecentList();
+
+    EXPECT_TRUE(page.isVisible());
+    EXPECT_FALSE(window.EditorArea().isVisible());
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_TRUE(list.item(0)->text().startsWith(QStringLiteral("Gone.vtp"))) << list.item(0)->text().toStdString();
+    EXPECT_EQ(guitest::UnnamedControls(window), QStringList());
+
+    // Enter on a project that is gone says so, and the project leaves every
+    // list the program keeps; nothing opens.
+    list.setCurrentRow(0);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.count() == 1; }, kWait));
+    const QStringList shown = qtkit::CPromptHooks::TakeTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().contains(QStringLiteral("Gone.vtp"))) << shown.front().toStdString();
+    EXPECT_FALSE(workspace->Document().HasProject());
+    EXPECT_EQ(window.RecentProjects(), QStringList{existing});
+    EXPECT_EQ(qtkit::CFrameworkProfile::RecentProjects(), QStringList{existing});
+
+    // A click on one that exists opens it, and the editor area takes the place.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->Document().HasProject(); }, kWait));
+    EXPECT_EQ(workspace->Document().PathName(), existing.toStdU16String());
+    EXPECT_FALSE(page.isVisible());
+    EXPECT_TRUE(window.EditorArea().isVisible());
+
+    window.RunCommand(views::ID_FILE_CLOSE);
+    EXPECT_TRUE(page.isVisible());
+    ASSERT_EQ(list.count(), 1);
+}
+
+TEST_F(WorkspaceWindowTest, StartPageShowsEveryRecentProjectEvenWithLongPaths)
+{
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << QStringLiteral("/projects/%1/%2/Project%3.vtp").arg(QString(200, u'a'), QString(100, u'b')).arg(i);
+    qtkit::CFrameworkProfile::SetRecentProjects(paths);
+    auto workspace = ShownWorkspace();
+    QListWidget& list = workspace->Window().StartPage().RecentList();
+    ASSERT_EQ(list.count(), 10);
+    // Long texts are shortened, not scrolled: a scroll bar would cover a row.
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    for (int i = 0; i < list.count(); ++i) {
+        const QRect row = list.visualItemRect(list.item(i));
+        EXPECT_TRUE(row.top() >= 0 && row.bottom() <= list.viewport()->rect().bottom()) << "row " << i;
+        EXPECT_EQ(list.item(i)->toolTip(), paths[i]);
+    }
+}
+
+TEST_F(WorkspaceWindowTest, StartPageIsReachedWithTheKeyboardAndItsButtonsRunTheirCommands)
+{
+    qtkit::CFrameworkProfile::SetRecentProjects({CopyOfDemo()});
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    views::CStartPage& page = window.StartPage();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    page.RecentList().setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.RecentList().hasFocus(); }, kWait));
+    QTest::keyClick(&page.RecentList(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.NewButton().hasFocus(); }, kWait));
+    QTest::keyClick(&page.NewButton(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.OpenButton().hasFocus(); }, kWait));
+    for (const QPushButton* button : {&page.NewButton(), &page.OpenButton()})
+        EXPECT_FALSE(button->accessibleName().isEmpty());
+
+    // Space on Open asks for the project file, as File > Open does.
+    qtkit::CPromptHooks::QueueChoice({});
+    QTest::keyClick(&page.OpenButton(), Qt::Key_Space);
+    const auto shown = qtkit::CPromptHooks::TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front().kind, qtkit::PromptKind::OpenFile);
+}
+
+// --- size and place ------------------------------------------------------------
+
+TEST_F(WorkspaceWindowTest, FirstStartFitsTheScreensAvailableArea)
+{
+    for (const QRect available : {QRect(0, 0, 1920, 1080), QRect(0, 30, 1024, 700), QRect(1920, 0, 800, 600)}) {
+        const QRect place = views::FirstStartGeometry(available);
+        EXPECT_TRUE(available.contains(place)) << available.width() << "x" << available.height();
+        EXPECT_EQ(place.center(), available.center());
+    }
+    auto workspace = ShownWorkspace();
+    const QRect available = workspace->Window().screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(workspace->Window().frameGeometry()));
+}
+
+TEST_F(WorkspaceWindowTest, WindowKeepsItsSizePlaceAndMaximisedState)
+{
+    const QRect place(40, 50, 900, 640);
+    {
+        auto workspace = ShownWorkspace();
+        workspace->Window().setGeometry(place);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->Window().geometry() == place; }, kWait));
+        workspace->Window().close();
+    }
+    {
+        auto workspace = ShownWorkspace();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return workspace->Window().geometry() == place; }, kWait));
+        workspace->Window().showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->Window().isMaximized(); }, kWait));
+        workspace->Window().close();
+    }
+    auto workspace = ShownWorkspace();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workspace->Window().isMaximized(); }, kWait));
+    // Back from maximised, the window returns to where it was before.
+    workspace->Window().showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return workspace->Window().geometry() == place; }, kWait));
+}
+
+// --- icons and the grid ------------------------------------------------------------
+
+TEST_F(WorkspaceWindowTest, EditorWindowsShowTheirEntrysIcon)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
+    const QIcon toolkitLogo = QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
+    const model::CProject& project = workspace->Document().Project();
+    views::CEntryIcons icons;
+    for (auto entry = project.Files.begin(); entry != project.Files.end(); ++entry) {
+        const app::EntryEditor editor = app::EditorForKind(entry->Type);
+        if (editor == app::EntryEditor::Android)
+            continue;
+        ASSERT_NE(window.OpenEntryWindow(editor, entry), nullptr);
+        const QMdiSubWindow* shown = window.EditorArea().subWindowList().back();
+        const QString what = QString::fromStdU16String(entry->Src.str());
+        ASSERT_FALSE(shown->windowIcon().isNull()) << what.toStdString();
+        EXPECT_FALSE(SameImage(shown->windowIcon(), toolkitLogo)) << what.toStdString();
+        EXPECT_TRUE(SameImage(shown->windowIcon(), icons.IconOf(*entry))) << what.toStdString();
+    }
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
+}
+
+TEST_F(WorkspaceWindowTest, PropertiesGridGivesItsValuesTheRoomLeft)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
+    views::CPropertyGridView& grid = window.PropertiesView().Grid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.isVisible() && grid.viewport()->width() > 0; }, kWait));
+    // The platform's name, the widest value of the example, shown whole:
+    // its text and the margins the grid draws around it.
+    const QModelIndexList found =
+        grid.model()->match(grid.model()->index(0, 1), Qt::DisplayRole, QStringLiteral("Windows Mobile"), 1,
+                            Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_GE(grid.columnWidth(1), grid.sizeHintForIndex(found.front()).width())
+        << "of " << grid.viewport()->width() << " for both columns";
+    EXPECT_GE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width() - 1) << "no room is left unused";
+}
+
+} // namespace
