@@ -27,11 +27,12 @@ void ApplyColors(QWidget& widget, const settings::ViewSettings& view)
     QPalette palette = widget.palette();
     const QColor background = ColorOf(view.background);
     const QColor text = ColorOf(view.text);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, background);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Window, background);
-    }
+    // A disabled field and its text keep the theme's disabled colours, so
+    // they never look as usable as the fields in the view's own colours.
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, background);
         palette.setColor(group, QPalette::Text, text);
         palette.setColor(group, QPalette::WindowText, text);
     }
