@@ -174,11 +174,10 @@ TEST_F(DialogLooksTest, EveryDialogOpensWithTheFocusInItsFirstField)
             QWidget* focused = QApplication::focusWidget();
             return focused && (focused == opened.firstField || opened.firstField->isAncestorOf(focused));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(inFirstField(), 5000);
-        EXPECT_TRUE(inFirstField()) << what << ": "
-                                    << (QApplication::focusWidget()
-                                            ? QApplication::focusWidget()->metaObject()->className()
-                                            : "nothing");
+        // The focus lands once the window is active.
+        EXPECT_TRUE(QTest::qWaitFor(inFirstField))
+            << what << ": "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         opened.dialog->reject();
     }
 }
@@ -251,10 +250,10 @@ TEST_F(DialogLooksTest, APathFieldBeingEditedShowsTheWholePath)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
     EXPECT_NE(field->DisplayedText(), LongPath());
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     EXPECT_EQ(field->DisplayedText(), LongPath());
 }
 
