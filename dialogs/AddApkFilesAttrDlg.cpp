@@ -1,5 +1,6 @@
 #include "dialogs/AddApkFilesAttrDlg.h"
 
+#include "dialogs/AddSrcFilesAttrDlg.h"
 #include "dialogs/ApkAttributesPanel.h"
 #include "qtkit/QtText.h"
 
@@ -48,6 +49,18 @@ std::u16string CAddApkFilesAttrDlg::GetDestination() const
 void CAddApkFilesAttrDlg::ShowFileRow(bool visible)
 {
     m_panel->ShowFileRow(visible);
+}
+
+QWidget& CAddApkFilesAttrDlg::FirstField()
+{
+    return m_panel->FirstField();
+}
+
+int CAddApkFilesAttrDlg::OpeningWidth() const
+{
+    // As wide as the file attributes dialog, where its description reads in
+    // whole lines rather than wrapped into a narrow column.
+    return CAddSrcFilesAttrDlg::WidthForNewFiles(parentWidget());
 }
 
 void CAddApkFilesAttrDlg::SetUp()

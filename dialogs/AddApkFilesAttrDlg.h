@@ -28,6 +28,8 @@ public:
 protected:
     void ShowFileRow(bool visible) override;
     void SetUp() override;
+    QWidget& FirstField() override;
+    int OpeningWidth() const override;
 
 private:
     explicit CAddApkFilesAttrDlg(QWidget* parent);

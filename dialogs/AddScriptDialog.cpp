@@ -8,6 +8,7 @@
 #include "qtkit/DialogSize.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/ProjectChoosers.h"
+#include "qtkit/PathEdit.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 
@@ -54,7 +55,8 @@ QString TodayInLongFormat()
 
 CAddScriptDlg::CAddScriptDlg(const std::u16string& projectFolder, bool preInstallOnly, std::uint8_t scriptsPresent,
                              QWidget* parent)
-    : QDialog(parent), m_projectFolder(projectFolder), m_kinds(new QComboBox(this)), m_fileName(new QLineEdit(this))
+    : QDialog(parent), m_projectFolder(projectFolder), m_kinds(new QComboBox(this)),
+      m_fileName(new qtkit::CPathEdit(this))
 {
     setWindowTitle(LoadText(res::IDS_SCRIPT_DIALOG_CAPTION));
     setSizeGripEnabled(true);
@@ -65,7 +67,6 @@ CAddScriptDlg::CAddScriptDlg(const std::u16string& projectFolder, bool preInstal
     browse->setAccessibleName(LoadText(res::IDS_SCRIPT_BROWSE));
     browse->setToolTip(LoadText(res::IDS_SCRIPT_BROWSE));
     connect(browse, &QToolButton::clicked, this, &CAddScriptDlg::Browse);
-    m_fileName->setMinimumWidth(m_fileName->fontMetrics().averageCharWidth() * 48); // room for a path
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(m_fileName, 1);
     fileRow->addWidget(browse);

@@ -32,6 +32,9 @@ constexpr std::u16string_view kSdCard = u"%sdcard%\\";
 constexpr std::u16string_view kDestinationsList = u"destinations";
 // The box may hold a few more: the two fixed folders join the remembered ones.
 constexpr int kBoxEntries = 20;
+// Room in the box for a typical destination; a longer one scrolls. The box
+// does not grow with what was remembered, so the dialog keeps one width.
+constexpr int kDestinationRoom = 24;
 
 // The copy rules in the order of their buttons.
 constexpr std::uint32_t kRuleFlags[3] = {model::FL_FORCE_COPY, model::FL_REPLACE_IF_OLDER, model::FL_COPY_IF_NOT_EXIST};
@@ -88,6 +91,8 @@ CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(QWidget* parent)
       m_noUninstall(new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), this)),
       m_autoExecuteBox(new QCheckBox(LoadText(res::IDS_ATTR_AUTO_EXECUTE), this))
 {
+    m_destinations->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_destinations->setMinimumContentsLength(kDestinationRoom);
     auto* destinationLabel = BuddyLabel(LoadText(res::IDS_ATTR_DESTINATION), m_destinations, this);
     auto* destinationLayout = new QHBoxLayout;
     destinationLayout->addWidget(destinationLabel);
@@ -136,6 +141,20 @@ CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const model::FILELIST& entry, QWidget* 
 void CAddSrcFilesAttrDlg::SetWizardPlatform(std::u16string_view platformShortName)
 {
     m_wizardAndroid = platformShortName == model::PlatformDisplayName(model::PLATFORM_ANDROID);
+}
+
+int CAddSrcFilesAttrDlg::WidthForNewFiles(QWidget* parent)
+{
+    // The dialog as it is asked for new files, never shown: its own texts
+    // decide, nothing the user typed or remembered.
+    CAddSrcFilesAttrDlg probe(parent);
+    probe.ShowMode(DisplayMode::Description);
+    return probe.sizeHint().width();
+}
+
+QWidget& CAddSrcFilesAttrDlg::FirstField()
+{
+    return *m_destinations;
 }
 
 void CAddSrcFilesAttrDlg::ShowFileRow(bool visible)

@@ -36,9 +36,15 @@ public:
 
     void accept() override;
 
+    // The width the dialog needs for new files, as it opens without a
+    // remembered size; the Android one opens as wide.
+    static int WidthForNewFiles(QWidget* parent);
+
 protected:
     void ShowFileRow(bool visible) override;
     void SetUp() override;
+    QWidget& FirstField() override;
+    int OpeningWidth() const override { return WidthForNewFiles(parentWidget()); }
 
 private:
     explicit CAddSrcFilesAttrDlg(QWidget* parent);

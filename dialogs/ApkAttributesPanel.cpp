@@ -77,6 +77,11 @@ void CApkAttributesPanel::ShowValues()
     m_autoRunBox->setChecked(m_autoRun);
 }
 
+QWidget& CApkAttributesPanel::FirstField() const
+{
+    return *m_noUserUninstallBox;
+}
+
 void CApkAttributesPanel::ShowFileRow(bool visible)
 {
     m_fileRow->setVisible(visible);

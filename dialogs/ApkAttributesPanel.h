@@ -31,6 +31,8 @@ public:
     void ReadValues();
     void ShowValues();
     void ShowFileRow(bool visible);
+    // The first control the user sets.
+    QWidget& FirstField() const;
 
     std::uint32_t Flags() const { return m_flags; }
     bool AutoRun() const { return m_autoRun; }

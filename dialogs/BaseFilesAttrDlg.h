@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class QDialogButtonBox;
 class QLabel;
 class QVBoxLayout;
 
@@ -41,12 +42,28 @@ protected:
     virtual void ShowFileRow(bool visible) = 0;
     // The dialog's own set-up steps, after the mode is shown.
     virtual void SetUp() = 0;
+    // The control the dialog opens with the focus in: the first the user
+    // fills in.
+    virtual QWidget& FirstField() = 0;
+    // The width the dialog opens at when no size is remembered.
+    virtual int OpeningWidth() const = 0;
+
+    // The buttons below the dialog's own controls, and the mode shown; what
+    // Prepare does before the dialog's set-up.
+    void ShowMode(DisplayMode mode);
 
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void AddButtons();
+    void OpenAtRememberedSize();
+
     QLabel* m_description;
+    QVBoxLayout* m_layout;
     QVBoxLayout* m_content;
+    QDialogButtonBox* m_buttons = nullptr;
+    QString m_sizeName;
+    bool m_sized = false;
 };
 
 } // namespace dialogs

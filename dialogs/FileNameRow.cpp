@@ -1,18 +1,18 @@
 #include "dialogs/FileNameRow.h"
 
 #include "qtkit/BuddyLabel.h"
+#include "qtkit/PathEdit.h"
 #include "qtkit/QtText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 using qtkit::BuddyLabel;
 using qtkit::LoadText;
 
 namespace dialogs {
 
-CFileNameRow::CFileNameRow(QWidget* parent) : QWidget(parent), m_file(new QLineEdit(this))
+CFileNameRow::CFileNameRow(QWidget* parent) : QWidget(parent), m_file(new qtkit::CPathEdit(this))
 {
     m_file->setReadOnly(true);
     auto* layout = new QHBoxLayout(this);

@@ -4,8 +4,11 @@
 
 #include <QWidget>
 
-class QLineEdit;
 class QString;
+
+namespace qtkit {
+class CPathEdit;
+}
 
 namespace dialogs {
 
@@ -16,7 +19,7 @@ public:
     void SetFileName(const QString& name);
 
 private:
-    QLineEdit* m_file;
+    qtkit::CPathEdit* m_file;
 };
 
 } // namespace dialogs

@@ -6,6 +6,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "qtkit/BuddyLabel.h"
+#include "qtkit/PathEdit.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
@@ -24,8 +25,6 @@ using qtkit::AskYesNo;
 using qtkit::BuddyLabel;
 using qtkit::ChooseFolder;
 using qtkit::LoadText;
-using qtkit::MessageIcon;
-using qtkit::ShowMessage;
 using qtkit::ToQString;
 using qtkit::ToU16;
 
@@ -87,7 +86,8 @@ void CInfoPage::BuildControls()
 {
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("projectName"));
-    m_location = MakeEdit(app::kMaxLocationLength);
+    m_location = new qtkit::CPathEdit;
+    m_location->setMaxLength(static_cast<int>(app::kMaxLocationLength));
     m_location->setObjectName(QStringLiteral("projectLocation"));
     m_browse = new QPushButton(LoadText(res::IDS_BROWSE_BUTTON));
     m_browse->setAccessibleName(LoadText(res::IDS_BROWSE_LOCATION));
@@ -193,7 +193,7 @@ void CInfoPage::FocusField(app::InformationField field)
 
 void CInfoPage::Tell(unsigned messageId)
 {
-    ShowMessage(this, LoadText(messageId), MessageIcon::Warning);
+    ShowWizardMessage(this, LoadText(messageId));
 }
 
 bool CInfoPage::validatePage()
@@ -243,7 +243,7 @@ int CInfoPage::nextId() const
 {
     // Before the first Next the platform is not known yet; QWizard asks
     // early to lay out its buttons.
-    return app::IsPrinterPlatform(m_platformShort) ? CPackageWizard::FilesPageId : CPackageWizard::ScriptsPageId;
+    return m_wizard.PageAfter(CPackageWizard::InfoPageId);
 }
 
 void CInfoPage::FillValues(app::NewProjectValues& values) const

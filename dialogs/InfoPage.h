@@ -14,6 +14,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace qtkit {
+class CPathEdit;
+}
+
 namespace dialogs {
 
 class CPackageWizard;
@@ -34,7 +38,7 @@ public:
 
     // The controls, for tests and the accessibility tree.
     QLineEdit& NameEdit() const { return *m_name; }
-    QLineEdit& LocationEdit() const { return *m_location; }
+    qtkit::CPathEdit& LocationEdit() const { return *m_location; }
     QComboBox& ProcessorBox() const { return *m_processor; }
     QComboBox& PlatformBox() const { return *m_platform; }
     QComboBox& MinimumOsBox() const { return *m_minimumOs; }
@@ -56,7 +60,7 @@ private:
 
     CPackageWizard& m_wizard;
     QLineEdit* m_name = nullptr;
-    QLineEdit* m_location = nullptr;
+    qtkit::CPathEdit* m_location = nullptr;
     QPushButton* m_browse = nullptr;
     QComboBox* m_processor = nullptr;
     QComboBox* m_platform = nullptr;

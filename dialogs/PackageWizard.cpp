@@ -6,17 +6,21 @@
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
 #include "qtkit/ContextHelp.h"
+#include "qtkit/DialogButtons.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
+
 using qtkit::CFrameworkProfile;
 using qtkit::LoadText;
 using qtkit::MessageIcon;
 using qtkit::OpenHelpTopic;
 using qtkit::ShowMessage;
+using qtkit::ToQString;
 
 namespace dialogs {
 
@@ -25,14 +29,15 @@ namespace {
 struct PageFacts {
     const char* settingsName; // where the page's size is remembered
     unsigned captionId;
+    unsigned stepId; // the page's name in its header
     std::u16string_view helpTopic;
 };
 
 constexpr PageFacts kPages[] = {
-    {"CInfoPage", res::IDS_WIZARD_INFO_CAPTION, u"newpkgwizard_pkginfo"},
-    {"CScriptsPage", res::IDS_WIZARD_SCRIPTS_CAPTION, u"newpkgwizard_addscripts"},
-    {"CSourceDestPage", res::IDS_WIZARD_FILES_CAPTION, u"newpkgwizard_addfiles"},
-    {"CWizSizeSettings", res::IDS_WIZARD_SIZE_CAPTION, u"newpkgwizard_sizesettings"},
+    {"CInfoPage", res::IDS_WIZARD_INFO_CAPTION, res::IDS_WIZARD_STEP_INFO, u"newpkgwizard_pkginfo"},
+    {"CScriptsPage", res::IDS_WIZARD_SCRIPTS_CAPTION, res::IDS_WIZARD_STEP_SCRIPTS, u"newpkgwizard_addscripts"},
+    {"CSourceDestPage", res::IDS_WIZARD_FILES_CAPTION, res::IDS_WIZARD_STEP_FILES, u"newpkgwizard_addfiles"},
+    {"CWizSizeSettings", res::IDS_WIZARD_SIZE_CAPTION, res::IDS_WIZARD_STEP_SIZE, u"newpkgwizard_sizesettings"},
 };
 
 const PageFacts* FactsOf(int id)
@@ -48,6 +53,11 @@ QString SizeKey(const PageFacts& facts)
 const QString kGeometryKey = QStringLiteral("CPackageWizard/Geometry");
 
 } // namespace
+
+void ShowWizardMessage(QWidget* parent, const QString& text)
+{
+    ShowMessage(parent, text, MessageIcon::None);
+}
 
 CPackageWizard::CPackageWizard(IWizardAttributeDialogs& attributeDialogs, QWidget* parent)
     : QWizard(parent), m_attributeDialogs(attributeDialogs), m_projectPathBefore(settings::GetProjectPath())
@@ -67,10 +77,16 @@ CPackageWizard::CPackageWizard(IWizardAttributeDialogs& attributeDialogs, QWidge
     setPage(FilesPageId, m_files);
     setPage(SizePageId, m_size);
     setStartId(InfoPageId);
+    qtkit::UseStandardButtonLook(*this);
 
     connect(this, &QWizard::currentIdChanged, this, &CPackageWizard::OnPageChanged);
     connect(this, &QWizard::helpRequested, this, &CPackageWizard::OnHelp);
-    RestoreGeometry();
+    ShowStepTitles();
+    GiveEveryPageTheSameRoom();
+    // The first page now, not when shown: the sheet's size hint counts only
+    // the page it shows.
+    restart();
+    OpenAtOneSize();
 }
 
 CPackageWizard::~CPackageWizard() = default;
@@ -96,6 +112,54 @@ std::uint32_t CPackageWizard::FilesTotalSize() const
     return m_files->Files().TotalSize();
 }
 
+std::vector<int> CPackageWizard::PagePath() const
+{
+    // A printer takes no scripts.
+    if (IsPrinter())
+        return {InfoPageId, FilesPageId, SizePageId};
+    return {InfoPageId, ScriptsPageId, FilesPageId, SizePageId};
+}
+
+int CPackageWizard::PageAfter(int id) const
+{
+    const std::vector<int> path = PagePath();
+    const auto found = std::find(path.begin(), path.end(), id);
+    return found == path.end() || found + 1 == path.end() ? -1 : *(found + 1);
+}
+
+void CPackageWizard::ShowStepTitles()
+{
+    const std::vector<int> path = PagePath();
+    for (std::size_t step = 0; step < path.size(); ++step) {
+        const std::u16string_view name = res::LoadString(FactsOf(path[step])->stepId);
+        page(path[step])
+            ->setTitle(ToQString(res::FormatString(res::IDS_WIZARD_STEP, static_cast<int>(step + 1),
+                                                   static_cast<int>(path.size()), name)));
+    }
+}
+
+void CPackageWizard::GiveEveryPageTheSameRoom()
+{
+    // Each page gets the room the largest one asks for, so nothing is
+    // squeezed and the sheet keeps one size from the first page to the last.
+    QSize largest;
+    for (const int id : pageIds())
+        largest = largest.expandedTo(page(id)->sizeHint()).expandedTo(page(id)->minimumSizeHint());
+    for (const int id : pageIds())
+        page(id)->setMinimumSize(largest);
+}
+
+void CPackageWizard::OpenAtOneSize()
+{
+    // Where the user left the sheet, and at least as large as it needs.
+    const QByteArray geometry = CFrameworkProfile::WindowGeometry(kGeometryKey);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        resize(sizeHint());
+        return;
+    }
+    resize(size().expandedTo(sizeHint()));
+}
+
 void CPackageWizard::OnPageChanged(int id)
 {
     SavePageSize(m_shownPage);
@@ -104,12 +168,13 @@ void CPackageWizard::OnPageChanged(int id)
         setWindowTitle(LoadText(facts->captionId));
         qtkit::SetHelpTopic(*this, facts->helpTopic);
     }
-    RestorePageSize(id);
+    // The platform chosen on the first page decides the steps there are.
+    ShowStepTitles();
 
     switch (id) {
     case ScriptsPageId:
         if (!m_scripts->Activate()) {
-            ShowMessage(this, LoadText(res::IDS_DISK_WRITE_ERROR), MessageIcon::Warning);
+            ShowWizardMessage(this, LoadText(res::IDS_DISK_WRITE_ERROR));
             reject();
         }
         break;
@@ -125,27 +190,12 @@ void CPackageWizard::OnHelp()
         OpenHelpTopic(facts->helpTopic);
 }
 
-void CPackageWizard::RestoreGeometry()
-{
-    const QByteArray geometry = CFrameworkProfile::WindowGeometry(kGeometryKey);
-    if (!geometry.isEmpty())
-        static_cast<void>(restoreGeometry(geometry)); // a stale value leaves the default size
-}
-
 void CPackageWizard::SavePageSize(int id)
 {
+    // Kept under each page's name as earlier versions kept it; the sheet
+    // itself opens at the size of the whole sheet.
     if (const PageFacts* facts = FactsOf(id))
         CFrameworkProfile::SetDialogSize(SizeKey(*facts), size());
-}
-
-void CPackageWizard::RestorePageSize(int id)
-{
-    const PageFacts* facts = FactsOf(id);
-    if (!facts)
-        return;
-    const QSize stored = CFrameworkProfile::DialogSize(SizeKey(*facts));
-    if (stored.isValid() && stored != size())
-        resize(stored.expandedTo(minimumSizeHint()));
 }
 
 void CPackageWizard::done(int result)

@@ -10,8 +10,14 @@
 #include <QWizard>
 
 #include <string>
+#include <vector>
+
+class QString;
 
 namespace dialogs {
+
+// A message of the wizard: the text with an OK button and no icon.
+void ShowWizardMessage(QWidget* parent, const QString& text);
 
 class CInfoPage;
 class CScriptsPage;
@@ -42,6 +48,9 @@ public:
     std::u16string PlatformShortName() const;
     bool IsPrinter() const;
     std::uint32_t FilesTotalSize() const;
+    // The page Next goes to from `id` for the platform as of the first
+    // page's last Next; -1 after the last page.
+    int PageAfter(int id) const;
 
     CInfoPage& InfoPage() { return *m_info; }
     CScriptsPage& ScriptsPage() { return *m_scripts; }
@@ -53,9 +62,12 @@ public:
 private:
     void OnPageChanged(int id);
     void OnHelp();
-    void RestoreGeometry();
+    // The pages in the order the user meets them.
+    std::vector<int> PagePath() const;
+    void ShowStepTitles();
+    void GiveEveryPageTheSameRoom();
+    void OpenAtOneSize();
     void SavePageSize(int id);
-    void RestorePageSize(int id);
     void KeepTheProject();
 
     IWizardAttributeDialogs& m_attributeDialogs;

@@ -5,6 +5,7 @@
 #include "model/FileKinds.h"
 #include "platform/Path.h"
 #include "qtkit/ProjectChoosers.h"
+#include "qtkit/PathEdit.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
 #include <QToolButton>
@@ -24,8 +24,6 @@
 
 using qtkit::ChooseProjectScript;
 using qtkit::LoadText;
-using qtkit::MessageIcon;
-using qtkit::ShowMessage;
 using qtkit::ToQString;
 using qtkit::ToU16;
 
@@ -68,7 +66,7 @@ void CScriptsPage::AddRow(std::uint8_t kind, unsigned labelId)
     Row row;
     row.kind = kind;
     row.check = new QCheckBox(LoadText(labelId));
-    row.path = new QLineEdit;
+    row.path = new qtkit::CPathEdit;
     row.path->setAccessibleName(row.check->text().remove(u'&'));
     row.browse = new QToolButton;
     row.browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
@@ -98,7 +96,7 @@ QCheckBox& CScriptsPage::CheckBox(std::uint8_t kind) const
     return *RowOf(kind).check;
 }
 
-QLineEdit& CScriptsPage::PathEdit(std::uint8_t kind) const
+qtkit::CPathEdit& CScriptsPage::PathEdit(std::uint8_t kind) const
 {
     return *RowOf(kind).path;
 }
@@ -161,7 +159,7 @@ bool CScriptsPage::CreateScript(const Row& row)
             m_wizard.Made().FileCreated(path);
         return true;
     }
-    ShowMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, path)), MessageIcon::Warning);
+    ShowWizardMessage(this, ToQString(res::FormatString(res::IDS_ERROR_OPENING_FILE, path)));
     return false;
 }
 
@@ -179,7 +177,7 @@ bool CScriptsPage::validatePage()
 
 int CScriptsPage::nextId() const
 {
-    return CPackageWizard::FilesPageId;
+    return m_wizard.PageAfter(CPackageWizard::ScriptsPageId);
 }
 
 std::vector<app::NewProjectScript> CScriptsPage::CheckedScripts() const

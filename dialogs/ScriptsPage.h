@@ -14,8 +14,11 @@
 
 class QCheckBox;
 class QGridLayout;
-class QLineEdit;
 class QToolButton;
+
+namespace qtkit {
+class CPathEdit;
+}
 
 namespace dialogs {
 
@@ -38,14 +41,14 @@ public:
 
     // The controls of a script kind, for tests.
     QCheckBox& CheckBox(std::uint8_t kind) const;
-    QLineEdit& PathEdit(std::uint8_t kind) const;
+    qtkit::CPathEdit& PathEdit(std::uint8_t kind) const;
     QToolButton& BrowseButton(std::uint8_t kind) const;
 
 private:
     struct Row {
         std::uint8_t kind = 0;
         QCheckBox* check = nullptr;
-        QLineEdit* path = nullptr;
+        qtkit::CPathEdit* path = nullptr;
         QToolButton* browse = nullptr;
     };
 

@@ -21,10 +21,8 @@
 using qtkit::ChooseProjectFiles;
 using qtkit::ChooseProjectFolder;
 using qtkit::LoadText;
-using qtkit::MessageIcon;
 using qtkit::ProjectChooser;
 using qtkit::QtFileFilter;
-using qtkit::ShowMessage;
 using qtkit::ToQString;
 using qtkit::ToU16;
 
@@ -89,12 +87,12 @@ void CSourceDestPage::Activate()
 
 int CSourceDestPage::nextId() const
 {
-    return CPackageWizard::SizePageId;
+    return m_wizard.PageAfter(CPackageWizard::FilesPageId);
 }
 
 app::CSourceDestination::MessageFunction CSourceDestPage::Messages()
 {
-    return [this](std::u16string_view text) { ShowMessage(this, ToQString(text), MessageIcon::Warning); };
+    return [this](std::u16string_view text) { ShowWizardMessage(this, ToQString(text)); };
 }
 
 std::optional<app::FileAttributes> CSourceDestPage::ChooseAttributes(app::AttributesDialog kind,

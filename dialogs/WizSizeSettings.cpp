@@ -20,8 +20,6 @@
 
 using qtkit::BuddyLabel;
 using qtkit::LoadText;
-using qtkit::MessageIcon;
-using qtkit::ShowMessage;
 using qtkit::ToQString;
 using qtkit::ToU16;
 
@@ -70,7 +68,7 @@ void CWizSizeSettings::BuildControls()
     m_checkDevice->setAccessibleName(LoadText(res::IDS_CHECK_DEVICE));
     auto* checkDeviceText = new QLabel(LoadText(res::IDS_CHECK_DEVICE));
     checkDeviceText->setWordWrap(true);
-    checkDeviceText->setBuddy(m_checkDevice);
+    qtkit::SetBuddy(*checkDeviceText, *m_checkDevice);
     auto* checkDeviceRow = new QHBoxLayout;
     checkDeviceRow->addWidget(m_checkDevice, 0, Qt::AlignTop);
     checkDeviceRow->addWidget(checkDeviceText, 1);
@@ -85,8 +83,10 @@ void CWizSizeSettings::BuildControls()
     m_message->setMaxLength(static_cast<int>(app::kMaxPromptMessageLength));
     m_timeout = new QLineEdit;
 
+    // The intro asks for the additional space and looks as usable as its field.
     auto* intro = new QLabel(LoadText(res::IDS_SPACE_INTRO));
     intro->setWordWrap(true);
+    qtkit::SetBuddy(*intro, *m_additional);
     auto* spaceGroup = new QGroupBox(LoadText(res::IDS_SPACE_GROUP));
     auto* spaceLayout = new QVBoxLayout(spaceGroup);
     spaceLayout->addLayout(checkDeviceRow);
@@ -101,7 +101,9 @@ void CWizSizeSettings::BuildControls()
     auto* timeoutLayout = new QHBoxLayout(timeoutRow);
     timeoutLayout->setContentsMargins(0, 0, 0, 0);
     timeoutLayout->addWidget(m_timeout);
-    timeoutLayout->addWidget(new QLabel(LoadText(res::IDS_LABEL_SECONDS)));
+    auto* seconds = new QLabel(LoadText(res::IDS_LABEL_SECONDS));
+    qtkit::SetBuddy(*seconds, *m_timeout);
+    timeoutLayout->addWidget(seconds);
     timeoutLayout->addStretch(1);
     auto* promptForm = new QFormLayout;
     AddRow(*promptForm, res::IDS_LABEL_MESSAGE, m_message, m_message);
@@ -136,6 +138,11 @@ void CWizSizeSettings::Activate()
         m_prompt->setEnabled(true);
     }
     Recompute();
+}
+
+int CWizSizeSettings::nextId() const
+{
+    return m_wizard.PageAfter(CPackageWizard::SizePageId);
 }
 
 double CWizSizeSettings::AdditionalKilobytes() const
@@ -184,7 +191,7 @@ bool CWizSizeSettings::validatePage()
     if (problem.isEmpty())
         return true;
     m_timeout->setFocus(Qt::OtherFocusReason);
-    ShowMessage(this, problem, MessageIcon::Warning);
+    ShowWizardMessage(this, problem);
     return false;
 }
 

@@ -25,7 +25,7 @@ public:
     // Every time the page becomes current.
     void Activate();
     bool validatePage() override;
-    int nextId() const override { return -1; }
+    int nextId() const override;
 
     // Fills the size part of `values`.
     void FillValues(app::NewProjectValues& values) const;

@@ -1,10 +1,45 @@
 #include "qtkit/BuddyLabel.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 namespace qtkit {
+
+namespace {
+
+// Watches a control and gives its label the control's enabled state. It
+// lives with the label; a control that goes first leaves the label as is.
+class CEnabledFollower final : public QObject {
+public:
+    CEnabledFollower(QLabel& label, QWidget& buddy) : QObject(&label), m_label(&label), m_buddy(&buddy)
+    {
+        buddy.installEventFilter(this);
+        Follow();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Also sent when the control's state changes with its parent's.
+        if (watched == m_buddy && event->type() == QEvent::EnabledChange)
+            Follow();
+        return false;
+    }
+
+private:
+    void Follow()
+    {
+        if (m_buddy)
+            m_label->setEnabled(m_buddy->isEnabled());
+    }
+
+    QLabel* m_label;
+    QPointer<QWidget> m_buddy;
+};
+
+} // namespace
 
 QString AccessibleNameOf(const QString& labelText)
 {
@@ -19,10 +54,16 @@ QString AccessibleNameOf(const QString& labelText)
     return name.trimmed();
 }
 
+void SetBuddy(QLabel& label, QWidget& buddy)
+{
+    label.setBuddy(&buddy);
+    new CEnabledFollower(label, buddy);
+}
+
 QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
+    SetBuddy(*label, *buddy);
     buddy->setAccessibleName(AccessibleNameOf(text));
     return label;
 }

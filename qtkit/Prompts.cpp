@@ -37,6 +37,7 @@ QMessageBox::Icon BoxIcon(MessageIcon icon)
     switch (icon) {
     case MessageIcon::Warning: return QMessageBox::Warning;
     case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::None: return QMessageBox::NoIcon;
     case MessageIcon::Information: break;
     }
     return QMessageBox::Information;

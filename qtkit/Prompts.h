@@ -16,7 +16,8 @@ class QWidget;
 
 namespace qtkit {
 
-enum class MessageIcon { Information, Warning, Error };
+// None: a plain box with only the text, for messages that ask for no icon.
+enum class MessageIcon { Information, Warning, Error, None };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 
 // A message in a box titled with the program's name, with an OK button. The

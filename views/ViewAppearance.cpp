@@ -61,12 +61,16 @@ void ApplyColors(QWidget& widget, int slot, const settings::ViewSettings& view)
     const QColor text = ColorOf(view.text);
     const QColor faded = FadedText(text, background);
     QPalette palette = widget.palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const bool disabled = group == QPalette::Disabled;
-        palette.setColor(group, QPalette::Base, background);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Window, background);
-        palette.setColor(group, QPalette::Text, disabled ? faded : text);
-        palette.setColor(group, QPalette::WindowText, disabled ? faded : text);
+    // Greyed labels stand on the view's own ground: halfway to it stays readable.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, faded);
+    // A disabled field and its text keep the theme's disabled colours, so
+    // they never look as usable as the fields in the view's own colours.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, background);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::WindowText, text);
     }
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);

@@ -1,3 +1,4 @@
+#include "views/ViewAppearance.h"
 #include "views/entries/ApkPropertiesView.h"
 #include "views/entries/FilePropertiesView.h"
 
@@ -11,6 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/gui/WorkspaceFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -361,6 +363,31 @@ TEST_F(FileEditorTest, AutoExecuteSwitchesTheCommandControls)
     view.Ui().noUninstall->click();
     EXPECT_FALSE(view.Ui().uninstall->isEnabled());
     EXPECT_TRUE(view.IsModified());
+}
+
+TEST_F(FileEditorTest, AFieldThatCannotBeUsedKeepsTheThemesDisabledColours)
+{
+    // The theme's colours for what cannot be used, apart from the view's own.
+    const QPalette before = QApplication::palette();
+    QPalette theme = before;
+    const QColor disabledBase(221, 222, 223);
+    const QColor disabledText(121, 122, 123);
+    theme.setColor(QPalette::Disabled, QPalette::Base, disabledBase);
+    theme.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    QApplication::setPalette(theme);
+
+    AddFile("a.cab", u"\\temp\\", model::FL_FORCE_COPY); // runs nothing: its command fields are disabled
+    CFilePropertiesView& view = Open();
+    const QColor viewBackground = ColorOf(settings::GetViewSettings(0).background);
+    for (QLineEdit* field : {view.Ui().uninstall, view.Ui().format}) {
+        ASSERT_FALSE(field->isEnabled());
+        EXPECT_EQ(field->palette().color(QPalette::Disabled, QPalette::Base), disabledBase);
+        EXPECT_EQ(field->palette().color(QPalette::Disabled, QPalette::Text), disabledText);
+    }
+    EXPECT_EQ(view.Ui().source->palette().color(QPalette::Active, QPalette::Base), viewBackground);
+    EXPECT_FALSE(view.Ui().uninstallLabel->isEnabled());
+    EXPECT_FALSE(view.Ui().formatLabel->isEnabled());
+    QApplication::setPalette(before);
 }
 
 TEST_F(FileEditorTest, ResetProposesTheCabinetsUninstallCommand)

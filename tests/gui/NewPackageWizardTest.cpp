@@ -15,18 +15,21 @@
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "qtkit/HelpTopic.h"
+#include "qtkit/PathEdit.h"
 #include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/AnsweredPrompts.h"
 #include "tests/gui/HelpChecks.h"
+#include "tests/gui/DialogLooks.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -36,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWizardPage>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +365,140 @@ TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
     ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
 }
 
+// ---- the sheet as a whole ----------------------------------------------------------
+
+TEST_F(WizardTest, TheSheetKeepsOneSizeThatFitsEveryPage)
+{
+    struct Case {
+        const char* what;
+        QSize remembered; // by an earlier run, for the sheet and each page
+        const char* platform;
+    };
+    const Case cases[] = {
+        {"nothing remembered", {}, "Windows CE"},
+        {"a printer's pages", {}, "Printer"},
+        {"the small size of earlier versions", {500, 360}, "Windows CE"},
+        {"a larger size", {900, 700}, "Windows CE"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        sheet->reject(); // keeps its own size: before the profile is set up
+        QSettings profile(QStringLiteral("Tarvik"), QStringLiteral("Crateloom"));
+        profile.remove(QStringLiteral("CPackageWizard"));
+        if (c.remembered.isValid()) {
+            QWidget earlier;
+            earlier.resize(c.remembered);
+            earlier.show();
+            profile.setValue(QStringLiteral("CPackageWizard/Geometry"), earlier.saveGeometry());
+            // Earlier versions sized each page on its own, a little apart.
+            profile.setValue(QStringLiteral("CInfoPage/Size"), c.remembered);
+            profile.setValue(QStringLiteral("CScriptsPage/Size"), c.remembered + QSize(0, 13));
+        }
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+        const QSize opened = sheet->size();
+        if (c.remembered.width() > 800) {
+            EXPECT_EQ(opened, c.remembered) << c.what;
+        }
+
+        FillInfo(QStringLiteral("Sized%1").arg(++run), QString::fromLatin1(c.platform));
+        for (int step = 0; step < 4; ++step) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(sheet->size(), opened) << c.what << ", page " << sheet->currentId();
+            const QSize room = sheet->currentPage()->size();
+            for (const int id : sheet->pageIds()) {
+                const QSize needed = sheet->page(id)->minimumSizeHint();
+                EXPECT_TRUE(room.width() >= needed.width() && room.height() >= needed.height())
+                    << c.what << ": page " << id << " needs " << needed.width() << "x" << needed.height() << ", page "
+                    << sheet->currentId() << " has " << room.width() << "x" << room.height();
+            }
+            if (sheet->currentId() == CPackageWizard::SizePageId)
+                break;
+            Next();
+        }
+        EXPECT_EQ(sheet->currentId(), CPackageWizard::SizePageId) << c.what;
+    }
+}
+
+TEST_F(WizardTest, EachPageSaysWhichStepItIs)
+{
+    struct Case {
+        const char* platform;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"Windows CE",
+         {QStringLiteral("Step 1 of 4: Package Information"), QStringLiteral("Step 2 of 4: Scripts"),
+          QStringLiteral("Step 3 of 4: Files"), QStringLiteral("Step 4 of 4: Size Settings")}},
+        // A printer takes no scripts: three steps, counted as the user meets them.
+        {"Printer",
+         {QStringLiteral("Step 1 of 4: Package Information"), QStringLiteral("Step 2 of 3: Files"),
+          QStringLiteral("Step 3 of 3: Size Settings")}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        sheet->reject();
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+        FillInfo(QStringLiteral("Steps%1").arg(++run), QString::fromLatin1(c.platform));
+        QStringList titles{sheet->currentPage()->title()};
+        while (sheet->currentId() != CPackageWizard::SizePageId) {
+            Next();
+            titles << sheet->currentPage()->title();
+        }
+        EXPECT_EQ(titles, c.titles) << c.platform;
+        Press(QWizard::BackButton);
+        EXPECT_EQ(sheet->currentPage()->title(), c.titles[c.titles.size() - 2]) << c.platform;
+    }
+}
+
+TEST_F(WizardTest, TheWizardsMessagesCarryNoIcon)
+{
+    FillInfo(QStringLiteral("Bad.Name"));
+    Next(); // "Invalid project name"
+    FillInfo(QStringLiteral("Plain"));
+    Next();
+    Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
+    Scripts().PathEdit(model::KIND_PRE_INSTALL).clear();
+    Next(); // "Error opening file ."
+    Scripts().CheckBox(model::KIND_PRE_INSTALL).click();
+    Next();
+    prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
+    prompts.answered.Choose({QPath(base / "gone.txt")});
+    Files().OnAddFiles(); // "Error opening file …/gone.txt."
+    Next();
+    Size().TimeoutEdit().setText(QStringLiteral("9"));
+    Press(QWizard::FinishButton); // the timeout's range
+    ASSERT_EQ(prompts.answered.Icons().size(), 4U) << prompts.Messages().join(u'\n').toStdString();
+    for (std::size_t i = 0; i < prompts.answered.Icons().size(); ++i)
+        EXPECT_EQ(prompts.answered.Icons()[i], qtkit::MessageIcon::None) << prompts.Messages()[i].toStdString();
+}
+
+TEST_F(WizardTest, PathFieldsShowBothEndsOfALongPathAndAllOfItAsTooltip)
+{
+    const QString path = QPath(base) + u'/' + QString(60, u'l') + u'/' + QString(60, u'm') + QStringLiteral("/end.cmd");
+    FillInfo(QStringLiteral("Paths"));
+    std::vector<std::pair<QString, qtkit::CPathEdit*>> fields{{QStringLiteral("location"), &Info().LocationEdit()}};
+    EXPECT_EQ(Info().LocationEdit().toolTip(), Info().LocationEdit().text()); // follows the name as typed
+    Next();
+    for (const std::uint8_t kind :
+         {model::KIND_PRE_INSTALL, model::KIND_POST_INSTALL, model::KIND_PRE_UNINSTALL, model::KIND_POST_UNINSTALL}) {
+        EXPECT_EQ(Scripts().PathEdit(kind).toolTip(), Scripts().PathEdit(kind).text());
+        fields.emplace_back(Scripts().PathEdit(kind).accessibleName(), &Scripts().PathEdit(kind));
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (const auto& [what, field] : fields) {
+        field->setText(path);
+        const QString shown = field->DisplayedText();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << what.toStdString() << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QPath(base).left(8))) << what.toStdString() << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/end.cmd"))) << what.toStdString() << ": " << shown.toStdString();
+        EXPECT_EQ(field->toolTip(), path) << what.toStdString();
+        // Nearly the whole width of the page is the path's.
+        EXPECT_GT(field->width(), sheet->currentPage()->width() / 2) << what.toStdString();
+    }
+}
+
 // ---- scripts page ------------------------------------------------------------------
 
 TEST_F(WizardTest, NextOnTheScriptsPageMakesTheCheckedScriptsOnce)
@@ -570,6 +708,43 @@ TEST_F(WizardTest, AnAndroidProjectCannotPrompt)
     EXPECT_FALSE(Size().PromptBox().isEnabled());
     EXPECT_FALSE(Size().PromptBox().isChecked());
     EXPECT_TRUE(Size().CheckDeviceBox().isEnabled());
+}
+
+TEST_F(WizardTest, SizePageLabelsLookAsUsableAsTheirFields)
+{
+    struct Case {
+        const char* what;
+        const char* platform;
+        std::function<void()> change;
+        bool additional; // the "Additional Space Required (KB):" label
+        bool timeout;    // the "Timeout:" label and its "seconds"
+    };
+    const Case cases[] = {
+        {"a printer", "Printer", [] {}, false, false},
+        {"a handheld", "Windows CE", [] {}, true, false},
+        {"no device check", "Windows CE", [&] { Size().CheckDeviceBox().click(); }, false, false},
+        {"a prompt", "Windows CE", [&] { Size().PromptBox().click(); }, true, true},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        sheet->reject();
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+        FillInfo(QStringLiteral("Labels%1").arg(++run), QString::fromLatin1(c.platform));
+        while (sheet->currentId() != CPackageWizard::SizePageId)
+            Next();
+        c.change();
+        EXPECT_EQ(guitest::LabelsOutOfStepWithTheirFields(Size()), QStringList()) << c.what;
+        for (const QLabel* label : Size().findChildren<QLabel*>()) {
+            const QString text = label->text().remove(u'&');
+            if (text.startsWith(QStringLiteral("Additional Space"))) {
+                EXPECT_EQ(label->isEnabled(), c.additional) << c.what;
+            }
+            if (text == QStringLiteral("Timeout:") || text == QStringLiteral("seconds")) {
+                EXPECT_EQ(label->isEnabled(), c.timeout) << c.what << " " << text.toStdString();
+            }
+        }
+    }
 }
 
 // ---- Finish and clean-up -------------------------------------------------------------------
