@@ -7,8 +7,8 @@
 #include "qtkit/ContextHelp.h"
 #include "qtkit/DialogSize.h"
 #include "qtkit/HelpTopic.h"
-#include "qtkit/ProjectChoosers.h"
 #include "qtkit/PathEdit.h"
+#include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 

@@ -4,8 +4,8 @@
 #include "dialogs/PackageWizard.h"
 #include "model/FileKinds.h"
 #include "platform/Path.h"
-#include "qtkit/ProjectChoosers.h"
 #include "qtkit/PathEdit.h"
+#include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 

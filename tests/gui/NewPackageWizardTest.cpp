@@ -21,8 +21,8 @@
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/AnsweredPrompts.h"
-#include "tests/gui/HelpChecks.h"
 #include "tests/gui/DialogLooks.h"
+#include "tests/gui/HelpChecks.h"
 
 #include <QAbstractButton>
 #include <QAction>
