@@ -157,6 +157,8 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent)
     connect(m_buttons, &QDialogButtonBox::helpRequested, this, &CPreferencesSheet::OpenHelp);
 
     restoreGeometry(qtkit::CFrameworkProfile::WindowGeometry(kSizeKey));
+    // The sheet opens in its first field, not on the tabs above it.
+    m_page->Boxes().front()->setFocus(Qt::OtherFocusReason);
 }
 
 CPreferencesSheet::~CPreferencesSheet()
