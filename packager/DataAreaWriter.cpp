@@ -42,7 +42,7 @@ bool CDataAreaWriter::MakeIndexRoom(std::size_t nameLength)
     return m_index.Reserve(static_cast<std::int32_t>(step));
 }
 
-int CDataAreaWriter::Append(const std::vector<std::uint8_t>& stored, std::uint16_t origSize, std::u16string_view name,
+int CDataAreaWriter::Append(std::span<const std::uint8_t> stored, std::uint16_t origSize, std::u16string_view name,
                             std::uint16_t flags)
 {
     if (stored.size() > pcg::MAX_STORED_CHUNK || origSize > pcg::PIECE_SIZE)

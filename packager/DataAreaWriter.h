@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
     // Appends a chunk already encoded with this writer's options and key.
     // PKG_E_WRITE when the file refuses the bytes or the data area would pass
     // the 4 GiB its 32-bit offsets can address.
-    int Append(const std::vector<std::uint8_t>& stored, std::uint16_t origSize, std::u16string_view name,
+    int Append(std::span<const std::uint8_t> stored, std::uint16_t origSize, std::u16string_view name,
                std::uint16_t flags);
 
     const CMemBuf& Index() const { return m_index; }
