@@ -82,6 +82,8 @@ public:
     bool StopRequested() const { return m_stop.load(); }
     // The result code of the last build that ended (0 = success).
     int LastResult() const { return m_lastResult.load(); }
+    // The chunks in the package the last build wrote; 0 after a failed build.
+    std::uint64_t LastChunkCount() const { return m_lastChunkCount.load(); }
     // The project file could not take the counters of the last build.
     void MarkProjectNotSaved() { m_lastResult.store(BUILD_E_PROJECT_NOT_SAVED); }
 
@@ -114,6 +116,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
     std::atomic<int> m_lastResult{0};
+    std::atomic<std::uint64_t> m_lastChunkCount{0};
     std::mutex m_mutex;
     std::condition_variable m_ended;
 };

@@ -375,6 +375,7 @@ int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafe
 int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
 {
     m_lastErrorText.clear();
+    m_chunkCount = 0;
     // A file-size limit must fail a write (EFBIG), not kill the process, and
     // temporary files must go when the process is told to end.
     platform::PrepareSignalCleanup();
@@ -402,6 +403,7 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     CDataAreaWriter writer(temporary.File(), m_prefix.Options, m_scrambleKey, m_compressor);
     if (const int result = PackDataArea(project, writer, chunkCount, callback); result != PKG_OK)
         return result;
+    m_chunkCount = writer.ChunkCount();
     return WritePackage(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
 }
 

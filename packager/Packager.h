@@ -135,6 +135,8 @@ public:
     }
     // Chunks the last build took from the cache.
     std::uint64_t CacheHits() const { return m_cacheHits; }
+    // Chunks in the package the last build wrote (a wrap keeps them all).
+    std::uint32_t ChunkCount() const { return m_chunkCount; }
 
     // The project's folder: relative sources and folders of the project are
     // taken from it, never from the process's current folder. Texts for the
@@ -177,6 +179,7 @@ private:
     std::filesystem::path m_cacheFolder;
     std::uint64_t m_cacheLimit = 0;
     std::uint64_t m_cacheHits = 0;
+    std::uint32_t m_chunkCount = 0;
     pcg::PREFIX m_prefix;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;
