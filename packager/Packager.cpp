@@ -237,7 +237,9 @@ int CPackager::RefuseHeader(std::uint64_t headerLength, int code)
 // never be read or wrapped. The header's length is known before any chunk is
 // written: the property text (its "File%d-Time" values at their longest) and
 // an index entry per piece counted, and room for what the wrap adds.
-int CPackager::CheckHeaderFits(const CProject& project, const std::vector<std::uint64_t>& pieces)
+// `indexBytes`: the most the chunk index can take.
+int CPackager::CheckHeaderFits(const CProject& project, const std::vector<std::uint64_t>& pieces,
+                               std::uint64_t& indexBytes)
 {
     std::uint64_t textChars = m_properties.Text().size();
     std::uint64_t index = 0;
@@ -255,6 +257,7 @@ int CPackager::CheckHeaderFits(const CProject& project, const std::vector<std::u
     index += IndexEntryBytes(pcg::ScriptChunkName(pcg::UNINSTALL_SCRIPT).size(), false);
     // The wrap appends "filesize" and "extrasize"; "wrapver" may gain a digit.
     textChars += (1 + pcg::KEY_FILESIZE.size() + 1 + 10) + (1 + pcg::KEY_EXTRASIZE.size() + 1 + 10) + 1;
+    indexBytes = index;
     const std::uint64_t header = 4 + 2 * (textChars + 1) + index;
     if (header > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(header, PKG_E_PRESCAN);
@@ -392,7 +395,8 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     m_prefix = pcg::PREFIX{};
     m_prefix.Options = project.Options & (pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE);
     FillHeaderProperties(m_properties, project, project.Build + 1, static_cast<std::int32_t>(chunkCount + 2));
-    if (const int result = CheckHeaderFits(project, pieces); result != PKG_OK)
+    std::uint64_t indexBytes = 0;
+    if (const int result = CheckHeaderFits(project, pieces, indexBytes); result != PKG_OK)
         return result;
 
     CTemporaryFile temporary;
@@ -401,6 +405,10 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     ++project.Build;
 
     CDataAreaWriter writer(temporary.File(), m_prefix.Options, m_scrambleKey, m_compressor);
+    // Room for the whole index at once: growing it in steps would hold the old
+    // and the new block at once, and leave up to half of the last one unused.
+    if (!writer.ReserveIndex(indexBytes))
+        return PKG_E_MEMORY;
     if (const int result = PackDataArea(project, writer, chunkCount, callback); result != PKG_OK)
         return result;
     m_chunkCount = writer.ChunkCount();

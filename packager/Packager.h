@@ -162,7 +162,8 @@ public:
 
 private:
     int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces);
-    int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces);
+    int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces,
+                        std::uint64_t& indexBytes);
     int PackDataArea(model::CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
                      const PROGRESSPROC& callback);
     int PackEntries(model::CProject& project, CDataAreaWriter& writer, CScriptGenerator& scripts,
