@@ -162,8 +162,13 @@ public:
 
 private:
     int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces);
-    int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces,
-                        std::uint64_t& indexBytes);
+    // The most a package's header can hold, known before any chunk is written.
+    struct HeaderBounds {
+        std::uint64_t indexBytes = 0; // of the chunk index
+        std::uint64_t textChars = 0;  // of the property text, with what the wrap adds
+        std::size_t properties = 0;   // entries of the property text
+    };
+    int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces, HeaderBounds& bounds);
     int PackDataArea(model::CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
                      const PROGRESSPROC& callback);
     int PackEntries(model::CProject& project, CDataAreaWriter& writer, CScriptGenerator& scripts,
