@@ -52,7 +52,7 @@ std::u16string EncoderName()
     return std::u16string(packager::ChunkCompressorName(compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT)));
 }
 
-// The package's facts, read back from what the build left on disk.
+// The package's facts: its size from the disk, its chunks as the build wrote them.
 void DescribePackage(const CCrateloomDoc& document, BatchSummary& summary)
 {
     const model::CProject& project = document.Project();
