@@ -4,7 +4,6 @@
 #include "app/CrateloomDoc.h"
 #include "app/UserInterface.h"
 #include "packager/ChunkEncoder.h"
-#include "packager/PackageReader.h"
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
@@ -53,16 +52,7 @@ std::u16string EncoderName()
     return std::u16string(packager::ChunkCompressorName(compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT)));
 }
 
-std::uint64_t ChunksIn(const fs::path& package)
-{
-    packager::CPackageReader reader(settings::GetScrambleKey());
-    std::vector<packager::pcg::INDEXENTRY> index;
-    if (reader.Open(platform::FromFsPath(package)) != packager::PKG_OK || reader.ReadIndex(index) != packager::PKG_OK)
-        return 0;
-    return index.size();
-}
-
-// The package's facts, read back from what the build left on disk.
+// The package's facts: its size from the disk, its chunks as the build wrote them.
 void DescribePackage(const CCrateloomDoc& document, BatchSummary& summary)
 {
     const model::CProject& project = document.Project();
@@ -76,7 +66,7 @@ void DescribePackage(const CCrateloomDoc& document, BatchSummary& summary)
     summary.package = summary.package.lexically_normal();
     std::error_code ec;
     summary.packageBytes = fs::file_size(summary.package, ec);
-    summary.chunks = ChunksIn(summary.package);
+    summary.chunks = document.LastBuildChunkCount();
     summary.packageBuilt = !ec;
 }
 

@@ -60,28 +60,19 @@ std::u16string ProjectLockPath(std::u16string_view projectPath)
     return std::u16string(projectPath) + u".lock";
 }
 
-model::CProject ResolvedForBuild(const model::CProject& project, std::u16string_view projectFolder)
+BuildPaths ResolveBuildPaths(const model::CProject& project, std::u16string_view projectFolder)
 {
-    model::CProject resolved = project;
-    resolved.BuildDir = ResolvedFolder(projectFolder, project.BuildDir);
-    resolved.WrapDir = ResolvedFolder(projectFolder, project.WrapDir);
-    for (model::FILELIST& entry : resolved.Files)
-        entry.Src = platform::ResolveAgainst(projectFolder, entry.Src);
-    return resolved;
+    BuildPaths paths;
+    paths.projectFolder = projectFolder;
+    paths.checkFolder = ResolvedFolder(projectFolder, project.BuildDir);
+    paths.outputFolder = ResolvedFolder(projectFolder, project.WrapDir);
+    paths.checkPackage = InFolder(paths.checkFolder, project.File);
+    paths.finishedPackage = InFolder(paths.outputFolder, project.File);
+    return paths;
 }
 
-std::u16string CheckPackagePath(const model::CProject& resolved)
-{
-    return InFolder(resolved.BuildDir, resolved.File);
-}
-
-std::u16string FinishedPackagePath(const model::CProject& resolved)
-{
-    return InFolder(resolved.WrapDir, resolved.File);
-}
-
-std::optional<std::u16string> FindOverwrittenInput(const model::CProject& resolved, std::u16string_view projectPath,
-                                                   bool wrap)
+std::optional<std::u16string> FindOverwrittenInput(const model::CProject& project, const BuildPaths& paths,
+                                                   std::u16string_view projectPath, bool wrap)
 {
     // A package that does not exist yet cannot be any of the inputs, which
     // all exist. Every path is looked up once: a project of many files would
@@ -92,9 +83,9 @@ std::optional<std::u16string> FindOverwrittenInput(const model::CProject& resolv
         std::optional<std::u16string> firstInput; // the first input that is this package
     };
     std::vector<Output> outputs;
-    std::vector<std::u16string> outputPaths{CheckPackagePath(resolved)};
+    std::vector<std::u16string> outputPaths{paths.checkPackage};
     if (wrap)
-        outputPaths.push_back(FinishedPackagePath(resolved));
+        outputPaths.push_back(paths.finishedPackage);
     for (std::u16string& path : outputPaths)
         if (const auto identity = IdentityOf(path))
             outputs.push_back({std::move(path), *identity, std::nullopt});
@@ -112,19 +103,19 @@ std::optional<std::u16string> FindOverwrittenInput(const model::CProject& resolv
         return outputs.front().firstInput.has_value();
     };
     bool settled = note(projectPath) || note(ProjectLockPath(projectPath));
-    for (auto entry = resolved.Files.begin(); !settled && entry != resolved.Files.end(); ++entry)
-        settled = note(entry->Src);
+    for (auto entry = project.Files.begin(); !settled && entry != project.Files.end(); ++entry)
+        settled = note(platform::ResolveAgainst(paths.projectFolder, entry->Src));
     for (const Output& output : outputs)
         if (output.firstInput)
             return res::FormatString(res::IDS_OUTPUT_OVERWRITES_INPUT, output.path, *output.firstInput);
     return std::nullopt;
 }
 
-void RemoveStalePartialPackages(const model::CProject& resolved, bool wrap)
+void RemoveStalePartialPackages(const BuildPaths& paths, bool wrap)
 {
-    RemoveIfStalePartial(CheckPackagePath(resolved));
+    RemoveIfStalePartial(paths.checkPackage);
     if (wrap)
-        RemoveIfStalePartial(FinishedPackagePath(resolved));
+        RemoveIfStalePartial(paths.finishedPackage);
 }
 
 } // namespace app

@@ -15,26 +15,30 @@ namespace app {
 // The lock file that marks a project as being built.
 std::u16string ProjectLockPath(std::u16string_view projectPath);
 
-// A copy of `project` for the build: sources, the check folder and the output
-// folder taken from `projectFolder` when they are relative, an empty folder
-// meaning the project folder itself.
-model::CProject ResolvedForBuild(const model::CProject& project, std::u16string_view projectFolder);
+// The folders and packages a build writes, taken from the project's folder
+// when the project names them relative to it, an empty folder meaning the
+// project folder itself. Only these few paths: a copy of the whole project
+// with its sources resolved would cost as much memory as the project again.
+struct BuildPaths {
+    std::u16string projectFolder;   // what relative sources are taken from
+    std::u16string checkFolder;     // BuildDir
+    std::u16string outputFolder;    // WrapDir
+    std::u16string checkPackage;    // BuildDir + File
+    std::u16string finishedPackage; // WrapDir + File
+};
 
-// The check package (BuildDir + File) and the finished package (WrapDir +
-// File) of a resolved project.
-std::u16string CheckPackagePath(const model::CProject& resolved);
-std::u16string FinishedPackagePath(const model::CProject& resolved);
+BuildPaths ResolveBuildPaths(const model::CProject& project, std::u16string_view projectFolder);
 
 // The text that refuses the build when a package it would write is the
 // project file, its lock or an entry's source (the same file on disk, however
 // the paths are spelled); nullopt when none is.
-std::optional<std::u16string> FindOverwrittenInput(const model::CProject& resolved, std::u16string_view projectPath,
-                                                   bool wrap);
+std::optional<std::u16string> FindOverwrittenInput(const model::CProject& project, const BuildPaths& paths,
+                                                   std::u16string_view projectPath, bool wrap);
 
 // Removes the partial packages ("<package>.part") a killed build of this
 // project left behind. Only the holder of the project's lock may call it:
 // no other build of the project can be writing them. A link or a file of
 // another user is left alone.
-void RemoveStalePartialPackages(const model::CProject& resolved, bool wrap);
+void RemoveStalePartialPackages(const BuildPaths& paths, bool wrap);
 
 } // namespace app

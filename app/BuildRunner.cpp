@@ -230,15 +230,14 @@ void CBuildRunner::Run(BuildRequest request)
     packager.SetProgress(&m_progress);
     model::CProject& project = *request.project;
     // What the build reads and writes, as the file system will see it.
-    const model::CProject resolved = ResolvedForBuild(project, request.projectFolder);
-    const std::u16string checkPackage = CheckPackagePath(resolved);
+    const BuildPaths paths = ResolveBuildPaths(project, request.projectFolder);
     int result = 0;
     std::u16string refusal;
-    if (auto overwritten = FindOverwrittenInput(resolved, request.projectPath, request.wrap)) {
+    if (auto overwritten = FindOverwrittenInput(project, paths, request.projectPath, request.wrap)) {
         result = BUILD_E_OVERWRITES_INPUT;
         refusal = std::move(*overwritten);
     } else {
-        RemoveStalePartialPackages(resolved, request.wrap);
+        RemoveStalePartialPackages(paths, request.wrap);
         result = packager.Build(project, progress);
         if (request.wrap && result == 0)
             result = packager.Wrap(project, progress);
@@ -249,12 +248,14 @@ void CBuildRunner::Run(BuildRequest request)
 
     // A check package that names an input is that input: never deleted.
     if (!request.wrap && result != BUILD_E_OVERWRITES_INPUT)
-        RemoveQuietly(checkPackage);
-    RemoveFolderIfEmpty(resolved.BuildDir.str());
+        RemoveQuietly(paths.checkPackage);
+    RemoveFolderIfEmpty(paths.checkFolder);
 
     request.project.reset();
     outcome.projectLock = std::make_shared<platform::CExclusiveFileLock>(std::move(request.projectLock));
     m_lastResult.store(outcome.result);
+    // Counted as written, so that nobody has to read the package's index back.
+    m_lastChunkCount.store(result == 0 ? packager.ChunkCount() : 0);
     {
         std::lock_guard lock(m_mutex);
         m_running.store(false);

@@ -86,6 +86,8 @@ public:
     const packager::CBuildProgress& Progress() const { return m_progress; }
     // The result code of the last build that ended (0 = success).
     int LastResult() const { return m_lastResult.load(); }
+    // The chunks in the package the last build wrote; 0 after a failed build.
+    std::uint64_t LastChunkCount() const { return m_lastChunkCount.load(); }
     // The project file could not take the counters of the last build.
     void MarkProjectNotSaved() { m_lastResult.store(BUILD_E_PROJECT_NOT_SAVED); }
 
@@ -119,6 +121,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<int> m_lastResult{0};
     packager::CBuildProgress m_progress;
+    std::atomic<std::uint64_t> m_lastChunkCount{0};
     std::mutex m_mutex;
     std::condition_variable m_ended;
 };

@@ -553,13 +553,13 @@ bool CCrateloomDoc::StartBuild(bool wrap)
     }
     ClearOutput();
 
-    const model::CProject resolved = ResolvedForBuild(m_project, ProjectFolder());
-    if (!CreateFolder(resolved.BuildDir.str()))
+    const BuildPaths paths = ResolveBuildPaths(m_project, ProjectFolder());
+    if (!CreateFolder(paths.checkFolder))
         Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
     // A hand-written project may name an output folder that does not exist
     // yet; make it, and let the wrap report it if that fails.
     if (wrap && !m_project.WrapDir.empty())
-        CreateFolder(resolved.WrapDir.str());
+        CreateFolder(paths.outputFolder);
 
     BuildRequest request;
     request.project = std::make_unique<model::CProject>(m_project);
@@ -640,7 +640,7 @@ bool CCrateloomDoc::OnBuildPackage()
 {
     if (!StartBuild(true))
         return false;
-    m_ui.RememberLastBuildPackage(FinishedPackagePath(ResolvedForBuild(m_project, ProjectFolder())));
+    m_ui.RememberLastBuildPackage(ResolveBuildPaths(m_project, ProjectFolder()).finishedPackage);
     return true;
 }
 

@@ -139,6 +139,7 @@ public:
     void StopBuild();
     // The result code of the last build that ended (0 = success).
     int LastBuildResult() const { return m_builder.LastResult(); }
+    std::uint64_t LastBuildChunkCount() const { return m_builder.LastChunkCount(); }
     CBuildRunner& Builder() { return m_builder; }
 
     // Shows a message box, but only while the main window is visible.

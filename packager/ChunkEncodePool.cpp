@@ -4,8 +4,16 @@
 #include "packager/PackageFormat.h"
 
 #include <exception>
+#include <new>
 
 namespace packager {
+
+namespace {
+
+// A batch that is not full yet always has room for one more whole piece.
+constexpr std::size_t kBatchInputRoom = CChunkEncodePool::kBatchBytes + pcg::PIECE_SIZE;
+
+} // namespace
 
 CChunkEncodePool::CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey,
                                    ChunkCompressor compressor, CChunkCache* cache)
@@ -18,9 +26,9 @@ CChunkEncodePool::CChunkEncodePool(unsigned threads, std::uint8_t options, std::
     } catch (const std::exception&) {
         // Go on with the workers that started (none: the caller's thread encodes).
     }
-    // Sized only now, from the workers that really run; no job is shared
-    // with them before the first Submit.
-    m_jobs.resize(m_workers.empty() ? 1 : m_workers.size() * kJobsPerThread);
+    // Sized only now, from the workers that really run; no batch is shared
+    // with them before the first hand-over.
+    m_batches.resize(m_workers.empty() ? 1 : m_workers.size() * kBatchesPerThread);
 }
 
 CChunkEncodePool::~CChunkEncodePool()
@@ -35,82 +43,115 @@ CChunkEncodePool::~CChunkEncodePool()
         worker.join();
 }
 
-ENCODEJOB& CChunkEncodePool::Next()
+std::uint8_t* CChunkEncodePool::NextPiece()
 {
-    ENCODEJOB& job = m_jobs[(m_oldest + m_inFlight) % m_jobs.size()];
+    ENCODEBATCH& batch = m_lastOpen ? Filling() : m_batches[(m_oldest + m_used) % m_batches.size()];
+    if (!m_lastOpen) {
+        // A free batch: no worker holds it any more.
+        batch.inputUsed = 0;
+        batch.parts.clear();
+        batch.done = false;
+    }
     // Buffers are made on first use, so a small project never pays for a
     // ring it does not fill.
-    if (job.piece.size() < pcg::PIECE_SIZE)
-        job.piece.resize(pcg::PIECE_SIZE);
-    return job;
+    if (batch.input.size() < kBatchInputRoom)
+        batch.input.resize(kBatchInputRoom);
+    return batch.input.data() + batch.inputUsed;
 }
 
-void CChunkEncodePool::Submit()
+void CChunkEncodePool::Submit(std::size_t size)
 {
-    ENCODEJOB& job = Next();
-    ++m_inFlight;
-    if (m_workers.empty() || job.size <= kInlinePieceSize) {
-        // No worker ever sees this job: its flag is the caller's alone.
+    if (!m_lastOpen) {
+        ++m_used;
+        m_lastOpen = true;
+    }
+    ENCODEBATCH& batch = Filling();
+    batch.parts.push_back(ENCODEBATCH::PART{batch.inputUsed, size, 0, 0, 0});
+    batch.inputUsed += size;
+    ++m_pieces;
+    if (m_workers.empty()) {
+        // No worker ever sees this batch: its flag is the caller's alone.
         if (!m_ownEncoder)
             m_ownEncoder = MakeEncoder();
-        Encode(job, m_ownEncoder.get());
-        job.done = true;
+        Encode(batch, m_ownEncoder.get(), m_ownScratch);
+        batch.done = true;
+        m_lastOpen = false;
         return;
     }
+    if (batch.inputUsed >= kBatchBytes || batch.parts.size() >= kMaxBatchPieces)
+        HandOver();
+}
+
+void CChunkEncodePool::HandOver()
+{
+    ENCODEBATCH& batch = Filling();
+    m_lastOpen = false;
     {
         const std::lock_guard lock(m_mutex);
-        job.done = false;
-        m_queue.push_back(&job);
+        batch.done = false;
+        m_queue.push_back(&batch);
     }
     m_workAvailable.notify_one();
 }
 
-ENCODEJOB& CChunkEncodePool::WaitOldest()
+ENCODEDPIECE CChunkEncodePool::WaitOldest()
 {
-    ENCODEJOB& job = m_jobs[m_oldest];
+    ENCODEBATCH& batch = Oldest();
+    // The oldest piece may sit in the batch still being filled: nothing
+    // after it can be taken back before it, so it goes now.
+    if (m_lastOpen && m_used == 1)
+        HandOver();
     if (!m_workers.empty()) {
         std::unique_lock lock(m_mutex);
-        m_jobDone.wait(lock, [&job] { return job.done; });
+        m_batchDone.wait(lock, [&batch] { return batch.done; });
     }
-    return job;
+    const ENCODEBATCH::PART& part = batch.parts[m_oldestPart];
+    return ENCODEDPIECE{part.size, std::span(batch.stored).subspan(part.storedOffset, part.storedSize), part.result};
 }
 
 bool CChunkEncodePool::OldestReady()
 {
-    const ENCODEJOB& job = m_jobs[m_oldest];
+    const ENCODEBATCH& batch = Oldest();
+    if (m_lastOpen && m_used == 1)
+        return false; // still being filled
     if (m_workers.empty())
-        return job.done;
+        return batch.done;
     const std::lock_guard lock(m_mutex);
-    return job.done;
+    return batch.done;
 }
 
 void CChunkEncodePool::ReleaseOldest()
 {
-    m_oldest = (m_oldest + 1) % m_jobs.size();
-    --m_inFlight;
+    --m_pieces;
+    if (++m_oldestPart < Oldest().parts.size())
+        return;
+    m_oldestPart = 0;
+    m_oldest = (m_oldest + 1) % m_batches.size();
+    --m_used;
 }
 
 void CChunkEncodePool::Work()
 {
     // Each worker's encoder is its own: encoders keep working memory.
     const std::unique_ptr<IChunkEncoder> encoder = MakeEncoder();
+    std::vector<std::uint8_t> scratch;
     for (;;) {
-        ENCODEJOB* job = nullptr;
+        ENCODEBATCH* batch = nullptr;
         {
             std::unique_lock lock(m_mutex);
             m_workAvailable.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             if (m_stopping)
                 return;
-            job = m_queue.front();
+            batch = m_queue.front();
             m_queue.pop_front();
         }
-        Encode(*job, encoder.get());
+        Encode(*batch, encoder.get(), scratch);
         {
             const std::lock_guard lock(m_mutex);
-            job->done = true;
+            batch->done = true;
         }
-        // Only the pool's owner waits for finished jobs.
-        m_jobDone.notify_one();
+        // Only the pool's owner waits for finished batches.
+        m_batchDone.notify_one();
     }
 }
 
@@ -124,13 +165,29 @@ std::unique_ptr<IChunkEncoder> CChunkEncodePool::MakeEncoder() const
     return encoder;
 }
 
-void CChunkEncodePool::Encode(ENCODEJOB& job, IChunkEncoder* encoder) const
+// Each piece is encoded into `scratch` and its chunk appended to the batch's
+// stored bytes; a piece that fails fails alone, in its place.
+void CChunkEncodePool::Encode(ENCODEBATCH& batch, IChunkEncoder* encoder, std::vector<std::uint8_t>& scratch) const
 {
-    if ((m_options & pcg::OPT_COMPRESS) != 0 && encoder == nullptr) {
-        job.result = PKG_E_MEMORY; // the encoder's state could not be allocated
-        return;
+    batch.stored.clear();
+    for (ENCODEBATCH::PART& part : batch.parts) {
+        part.storedOffset = batch.stored.size();
+        part.storedSize = 0;
+        if ((m_options & pcg::OPT_COMPRESS) != 0 && encoder == nullptr) {
+            part.result = PKG_E_MEMORY; // the encoder's state could not be allocated
+            continue;
+        }
+        part.result =
+            pcg::EncodeChunk(encoder, batch.input.data() + part.offset, part.size, m_options, m_scrambleKey, scratch);
+        if (part.result != PKG_OK)
+            continue;
+        try {
+            batch.stored.insert(batch.stored.end(), scratch.begin(), scratch.end());
+            part.storedSize = scratch.size();
+        } catch (const std::bad_alloc&) {
+            part.result = PKG_E_MEMORY;
+        }
     }
-    job.result = pcg::EncodeChunk(encoder, job.piece.data(), job.size, m_options, m_scrambleKey, job.stored);
 }
 
 } // namespace packager

@@ -6,16 +6,19 @@
 // the stored bytes do not depend on which thread encoded them: a build on
 // several threads writes the same package as one on a single thread.
 //
-// The pool owns a fixed ring of jobs, a few per worker, and nothing more: the
-// caller fills the next free job, submits it, and must take back the oldest
-// one before it can fill another once the ring is full. Memory therefore stays
-// bounded whatever the size of the sources.
+// Pieces travel to the workers in batches: consecutive pieces share a batch
+// until it holds kBatchBytes, so a whole piece of 64000 bytes goes alone while
+// a project of many small files pays one handover for a few dozen of them
+// instead of one per file (or, worse, encodes them all on the caller's
+// thread, which then leaves the workers idle).
+//
+// The pool owns a fixed ring of batches, a few per worker, and nothing more:
+// once every batch is in use, the caller must take back the oldest pieces
+// before it can hand in another. Memory therefore stays bounded whatever the
+// size of the sources.
 //
 // With no worker threads, Submit encodes on the caller's thread at once; that
-// is the one-thread build. A small piece is encoded there at once too, with
-// workers or without: handing it to another thread and back would cost more
-// than encoding it (a project of many small files would wait on the handover
-// for every file). Only the thread that created the pool calls it.
+// is the one-thread build. Only the thread that created the pool calls it.
 
 #include "packager/ChunkEncoder.h"
 
@@ -25,6 +28,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -32,22 +36,38 @@ namespace packager {
 
 class CChunkCache;
 
-// One piece on its way to the data area.
-struct ENCODEJOB final {
-    std::vector<std::uint8_t> piece;  // filled by the caller, room for one whole piece
-    std::size_t size = 0;             // bytes of `piece` in use
-    std::vector<std::uint8_t> stored; // the encoded chunk once done
-    int result = 0;                   // PKG_OK or the encoder's failure
-    bool done = false;                // guarded by the pool's mutex while submitted
+// One encoded piece, as the caller takes it back; valid until ReleaseOldest.
+struct ENCODEDPIECE final {
+    std::size_t size = 0;                 // bytes of the piece
+    std::span<const std::uint8_t> stored; // its chunk
+    int result = 0;                       // PKG_OK or the encoder's failure
+};
+
+// Consecutive pieces handed to one worker together.
+struct ENCODEBATCH final {
+    struct PART final {
+        std::size_t offset = 0;       // of the piece in `input`
+        std::size_t size = 0;         // of the piece
+        std::size_t storedOffset = 0; // of its chunk in `stored`
+        std::size_t storedSize = 0;
+        int result = 0;
+    };
+    std::vector<std::uint8_t> input; // the pieces back to back, with room for one more whole piece
+    std::size_t inputUsed = 0;
+    std::vector<PART> parts;
+    std::vector<std::uint8_t> stored; // the chunks back to back, once done
+    bool done = false;                // guarded by the pool's mutex while handed over
 };
 
 class CChunkEncodePool final {
 public:
-    // Jobs in the ring for each worker thread: one being encoded, one waiting,
-    // one being filled or appended.
-    static constexpr std::size_t kJobsPerThread = 3;
-    // Pieces up to this size are encoded by the caller's thread.
-    static constexpr std::size_t kInlinePieceSize = 4096;
+    // Batches in the ring for each worker thread: one being encoded, one
+    // waiting, one being filled or appended.
+    static constexpr std::size_t kBatchesPerThread = 3;
+    // A batch is handed over once its pieces reach this many bytes...
+    static constexpr std::size_t kBatchBytes = 16 * 1024;
+    // ... or this many pieces (empty sources add no bytes).
+    static constexpr std::size_t kMaxBatchPieces = 64;
 
     // `threads` workers (0: encode on the caller's thread). When the system
     // refuses to start a thread, the pool runs with those that did start.
@@ -55,31 +75,37 @@ public:
     // compressed are kept there.
     CChunkEncodePool(unsigned threads, std::uint8_t options, std::uint8_t scrambleKey,
                      ChunkCompressor compressor = ChunkCompressor::CHUNK_DEFAULT, CChunkCache* cache = nullptr);
-    // Stops the workers, dropping the jobs not yet started, and joins them.
+    // Stops the workers, dropping the batches not yet started, and joins them.
     ~CChunkEncodePool();
     CChunkEncodePool(const CChunkEncodePool&) = delete;
     CChunkEncodePool& operator=(const CChunkEncodePool&) = delete;
 
     unsigned Threads() const { return static_cast<unsigned>(m_workers.size()); }
-    std::size_t Capacity() const { return m_jobs.size(); }
-    bool Full() const { return m_inFlight == m_jobs.size(); }
-    bool Empty() const { return m_inFlight == 0; }
+    // Batches in the ring.
+    std::size_t Capacity() const { return m_batches.size(); }
+    // No room for another piece until the oldest are released.
+    bool Full() const { return m_used == m_batches.size() && !m_lastOpen; }
+    bool Empty() const { return m_pieces == 0; }
 
-    // The job to fill next; its piece has room for one whole piece.
-    // Only while not Full().
-    ENCODEJOB& Next();
-    // Hands Next() over for encoding.
-    void Submit();
-    // The oldest submitted job, once encoded (waits for it). Only while not Empty().
-    ENCODEJOB& WaitOldest();
-    // True when the oldest submitted job is encoded. Only while not Empty().
+    // Where the next piece goes: room for one whole piece. Only while not Full().
+    std::uint8_t* NextPiece();
+    // Hands in the piece written at NextPiece(), of `size` bytes.
+    void Submit(std::size_t size);
+    // The oldest piece handed in, once encoded (waits for it, handing its
+    // batch over first if it is still being filled). Only while not Empty().
+    ENCODEDPIECE WaitOldest();
+    // True when the oldest piece is encoded. Only while not Empty().
     bool OldestReady();
-    // Frees the oldest job for reuse.
+    // Frees the oldest piece; its batch is reused once all of its pieces are.
     void ReleaseOldest();
 
 private:
+    ENCODEBATCH& Oldest() { return m_batches[m_oldest]; }
+    ENCODEBATCH& Filling() { return m_batches[(m_oldest + m_used - 1) % m_batches.size()]; }
+    // Gives the batch being filled to the workers.
+    void HandOver();
     void Work();
-    void Encode(ENCODEJOB& job, IChunkEncoder* encoder) const;
+    void Encode(ENCODEBATCH& batch, IChunkEncoder* encoder, std::vector<std::uint8_t>& scratch) const;
     // A thread's own encoder, through the cache when there is one; nullptr
     // when chunks are not compressed or the encoder cannot be made.
     std::unique_ptr<IChunkEncoder> MakeEncoder() const;
@@ -88,15 +114,19 @@ private:
     const std::uint8_t m_scrambleKey;
     const ChunkCompressor m_compressor;
     CChunkCache* const m_cache;
-    std::unique_ptr<IChunkEncoder> m_ownEncoder; // the caller's, made for its first piece
-    std::vector<ENCODEJOB> m_jobs;               // the ring
-    std::size_t m_oldest = 0;                    // ring position of the oldest job in flight
-    std::size_t m_inFlight = 0;                  // jobs submitted and not yet released
+    std::unique_ptr<IChunkEncoder> m_ownEncoder; // the caller's, made for its first piece without workers
+    std::vector<std::uint8_t> m_ownScratch;
+    std::vector<ENCODEBATCH> m_batches; // the ring
+    std::size_t m_oldest = 0;           // ring position of the oldest batch in use
+    std::size_t m_used = 0;             // batches in use: handed over, or the one being filled
+    bool m_lastOpen = false;            // the newest batch in use is still being filled
+    std::size_t m_oldestPart = 0;       // the oldest piece not released, in the oldest batch
+    std::size_t m_pieces = 0;           // pieces handed in and not yet released
 
     std::mutex m_mutex;
     std::condition_variable m_workAvailable;
-    std::condition_variable m_jobDone;
-    std::deque<ENCODEJOB*> m_queue; // submitted, not yet taken by a worker
+    std::condition_variable m_batchDone;
+    std::deque<ENCODEBATCH*> m_queue; // handed over, not yet taken by a worker
     bool m_stopping = false;
     std::vector<std::thread> m_workers; // last: started once everything else exists
 };

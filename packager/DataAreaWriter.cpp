@@ -13,6 +13,14 @@ CDataAreaWriter::CDataAreaWriter(CSafeFile& dataArea, std::uint8_t options, std:
     m_stored.reserve(pcg::MAX_STORED_CHUNK);
 }
 
+bool CDataAreaWriter::ReserveIndex(std::uint64_t bytes)
+{
+    if (bytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    const auto free = static_cast<std::uint64_t>(m_index.Capacity() - m_index.Length());
+    return bytes <= free || m_index.Reserve(static_cast<std::int32_t>(bytes));
+}
+
 int CDataAreaWriter::Write(const std::uint8_t* piece, std::size_t size, std::u16string_view name, std::uint16_t flags)
 {
     if ((m_options & pcg::OPT_COMPRESS) != 0 && !m_encoder) {
@@ -42,7 +50,7 @@ bool CDataAreaWriter::MakeIndexRoom(std::size_t nameLength)
     return m_index.Reserve(static_cast<std::int32_t>(step));
 }
 
-int CDataAreaWriter::Append(const std::vector<std::uint8_t>& stored, std::uint16_t origSize, std::u16string_view name,
+int CDataAreaWriter::Append(std::span<const std::uint8_t> stored, std::uint16_t origSize, std::u16string_view name,
                             std::uint16_t flags)
 {
     if (stored.size() > pcg::MAX_STORED_CHUNK || origSize > pcg::PIECE_SIZE)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,11 +26,13 @@ public:
                     ChunkCompressor compressor = ChunkCompressor::CHUNK_DEFAULT);
 
     // Encodes one piece (at most 64000 bytes) and appends it.
+    // Room for an index of `bytes` in one block (it still grows past it).
+    bool ReserveIndex(std::uint64_t bytes);
     int Write(const std::uint8_t* piece, std::size_t size, std::u16string_view name, std::uint16_t flags);
     // Appends a chunk already encoded with this writer's options and key.
     // PKG_E_WRITE when the file refuses the bytes or the data area would pass
     // the 4 GiB its 32-bit offsets can address.
-    int Append(const std::vector<std::uint8_t>& stored, std::uint16_t origSize, std::u16string_view name,
+    int Append(std::span<const std::uint8_t> stored, std::uint16_t origSize, std::u16string_view name,
                std::uint16_t flags);
 
     const CMemBuf& Index() const { return m_index; }

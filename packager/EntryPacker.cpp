@@ -53,8 +53,8 @@ int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSource
             if (const int result = RetireOldest(); result != PKG_OK)
                 return result;
         }
-        ENCODEJOB& job = m_pool.Next();
-        const std::int64_t got = source.Read(job.piece.data(), pcg::PIECE_SIZE);
+        std::uint8_t* const piece = m_pool.NextPiece();
+        const std::int64_t got = source.Read(piece, pcg::PIECE_SIZE);
         if (got < 0)
             return FailAfterPending(PKG_E_READ);
         if (got == 0 && !first)
@@ -63,13 +63,12 @@ int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSource
         // since the pre-scan would break it.
         if (++m_chunksRead > m_chunkCount)
             return FailAfterPending(PKG_E_READ);
-        job.size = static_cast<std::size_t>(got);
         // The time of the file as it is read, from the open file.
         std::optional<platform::FileTime> time;
         if (first && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0)
             time = source.LastWriteTime();
         m_pending.push_back(PENDING{&entry, position, false, first, time});
-        m_pool.Submit();
+        m_pool.Submit(static_cast<std::size_t>(got));
         if (const int result = RetireReady(); result != PKG_OK)
             return result;
         if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
@@ -91,14 +90,14 @@ int CEntryPacker::Retire(const PENDING& pending)
 int CEntryPacker::RetireChunk(const PENDING& pending)
 {
     const model::FILELIST& entry = *pending.entry;
-    const ENCODEJOB& job = m_pool.WaitOldest();
-    m_project.TotalFileSize += static_cast<std::uint32_t>(job.size);
-    if (job.result != PKG_OK)
-        return job.result;
+    const ENCODEDPIECE piece = m_pool.WaitOldest();
+    m_project.TotalFileSize += static_cast<std::uint32_t>(piece.size);
+    if (piece.result != PKG_OK)
+        return piece.result;
     const std::u16string name =
         pending.firstChunk ? pcg::FirstChunkName(entry.DestDir, entry.FileName) : std::u16string(model::NO_DEST);
     const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
-    if (const int result = m_writer.Append(job.stored, static_cast<std::uint16_t>(job.size), name, flags);
+    if (const int result = m_writer.Append(piece.stored, static_cast<std::uint16_t>(piece.size), name, flags);
         result != PKG_OK)
         return result;
     if (m_progress)

@@ -48,7 +48,7 @@ public:
 
 private:
     // What is waiting to be reported, in package order: the start of an
-    // entry, or a chunk in the pool (one per job, in the same order).
+    // entry, or a chunk in the pool (one per piece, in the same order).
     struct PENDING final {
         const model::FILELIST* entry;
         int position;                           // of the entry in project.Files

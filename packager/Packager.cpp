@@ -241,9 +241,10 @@ int CPackager::RefuseHeader(std::uint64_t headerLength, int code)
 // never be read or wrapped. The header's length is known before any chunk is
 // written: the property text (its "File%d-Time" values at their longest) and
 // an index entry per piece counted, and room for what the wrap adds.
-int CPackager::CheckHeaderFits(const CProject& project, const std::vector<std::uint64_t>& pieces)
+int CPackager::CheckHeaderFits(const CProject& project, const std::vector<std::uint64_t>& pieces, HeaderBounds& bounds)
 {
     std::uint64_t textChars = m_properties.Text().size();
+    std::size_t properties = static_cast<std::size_t>(m_properties.Count()) + 2; // and the wrap's two
     std::uint64_t index = 0;
     int position = 0;
     auto count = pieces.begin();
@@ -251,14 +252,17 @@ int CPackager::CheckHeaderFits(const CProject& project, const std::vector<std::u
         const std::uint64_t entryPieces = *count++;
         index += IndexEntryBytes(pcg::FirstChunkName(entry.DestDir, entry.FileName).size(), false);
         index += (entryPieces - 1) * IndexEntryBytes(model::NO_DEST.size(), true);
-        if ((entry.Flags & model::FL_REPLACE_IF_OLDER) != 0)
+        if ((entry.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
             textChars += 1 + pcg::FileTimeKey(position).size() + 1 + 20; // ";File<n>-Time=" and an int64
+            ++properties;
+        }
         ++position;
     }
     index += IndexEntryBytes(pcg::ScriptChunkName(pcg::MAIN_SCRIPT).size(), false);
     index += IndexEntryBytes(pcg::ScriptChunkName(pcg::UNINSTALL_SCRIPT).size(), false);
     // The wrap appends "filesize" and "extrasize"; "wrapver" may gain a digit.
     textChars += (1 + pcg::KEY_FILESIZE.size() + 1 + 10) + (1 + pcg::KEY_EXTRASIZE.size() + 1 + 10) + 1;
+    bounds = HeaderBounds{index, textChars, properties};
     const std::uint64_t header = 4 + 2 * (textChars + 1) + index;
     if (header > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(header, PKG_E_PRESCAN);
@@ -380,6 +384,7 @@ int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafe
 int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
 {
     m_lastErrorText.clear();
+    m_chunkCount = 0;
     // A file-size limit must fail a write (EFBIG), not kill the process, and
     // temporary files must go when the process is told to end.
     platform::PrepareSignalCleanup();
@@ -396,8 +401,11 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     m_prefix = pcg::PREFIX{};
     m_prefix.Options = project.Options & (pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE);
     FillHeaderProperties(m_properties, project, project.Build + 1, static_cast<std::int32_t>(chunkCount + 2));
-    if (const int result = CheckHeaderFits(project, pieces); result != PKG_OK)
+    HeaderBounds bounds;
+    if (const int result = CheckHeaderFits(project, pieces, bounds); result != PKG_OK)
         return result;
+    // The file times and what the wrap adds, room made at once (as for the index below).
+    m_properties.Reserve(static_cast<std::size_t>(bounds.textChars), bounds.properties);
 
     CTemporaryFile temporary;
     if (!temporary.Create())
@@ -405,8 +413,13 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     ++project.Build;
 
     CDataAreaWriter writer(temporary.File(), m_prefix.Options, m_scrambleKey, m_compressor);
+    // Room for the whole index at once: growing it in steps would hold the old
+    // and the new block at once, and leave up to half of the last one unused.
+    if (!writer.ReserveIndex(bounds.indexBytes))
+        return PKG_E_MEMORY;
     if (const int result = PackDataArea(project, writer, chunkCount, callback); result != PKG_OK)
         return result;
+    m_chunkCount = writer.ChunkCount();
     return WritePackage(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
 }
 

@@ -140,6 +140,8 @@ public:
     // the progress; null (the default) counts nothing. Only counts: the
     // package does not depend on it.
     void SetProgress(CBuildProgress* progress) { m_progress = progress; }
+    // Chunks in the package the last build wrote (a wrap keeps them all).
+    std::uint32_t ChunkCount() const { return m_chunkCount; }
 
     // The project's folder: relative sources and folders of the project are
     // taken from it, never from the process's current folder. Texts for the
@@ -165,7 +167,13 @@ public:
 
 private:
     int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces);
-    int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces);
+    // The most a package's header can hold, known before any chunk is written.
+    struct HeaderBounds {
+        std::uint64_t indexBytes = 0; // of the chunk index
+        std::uint64_t textChars = 0;  // of the property text, with what the wrap adds
+        std::size_t properties = 0;   // entries of the property text
+    };
+    int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces, HeaderBounds& bounds);
     int PackDataArea(model::CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
                      const PROGRESSPROC& callback);
     int PackEntries(model::CProject& project, CDataAreaWriter& writer, CScriptGenerator& scripts,
@@ -183,6 +191,7 @@ private:
     std::uint64_t m_cacheLimit = 0;
     std::uint64_t m_cacheHits = 0;
     CBuildProgress* m_progress = nullptr;
+    std::uint32_t m_chunkCount = 0;
     pcg::PREFIX m_prefix;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <random>
 
 namespace packager {
@@ -184,6 +185,17 @@ void CPropRecord::Clear()
     m_name.clear();
     m_index.clear();
     m_keyIndex.clear();
+}
+
+void CPropRecord::Reserve(std::size_t characters, std::size_t entries)
+{
+    try {
+        m_text.reserve(characters);
+        m_index.reserve(entries);
+        m_keyIndex.reserve(entries);
+    } catch (const std::bad_alloc&) {
+        // Only room made early: without it the record still grows as it fills.
+    }
 }
 
 void CPropRecord::AddEntry(std::size_t keyStart, std::size_t valueStart, std::size_t valueLength)

@@ -73,6 +73,10 @@ public:
     bool GetEntry(int i, std::u16string& key, std::u16string& value) const;
     bool IsQuoted(int i) const;
     void Clear();
+    // Room for a text of `characters` and `entries` entries, made at once: a
+    // record filled entry by entry would otherwise grow in steps, holding the
+    // old and the new block while it moves.
+    void Reserve(std::size_t characters, std::size_t entries);
 
     enum MergeMode : int { MERGE_ALL = 0, MERGE_SKIP_EXISTING = 1, MERGE_SKIP_EQUAL = 2 };
     // Copies the other record's entries, keeping their quotedness; true when

@@ -20,10 +20,10 @@ std::vector<std::uint8_t> Piece(std::size_t size, unsigned seed)
     return bytes;
 }
 
-void Fill(ENCODEJOB& job, const std::vector<std::uint8_t>& piece)
+void Submit(CChunkEncodePool& pool, const std::vector<std::uint8_t>& piece)
 {
-    std::copy(piece.begin(), piece.end(), job.piece.begin());
-    job.size = piece.size();
+    std::copy(piece.begin(), piece.end(), pool.NextPiece());
+    pool.Submit(piece.size());
 }
 
 } // namespace
@@ -35,25 +35,29 @@ TEST(ChunkEncodePoolTest, ResultsComeBackInOrderAndMatchTheEncoder)
         SCOPED_TRACE(threads);
         CChunkEncodePool pool(threads, kOptions, 0x42, ChunkCompressor::CHUNK_ZLIB9);
         EXPECT_EQ(pool.Threads(), threads);
-        EXPECT_EQ(pool.Capacity(), threads == 0 ? 1 : threads * CChunkEncodePool::kJobsPerThread);
-        // More pieces than the ring holds, of every size from none to a whole piece.
+        EXPECT_EQ(pool.Capacity(), threads == 0 ? 1 : threads * CChunkEncodePool::kBatchesPerThread);
+        // More pieces than the ring holds, of every size from none to a whole
+        // piece, and runs of small ones that share batches (some of them more
+        // pieces than a batch takes).
         std::vector<std::vector<std::uint8_t>> pieces;
         for (unsigned i = 0; i < 24; ++i)
             pieces.push_back(Piece(i % 5 == 0 ? 0 : (i * 7919) % (pcg::PIECE_SIZE + 1), i));
+        for (unsigned i = 0; i < 3 * CChunkEncodePool::kMaxBatchPieces; ++i)
+            pieces.push_back(Piece(i % 7 == 0 ? 0 : 100 + (i * 977) % 3000, i));
+        pieces.push_back(Piece(pcg::PIECE_SIZE, 99));
         std::size_t submitted = 0;
         std::size_t taken = 0;
         while (taken < pieces.size()) {
-            while (!pool.Full() && submitted < pieces.size()) {
-                Fill(pool.Next(), pieces[submitted++]);
-                pool.Submit();
-            }
+            while (!pool.Full() && submitted < pieces.size())
+                Submit(pool, pieces[submitted++]);
             EXPECT_FALSE(pool.Empty());
-            const ENCODEJOB& job = pool.WaitOldest();
+            const ENCODEDPIECE piece = pool.WaitOldest();
             EXPECT_TRUE(pool.OldestReady());
             std::vector<std::uint8_t> expected;
             ASSERT_EQ(pcg::EncodeChunk(pieces[taken].data(), pieces[taken].size(), kOptions, 0x42, expected), PKG_OK);
-            EXPECT_EQ(job.result, PKG_OK) << taken;
-            EXPECT_EQ(job.stored, expected) << taken;
+            EXPECT_EQ(piece.result, PKG_OK) << taken;
+            EXPECT_EQ(piece.size, pieces[taken].size()) << taken;
+            EXPECT_EQ(std::vector(piece.stored.begin(), piece.stored.end()), expected) << taken;
             pool.ReleaseOldest();
             ++taken;
         }
@@ -65,9 +69,8 @@ TEST(ChunkEncodePoolTest, AFailingPieceFailsAloneInItsPlace)
 {
     CChunkEncodePool pool(2, pcg::OPT_COMPRESS, 0);
     for (int i = 0; i < 3; ++i) {
-        ENCODEJOB& job = pool.Next();
-        job.size = i == 1 ? pcg::PIECE_SIZE + 1 : 100; // more than a piece cannot be a chunk
-        pool.Submit();
+        pool.NextPiece();
+        pool.Submit(i == 1 ? pcg::PIECE_SIZE + 1 : 100); // more than a piece cannot be a chunk
     }
     for (const int expected : {PKG_OK, PKG_E_ZLIB, PKG_OK}) {
         EXPECT_EQ(pool.WaitOldest().result, expected);
@@ -82,11 +85,25 @@ TEST(ChunkEncodePoolTest, APoolLeftWithWorkInFlightStopsAndJoins)
     for (int round = 0; round < 5; ++round) {
         CChunkEncodePool pool(2, pcg::OPT_COMPRESS, 0);
         const std::vector<std::uint8_t> piece = Piece(pcg::PIECE_SIZE, 7);
-        while (!pool.Full()) {
-            Fill(pool.Next(), piece);
-            pool.Submit();
-        }
+        while (!pool.Full())
+            Submit(pool, piece);
         if (round % 2 == 1)
             pool.WaitOldest();
     }
+}
+
+TEST(ChunkEncodePoolTest, ALoneSmallPieceComesBackWithoutMoreToFillItsBatch)
+{
+    // The last small file of a build shares its batch with nothing; taking it
+    // back must send the batch off rather than wait for it to fill.
+    CChunkEncodePool pool(2, pcg::OPT_COMPRESS, 0, ChunkCompressor::CHUNK_ZLIB9);
+    const std::vector<std::uint8_t> small = Piece(100, 3);
+    Submit(pool, small);
+    EXPECT_FALSE(pool.Full());
+    std::vector<std::uint8_t> expected;
+    ASSERT_EQ(pcg::EncodeChunk(small.data(), small.size(), pcg::OPT_COMPRESS, 0, expected), PKG_OK);
+    const ENCODEDPIECE piece = pool.WaitOldest();
+    EXPECT_EQ(std::vector(piece.stored.begin(), piece.stored.end()), expected);
+    pool.ReleaseOldest();
+    EXPECT_TRUE(pool.Empty());
 }
