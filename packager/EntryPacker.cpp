@@ -101,7 +101,7 @@ int CEntryPacker::RetireChunk(const PENDING& pending)
         result != PKG_OK)
         return result;
     if (m_progress)
-        m_progress->Add(job.size);
+        m_progress->Add(piece.size);
     m_pool.ReleaseOldest();
     if (pending.firstChunk && pending.time)
         m_properties.SetInt64(pcg::FileTimeKey(pending.position), static_cast<std::int64_t>(*pending.time));
