@@ -194,6 +194,16 @@ TEST_F(DialogLooksTest, EveryDialogHasTheStandardButtonsInOneLook)
     }
 }
 
+TEST_F(DialogLooksTest, EveryLabelStandsByItsField)
+{
+    for (const auto& [what, open] : EveryDialog()) {
+        OpenedDialog opened = open();
+        opened.dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opened.dialog.get())) << what;
+        EXPECT_EQ(guitest::LabelsAwayFromTheirFields(*opened.dialog), QStringList()) << what;
+    }
+}
+
 TEST_F(DialogLooksTest, TheAndroidDialogIsAsWideAsTheFileAttributesDialog)
 {
     for (const DisplayMode mode : {DisplayMode::Description, DisplayMode::File}) {

@@ -16,6 +16,7 @@
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
+#include "tests/gui/DialogLooks.h"
 #include "tests/gui/HelpChecks.h"
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
@@ -23,6 +24,7 @@
 #include "views/window/BuildStatus.h"
 #include "views/window/CommandBars.h"
 #include "views/window/CustomizeDialog.h"
+#include "views/window/StartPage.h"
 #include "views/window/WindowsListDialog.h"
 
 #include <QAction>
@@ -44,8 +46,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -458,6 +462,56 @@ TEST_F(MainWindowTest, ACustomizedToolbarStaysAfterARestart)
     EXPECT_TRUE(window.CommandBars().Toolbar(1)->actions().contains(window.Action(views::ID_ADD_FILES)));
     EXPECT_FALSE(window.CommandBars().Toolbar(0)->actions().contains(window.Action(views::ID_HELP)));
     EXPECT_TRUE(window.CommandBars().Toolbar(0)->actions().contains(window.Action(views::ID_FILE_SAVE)));
+}
+
+TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLabelsByTheirFields)
+{
+    const fs::path site = testsupport::MakeTempFolder("help");
+    for (const char* topic : {"helpindex", "helphome"})
+        testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom" / (std::string(topic) + ".html"), topic);
+    ASSERT_TRUE(settings::SetHelpBaseUrl(
+        QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    views::CCustomizeDialog customize(
+        window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> open; // shows the window, gives its first field
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the start page, no recent projects",
+         [&]() -> QWidget* {
+             window.activateWindow();
+             return &window.StartPage().NewButton();
+         },
+         [] {}},
+        {"Customize",
+         [&]() -> QWidget* {
+             customize.show();
+             customize.activateWindow();
+             return &customize.Categories();
+         },
+         [&] { customize.reject(); }},
+        {"the help window",
+         [&]() -> QWidget* {
+             window.RunCommand(views::ID_HELP);
+             qtkit::CHelpWindow* help = qtkit::CHelpWindow::Existing();
+             return help ? &help->Browser() : nullptr;
+         },
+         [] { qtkit::CHelpWindow::Existing()->close(); }},
+    };
+    for (const Case& c : cases) {
+        QWidget* first = c.open();
+        ASSERT_NE(first, nullptr) << c.what;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(first->window())) << c.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }))
+            << c.what << ": "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(guitest::LabelsAwayFromTheirFields(*first->window()), QStringList()) << c.what;
+        c.close();
+    }
 }
 
 TEST_F(MainWindowTest, TheThemeIsStoredAndAnUnknownValueGivesTheDefault)
