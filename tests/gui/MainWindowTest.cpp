@@ -21,6 +21,7 @@
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
+#include "views/window/AboutBox.h"
 #include "views/window/BuildStatus.h"
 #include "views/window/CommandBars.h"
 #include "views/window/CustomizeDialog.h"
@@ -44,6 +45,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -475,6 +477,7 @@ TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLab
     views::CMainWindow& window = workspace->Window();
     views::CCustomizeDialog customize(
         window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
+    const std::unique_ptr<QMessageBox> about = views::MakeAboutBox(&window);
     struct Case {
         const char* what;
         std::function<QWidget*()> open; // shows the window, gives its first field
@@ -501,6 +504,13 @@ TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLab
              return help ? &help->Browser() : nullptr;
          },
          [] { qtkit::CHelpWindow::Existing()->close(); }},
+        {"About",
+         [&]() -> QWidget* {
+             about->show();
+             about->activateWindow();
+             return about->button(QMessageBox::Ok);
+         },
+         [&] { about->reject(); }},
     };
     for (const Case& c : cases) {
         QWidget* first = c.open();
@@ -512,6 +522,20 @@ TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLab
         EXPECT_EQ(guitest::LabelsAwayFromTheirFields(*first->window()), QStringList()) << c.what;
         c.close();
     }
+}
+
+TEST_F(MainWindowTest, TheAboutBoxIsWideEnoughForItsTitleInAFrame)
+{
+    auto workspace = ShownWorkspace();
+    const std::unique_ptr<QMessageBox> about = views::MakeAboutBox(&workspace->Window());
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about.get()));
+    // The title beside a window icon and three frame buttons, each of them
+    // about a title bar high: one and a half lines.
+    const QFontMetrics metrics = about->fontMetrics();
+    EXPECT_GE(about->width(), metrics.horizontalAdvance(about->windowTitle()) + 6 * metrics.height())
+        << about->windowTitle().toStdString();
+    EXPECT_TRUE(about->text().contains(QStringLiteral("Version"))) << about->text().toStdString();
 }
 
 TEST_F(MainWindowTest, TheThemeIsStoredAndAnUnknownValueGivesTheDefault)
