@@ -1,6 +1,7 @@
 #include "views/window/AboutBox.h"
 
 #include "res/StringTable.h"
+#include "views/tree/ProjectImages.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -40,7 +41,8 @@ std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent)
     auto box = std::make_unique<QMessageBox>(QMessageBox::Information,
                                              QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())),
                                              AboutText(), QMessageBox::Ok, parent);
-    box->setIconPixmap(QIcon(QStringLiteral(":/icons/crateloom-64.png")).pixmap(64, 64));
+    // Drawn from the largest picture the screen's scaling needs, not blown up.
+    box->setIconPixmap(ProgramIcon().pixmap(QSize(64, 64), box->devicePixelRatio()));
     // Three short lines make a box narrower than its own title, which the
     // frame then cuts; a message box sizes itself, so the room is a row of
     // its layout.
