@@ -478,6 +478,7 @@ TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLab
     views::CCustomizeDialog customize(
         window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
     const std::unique_ptr<QMessageBox> about = views::MakeAboutBox(&window);
+    views::CWindowsListDialog windows(window.EditorArea(), &window);
     struct Case {
         const char* what;
         std::function<QWidget*()> open; // shows the window, gives its first field
@@ -511,6 +512,13 @@ TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLab
              return about->button(QMessageBox::Ok);
          },
          [&] { about->reject(); }},
+        {"Windows list",
+         [&]() -> QWidget* {
+             windows.show();
+             windows.activateWindow();
+             return &windows.List();
+         },
+         [&] { windows.reject(); }},
     };
     for (const Case& c : cases) {
         QWidget* first = c.open();
