@@ -5,6 +5,7 @@
 #include "app/editing/ProjectLimits.h"
 #include "dialogs/PackageWizard.h"
 #include "qtkit/BuddyLabel.h"
+#include "qtkit/LineEdit.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 
@@ -33,7 +34,7 @@ constexpr double kBytesPerKilobyte = 1024.0;
 
 QLineEdit* MakeReadOnlyEdit()
 {
-    auto* edit = new QLineEdit;
+    auto* edit = new qtkit::CLineEdit;
     edit->setReadOnly(true);
     return edit;
 }

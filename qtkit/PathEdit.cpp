@@ -17,7 +17,7 @@ constexpr int kLineEditTextMargin = 2;
 
 } // namespace
 
-CPathEdit::CPathEdit(QWidget* parent) : QLineEdit(parent)
+CPathEdit::CPathEdit(QWidget* parent) : CLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, [this](const QString& path) { setToolTip(path); });
 }

@@ -3,13 +3,13 @@
 // what tells paths apart (the drive or base folder, and the file), so while
 // the user is not editing it the field shows both ends with an ellipsis in
 // the middle; the whole path is its tooltip and its accessible text. Once it
-// has the focus it is an ordinary line edit again.
+// has the focus it is an ordinary line edit again. Read-only, it looks so.
 
-#include <QLineEdit>
+#include "qtkit/LineEdit.h"
 
 namespace qtkit {
 
-class CPathEdit final : public QLineEdit {
+class CPathEdit final : public CLineEdit {
     Q_OBJECT
 public:
     explicit CPathEdit(QWidget* parent = nullptr);

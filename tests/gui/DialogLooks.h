@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QProxyStyle>
+#include <QRect>
 #include <QStringList>
 #include <QWizard>
 
@@ -22,6 +23,27 @@ inline QStringList LabelsOutOfStepWithTheirFields(const QWidget& root)
     for (const QLabel* label : root.findChildren<QLabel*>())
         if (label->buddy() && label->isEnabled() != label->buddy()->isEnabled())
             out << label->text();
+    return out;
+}
+
+// The texts of the shown labels below `root` that stand away from their
+// field: a label names the field beside it (on the same line, either side)
+// or right above it, not one a stretch of empty room further down.
+inline QStringList LabelsAwayFromTheirFields(const QWidget& root)
+{
+    QStringList out;
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        const QWidget* field = label->buddy();
+        if (!field || !label->isVisible() || !field->isVisible())
+            continue;
+        const QRect named(label->mapTo(&root, QPoint(0, 0)), label->size());
+        const QRect box(field->mapTo(&root, QPoint(0, 0)), field->size());
+        const bool beside = named.top() <= box.bottom() && box.top() <= named.bottom();
+        const bool above = named.bottom() < box.top() && box.top() - named.bottom() <= label->fontMetrics().height() &&
+                           named.left() <= box.right() && box.left() <= named.right();
+        if (!beside && !above)
+            out << label->text();
+    }
     return out;
 }
 

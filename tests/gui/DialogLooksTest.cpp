@@ -13,6 +13,7 @@
 #include "dialogs/WizardAttributeDialogs.h"
 #include "platform/Path.h"
 #include "qtkit/BuddyLabel.h"
+#include "qtkit/LineEdit.h"
 #include "qtkit/PathEdit.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AnsweredPrompts.h"
@@ -20,8 +21,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTest>
@@ -194,6 +197,16 @@ TEST_F(DialogLooksTest, EveryDialogHasTheStandardButtonsInOneLook)
     }
 }
 
+TEST_F(DialogLooksTest, EveryLabelStandsByItsField)
+{
+    for (const auto& [what, open] : EveryDialog()) {
+        OpenedDialog opened = open();
+        opened.dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opened.dialog.get())) << what;
+        EXPECT_EQ(guitest::LabelsAwayFromTheirFields(*opened.dialog), QStringList()) << what;
+    }
+}
+
 TEST_F(DialogLooksTest, TheAndroidDialogIsAsWideAsTheFileAttributesDialog)
 {
     for (const DisplayMode mode : {DisplayMode::Description, DisplayMode::File}) {
@@ -255,6 +268,45 @@ TEST_F(DialogLooksTest, APathFieldBeingEditedShowsTheWholePath)
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
     EXPECT_EQ(field->DisplayedText(), LongPath());
+}
+
+TEST(ReadOnlyFields, AFieldThatTakesNoTypingHasTheWindowsGroundNotAFieldsGround)
+{
+    // A palette where the two grounds differ whatever the theme.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, QColor(0x30, 0x60, 0x90));
+    palette.setColor(QPalette::Base, QColor(0xf0, 0xe0, 0xd0));
+    struct Case {
+        const char* what;
+        std::function<QLineEdit*(QWidget&)> make;
+    };
+    const Case cases[] = {
+        {"a field", [](QWidget& parent) { return new qtkit::CLineEdit(&parent); }},
+        {"a path field, short", [](QWidget& parent) { return new qtkit::CPathEdit(&parent); }},
+        {"a path field, elided",
+         [](QWidget& parent) {
+             auto* field = new qtkit::CPathEdit(&parent);
+             field->setText(LongPath());
+             return field;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool readOnly : {false, true}) {
+            QWidget window;
+            window.setPalette(palette);
+            QLineEdit* field = c.make(window);
+            field->setReadOnly(readOnly);
+            field->resize(200, field->sizeHint().height());
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.what;
+            // Inside the frame, below the text.
+            const QImage drawn = field->grab().toImage();
+            const QColor ground = drawn.pixelColor(drawn.width() - 6, drawn.height() - 4);
+            const QColor expected = palette.color(readOnly ? QPalette::Window : QPalette::Base);
+            EXPECT_EQ(ground.name().toStdString(), expected.name().toStdString())
+                << c.what << (readOnly ? ", read-only" : ", editable");
+        }
+    }
 }
 
 TEST(BuddyLabels, ALabelIsEnabledExactlyWhenItsFieldIs)

@@ -16,13 +16,16 @@
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
+#include "tests/gui/DialogLooks.h"
 #include "tests/gui/HelpChecks.h"
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
+#include "views/window/AboutBox.h"
 #include "views/window/BuildStatus.h"
 #include "views/window/CommandBars.h"
 #include "views/window/CustomizeDialog.h"
+#include "views/window/StartPage.h"
 #include "views/window/WindowsListDialog.h"
 
 #include <QAction>
@@ -42,10 +45,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -458,6 +464,86 @@ TEST_F(MainWindowTest, ACustomizedToolbarStaysAfterARestart)
     EXPECT_TRUE(window.CommandBars().Toolbar(1)->actions().contains(window.Action(views::ID_ADD_FILES)));
     EXPECT_FALSE(window.CommandBars().Toolbar(0)->actions().contains(window.Action(views::ID_HELP)));
     EXPECT_TRUE(window.CommandBars().Toolbar(0)->actions().contains(window.Action(views::ID_FILE_SAVE)));
+}
+
+TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLabelsByTheirFields)
+{
+    const fs::path site = testsupport::MakeTempFolder("help");
+    for (const char* topic : {"helpindex", "helphome"})
+        testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom" / (std::string(topic) + ".html"), topic);
+    ASSERT_TRUE(settings::SetHelpBaseUrl(
+        QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    views::CCustomizeDialog customize(
+        window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
+    const std::unique_ptr<QMessageBox> about = views::MakeAboutBox(&window);
+    views::CWindowsListDialog windows(window.EditorArea(), &window);
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> open; // shows the window, gives its first field
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the start page, no recent projects",
+         [&]() -> QWidget* {
+             window.activateWindow();
+             return &window.StartPage().NewButton();
+         },
+         [] {}},
+        {"Customize",
+         [&]() -> QWidget* {
+             customize.show();
+             customize.activateWindow();
+             return &customize.Categories();
+         },
+         [&] { customize.reject(); }},
+        {"the help window",
+         [&]() -> QWidget* {
+             window.RunCommand(views::ID_HELP);
+             qtkit::CHelpWindow* help = qtkit::CHelpWindow::Existing();
+             return help ? &help->Browser() : nullptr;
+         },
+         [] { qtkit::CHelpWindow::Existing()->close(); }},
+        {"About",
+         [&]() -> QWidget* {
+             about->show();
+             about->activateWindow();
+             return about->button(QMessageBox::Ok);
+         },
+         [&] { about->reject(); }},
+        {"Windows list",
+         [&]() -> QWidget* {
+             windows.show();
+             windows.activateWindow();
+             return &windows.List();
+         },
+         [&] { windows.reject(); }},
+    };
+    for (const Case& c : cases) {
+        QWidget* first = c.open();
+        ASSERT_NE(first, nullptr) << c.what;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(first->window())) << c.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == first; }))
+            << c.what << ": "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(guitest::LabelsAwayFromTheirFields(*first->window()), QStringList()) << c.what;
+        c.close();
+    }
+}
+
+TEST_F(MainWindowTest, TheAboutBoxIsWideEnoughForItsTitleInAFrame)
+{
+    auto workspace = ShownWorkspace();
+    const std::unique_ptr<QMessageBox> about = views::MakeAboutBox(&workspace->Window());
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about.get()));
+    // The title beside a window icon and three frame buttons, each of them
+    // about a title bar high: one and a half lines.
+    const QFontMetrics metrics = about->fontMetrics();
+    EXPECT_GE(about->width(), metrics.horizontalAdvance(about->windowTitle()) + 6 * metrics.height())
+        << about->windowTitle().toStdString();
+    EXPECT_TRUE(about->text().contains(QStringLiteral("Version"))) << about->text().toStdString();
 }
 
 TEST_F(MainWindowTest, TheThemeIsStoredAndAnUnknownValueGivesTheDefault)

@@ -12,6 +12,7 @@
 #include "dialogs/WizSizeSettings.h"
 #include "dialogs/WizardAttributeDialogs.h"
 #include "model/FileKinds.h"
+#include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "platform/Path.h"
 #include "qtkit/HelpTopic.h"
@@ -449,6 +450,42 @@ TEST_F(WizardTest, EachPageSaysWhichStepItIs)
         EXPECT_EQ(titles, c.titles) << c.platform;
         Press(QWizard::BackButton);
         EXPECT_EQ(sheet->currentPage()->title(), c.titles[c.titles.size() - 2]) << c.platform;
+    }
+}
+
+TEST_F(WizardTest, EachPageOpensWithTheFocusInItsFirstFieldAndLabelsByTheirFields)
+{
+    struct Case {
+        const char* platform;
+        // The first field of each page after the first, nullptr where the
+        // page has none the user can change (a printer's size settings).
+        std::vector<std::function<QWidget*()>> firstFields;
+    };
+    const auto scripts = [this]() -> QWidget* { return &Scripts().CheckBox(model::KIND_PRE_INSTALL); };
+    const auto files = [this]() -> QWidget* { return &Files().List(); };
+    const auto size = [this]() -> QWidget* { return &Size().CheckDeviceBox(); };
+    const Case cases[] = {{"Windows CE", {scripts, files, size}}, {"Printer", {files, [] { return nullptr; }}}};
+    int run = 0;
+    for (const Case& c : cases) {
+        sheet->reject();
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get())) << c.platform;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &Info().NameEdit(); })) << c.platform;
+        EXPECT_EQ(guitest::LabelsAwayFromTheirFields(*sheet), QStringList()) << c.platform;
+        FillInfo(QStringLiteral("Focus%1").arg(++run), QString::fromLatin1(c.platform));
+        for (const auto& firstField : c.firstFields) {
+            Next();
+            const QString page = sheet->currentPage()->title();
+            EXPECT_EQ(guitest::LabelsAwayFromTheirFields(*sheet), QStringList()) << page.toStdString();
+            QWidget* expected = firstField();
+            if (!expected)
+                continue;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }))
+                << page.toStdString() << ": "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        }
     }
 }
 

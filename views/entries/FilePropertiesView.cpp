@@ -11,6 +11,7 @@
 #include "packager/CabInspector.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "qtkit/LineEdit.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
@@ -52,7 +53,7 @@ QLabel* BuddyLabel(unsigned textId, QWidget* buddy, QWidget* parent)
 
 QLineEdit* LineEdit(QWidget* parent, bool readOnly)
 {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new qtkit::CLineEdit(parent);
     edit->setReadOnly(readOnly);
     edit->setMaxLength(kFieldLength);
     return edit;

@@ -3,12 +3,17 @@
 
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace views {
 
 // "Veltrac Crateloom", "Version 14.1.0", "Build ...".
 QString AboutText();
+// The box as Help > About shows it, wide enough for its title.
+std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent);
 void ShowAboutBox(QWidget* parent);
 
 } // namespace views

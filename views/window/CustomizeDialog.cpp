@@ -46,20 +46,29 @@ CCustomizeDialog::CCustomizeDialog(CCommandBars& bars, std::function<QAction*(in
       m_commands(new QListWidget(this)), m_targets(new QComboBox(this)), m_targetItems(new QListWidget(this))
 {
     setWindowTitle(Plain(LoadText(res::IDS_MENU_CUSTOMIZE)));
-    const std::pair<unsigned, QWidget*> labelled[] = {{res::IDS_CUSTOMIZE_CATEGORIES, m_categories},
-                                                      {res::IDS_CUSTOMIZE_COMMANDS, m_commands},
-                                                      {res::IDS_CUSTOMIZE_TOOLBAR, m_targets},
-                                                      {res::IDS_CUSTOMIZE_TOOLBAR_COMMANDS, m_targetItems}};
+    // Each label stands right above its field: the two lists of commands to
+    // pick from run the full height, the toolbar's own list takes what is
+    // left below the toolbar's name.
+    struct Placed {
+        unsigned textId;
+        QWidget* field;
+        int row;
+        int column;
+        int fieldRows;
+    };
+    const Placed placed[] = {{res::IDS_CUSTOMIZE_CATEGORIES, m_categories, 0, 0, 3},
+                             {res::IDS_CUSTOMIZE_COMMANDS, m_commands, 0, 1, 3},
+                             {res::IDS_CUSTOMIZE_TOOLBAR, m_targets, 0, 2, 1},
+                             {res::IDS_CUSTOMIZE_TOOLBAR_COMMANDS, m_targetItems, 2, 2, 1}};
     auto* grid = new QGridLayout;
-    int column = 0;
-    for (const auto& [textId, widget] : labelled) {
-        auto* label = new QLabel(LoadText(textId), this);
-        label->setBuddy(widget);
-        widget->setAccessibleName(Plain(LoadText(textId)).remove(QLatin1Char(':')));
-        grid->addWidget(label, column < 3 ? 0 : 2, column < 3 ? column : 2);
-        grid->addWidget(widget, column < 3 ? 1 : 3, column < 3 ? column : 2);
-        ++column;
+    for (const Placed& item : placed) {
+        auto* label = new QLabel(LoadText(item.textId), this);
+        label->setBuddy(item.field);
+        item.field->setAccessibleName(Plain(LoadText(item.textId)).remove(QLatin1Char(':')));
+        grid->addWidget(label, item.row, item.column);
+        grid->addWidget(item.field, item.row + 1, item.column, item.fieldRows, 1);
     }
+    grid->setRowStretch(3, 1);
     auto* add = MakeButton(res::IDS_CUSTOMIZE_ADD, this);
     auto* remove = MakeButton(res::IDS_CUSTOMIZE_REMOVE, this);
     auto* separator = MakeButton(res::IDS_CUSTOMIZE_SEPARATOR, this);
