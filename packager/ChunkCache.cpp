@@ -349,30 +349,38 @@ void CChunkCache::Finish()
 // hint for when to count next.
 void CChunkCache::Trim()
 {
+    // A full cache holds tens of thousands of files: each is held as its
+    // name below the chunk folder, not as a path of many parts, so that
+    // counting them costs a build little memory.
     struct ENTRY {
-        fs::file_time_type time;
+        std::int64_t time; // nanoseconds
         std::uint64_t size;
-        fs::path path;
+        std::string name;
     };
     std::vector<ENTRY> entries;
     std::uint64_t total = 0;
     std::error_code ec;
-    const auto now = fs::file_time_type::clock::now();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::int64_t stale = std::chrono::duration_cast<std::chrono::nanoseconds>(kStaleTemporary).count();
     for (fs::recursive_directory_iterator it(m_chunks, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
         if (it.depth() != 1 || !it->is_regular_file(entryError))
             continue;
-        const fs::file_time_type time = it->last_write_time(entryError);
-        const std::uint64_t size = it->file_size(entryError);
-        if (entryError)
+        const fs::path& path = it->path();
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0)
             continue;
-        if (it->path().filename().string().find(kTemporaryMark) != std::string::npos) {
-            if (now - time > kStaleTemporary)
-                fs::remove(it->path(), entryError);
+        const std::int64_t time = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+        std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
+        if (name.find(kTemporaryMark) != std::string::npos) {
+            if (now - time > stale)
+                ::unlink(path.c_str());
             continue;
         }
-        entries.push_back(ENTRY{time, size, it->path()});
-        total += size;
+        entries.push_back(ENTRY{time, static_cast<std::uint64_t>(status.st_size), std::move(name)});
+        total += static_cast<std::uint64_t>(status.st_size);
     }
     if (total > m_limit) {
         std::sort(entries.begin(), entries.end(), [](const ENTRY& a, const ENTRY& b) { return a.time < b.time; });
@@ -380,8 +388,7 @@ void CChunkCache::Trim()
         for (const ENTRY& entry : entries) {
             if (total <= target)
                 break;
-            std::error_code removeError;
-            if (fs::remove(entry.path, removeError))
+            if (::unlink((m_chunks / entry.name).c_str()) == 0)
                 total -= entry.size;
         }
     }
