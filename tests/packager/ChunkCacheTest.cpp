@@ -325,6 +325,31 @@ TEST(ChunkCacheTest, TheCacheIsTrimmedToItsSizeLeastRecentlyUsedFirst)
     EXPECT_EQ(ChunkFiles(folder).size(), 2u);
 }
 
+// A temporary file is a write in progress, or left by a build that was
+// killed: only an old one goes, and neither counts toward the size.
+TEST(ChunkCacheTest, TrimmingRemovesOnlyOldTemporaryFiles)
+{
+    const fs::path folder = testsupport::SandboxRoot() / "cache-temporary";
+    fs::remove_all(folder);
+    CChunkCache cache(folder, kRoomy, ChunkCompressor::CHUNK_DEFAULT);
+    ASSERT_TRUE(cache.Enabled());
+    const std::string piece = "a piece";
+    const CHUNKKEY key = cache.KeyOf(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    cache.Store(key, std::vector<std::uint8_t>(100, 7));
+    const fs::path old = cache.FileOf(key).string() + ".tmp-1-1";
+    const fs::path recent = cache.FileOf(key).string() + ".tmp-1-2";
+    testsupport::WriteFile(old, std::string(5000, 'x'));
+    testsupport::WriteFile(recent, std::string(5000, 'x'));
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    cache.Finish(); // no figure of the cache's size yet: the files are counted
+
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(cache.FileOf(key)));
+    EXPECT_EQ(testsupport::ReadFile(cache.ChunkFolder() / "usage"),
+              std::to_string(fs::file_size(cache.FileOf(key))) + "\n");
+}
+
 TEST(ChunkCacheTest, ChunksOfOneEncoderAreNeverTakenForAnothers)
 {
     const fs::path folder = testsupport::SandboxRoot() / "cache-encoders";
