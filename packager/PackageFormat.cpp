@@ -151,7 +151,7 @@ int PopPropertyText(CMemBuf& header, std::u16string& text)
     return header.PopWideString(text) ? PKG_OK : PKG_E_CORRUPT;
 }
 
-int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16string& propertyText)
+int ReadPrefix(CSafeFile& file, PREFIX& prefix)
 {
     std::uint8_t bytes[10] = {};
     if (!file.Seek(0, CSafeFile::SEEK_FROM_START) || file.Read(bytes, 1) != 1)
@@ -167,6 +167,16 @@ int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16str
     const std::int64_t fileSize = file.Size();
     if (fileSize < 0 || static_cast<std::uint64_t>(fileSize) < parsed.DataStart())
         return PKG_E_READ; // the header would run past the end of the file
+    prefix = parsed;
+    return PKG_OK;
+}
+
+int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16string& propertyText)
+{
+    PREFIX parsed;
+    if (const int result = ReadPrefix(file, parsed); result != PKG_OK)
+        return result;
+    const std::uint32_t prefixSize = parsed.Size();
     std::vector<std::uint8_t> stored;
     try {
         stored.resize(parsed.StoredHeaderLength);
