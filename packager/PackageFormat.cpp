@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -278,7 +279,17 @@ bool ChunkInDataArea(const CHUNK& chunk, std::uint64_t dataAreaSize)
 
 void Scramble(std::uint8_t* bytes, std::size_t size, std::uint8_t key)
 {
-    for (std::size_t i = 0; i < size; ++i)
+    // Eight bytes at a time, then the rest: the same bytes, in an eighth of
+    // the steps (a chunk of data that does not shrink is some 64 KB).
+    const std::uint64_t wide = 0x0101010101010101ULL * key;
+    std::size_t i = 0;
+    for (; i + sizeof wide <= size; i += sizeof wide) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        word ^= wide;
+        std::memcpy(bytes + i, &word, sizeof word);
+    }
+    for (; i < size; ++i)
         bytes[i] ^= key;
 }
 
