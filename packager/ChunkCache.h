@@ -4,7 +4,7 @@
 //
 // A chunk's compressed bytes depend only on its piece and on the encoder
 // (ChunkEncoderIdentity), so each is kept in a file of its own named by a
-// 128-bit hash of both. The file holds the compressed bytes before any
+// 128-bit hash of both (small pieces: several to a file, see LoadGroup). The file holds the compressed bytes before any
 // scrambling, with a checksum of their own that is checked before they are
 // used: a damaged, truncated or foreign file counts as absent, and the chunk
 // is compressed again and its file replaced. A package built from the cache
