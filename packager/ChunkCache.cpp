@@ -95,6 +95,18 @@ bool WriteAll(int fd, const std::uint8_t* header, const std::vector<std::uint8_t
     return true;
 }
 
+// The most a group's file may hold: its lengths, and each piece's chunk at
+// no more than the piece and a stored block's framing (a deflate encoder
+// never does worse than stored blocks by more than that).
+std::size_t GroupLimit(const std::vector<std::span<const std::uint8_t>>& pieces)
+{
+    constexpr std::size_t kChunkFraming = 64;
+    std::size_t limit = 0;
+    for (const std::span<const std::uint8_t> piece : pieces)
+        limit += 4 + piece.size() + kChunkFraming;
+    return limit;
+}
+
 std::string Hex(std::uint64_t value)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -168,6 +180,8 @@ CChunkCache::CChunkCache(fs::path folder, std::uint64_t limitBytes, ChunkCompres
 {
     const std::string identity = ChunkEncoderIdentity(compressor);
     m_seed = XXH3_64bits(identity.data(), identity.size());
+    const std::string groupIdentity = identity + " group";
+    m_groupSeed = XXH3_64bits(groupIdentity.data(), groupIdentity.size());
     if (m_limit == 0)
         return;
     std::error_code ec;
@@ -188,6 +202,68 @@ fs::path CChunkCache::FileOf(const CHUNKKEY& key) const
 }
 
 bool CChunkCache::Load(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored)
+{
+    if (!Read(key, limit, stored))
+        return false;
+    ++m_hits;
+    return true;
+}
+
+bool CChunkCache::WorthGrouping(const std::vector<std::span<const std::uint8_t>>& pieces)
+{
+    std::size_t bytes = 0;
+    for (const std::span<const std::uint8_t> piece : pieces)
+        bytes += piece.size();
+    return pieces.size() > 1 && bytes >= kMinPiece;
+}
+
+CHUNKKEY CChunkCache::KeyOfGroup(const std::vector<std::span<const std::uint8_t>>& pieces) const
+{
+    // The sizes first, so that the same bytes cut in other places give another key.
+    std::vector<std::uint8_t> keyed(4 * pieces.size());
+    std::size_t at = 0;
+    for (const std::span<const std::uint8_t> piece : pieces) {
+        PutLe(keyed.data() + at, piece.size(), 4);
+        at += 4;
+    }
+    for (const std::span<const std::uint8_t> piece : pieces)
+        keyed.insert(keyed.end(), piece.begin(), piece.end());
+    const XXH128_hash_t hash = XXH3_128bits_withSeed(keyed.data(), keyed.size(), m_groupSeed);
+    return CHUNKKEY{hash.high64, hash.low64};
+}
+
+bool CChunkCache::LoadGroup(const CHUNKKEY& key, const std::vector<std::span<const std::uint8_t>>& pieces,
+                            std::vector<std::uint8_t>& chunks, std::vector<std::uint32_t>& lengths)
+{
+    std::vector<std::uint8_t> kept;
+    if (!Read(key, GroupLimit(pieces), kept) || kept.size() < 4 * pieces.size())
+        return false;
+    lengths.clear();
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        lengths.push_back(static_cast<std::uint32_t>(GetLe(kept.data() + 4 * i, 4)));
+        total += lengths.back();
+    }
+    if (4 * pieces.size() + total != kept.size())
+        return false;
+    chunks.assign(kept.begin() + static_cast<std::ptrdiff_t>(4 * pieces.size()), kept.end());
+    m_hits += pieces.size();
+    return true;
+}
+
+void CChunkCache::StoreGroup(const CHUNKKEY& key, const std::vector<std::span<const std::uint8_t>>& pieces,
+                             const std::vector<std::uint8_t>& chunks, const std::vector<std::uint32_t>& lengths)
+{
+    // The lengths, then the chunks; a file the next build could not load is not written.
+    std::vector<std::uint8_t> kept(4 * lengths.size());
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        PutLe(kept.data() + 4 * i, lengths[i], 4);
+    kept.insert(kept.end(), chunks.begin(), chunks.end());
+    if (lengths.size() == pieces.size() && kept.size() <= GroupLimit(pieces))
+        Store(key, kept);
+}
+
+bool CChunkCache::Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored)
 {
     if (!m_enabled)
         return false;
@@ -218,7 +294,6 @@ bool CChunkCache::Load(const CHUNKKEY& key, std::size_t limit, std::vector<std::
         if (::fstat(fd, &status) == 0 && now - std::chrono::seconds(status.st_mtim.tv_sec) >
                                              std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
             ::futimens(fd, nullptr);
-        ++m_hits;
     }
     ::close(fd);
     return sound;
@@ -274,30 +349,38 @@ void CChunkCache::Finish()
 // hint for when to count next.
 void CChunkCache::Trim()
 {
+    // A full cache holds tens of thousands of files: each is held as its
+    // name below the chunk folder, not as a path of many parts, so that
+    // counting them costs a build little memory.
     struct ENTRY {
-        fs::file_time_type time;
+        std::int64_t time; // nanoseconds
         std::uint64_t size;
-        fs::path path;
+        std::string name;
     };
     std::vector<ENTRY> entries;
     std::uint64_t total = 0;
     std::error_code ec;
-    const auto now = fs::file_time_type::clock::now();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::int64_t stale = std::chrono::duration_cast<std::chrono::nanoseconds>(kStaleTemporary).count();
     for (fs::recursive_directory_iterator it(m_chunks, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
         if (it.depth() != 1 || !it->is_regular_file(entryError))
             continue;
-        const fs::file_time_type time = it->last_write_time(entryError);
-        const std::uint64_t size = it->file_size(entryError);
-        if (entryError)
+        const fs::path& path = it->path();
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0)
             continue;
-        if (it->path().filename().string().find(kTemporaryMark) != std::string::npos) {
-            if (now - time > kStaleTemporary)
-                fs::remove(it->path(), entryError);
+        const std::int64_t time = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+        std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
+        if (name.find(kTemporaryMark) != std::string::npos) {
+            if (now - time > stale)
+                ::unlink(path.c_str());
             continue;
         }
-        entries.push_back(ENTRY{time, size, it->path()});
-        total += size;
+        entries.push_back(ENTRY{time, static_cast<std::uint64_t>(status.st_size), std::move(name)});
+        total += static_cast<std::uint64_t>(status.st_size);
     }
     if (total > m_limit) {
         std::sort(entries.begin(), entries.end(), [](const ENTRY& a, const ENTRY& b) { return a.time < b.time; });
@@ -305,8 +388,7 @@ void CChunkCache::Trim()
         for (const ENTRY& entry : entries) {
             if (total <= target)
                 break;
-            std::error_code removeError;
-            if (fs::remove(entry.path, removeError))
+            if (::unlink((m_chunks / entry.name).c_str()) == 0)
                 total -= entry.size;
         }
     }

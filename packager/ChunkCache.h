@@ -4,7 +4,7 @@
 //
 // A chunk's compressed bytes depend only on its piece and on the encoder
 // (ChunkEncoderIdentity), so each is kept in a file of its own named by a
-// 128-bit hash of both. The file holds the compressed bytes before any
+// 128-bit hash of both (small pieces: several to a file, see LoadGroup). The file holds the compressed bytes before any
 // scrambling, with a checksum of their own that is checked before they are
 // used: a damaged, truncated or foreign file counts as absent, and the chunk
 // is compressed again and its file replaced. A package built from the cache
@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,10 @@ struct CHUNKKEY final {
 
 class CChunkCache final {
 public:
-    // Pieces smaller than this are compressed again on every build: writing
-    // a file for each costs a first build more than compressing them saves
-    // the next (a project of many small files would pay a quarter more).
+    // Pieces smaller than this get no file of their own: writing a file for
+    // each costs a first build more than compressing them saves the next (a
+    // project of many small files would pay a quarter more). They are kept
+    // in groups instead (below).
     static constexpr std::size_t kMinPiece = 4096;
 
     // The cache of this user: $XDG_CACHE_HOME/Tarvik/Crateloom.
@@ -61,6 +63,21 @@ public:
     bool Load(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored);
     // Keeps the chunk of `key`; failures are counted, never reported.
     void Store(const CHUNKKEY& key, const std::vector<std::uint8_t>& stored);
+
+    // Small pieces handed to the encoders together are kept together, in
+    // one file, once they come to kMinPiece bytes between them: a rebuild
+    // of many small files then compresses none of them again, for a file
+    // per few kilobytes as with larger pieces. The key covers every piece's
+    // size and bytes, in order, and never equals the key of a single piece.
+    static bool WorthGrouping(const std::vector<std::span<const std::uint8_t>>& pieces);
+    CHUNKKEY KeyOfGroup(const std::vector<std::span<const std::uint8_t>>& pieces) const;
+    // The kept chunks of the group `pieces` (not scrambled) back to back into
+    // `chunks`, each one's length into `lengths`; false when there is no
+    // sound file for them.
+    bool LoadGroup(const CHUNKKEY& key, const std::vector<std::span<const std::uint8_t>>& pieces,
+                   std::vector<std::uint8_t>& chunks, std::vector<std::uint32_t>& lengths);
+    void StoreGroup(const CHUNKKEY& key, const std::vector<std::span<const std::uint8_t>>& pieces,
+                    const std::vector<std::uint8_t>& chunks, const std::vector<std::uint32_t>& lengths);
     // At the end of a build: trims the cache when what this build added may
     // have taken it past its size.
     void Finish();
@@ -74,11 +91,13 @@ public:
     const std::filesystem::path& ChunkFolder() const { return m_chunks; }
 
 private:
+    bool Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored);
     void Trim();
 
     std::filesystem::path m_chunks;
     std::uint64_t m_limit;
     std::uint64_t m_seed;
+    std::uint64_t m_groupSeed;
     bool m_enabled = false;
     std::atomic<std::uint64_t> m_hits{0};
     std::atomic<std::uint64_t> m_bytesWritten{0};

@@ -165,11 +165,60 @@ std::unique_ptr<IChunkEncoder> CChunkEncodePool::MakeEncoder() const
     return encoder;
 }
 
+// The batch's small pieces, for the cache to keep them together.
+std::vector<std::span<const std::uint8_t>> CChunkEncodePool::SmallPieces(const ENCODEBATCH& batch) const
+{
+    std::vector<std::span<const std::uint8_t>> pieces;
+    if (m_cache == nullptr || !m_cache->Enabled() || (m_options & pcg::OPT_COMPRESS) == 0)
+        return pieces;
+    for (const ENCODEBATCH::PART& part : batch.parts) {
+        if (part.size < CChunkCache::kMinPiece)
+            pieces.emplace_back(batch.input.data() + part.offset, part.size);
+    }
+    if (!CChunkCache::WorthGrouping(pieces))
+        pieces.clear();
+    return pieces;
+}
+
+// The chunks of the batch's small pieces, not yet scrambled, back to back:
+// from the cache, or compressed and then kept there. False leaves each piece
+// to be encoded on its own.
+bool CChunkEncodePool::EncodeSmallTogether(const std::vector<std::span<const std::uint8_t>>& pieces,
+                                           IChunkEncoder* encoder, SMALLCHUNKS& small) const
+{
+    if (pieces.empty() || encoder == nullptr)
+        return false;
+    const CHUNKKEY key = m_cache->KeyOfGroup(pieces);
+    if (m_cache->LoadGroup(key, pieces, small.chunks, small.lengths))
+        return true;
+    small.chunks.clear();
+    small.lengths.clear();
+    const std::uint8_t unscrambled = m_options & static_cast<std::uint8_t>(~pcg::OPT_SCRAMBLE);
+    std::vector<std::uint8_t> chunk;
+    for (const std::span<const std::uint8_t> piece : pieces) {
+        if (pcg::EncodeChunk(encoder, piece.data(), piece.size(), unscrambled, m_scrambleKey, chunk) != PKG_OK)
+            return false;
+        small.chunks.insert(small.chunks.end(), chunk.begin(), chunk.end());
+        small.lengths.push_back(static_cast<std::uint32_t>(chunk.size()));
+    }
+    m_cache->StoreGroup(key, pieces, small.chunks, small.lengths);
+    return true;
+}
+
 // Each piece is encoded into `scratch` and its chunk appended to the batch's
 // stored bytes; a piece that fails fails alone, in its place.
 void CChunkEncodePool::Encode(ENCODEBATCH& batch, IChunkEncoder* encoder, std::vector<std::uint8_t>& scratch) const
 {
     batch.stored.clear();
+    SMALLCHUNKS small;
+    bool together = false;
+    try {
+        together = EncodeSmallTogether(SmallPieces(batch), encoder, small);
+    } catch (const std::bad_alloc&) {
+        together = false; // each piece on its own, failing alone if memory stays short
+    }
+    std::size_t nextSmall = 0;
+    std::size_t smallOffset = 0;
     for (ENCODEBATCH::PART& part : batch.parts) {
         part.storedOffset = batch.stored.size();
         part.storedSize = 0;
@@ -177,11 +226,21 @@ void CChunkEncodePool::Encode(ENCODEBATCH& batch, IChunkEncoder* encoder, std::v
             part.result = PKG_E_MEMORY; // the encoder's state could not be allocated
             continue;
         }
-        part.result =
-            pcg::EncodeChunk(encoder, batch.input.data() + part.offset, part.size, m_options, m_scrambleKey, scratch);
-        if (part.result != PKG_OK)
-            continue;
         try {
+            if (together && part.size < CChunkCache::kMinPiece) {
+                const std::size_t length = small.lengths[nextSmall++];
+                scratch.assign(small.chunks.begin() + static_cast<std::ptrdiff_t>(smallOffset),
+                               small.chunks.begin() + static_cast<std::ptrdiff_t>(smallOffset + length));
+                smallOffset += length;
+                if ((m_options & pcg::OPT_SCRAMBLE) != 0)
+                    pcg::Scramble(scratch.data(), scratch.size(), m_scrambleKey);
+                part.result = PKG_OK;
+            } else {
+                part.result = pcg::EncodeChunk(encoder, batch.input.data() + part.offset, part.size, m_options,
+                                               m_scrambleKey, scratch);
+            }
+            if (part.result != PKG_OK)
+                continue;
             batch.stored.insert(batch.stored.end(), scratch.begin(), scratch.end());
             part.storedSize = scratch.size();
         } catch (const std::bad_alloc&) {

@@ -106,6 +106,13 @@ private:
     void HandOver();
     void Work();
     void Encode(ENCODEBATCH& batch, IChunkEncoder* encoder, std::vector<std::uint8_t>& scratch) const;
+    struct SMALLCHUNKS final {
+        std::vector<std::uint8_t> chunks;
+        std::vector<std::uint32_t> lengths;
+    };
+    std::vector<std::span<const std::uint8_t>> SmallPieces(const ENCODEBATCH& batch) const;
+    bool EncodeSmallTogether(const std::vector<std::span<const std::uint8_t>>& pieces, IChunkEncoder* encoder,
+                             SMALLCHUNKS& small) const;
     // A thread's own encoder, through the cache when there is one; nullptr
     // when chunks are not compressed or the encoder cannot be made.
     std::unique_ptr<IChunkEncoder> MakeEncoder() const;

@@ -126,27 +126,38 @@ bool CMemBuf::PushWideString(const char16_t* text, std::int32_t count)
         return false;
     if (count < 0)
         count = CountWide(text) + 1;
-    if (count > (kMaxSize - 4) / 2)
+    if (count > (kMaxSize - 4) / 2 || count < 0)
         return false;
+    if (count == 0)
+        return PushLong(0); // a length and no text at all
+    return PushWide(std::u16string_view(text, static_cast<std::size_t>(count - 1)), text[count - 1]);
+}
+
+bool CMemBuf::PushWideString(std::u16string_view text)
+{
+    return PushWide(text, u'\0');
+}
+
+// Written straight from the text: a header's property text runs to
+// megabytes, not worth a copy with its last character added.
+bool CMemBuf::PushWide(std::u16string_view text, char16_t last)
+{
+    if (text.size() + 1 > static_cast<std::size_t>((kMaxSize - 4) / 2))
+        return false;
+    const auto count = static_cast<std::int32_t>(text.size() + 1);
     const std::int32_t bytes = count * 2;
     if (!Reserve(4 + bytes))
         return false;
     PushLong(static_cast<std::uint32_t>(bytes));
     std::uint8_t* out = m_data.get() + m_length;
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         out[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
         out[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
     }
+    out[bytes - 2] = static_cast<std::uint8_t>(last & 0xFF);
+    out[bytes - 1] = static_cast<std::uint8_t>(last >> 8);
     m_length += bytes;
     return true;
-}
-
-bool CMemBuf::PushWideString(std::u16string_view text)
-{
-    const std::u16string terminated = std::u16string(text) + u'\0';
-    if (terminated.size() > static_cast<std::size_t>((kMaxSize - 4) / 2))
-        return false;
-    return PushWideString(terminated.data(), static_cast<std::int32_t>(terminated.size()));
 }
 
 bool CMemBuf::Take(std::int32_t n, const std::uint8_t*& bytes)

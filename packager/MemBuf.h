@@ -66,6 +66,8 @@ public:
     bool PopWideString(char16_t* buffer, std::int32_t capacity, bool strict);
 
 private:
+    // The length in bytes, then `text` and `last` as little-endian UTF-16.
+    bool PushWide(std::u16string_view text, char16_t last);
     bool Take(std::int32_t n, const std::uint8_t*& bytes);
 
     std::unique_ptr<std::uint8_t[]> m_data;

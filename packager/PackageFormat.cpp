@@ -5,8 +5,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace packager::pcg {
 
@@ -90,7 +92,14 @@ bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std
     header.Reset();
     if (indexSize > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
-    return header.PushWideString(properties.ToText()) && header.Append(index, static_cast<std::int32_t>(indexSize));
+    const std::u16string text = properties.ToText();
+    // Room for all of it at once: growing would hold the text's block and a
+    // larger one together, for a header of some megabytes.
+    const std::uint64_t length = 4 + 2 * (std::uint64_t{text.size()} + 1) + indexSize;
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+        !header.Reserve(static_cast<std::int32_t>(length)))
+        return false;
+    return header.PushWideString(text) && header.Append(index, static_cast<std::int32_t>(indexSize));
 }
 
 int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFIX& prefix)
@@ -106,18 +115,17 @@ int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFI
     }
     // A tiny header can come out of zlib a few bytes longer than it went in;
     // that is still a valid stream, so room is made for zlib's worst case.
+    // The room is left uninitialised: only what zlib writes (a third of the
+    // header, say) takes memory, not the whole worst case.
     uLongf storedLength = compressBound(headerLength);
-    std::vector<std::uint8_t> stored;
-    try {
-        stored.resize(storedLength);
-    } catch (...) {
+    const std::unique_ptr<std::uint8_t[]> stored(new (std::nothrow) std::uint8_t[storedLength]);
+    if (!stored)
         return PKG_E_MEMORY;
-    }
-    if (compress2(stored.data(), &storedLength, header.Data(), headerLength, HEADER_LEVEL) != Z_OK)
+    if (compress2(stored.get(), &storedLength, header.Data(), headerLength, HEADER_LEVEL) != Z_OK)
         return PKG_E_ZLIB;
     prefix = MakePrefix(options, headerLength, static_cast<std::uint32_t>(storedLength));
     if (!out.Reserve(static_cast<std::int32_t>(prefix.Size() + storedLength)) || !EncodePrefix(prefix, out) ||
-        !out.Append(stored.data(), static_cast<std::int32_t>(storedLength)))
+        !out.Append(stored.get(), static_cast<std::int32_t>(storedLength)))
         return PKG_E_MEMORY;
     return PKG_OK;
 }
@@ -151,7 +159,7 @@ int PopPropertyText(CMemBuf& header, std::u16string& text)
     return header.PopWideString(text) ? PKG_OK : PKG_E_CORRUPT;
 }
 
-int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16string& propertyText)
+int ReadPrefix(CSafeFile& file, PREFIX& prefix)
 {
     std::uint8_t bytes[10] = {};
     if (!file.Seek(0, CSafeFile::SEEK_FROM_START) || file.Read(bytes, 1) != 1)
@@ -167,6 +175,16 @@ int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16str
     const std::int64_t fileSize = file.Size();
     if (fileSize < 0 || static_cast<std::uint64_t>(fileSize) < parsed.DataStart())
         return PKG_E_READ; // the header would run past the end of the file
+    prefix = parsed;
+    return PKG_OK;
+}
+
+int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16string& propertyText)
+{
+    PREFIX parsed;
+    if (const int result = ReadPrefix(file, parsed); result != PKG_OK)
+        return result;
+    const std::uint32_t prefixSize = parsed.Size();
     std::vector<std::uint8_t> stored;
     try {
         stored.resize(parsed.StoredHeaderLength);
@@ -268,7 +286,17 @@ bool ChunkInDataArea(const CHUNK& chunk, std::uint64_t dataAreaSize)
 
 void Scramble(std::uint8_t* bytes, std::size_t size, std::uint8_t key)
 {
-    for (std::size_t i = 0; i < size; ++i)
+    // Eight bytes at a time, then the rest: the same bytes, in an eighth of
+    // the steps (a chunk of data that does not shrink is some 64 KB).
+    const std::uint64_t wide = 0x0101010101010101ULL * key;
+    std::size_t i = 0;
+    for (; i + sizeof wide <= size; i += sizeof wide) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        word ^= wide;
+        std::memcpy(bytes + i, &word, sizeof word);
+    }
+    for (; i < size; ++i)
         bytes[i] ^= key;
 }
 

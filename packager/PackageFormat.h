@@ -151,6 +151,9 @@ int PopPropertyText(CMemBuf& header, std::u16string& text);
 // Reads prefix and header of an open package from its start, with every
 // length checked against the file's size, and hands over the property text
 // as it stands. On success the header's read position is at the chunk index.
+// Reads and checks the prefix at the start of the file, and that the file
+// holds the whole stored header it announces.
+int ReadPrefix(CSafeFile& file, PREFIX& prefix);
 int ReadHeaderText(CSafeFile& file, PREFIX& prefix, CMemBuf& header, std::u16string& propertyText);
 // The same with the property text parsed.
 int ReadHeader(CSafeFile& file, PREFIX& prefix, CMemBuf& header, CPropRecord& properties);

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
@@ -385,6 +386,7 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
 {
     m_lastErrorText.clear();
     m_chunkCount = 0;
+    std::vector<std::uint8_t>().swap(m_builtIndex);
     // A file-size limit must fail a write (EFBIG), not kill the process, and
     // temporary files must go when the process is told to end.
     platform::PrepareSignalCleanup();
@@ -420,7 +422,48 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     if (const int result = PackDataArea(project, writer, chunkCount, callback); result != PKG_OK)
         return result;
     m_chunkCount = writer.ChunkCount();
-    return WritePackage(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
+    if (const int result = WritePackage(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
+        result != PKG_OK)
+        return result;
+    KeepBuiltIndex(project, writer.Index());
+    return PKG_OK;
+}
+
+std::optional<CPackager::FILEIDENTITY> CPackager::IdentityOf(int fd)
+{
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return FILEIDENTITY{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                        static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+// Without room for the copy, or without the file's identity, the wrap
+// reads the header back as for a package built elsewhere.
+void CPackager::KeepBuiltIndex(const CProject& project, const CMemBuf& index)
+{
+    CSafeFile package;
+    if (!package.Open(Resolved(InFolder(project.BuildDir, project.File)), "rb"))
+        return;
+    const std::optional<FILEIDENTITY> identity = IdentityOf(package.Descriptor());
+    if (!identity)
+        return;
+    try {
+        m_builtIndex.assign(index.Data(), index.Data() + index.Length());
+        m_builtFile = *identity;
+    } catch (const std::bad_alloc&) {
+        m_builtIndex.clear();
+    }
+}
+
+// True when `package` is the very file the last Build here wrote, unchanged
+// since; its index is then m_builtIndex.
+bool CPackager::BuiltHere(CSafeFile& package, pcg::PREFIX& built) const
+{
+    if (m_builtIndex.empty() || IdentityOf(package.Descriptor()) != m_builtFile)
+        return false;
+    return pcg::ReadPrefix(package, built) == PKG_OK && built == m_prefix;
 }
 
 int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
@@ -436,16 +479,20 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     pcg::PREFIX built;
     CMemBuf oldHeader;
     std::u16string oldPropertyText;
-    if (const int result = pcg::ReadHeaderText(source, built, oldHeader, oldPropertyText); result != PKG_OK)
-        return result;
+    // Everything after the property text is the chunk index, kept byte for
+    // byte: chunk offsets count from the data area, not from the file's start.
+    const std::uint8_t* index = m_builtIndex.data();
+    std::size_t indexSize = m_builtIndex.size();
+    if (!BuiltHere(source, built)) {
+        if (const int result = pcg::ReadHeaderText(source, built, oldHeader, oldPropertyText); result != PKG_OK)
+            return result;
+        index = oldHeader.ReadPointer();
+        indexSize = static_cast<std::size_t>(oldHeader.Remaining());
+    }
     const std::int64_t sourceSize = source.Size();
     if (sourceSize < 0 || static_cast<std::uint64_t>(sourceSize) < built.DataStart())
         return PKG_E_READ;
     const std::uint64_t dataSize = static_cast<std::uint64_t>(sourceSize) - built.DataStart();
-    // Everything after the property text is the chunk index, kept byte for
-    // byte: chunk offsets count from the data area, not from the file's start.
-    const std::uint8_t* index = oldHeader.ReadPointer();
-    const auto indexSize = static_cast<std::size_t>(oldHeader.Remaining());
 
     ++project.Wrap;
     project.Build = 0;

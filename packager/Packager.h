@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,6 +183,8 @@ private:
     int WritePackage(const model::CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
                      const PROGRESSPROC& callback);
     int RefuseHeader(std::uint64_t headerLength, int code);
+    void KeepBuiltIndex(const model::CProject& project, const CMemBuf& index);
+    bool BuiltHere(CSafeFile& package, pcg::PREFIX& built) const;
     std::u16string Resolved(std::u16string_view path) const;
 
     std::uint8_t m_scrambleKey;
@@ -193,6 +196,21 @@ private:
     CBuildProgress* m_progress = nullptr;
     std::uint32_t m_chunkCount = 0;
     pcg::PREFIX m_prefix;
+    // The chunk index of the package the last Build on this packager wrote
+    // (empty after any other outcome) and what identifies that file on disk,
+    // so that Wrap need not read back and inflate the header it was written
+    // with while the check package is still the very file the build left.
+    struct FILEIDENTITY final {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const FILEIDENTITY&) const = default;
+    };
+    static std::optional<FILEIDENTITY> IdentityOf(int fd);
+    std::vector<std::uint8_t> m_builtIndex;
+    FILEIDENTITY m_builtFile;
     CPropRecord m_properties{u'"'};
     std::u16string m_lastErrorText;
     std::u16string m_projectFolder;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -197,6 +198,48 @@ TEST(ChunkCacheTest, AChangedSourceIsCompressedAgainAndTheRestComesFromTheCache)
     EXPECT_TRUE(rebuilt.package == Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, 0).package);
 }
 
+// Small files reach the encoders together; their chunks are kept together,
+// so a rebuild compresses none of them again, and a file of one changed
+// small source is made anew while the rest still come from the cache.
+TEST(ChunkCacheTest, SmallFilesAreKeptTogetherAndGiveTheCleanBuildsPackage)
+{
+    constexpr std::size_t kSmallFiles = 60;
+    for (const ChunkCompressor compressor : {ChunkCompressor::CHUNK_DEFAULT, ChunkCompressor::CHUNK_ZLIB9}) {
+        SCOPED_TRACE(platform::ToUtf8(ChunkCompressorName(compressor)));
+        Fixture f = MakeFixture("small-" + platform::ToUtf8(ChunkCompressorName(compressor)));
+        f.project.Files.clear();
+        for (std::size_t i = 0; i < kSmallFiles; ++i)
+            AddFile(f, "small" + std::to_string(i) + ".ini", TextBytes(200 + 37 * i, static_cast<unsigned>(i)),
+                    model::FL_REPLACE_IF_OLDER);
+        const Built clean = Build(f, compressor, 2, 0);
+        ASSERT_EQ(clean.result, PKG_OK);
+
+        const Built cold = Build(f, compressor, 2, kRoomy);
+        EXPECT_EQ(cold.hits, 0u);
+        EXPECT_TRUE(cold.package == clean.package) << "cold cache";
+        const std::vector<fs::path> files = ChunkFiles(f.Cache());
+        EXPECT_GE(files.size(), 5u);
+        EXPECT_LT(files.size(), kSmallFiles / 4) << "a file for several small pieces";
+
+        const Built warm = Build(f, compressor, 2, kRoomy);
+        EXPECT_EQ(warm.hits, kSmallFiles) << "no small piece compressed again";
+        EXPECT_TRUE(warm.package == clean.package) << "warm cache";
+
+        Damage(files);
+        const Built damaged = Build(f, compressor, 2, kRoomy);
+        EXPECT_EQ(damaged.result, PKG_OK);
+        EXPECT_TRUE(damaged.package == clean.package) << "damaged cache";
+        EXPECT_EQ(Build(f, compressor, 2, kRoomy).hits, kSmallFiles) << "damaged files replaced";
+
+        testsupport::WriteFile(platform::ToFsPath(std::next(f.project.Files.begin(), 30)->Src),
+                               TextBytes(200 + 37 * 30, 999));
+        const Built changed = Build(f, compressor, 2, kRoomy);
+        EXPECT_GT(changed.hits, kSmallFiles / 2);
+        EXPECT_LT(changed.hits, kSmallFiles);
+        EXPECT_TRUE(changed.package == Build(f, compressor, 2, 0).package) << "one small file changed";
+    }
+}
+
 TEST(ChunkCacheTest, ACacheThatCannotBeUsedNeverFailsTheBuild)
 {
     const Fixture f = MakeFixture("unusable");
@@ -280,6 +323,31 @@ TEST(ChunkCacheTest, TheCacheIsTrimmedToItsSizeLeastRecentlyUsedFirst)
     CChunkCache smaller(folder, 25000, ChunkCompressor::CHUNK_DEFAULT);
     smaller.Finish();
     EXPECT_EQ(ChunkFiles(folder).size(), 2u);
+}
+
+// A temporary file is a write in progress, or left by a build that was
+// killed: only an old one goes, and neither counts toward the size.
+TEST(ChunkCacheTest, TrimmingRemovesOnlyOldTemporaryFiles)
+{
+    const fs::path folder = testsupport::SandboxRoot() / "cache-temporary";
+    fs::remove_all(folder);
+    CChunkCache cache(folder, kRoomy, ChunkCompressor::CHUNK_DEFAULT);
+    ASSERT_TRUE(cache.Enabled());
+    const std::string piece = "a piece";
+    const CHUNKKEY key = cache.KeyOf(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    cache.Store(key, std::vector<std::uint8_t>(100, 7));
+    const fs::path old = cache.FileOf(key).string() + ".tmp-1-1";
+    const fs::path recent = cache.FileOf(key).string() + ".tmp-1-2";
+    testsupport::WriteFile(old, std::string(5000, 'x'));
+    testsupport::WriteFile(recent, std::string(5000, 'x'));
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    cache.Finish(); // no figure of the cache's size yet: the files are counted
+
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(cache.FileOf(key)));
+    EXPECT_EQ(testsupport::ReadFile(cache.ChunkFolder() / "usage"),
+              std::to_string(fs::file_size(cache.FileOf(key))) + "\n");
 }
 
 TEST(ChunkCacheTest, ChunksOfOneEncoderAreNeverTakenForAnothers)

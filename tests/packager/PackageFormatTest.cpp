@@ -162,6 +162,23 @@ TEST(PackageFormatTest, ChunksRoundTripUnderEveryOption)
     EXPECT_EQ(EncodeChunk(tooBig.data(), tooBig.size(), 0, 0, stored), PKG_E_ZLIB);
 }
 
+// Scrambling works on several bytes at once: every byte of every length,
+// whatever its alignment, is the byte XOR the key, and nothing beyond it.
+TEST(PackageFormatTest, ScramblingChangesEveryByteAndNoOther)
+{
+    const Bytes original = Pattern(64, 7);
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t size = 0; size <= 40; ++size) {
+            Bytes bytes = original;
+            Scramble(bytes.data() + offset, size, 0xA7);
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                const bool inside = i >= offset && i < offset + size;
+                ASSERT_EQ(bytes[i], inside ? original[i] ^ 0xA7 : original[i]) << offset << " " << size << " " << i;
+            }
+        }
+    }
+}
+
 TEST(PackageFormatTest, DecodingRefusesBrokenOrOversizedChunks)
 {
     Bytes stored;

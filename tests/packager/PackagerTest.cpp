@@ -609,6 +609,52 @@ TEST(PackagerTest, WrapRefusesABrokenCheckCopyAndKeepsIt)
     }
 }
 
+// The wrap after a build on the same packager takes the chunk index the
+// build kept instead of reading the header back: the finished package is the
+// one a packager that only wraps makes of the check package. A check package
+// replaced between build and wrap is wrapped as it is on disk.
+TEST(PackagerTest, AWrapAfterTheBuildEqualsAWrapOfTheCheckPackageAsItIs)
+{
+    Fixture f = MakeProject("wrapkept");
+    AddFile(f, "a.bin", Content(150000, 1), u"\\Windows\\", 0, 1);
+    AddFile(f, "b.txt", Content(3000, 2), u"\\Windows\\", 0, 1);
+    const fs::path checked = f.root / "checked" / "demo.pcg";
+    const fs::path built = f.root / "built" / "demo.pcg";
+
+    CPackager packager(kKey);
+    ASSERT_EQ(packager.Build(f.project, nullptr), PKG_OK);
+    const std::string checkPackage = testsupport::ReadFile(checked);
+    const model::CProject afterBuild = f.project;
+    ASSERT_EQ(packager.Wrap(f.project, nullptr), PKG_OK);
+    const std::string wrapped = testsupport::ReadFile(built);
+    testsupport::WriteFile(checked, checkPackage);
+    model::CProject again = afterBuild;
+    CPackager wrapOnly(kKey);
+    ASSERT_EQ(wrapOnly.Wrap(again, nullptr), PKG_OK);
+    EXPECT_TRUE(testsupport::ReadFile(built) == wrapped);
+
+    // Another build's package put in place of the one this packager built:
+    // stored as they are, the two sources' contents swapped, so that prefix
+    // and size are the same and only the index tells them apart.
+    Fixture g = MakeProject("wrapreplaced");
+    g.project.Options = 0;
+    AddFile(g, "a.bin", Content(150000, 1), u"\\Windows\\", 0, 1);
+    AddFile(g, "b.txt", Content(3000, 2), u"\\Windows\\", 0, 1);
+    const model::CProject fresh = g.project;
+    CPackager first(kKey);
+    ASSERT_EQ(first.Build(g.project, nullptr), PKG_OK);
+    testsupport::WriteFile(platform::ToFsPath(g.project.Files.front().Src), Content(3000, 2));
+    testsupport::WriteFile(platform::ToFsPath(std::next(g.project.Files.begin())->Src), Content(150000, 1));
+    model::CProject other = fresh;
+    CPackager second(kKey);
+    ASSERT_EQ(second.Build(other, nullptr), PKG_OK);
+    ASSERT_EQ(first.Wrap(g.project, nullptr), PKG_OK);
+    ReadBack back = Read(g.root / "built" / "demo.pcg");
+    ASSERT_EQ(back.result, PKG_OK);
+    EXPECT_TRUE(back.files[u"\\Windows\\a.bin"] == Content(3000, 2));
+    EXPECT_TRUE(back.files[u"\\Windows\\b.txt"] == Content(150000, 1));
+}
+
 TEST(PackagerTest, WrapIntoTheCheckFolderKeepsTheFinishedPackage)
 {
     Fixture f = MakeProject("samefolder");
