@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,7 +63,7 @@ public:
         ReadInfo();
         DeriveProcessorType();
         DerivePlatformType();
-        ReadEntries();
+        DropFlagsThePlatformLacks();
     }
 
 private:
@@ -143,14 +142,49 @@ private:
         m_project.PlatformType = PlatformCode(PlatformOfShortName(m_project.Platform)).value_or(CODE_NOT_IN_CATALOGUE);
     }
 
+    // Stored entries are taken as they are, without AddEntry's rules, but
+    // for a flag no Android package carries.
+    void DropFlagsThePlatformLacks()
+    {
+        if (m_project.PlatformType != PLATFORM_ANDROID)
+            return;
+        for (FILELIST& entry : m_project.Files)
+            entry.Flags &= ~std::uint32_t{FL_RESERVED_40};
+    }
+
+    const CIniFile& m_ini;
+    CProject& m_project;
+    std::u16string m_processorType;
+    std::u16string m_platformType;
+};
+
+// Makes the entries from the keys "File<n><field>" of the "Files" section as
+// the file is read, so that a project of many entries is never held whole as
+// text and as entries at once. Keys may come in any order; entries count from
+// 1 up to the first without a source.
+class EntryReader final {
+public:
+    explicit EntryReader(CProject::EntryList& files) : m_files(files) {}
+
+    CIniFile::SectionReader AsSectionReader()
+    {
+        return {[this](std::size_t keys) { m_keys = keys; },
+                [this](std::u16string_view key, std::u16string_view value) { Take(key, value); }};
+    }
+
+    // Drops every entry from the first without a source on.
+    void Finish()
+    {
+        const auto end = std::find_if(m_files.begin(), m_files.end(), [](const FILELIST& e) { return e.Src.empty(); });
+        m_files.erase(end, m_files.end());
+        m_byNumber = {};
+        m_taken = {};
+    }
+
+private:
     // The fields of entry keys "File<n><field>", in the order of kEntryFields.
     static constexpr std::u16string_view kEntryFields[] = {u"src", u"path", u"flags", u"type", u"params", u"uninst"};
     enum EntryField { FIELD_SRC, FIELD_PATH, FIELD_FLAGS, FIELD_TYPE, FIELD_PARAMS, FIELD_UNINST, FIELD_COUNT };
-    // Views into the loaded document, which outlives the read: a project of
-    // many entries is not held a second time as copies of its values.
-    struct RawEntry {
-        std::optional<std::u16string_view> fields[FIELD_COUNT];
-    };
 
     // The entry number and field of a key "File<n><field>" (letters in any
     // case, n written without leading zeros), or false.
@@ -178,54 +212,43 @@ private:
         return false;
     }
 
-    void ReadEntries()
+    void Take(std::u16string_view key, std::u16string_view value)
     {
-        m_project.ClearEntries();
-        // One pass over the section, each key parsed into its entry and field,
-        // keeps large projects fast: no lookup per key, no copy of the section.
-        // Entries are read from 1 up to the first without a source, so no
-        // number beyond the count of keys can matter.
-        std::vector<RawEntry> raw;
-        std::size_t keys = 0;
-        m_ini.ForEachSectionEntry(PROJECT_SECTION_FILES, [&keys](std::u16string_view, std::u16string_view) { ++keys; });
-        m_ini.ForEachSectionEntry(PROJECT_SECTION_FILES, [&](std::u16string_view key, std::u16string_view value) {
-            std::size_t number = 0;
-            int field = 0;
-            if (!ParseEntryKey(key, number, field) || number > keys)
-                return;
-            if (raw.size() < number)
-                raw.resize(std::max(number, std::min(keys, raw.size() * 2)));
-            std::optional<std::u16string_view>& slot = raw[number - 1].fields[field];
-            if (!slot) // the first of repeated keys wins
-                slot = value;
-        });
-        const auto get = [&raw](std::size_t n, int field, std::size_t limit) {
-            const std::optional<std::u16string_view>& value = raw[n - 1].fields[field];
-            return value ? platform::Truncate(CutAsRead(*value, kLongTextLimit), limit - 1) : std::u16string();
-        };
+        std::size_t number = 0;
+        int field = 0;
+        // Entry n needs n sources, so no number beyond the count of keys can
+        // matter, and none makes room for more entries than that.
+        if (!ParseEntryKey(key, number, field) || number > m_keys)
+            return;
+        while (m_byNumber.size() < number) {
+            m_byNumber.push_back(&m_files.emplace_back());
+            m_taken.push_back(0);
+        }
+        const auto bit = static_cast<std::uint8_t>(1u << field);
+        if ((m_taken[number - 1] & bit) != 0)
+            return; // the first of repeated keys wins
+        m_taken[number - 1] |= bit;
+        Store(*m_byNumber[number - 1], field, CutAsRead(value, kLongTextLimit));
+    }
 
-        for (std::size_t n = 1; n <= raw.size(); ++n) {
-            const std::u16string src = get(n, FIELD_SRC, kLongTextLimit);
-            if (src.empty())
-                return;
-            FILELIST entry;
-            entry.Src = src;
-            SplitDevicePath(get(n, FIELD_PATH, kLongTextLimit), entry);
-            entry.Flags = platform::ParseDecimal32(get(n, FIELD_FLAGS, kNumberLimit));
-            if (m_project.PlatformType == PLATFORM_ANDROID)
-                entry.Flags &= ~std::uint32_t{FL_RESERVED_40};
-            entry.Type = static_cast<std::uint8_t>(platform::ParseDecimal32(get(n, FIELD_TYPE, kNumberLimit)));
-            entry.Params = get(n, FIELD_PARAMS, kLongTextLimit);
-            entry.Uninst = get(n, FIELD_UNINST, kLongTextLimit);
-            // Stored entries are taken as they are, without AddEntry's rules.
-            m_project.Files.push_back(std::move(entry));
+    static void Store(FILELIST& entry, int field, std::u16string_view value)
+    {
+        const auto number = [value] { return platform::ParseDecimal32(platform::CutText(value, kNumberLimit - 1)); };
+        switch (field) {
+        case FIELD_SRC: entry.Src = value; break;
+        case FIELD_PATH: SplitDevicePath(value, entry); break;
+        case FIELD_FLAGS: entry.Flags = number(); break;
+        case FIELD_TYPE: entry.Type = static_cast<std::uint8_t>(number()); break;
+        case FIELD_PARAMS: entry.Params = value; break;
+        case FIELD_UNINST: entry.Uninst = value; break;
+        default: break;
         }
     }
 
-    const CIniFile& m_ini;
-    CProject& m_project;
-    std::u16string m_processorType;
-    std::u16string m_platformType;
+    CProject::EntryList& m_files;
+    std::size_t m_keys = 0;
+    std::vector<FILELIST*> m_byNumber;
+    std::vector<std::uint8_t> m_taken; // per entry, a bit per field already read
 };
 
 void WriteOptions(CIniFile& ini, const CProject& p)
@@ -345,10 +368,13 @@ std::u16string DevicePathOf(const FILELIST& entry)
 
 bool ReadProjectFile(const std::filesystem::path& path, CProject& project)
 {
+    project.ClearEntries();
+    EntryReader entries(project.Files);
     CIniFile ini;
-    const bool loaded = ini.Load(path);
+    const bool loaded = ini.Load(path, PROJECT_SECTION_FILES, entries.AsSectionReader());
     if (!loaded)
         settings::LogError("Cannot read the project file %s", path.string().c_str());
+    entries.Finish();
     // An unreadable file reads as an empty one: every field takes its default.
     ProjectReader(ini, project).Read();
     return loaded;

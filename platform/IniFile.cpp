@@ -139,44 +139,89 @@ std::u16string_view AsUtf16(std::string_view asciiLine, std::u16string& scratch)
     return scratch;
 }
 
+// Follows the section headers line by line, for a section that a load leaves
+// out: whether a line belongs to a section of that name (its header
+// included), and whether it is a line below the header of the first one,
+// the section that reads see.
+class SectionTracker final {
+public:
+    explicit SectionTracker(std::u16string_view name) : m_name(name) {}
+
+    void Next(std::u16string_view line)
+    {
+        m_header = false;
+        if (m_name.empty())
+            return;
+        // A header is the only line that starts with '[' after blanks.
+        const std::u16string_view trimmed = TrimBlanks(line);
+        if (trimmed.empty() || trimmed.front() != u'[')
+            return;
+        const ParsedLine parsed = Parse(line);
+        if (parsed.kind != ParsedLine::Kind::Section)
+            return;
+        m_header = true;
+        m_inside = EqualsNoCase(parsed.name, m_name);
+        m_first = m_inside && !m_seen;
+        m_seen = m_seen || m_inside;
+    }
+
+    bool Inside() const { return m_inside; }
+    bool BelowFirstHeader() const { return m_first && !m_header; }
+
+private:
+    std::u16string_view m_name;
+    bool m_inside = false;
+    bool m_first = false;
+    bool m_seen = false;
+    bool m_header = false;
+};
+
 // False, with no lines, when there are more than kMaxLines; counted first so
 // that a refused file costs no allocations. The lines of every section named
-// `skipSection` (when not empty) are left out. `text` is decoded text, or
-// plain ASCII bytes, which read the same in every code page.
+// `skipSection` (when not empty) are left out; the key lines of the first of
+// them go to `reader` (when given) instead. `text` is decoded text, or plain
+// ASCII bytes, which read the same in every code page.
 template <typename Char>
-bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& lines, std::u16string_view skipSection)
+bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& lines, std::u16string_view skipSection,
+                const CIniFile::SectionReader* reader)
 {
     std::size_t count = 0;
     ForEachLine(text, [&](std::basic_string_view<Char>) { ++count; });
     lines.clear();
     if (count > kMaxLines)
         return false;
-    bool skipping = false;
-    const auto keep = [&](std::u16string_view line) {
-        if (skipSection.empty())
-            return true;
-        // A header is the only line that starts with '[' after blanks.
-        const std::u16string_view trimmed = TrimBlanks(line);
-        if (!trimmed.empty() && trimmed.front() == u'[') {
-            const ParsedLine parsed = Parse(line);
-            if (parsed.kind == ParsedLine::Kind::Section)
-                skipping = EqualsNoCase(parsed.name, skipSection);
-        }
-        return !skipping;
-    };
+    const auto isKey = [](std::u16string_view line) { return Parse(line).kind == ParsedLine::Kind::Key; };
     std::u16string scratch;
-    std::size_t kept = 0;
-    if (skipSection.empty()) {
-        kept = count;
-    } else {
-        ForEachLine(text, [&](std::basic_string_view<Char> line) { kept += keep(AsUtf16(line, scratch)) ? 1 : 0; });
-        skipping = false;
+    std::size_t kept = count;
+    std::size_t sectionKeys = 0;
+    if (!skipSection.empty()) {
+        kept = 0;
+        SectionTracker tracker(skipSection);
+        ForEachLine(text, [&](std::basic_string_view<Char> line) {
+            const std::u16string_view wide = AsUtf16(line, scratch);
+            tracker.Next(wide);
+            if (!tracker.Inside())
+                ++kept;
+            else if (reader != nullptr && tracker.BelowFirstHeader() && isKey(wide))
+                ++sectionKeys;
+        });
     }
+    if (reader != nullptr && reader->start)
+        reader->start(sectionKeys);
     lines.reserve(kept);
+    SectionTracker tracker(skipSection);
     ForEachLine(text, [&](std::basic_string_view<Char> line) {
         const std::u16string_view wide = AsUtf16(line, scratch);
-        if (keep(wide))
+        tracker.Next(wide);
+        if (!tracker.Inside()) {
             lines.emplace_back(wide);
+            return;
+        }
+        if (reader == nullptr || !reader->key || !tracker.BelowFirstHeader())
+            return;
+        const ParsedLine parsed = Parse(wide);
+        if (parsed.kind == ParsedLine::Kind::Key)
+            reader->key(parsed.name, Unquote(parsed.value));
     });
     return true;
 }
@@ -219,6 +264,16 @@ ReadResult ReadBytes(const fs::path& path, std::string& bytes)
 
 bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
 {
+    return LoadLines(path, skipSection, nullptr);
+}
+
+bool CIniFile::Load(const fs::path& path, std::u16string_view section, const SectionReader& reader)
+{
+    return LoadLines(path, section, &reader);
+}
+
+bool CIniFile::LoadLines(const fs::path& path, std::u16string_view skipSection, const SectionReader* reader)
+{
     m_lines.clear();
     m_encoding = IniEncoding::Ansi;
     m_existed = false;
@@ -237,7 +292,7 @@ bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
     if (!view.starts_with(kUtf16Bom) && !view.starts_with(kUtf8Bom) && IsAscii(view)) {
         if (view.size() > kMaxCharacters)
             return false;
-        return SplitLines(view, m_lines, skipSection);
+        return SplitLines(view, m_lines, skipSection, reader);
     }
     std::u16string text;
     if (view.starts_with(kUtf16Bom)) {
@@ -254,7 +309,7 @@ bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
     std::string().swap(bytes);
     if (text.size() > kMaxCharacters)
         return false;
-    return SplitLines(std::u16string_view(text), m_lines, skipSection);
+    return SplitLines(std::u16string_view(text), m_lines, skipSection, reader);
 }
 
 std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const
@@ -284,20 +339,6 @@ std::size_t CIniFile::FindKey(std::size_t headerLine, std::u16string_view key) c
             return i;
     }
     return kNone;
-}
-
-int CIniFile::ParseLine(std::u16string_view line, std::u16string_view& name, std::u16string_view& value)
-{
-    const ParsedLine parsed = Parse(line);
-    switch (parsed.kind) {
-    case ParsedLine::Kind::Section: return kSectionLine;
-    case ParsedLine::Kind::Key:
-        name = parsed.name;
-        value = Unquote(parsed.value);
-        return kKeyLine;
-    case ParsedLine::Kind::Other: break;
-    }
-    return kOtherLine;
 }
 
 std::optional<std::u16string> CIniFile::Get(std::u16string_view section, std::u16string_view key,

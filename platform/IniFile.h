@@ -45,6 +45,21 @@ public:
     // not need it (a large one is then neither split nor kept).
     bool Load(const std::filesystem::path& path, std::u16string_view skipSection = {});
 
+    // For a very large section that is read once: the key lines of the
+    // section named `section` that reads see (the first of that name) are
+    // handed over while the file is read instead of being kept, so the
+    // section is never held in memory whole. `start` learns how many key
+    // lines it holds, before any of them; `key` gets each one in file order,
+    // its value after the read rules but not cut, the views living only
+    // during the call. Every section of that name is left out of the
+    // document, as with Load(path, section). Nothing is handed over when the
+    // result is false.
+    struct SectionReader {
+        std::function<void(std::size_t keyLines)> start;
+        std::function<void(std::u16string_view name, std::u16string_view value)> key;
+    };
+    bool Load(const std::filesystem::path& path, std::u16string_view section, const SectionReader& reader);
+
     // The value of section/key after the read rules, cut to limit-1 characters,
     // or nullopt when the section or key is missing.
     std::optional<std::u16string> Get(std::u16string_view section, std::u16string_view key, std::size_t limit) const;
@@ -67,25 +82,6 @@ public:
     // time, and the first of them is the one Get returns.
     std::vector<std::pair<std::u16string, std::u16string>> SectionEntries(std::u16string_view section,
                                                                           std::size_t limit) const;
-    // The same entries handed to `visit(name, value)` one by one, the value
-    // after the read rules but not cut; the views live until the document
-    // changes. For very large sections, without copying them first.
-    template <typename Visit>
-    void ForEachSectionEntry(std::u16string_view section, Visit visit) const
-    {
-        const std::size_t header = FindSectionHeader(section);
-        if (header == kNone)
-            return;
-        for (std::size_t i = header + 1; i < m_lines.size(); ++i) {
-            std::u16string_view name;
-            std::u16string_view value;
-            const int kind = ParseLine(m_lines[i], name, value);
-            if (kind == kSectionLine)
-                return;
-            if (kind == kKeyLine)
-                visit(name, value);
-        }
-    }
     // Deletes every section of that name and writes it anew at the end of the
     // document with the given keys in order, as Set would one by one.
     void ReplaceSection(std::u16string_view section,
@@ -130,13 +126,7 @@ public:
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    static constexpr int kOtherLine = 0;
-    static constexpr int kSectionLine = 1;
-    static constexpr int kKeyLine = 2;
-    // The kind of a line; for a key its name and its value after the read
-    // rules (blanks and one pair of quotes removed).
-    static int ParseLine(std::u16string_view line, std::u16string_view& name, std::u16string_view& value);
-
+    bool LoadLines(const std::filesystem::path& path, std::u16string_view skipSection, const SectionReader* reader);
     std::size_t FindSectionHeader(std::u16string_view section) const;
     std::size_t SectionEnd(std::size_t headerLine) const;
     std::size_t FindKey(std::size_t headerLine, std::u16string_view key) const;

@@ -381,6 +381,22 @@ TEST(ProjectFile, AndroidFlagRuleOnlyForAndroid)
     EXPECT_EQ(Read(WriteProject("[Info]\nPlatformType=4\n" + files)).Files.front().Flags, 72u);
 }
 
+// The entries do not depend on where "Files" stands: the platform may come
+// after them, and only the first of repeated keys and sections counts.
+TEST(ProjectFile, EntriesReadTheSameWhereverTheSectionStands)
+{
+    const std::string files = "[Files]\nfile2src=b\nFile1Src=a\nFile1Flags=72\nFILE1SRC=again\nFile9Src=far\n"
+                              "[files]\nFile3Src=hidden\n";
+    const std::string info = "[Info]\nPlatformType=7\n";
+    for (const std::string& text : {info + files, files + info}) {
+        const CProject p = Read(WriteProject(text));
+        ASSERT_EQ(p.Files.size(), 2u) << text;
+        EXPECT_EQ(p.Files.front().Src.view(), u"a") << text;
+        EXPECT_EQ(p.Files.front().Flags, 8u) << text;
+        EXPECT_EQ(p.Files.back().Src.view(), u"b") << text;
+    }
+}
+
 TEST(ProjectFile, PathSplitsAtTheLastSeparator)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -36,6 +37,44 @@ TEST(IniFileSection, EntriesFollowTheReadRules)
     EXPECT_EQ(ini.SectionEntries(u"FILES", 6),
               (Entries{{u"File1Src", u"a b"}, {u"file1src", u"secon"}, {u"Long", u"01234"}}));
     EXPECT_TRUE(ini.SectionEntries(u"Missing", 10).empty());
+}
+
+// A section read by a SectionReader gives the key lines a plain load gives
+// for it, in ASCII and in decoded text alike, and is left out of the document.
+TEST(IniFileSection, SectionReaderGetsTheKeysReadsSee)
+{
+    struct Case {
+        std::string_view bytes;
+        std::string_view what;
+    };
+    const Case cases[] = {
+        {"x=outside\n[Files]\n File1Src = \"a b\" \nno equals "
+         "sign\nfile1src=second\n[Info]\nName=n\n[files]\nFile2Src=hidden\n",
+         "ASCII, a repeated section"},
+        {"\xEF\xBB\xBF[Info]\nName=n\n[FILES]\r\nA=\xC3\xA9\r\n\r\nB= 'q' \n[Files]\nC=3",
+         "UTF-8, the section not first"},
+        {"[Info]\nName=n\n", "no such section"},
+    };
+    const fs::path file = testsupport::MakeTempFolder("inisectionreader") / "t.ini";
+    for (const Case& c : cases) {
+        testsupport::WriteFile(file, c.bytes);
+        CIniFile plain;
+        ASSERT_TRUE(plain.Load(file)) << c.what;
+        std::optional<std::size_t> announced;
+        Entries handed;
+        CIniFile ini;
+        ASSERT_TRUE(ini.Load(file, u"Files",
+                             {[&](std::size_t keys) { announced = keys; },
+                              [&](std::u16string_view name, std::u16string_view value) {
+                                  EXPECT_TRUE(announced) << c.what;
+                                  handed.emplace_back(name, value);
+                              }}))
+            << c.what;
+        EXPECT_EQ(handed, plain.SectionEntries(u"Files", 1000)) << c.what;
+        EXPECT_EQ(announced, handed.size()) << c.what;
+        EXPECT_FALSE(ini.HasSection(u"Files")) << c.what;
+        EXPECT_EQ(ini.Get(u"Info", u"Name", 100), u"n") << c.what;
+    }
 }
 
 TEST(IniFileSection, ReplaceSectionWritesItAnewAtTheEnd)
