@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 
 namespace packager::pcg {
 
@@ -92,14 +93,20 @@ bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std
     header.Reset();
     if (indexSize > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
-    const std::u16string text = properties.ToText();
+    // Written from the record's own text, never a copy of it: for a header of
+    // some megabytes that copy would sit beside the header being filled.
+    const auto text = properties.TextParts();
+    std::uint64_t characters = 0;
+    for (const std::u16string_view part : text)
+        characters += part.size();
     // Room for all of it at once: growing would hold the text's block and a
     // larger one together, for a header of some megabytes.
-    const std::uint64_t length = 4 + 2 * (std::uint64_t{text.size()} + 1) + indexSize;
+    const std::uint64_t length = 4 + 2 * (characters + 1) + indexSize;
     if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
         !header.Reserve(static_cast<std::int32_t>(length)))
         return false;
-    return header.PushWideString(text) && header.Append(index, static_cast<std::int32_t>(indexSize));
+    return header.PushWideString(std::span<const std::u16string_view>(text)) &&
+           header.Append(index, static_cast<std::int32_t>(indexSize));
 }
 
 int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFIX& prefix)
