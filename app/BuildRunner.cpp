@@ -251,6 +251,8 @@ void CBuildRunner::Run(BuildRequest request)
         RemoveQuietly(paths.checkPackage);
     RemoveFolderIfEmpty(paths.checkFolder);
 
+    if (request.returnsEntries)
+        outcome.lentEntries = std::make_shared<model::CProject::EntryList>(std::move(request.project->Files));
     request.project.reset();
     outcome.projectLock = std::make_shared<platform::CExclusiveFileLock>(std::move(request.projectLock));
     m_lastResult.store(outcome.result);

@@ -35,6 +35,9 @@ struct BuildOutcome {
     // The project's lock, held until whoever applies the outcome has written
     // the counters (released when the last copy of the outcome goes).
     std::shared_ptr<platform::CExclusiveFileLock> projectLock;
+    // The entries the starter lent to the build (BuildRequest::returnsEntries),
+    // handed back whatever the result; shared, since the outcome is copied.
+    std::shared_ptr<model::CProject::EntryList> lentEntries;
 };
 
 // The package was built but the project file could not be written, so its
@@ -46,6 +49,7 @@ inline constexpr int BUILD_E_OVERWRITES_INPUT = -1001;
 
 struct BuildRequest {
     std::unique_ptr<model::CProject> project; // the copy the build works on
+    bool returnsEntries = false;              // its entries are lent: they go back in the outcome
     std::u16string projectFolder;             // its relative paths are this folder's
     bool wrap = false;                        // Build Package (true) or Check Package
     std::u16string projectPath;               // the project file, which no package may replace

@@ -513,7 +513,7 @@ void CCrateloomDoc::FillInformation(const NewProjectValues& values)
 
 // --- build ------------------------------------------------------------------
 
-bool CCrateloomDoc::StartBuild(bool wrap)
+bool CCrateloomDoc::StartBuild(bool wrap, Entries entries)
 {
     if (!HasProject() || IsBuilding())
         return false;
@@ -562,7 +562,16 @@ bool CCrateloomDoc::StartBuild(bool wrap)
         CreateFolder(paths.outputFolder);
 
     BuildRequest request;
-    request.project = std::make_unique<model::CProject>(m_project);
+    if (entries == Entries::LENT) {
+        request.project = std::make_unique<model::CProject>();
+        request.project->CopyPropertiesFrom(m_project);
+        request.project->Files = std::move(m_project.Files);
+        m_project.Files.clear(); // a moved-from list is only valid, not surely empty
+        m_project.Cursor = m_project.Files.end();
+        request.returnsEntries = true;
+    } else {
+        request.project = std::make_unique<model::CProject>(m_project);
+    }
     request.projectFolder = ProjectFolder();
     request.wrap = wrap;
     request.projectPath = m_path;
@@ -589,6 +598,11 @@ bool CCrateloomDoc::StartBuild(bool wrap)
 void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
 {
     m_awaitingOutcome = false;
+    if (outcome.lentEntries) {
+        // Back before anything writes the project file, which lists them.
+        m_project.Files = std::move(*outcome.lentEntries);
+        m_project.Cursor = m_project.Files.end();
+    }
     if (!outcome.packageBuilt) {
         if (outcome.projectLock)
             outcome.projectLock->Release();

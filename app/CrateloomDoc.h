@@ -122,7 +122,11 @@ public:
     void ClearOutput() { m_output.Clear(); }
     // Check Package (wrap = false) and Build Package (wrap = true); false when
     // no build started (one runs already, or the project could not be saved).
-    bool StartBuild(bool wrap);
+    // The build works on a copy of the entries, since the user may edit them
+    // meanwhile; a batch build, where nobody edits, lends them instead and
+    // gets them back with the outcome (one copy less of a large project).
+    enum class Entries { COPIED, LENT };
+    bool StartBuild(bool wrap, Entries entries = Entries::COPIED);
     // Build Package from the menu: starts the build and remembers the package.
     bool OnBuildPackage();
     bool OnCheckPackage() { return StartBuild(false); }

@@ -138,22 +138,38 @@ bool CMemBuf::PushWideString(std::u16string_view text)
     return PushWide(text, u'\0');
 }
 
-// Written straight from the text: a header's property text runs to
-// megabytes, not worth a copy with its last character added.
+bool CMemBuf::PushWideString(std::span<const std::u16string_view> parts)
+{
+    return PushWide(parts, u'\0');
+}
+
 bool CMemBuf::PushWide(std::u16string_view text, char16_t last)
 {
-    if (text.size() + 1 > static_cast<std::size_t>((kMaxSize - 4) / 2))
+    return PushWide(std::span<const std::u16string_view>(&text, 1), last);
+}
+
+// Written straight from the parts: a header's property text runs to
+// megabytes, not worth a copy joined and with its last character added.
+bool CMemBuf::PushWide(std::span<const std::u16string_view> parts, char16_t last)
+{
+    std::size_t size = 0;
+    for (const std::u16string_view part : parts)
+        size += part.size();
+    if (size + 1 > static_cast<std::size_t>((kMaxSize - 4) / 2))
         return false;
-    const auto count = static_cast<std::int32_t>(text.size() + 1);
+    const auto count = static_cast<std::int32_t>(size + 1);
     const std::int32_t bytes = count * 2;
     if (!Reserve(4 + bytes))
         return false;
     PushLong(static_cast<std::uint32_t>(bytes));
     std::uint8_t* out = m_data.get() + m_length;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
-        out[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    for (const std::u16string_view part : parts) {
+        for (const char16_t c : part) {
+            *out++ = static_cast<std::uint8_t>(c & 0xFF);
+            *out++ = static_cast<std::uint8_t>(c >> 8);
+        }
     }
+    out = m_data.get() + m_length;
     out[bytes - 2] = static_cast<std::uint8_t>(last & 0xFF);
     out[bytes - 1] = static_cast<std::uint8_t>(last >> 8);
     m_length += bytes;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,8 @@ public:
     bool PushWideString(const char16_t* text, std::int32_t count = -1);
     // The whole view followed by a NUL code unit.
     bool PushWideString(std::u16string_view text);
+    // The parts one after another as one string, followed by a NUL code unit.
+    bool PushWideString(std::span<const std::u16string_view> parts);
 
     bool PopShort(std::uint16_t& value);
     bool PopLong(std::uint32_t& value);
@@ -68,6 +71,7 @@ public:
 private:
     // The length in bytes, then `text` and `last` as little-endian UTF-16.
     bool PushWide(std::u16string_view text, char16_t last);
+    bool PushWide(std::span<const std::u16string_view> parts, char16_t last);
     bool Take(std::int32_t n, const std::uint8_t*& bytes);
 
     std::unique_ptr<std::uint8_t[]> m_data;

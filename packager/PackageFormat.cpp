@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
+#include <vector>
 
 namespace packager::pcg {
 
@@ -92,14 +94,17 @@ bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std
     header.Reset();
     if (indexSize > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
-    const std::u16string text = properties.ToText();
+    // Written from the record's own text, never a copy of it: for a header of
+    // some megabytes that copy would sit beside the header being filled.
+    const auto text = properties.TextParts();
     // Room for all of it at once: growing would hold the text's block and a
     // larger one together, for a header of some megabytes.
-    const std::uint64_t length = 4 + 2 * (std::uint64_t{text.size()} + 1) + indexSize;
+    const std::uint64_t length = ComposedHeaderLength(properties, indexSize);
     if (length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
         !header.Reserve(static_cast<std::int32_t>(length)))
         return false;
-    return header.PushWideString(text) && header.Append(index, static_cast<std::int32_t>(indexSize));
+    return header.PushWideString(std::span<const std::u16string_view>(text)) &&
+           header.Append(index, static_cast<std::int32_t>(indexSize));
 }
 
 int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFIX& prefix)
@@ -126,6 +131,126 @@ int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFI
     prefix = MakePrefix(options, headerLength, static_cast<std::uint32_t>(storedLength));
     if (!out.Reserve(static_cast<std::int32_t>(prefix.Size() + storedLength)) || !EncodePrefix(prefix, out) ||
         !out.Append(stored.get(), static_cast<std::int32_t>(storedLength)))
+        return PKG_E_MEMORY;
+    return PKG_OK;
+}
+
+std::uint64_t ComposedHeaderLength(const CPropRecord& properties, std::size_t indexSize)
+{
+    std::uint64_t characters = 0;
+    for (const std::u16string_view part : properties.TextParts())
+        characters += part.size();
+    return 4 + 2 * (characters + 1) + indexSize; // byte count, text, NUL, index
+}
+
+namespace {
+
+// Deflates what it is fed, in order, into a growing block of compressed bytes.
+class CHeaderDeflater final {
+public:
+    CHeaderDeflater() { m_ready = deflateInit(&m_stream, HEADER_LEVEL) == Z_OK; }
+    ~CHeaderDeflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    CHeaderDeflater(const CHeaderDeflater&) = delete;
+    CHeaderDeflater& operator=(const CHeaderDeflater&) = delete;
+
+    bool Feed(const std::uint8_t* bytes, std::size_t size) { return Run(bytes, size, Z_NO_FLUSH); }
+    bool Finish() { return Run(nullptr, 0, Z_FINISH); }
+    const std::vector<std::uint8_t>& Stored() const { return m_stored; }
+
+private:
+    static constexpr std::size_t kRoom = 64 * 1024;
+
+    bool Run(const std::uint8_t* bytes, std::size_t size, int flush)
+    {
+        if (!m_ready)
+            return false;
+        m_stream.next_in = const_cast<Bytef*>(bytes); // zlib's type; it never writes there
+        m_stream.avail_in = static_cast<uInt>(size);
+        for (;;) {
+            if (m_stream.avail_out == 0) {
+                try {
+                    m_stored.resize(m_used + kRoom);
+                } catch (...) {
+                    return false;
+                }
+                m_stream.next_out = m_stored.data() + m_used;
+                m_stream.avail_out = static_cast<uInt>(kRoom);
+            }
+            const uInt roomBefore = m_stream.avail_out;
+            const int result = deflate(&m_stream, flush);
+            m_used += roomBefore - m_stream.avail_out;
+            if (result == Z_STREAM_END) {
+                m_stored.resize(m_used);
+                return true;
+            }
+            if (result != Z_OK && result != Z_BUF_ERROR)
+                return false;
+            if (flush == Z_NO_FLUSH && m_stream.avail_in == 0)
+                return true;
+        }
+    }
+
+    z_stream m_stream{};
+    bool m_ready = false;
+    std::vector<std::uint8_t> m_stored;
+    std::size_t m_used = 0;
+};
+
+// The composed header's bytes fed to the deflater a few kilobytes at a time.
+bool DeflateComposedHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize,
+                           CHeaderDeflater& deflater)
+{
+    CMemBuf piece;
+    const auto text = properties.TextParts();
+    const std::uint64_t textBytes = ComposedHeaderLength(properties, 0) - 4;
+    if (!piece.PushLong(static_cast<std::uint32_t>(textBytes)))
+        return false;
+    constexpr std::size_t kPiece = 32 * 1024;
+    const auto feedPiece = [&] {
+        const bool fed = deflater.Feed(piece.Data(), static_cast<std::size_t>(piece.Length()));
+        piece.Reset();
+        return fed;
+    };
+    for (const std::u16string_view part : text) {
+        for (const char16_t c : part) {
+            if (!piece.PushByte(static_cast<std::uint8_t>(c & 0xFF)) ||
+                !piece.PushByte(static_cast<std::uint8_t>(c >> 8)))
+                return false;
+            if (static_cast<std::size_t>(piece.Length()) >= kPiece && !feedPiece())
+                return false;
+        }
+    }
+    if (!piece.PushShort(0) || !feedPiece())
+        return false;
+    return deflater.Feed(index, indexSize) && deflater.Finish();
+}
+
+} // namespace
+
+int StoreComposedHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize,
+                        std::uint8_t options, CMemBuf& out, PREFIX& prefix)
+{
+    out.Reset();
+    const std::uint64_t headerLength = ComposedHeaderLength(properties, indexSize);
+    if (headerLength > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        return PKG_E_MEMORY;
+    if ((options & OPT_COMPRESS) == 0) {
+        CMemBuf header;
+        if (!ComposeHeader(properties, index, indexSize, header))
+            return PKG_E_MEMORY;
+        return StoreHeader(header, options, out, prefix);
+    }
+    CHeaderDeflater deflater;
+    if (!DeflateComposedHeader(properties, index, indexSize, deflater))
+        return PKG_E_ZLIB;
+    const std::vector<std::uint8_t>& stored = deflater.Stored();
+    prefix = MakePrefix(options, static_cast<std::uint32_t>(headerLength), static_cast<std::uint32_t>(stored.size()));
+    if (!out.Reserve(static_cast<std::int32_t>(prefix.Size() + stored.size())) || !EncodePrefix(prefix, out) ||
+        !out.Append(stored.data(), static_cast<std::int32_t>(stored.size())))
         return PKG_E_MEMORY;
     return PKG_OK;
 }

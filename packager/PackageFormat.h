@@ -142,6 +142,13 @@ bool ComposeHeader(const CPropRecord& properties, const std::uint8_t* index, std
 // level 6 when options bit 0 is set). PKG_E_ZLIB when compression fails,
 // PKG_E_MEMORY when the buffer cannot grow.
 int StoreHeader(const CMemBuf& header, std::uint8_t options, CMemBuf& out, PREFIX& prefix);
+// The length of the header ComposeHeader would make.
+std::uint64_t ComposedHeaderLength(const CPropRecord& properties, std::size_t indexSize);
+// ComposeHeader and then StoreHeader, the same bytes, but a compressed header
+// is deflated from the record's text and the index as it is encoded, so the
+// composed header (megabytes for many files) is never held whole.
+int StoreComposedHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize,
+                        std::uint8_t options, CMemBuf& out, PREFIX& prefix);
 // Stored header bytes back to the header; a compressed one must inflate to
 // exactly HeaderLength bytes (PKG_E_ZLIB otherwise).
 int InflateHeader(const std::uint8_t* stored, std::size_t size, const PREFIX& prefix, CMemBuf& header);

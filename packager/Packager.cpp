@@ -346,13 +346,14 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CScriptGe
 int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
                             const PROGRESSPROC& callback)
 {
-    CMemBuf header;
-    if (!pcg::ComposeHeader(m_properties, index.Data(), static_cast<std::size_t>(index.Length()), header))
-        return PKG_E_MEMORY;
-    if (static_cast<std::uint64_t>(header.Length()) > pcg::MAX_HEADER_LENGTH)
-        return RefuseHeader(static_cast<std::uint64_t>(header.Length()), PKG_E_PRESCAN);
+    const auto indexSize = static_cast<std::size_t>(index.Length());
+    if (const std::uint64_t length = pcg::ComposedHeaderLength(m_properties, indexSize);
+        length > pcg::MAX_HEADER_LENGTH)
+        return RefuseHeader(length, PKG_E_PRESCAN);
     CMemBuf start;
-    if (const int result = pcg::StoreHeader(header, m_prefix.Options, start, m_prefix); result != PKG_OK)
+    if (const int result =
+            pcg::StoreComposedHeader(m_properties, index.Data(), indexSize, m_prefix.Options, start, m_prefix);
+        result != PKG_OK)
         return result;
     if (m_prefix.StoredHeaderLength > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(m_prefix.StoredHeaderLength, PKG_E_PRESCAN);
@@ -508,11 +509,9 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     m_properties.SetString(pcg::KEY_COMMENT, project.CommentStr, true);
     m_properties.SetUInt(pcg::KEY_FILESIZE, project.TotalFileSize);
     m_properties.SetUInt(pcg::KEY_EXTRASIZE, project.ExtraSize);
-    CMemBuf header;
-    if (!pcg::ComposeHeader(m_properties, index, indexSize, header))
-        return PKG_E_MEMORY;
-    if (static_cast<std::uint64_t>(header.Length()) > pcg::MAX_HEADER_LENGTH)
-        return RefuseHeader(static_cast<std::uint64_t>(header.Length()), PKG_E_CORRUPT);
+    if (const std::uint64_t length = pcg::ComposedHeaderLength(m_properties, indexSize);
+        length > pcg::MAX_HEADER_LENGTH)
+        return RefuseHeader(length, PKG_E_CORRUPT);
     Report(callback, PROGRESS_WRAP_HEADER, u"");
 
     COutputFile target;
@@ -520,7 +519,8 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
         return PKG_E_CREATE;
     CMemBuf start;
     pcg::PREFIX wrapped;
-    if (const int result = pcg::StoreHeader(header, built.Options, start, wrapped); result != PKG_OK)
+    if (const int result = pcg::StoreComposedHeader(m_properties, index, indexSize, built.Options, start, wrapped);
+        result != PKG_OK)
         return result;
     if (wrapped.StoredHeaderLength > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(wrapped.StoredHeaderLength, PKG_E_CORRUPT);

@@ -233,9 +233,17 @@ void CPropRecord::RebuildKeyIndex()
 
 std::u16string CPropRecord::ToText() const
 {
+    std::u16string text;
+    for (const std::u16string_view part : TextParts())
+        text += part;
+    return text;
+}
+
+std::array<std::u16string_view, 3> CPropRecord::TextParts() const
+{
     if (m_name.empty())
-        return m_text;
-    return m_name + u';' + m_text;
+        return {std::u16string_view(), std::u16string_view(), m_text};
+    return {m_name, u";", m_text};
 }
 
 bool CPropRecord::IndexNext()

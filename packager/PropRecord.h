@@ -19,6 +19,7 @@
 // in time proportional to its size; only removing an entry that is not the
 // last one costs a pass over the record.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ public:
 
     // "name;text" when named, else the text alone.
     std::u16string ToText() const;
+    // The same text in its parts (name, separator, text; the first two empty
+    // when unnamed), for writing a header's megabytes of it without a copy.
+    std::array<std::u16string_view, 3> TextParts() const;
     const std::u16string& Text() const { return m_text; }
     // Replaces the whole record by a text form. A first token with no '='
     // after its first character is the record's name, which ToText gives back.

@@ -62,6 +62,13 @@ void ReplaceInFile(const fs::path& file, const std::string& from, const std::str
     testsupport::WriteFile(file, text);
 }
 
+// The project file's Files section, which a build never changes.
+std::string FilesSection(const std::string& project)
+{
+    const std::size_t at = project.find("[Files]");
+    return at == std::string::npos ? std::string() : project.substr(at);
+}
+
 } // namespace
 
 TEST(BatchBuild, BuildsAndWrapsTheExampleAndWritesTheCountersBack)
@@ -69,6 +76,7 @@ TEST(BatchBuild, BuildsAndWrapsTheExampleAndWritesTheCountersBack)
     const fs::path folder = CopyExample();
     RecordingOutput output;
     const std::size_t tempFilesBefore = FilesIn(fs::temp_directory_path());
+    const std::string projectBefore = testsupport::ReadFile(folder / "Demo.vtp");
 
     EXPECT_EQ(app::RunBatchBuild(FromFsPath(folder / "Demo.vtp"), output), app::BATCH_SUCCESS);
 
@@ -78,6 +86,9 @@ TEST(BatchBuild, BuildsAndWrapsTheExampleAndWritesTheCountersBack)
     const std::string project = testsupport::ReadFile(folder / "Demo.vtp");
     EXPECT_NE(project.find("Wrap=1\r\n"), std::string::npos);
     EXPECT_NE(project.find("Build=0\r\n"), std::string::npos);
+    // The entries the build was lent are back in the project it wrote.
+    EXPECT_EQ(FilesSection(project), FilesSection(projectBefore));
+    EXPECT_NE(FilesSection(project).find("File5Src=scripts\\posti.cmd"), std::string::npos);
     EXPECT_NE(project.find("TotalPackageSize=" + std::to_string(fs::file_size(folder / "built" / "Demo.pcg"))),
               std::string::npos);
     EXPECT_TRUE(Contains(output.text, u"\r\nCompilation successful!\r\nAdding file files\\readme.txt."));

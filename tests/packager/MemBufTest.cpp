@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ TEST(MemBufTest, PushesEncodeAsOnTheWire)
          [](CMemBuf& b) { return b.PushWideString(std::u16string_view(u"abc")); },
          {0, 0, 0, 8, 'a', 0, 'b', 0, 'c', 0, 0, 0}},
         {"empty wide", [](CMemBuf& b) { return b.PushWideString(u"", -1); }, {0, 0, 0, 2, 0, 0}},
+        {"wide parts as one string",
+         [](CMemBuf& b) {
+             const std::u16string_view parts[] = {u"a", u"", u"bc"};
+             return b.PushWideString(std::span<const std::u16string_view>(parts));
+         },
+         {0, 0, 0, 8, 'a', 0, 'b', 0, 'c', 0, 0, 0}},
+        {"no parts",
+         [](CMemBuf& b) { return b.PushWideString(std::span<const std::u16string_view>()); },
+         {0, 0, 0, 2, 0, 0}},
         {"wide unit stays little-endian",
          [](CMemBuf& b) { return b.PushWideString(u"\u20AC", 1); },
          {0, 0, 0, 2, 0xAC, 0x20}},

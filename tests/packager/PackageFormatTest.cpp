@@ -138,6 +138,48 @@ TEST(PackageFormatTest, PrefixParsingChecksEveryLength)
     EXPECT_EQ(MakePrefix(1, 65536, 100).SizeWidth, 2);
 }
 
+// Storing the header straight from the record gives the bytes of composing
+// it first, for texts across many of the pieces it is deflated in.
+TEST(PackageFormatTest, HeaderStoredFromTheRecordIsTheComposedHeaderStored)
+{
+    std::mt19937 random(3);
+    std::u16string longValue(100'000, u'a');
+    for (auto& c : longValue)
+        c = static_cast<char16_t>(u'a' + random() % 26 + (random() % 50 == 0 ? 0x400 : 0));
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::size_t indexSize;
+    };
+    const Case cases[] = {
+        {"empty record, no index", u"", 0},
+        {"named record", u"Header;a=1;b=\"x;y\"", 64},
+        {"text of many pieces", u"files=\"" + longValue + u"\"", 50'000},
+    };
+    for (const auto& c : cases) {
+        CPropRecord properties;
+        properties.Parse(c.text);
+        Bytes index(c.indexSize);
+        for (auto& b : index)
+            b = static_cast<std::uint8_t>(random() % 7);
+        for (const std::uint8_t options : {std::uint8_t{0}, std::uint8_t{OPT_COMPRESS}}) {
+            CMemBuf header;
+            ASSERT_TRUE(ComposeHeader(properties, index.data(), index.size(), header)) << c.what;
+            EXPECT_EQ(ComposedHeaderLength(properties, index.size()), static_cast<std::uint64_t>(header.Length()))
+                << c.what;
+            CMemBuf expected;
+            PREFIX expectedPrefix;
+            ASSERT_EQ(StoreHeader(header, options, expected, expectedPrefix), PKG_OK) << c.what;
+            CMemBuf stored;
+            PREFIX prefix;
+            ASSERT_EQ(StoreComposedHeader(properties, index.data(), index.size(), options, stored, prefix), PKG_OK)
+                << c.what;
+            EXPECT_EQ(ToBytes(stored), ToBytes(expected)) << c.what << ", options " << int{options};
+            EXPECT_EQ(prefix.StoredHeaderLength, expectedPrefix.StoredHeaderLength) << c.what;
+        }
+    }
+}
+
 TEST(PackageFormatTest, ChunksRoundTripUnderEveryOption)
 {
     for (std::uint8_t options = 0; options < 4; ++options) {
