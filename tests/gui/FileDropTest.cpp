@@ -10,6 +10,7 @@
 #include "qtkit/Prompts.h"
 #include "res/StringTable.h"
 #include "support/TestEnvironment.h"
+#include "tests/gui/ShownWorkspace.h"
 #include "views/output/OutputPane.h"
 #include "views/tree/ProjectTreeView.h"
 #include "views/window/Commands.h"
@@ -49,13 +50,7 @@ QUrl Local(const fs::path& path)
     return QUrl::fromLocalFile(Q(path));
 }
 
-// A copy of the example project, so that saves touch nothing tracked.
-fs::path CopyOfDemo()
-{
-    const fs::path folder = testsupport::MakeTempFolder("demo");
-    fs::copy(fs::path(CRATELOOM_EXAMPLES) / "demo", folder, fs::copy_options::recursive);
-    return folder / "Demo.vtp";
-}
+using guitest::CopyOfDemo;
 
 // Drags `urls` over `target` as a file manager would: true when the target
 // (or a widget around it) takes the drag, and then drops them there.
@@ -120,21 +115,13 @@ private:
     std::unique_ptr<views::CMainWindow> m_window;
 };
 
-class FileDropTest : public ::testing::Test {
+class FileDropTest : public guitest::ShownWorkspaceTest {
 protected:
     void SetUp() override
     {
-        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
-        qtkit::CPromptHooks::Reset();
-        qtkit::CPromptHooks::SetUnattended(true);
+        ShownWorkspaceTest::SetUp();
         qtkit::CChooserPlaces::ForgetAll();
         incoming = testsupport::MakeTempFolder("incoming");
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 0);
-        qtkit::CPromptHooks::Reset();
     }
 
     fs::path Make(const std::string& name)

@@ -18,6 +18,7 @@
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/DialogLooks.h"
 #include "tests/gui/HelpChecks.h"
+#include "tests/gui/ShownWorkspace.h"
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
@@ -76,38 +77,10 @@ QString Utf16(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A copy of the example project, so that saves and builds touch nothing
-// tracked.
-fs::path CopyOfDemo()
-{
-    const fs::path folder = testsupport::MakeTempFolder("demo");
-    fs::copy(fs::path(CRATELOOM_EXAMPLES) / "demo", folder, fs::copy_options::recursive);
-    return folder / "Demo.vtp";
-}
+using guitest::CopyOfDemo;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public guitest::ShownWorkspaceTest {
 protected:
-    void SetUp() override
-    {
-        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
-        qtkit::CPromptHooks::Reset();
-        qtkit::CPromptHooks::SetUnattended(true);
-    }
-
-    void TearDown() override
-    {
-        // Every question a test caused was one it meant to answer.
-        EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 0);
-        qtkit::CPromptHooks::Reset();
-    }
-
-    static std::unique_ptr<gui::CWorkspace> ShownWorkspace()
-    {
-        auto workspace = std::make_unique<gui::CWorkspace>();
-        workspace->Window().show();
-        return workspace;
-    }
-
     static bool Enabled(gui::CWorkspace& workspace, int id)
     {
         workspace.Window().UpdateCommands();

@@ -8,6 +8,7 @@
 #include "qtkit/Prompts.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
+#include "tests/gui/ShownWorkspace.h"
 #include "views/entries/EntryEditor.h"
 #include "views/entries/EntryWindow.h"
 #include "views/output/OutputPane.h"
@@ -162,39 +163,22 @@ Look CurrentLook()
     return {QApplication::style()->name(), QApplication::palette()};
 }
 
-class ThemesTest : public ::testing::Test {
+class ThemesTest : public guitest::ShownWorkspaceTest {
 protected:
     void SetUp() override
     {
         // Before any window of this program gave the application a theme.
         static const Look start = CurrentLook();
         startLook = start;
-        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
+        ShownWorkspaceTest::SetUp();
         ASSERT_TRUE(settings::SetViewSettings(kOutputSlot, settings::DefaultViewSettings(kOutputSlot)));
-        qtkit::CPromptHooks::Reset();
-        qtkit::CPromptHooks::SetUnattended(true);
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 0);
-        qtkit::CPromptHooks::Reset();
-    }
-
-    static std::unique_ptr<gui::CWorkspace> ShownWorkspace()
-    {
-        auto workspace = std::make_unique<gui::CWorkspace>();
-        workspace->Window().show();
-        return workspace;
     }
 
     // The example project, copied, open with an editor of a file and of a
     // script.
     static void OpenDemoWithEditors(gui::CWorkspace& workspace)
     {
-        const fs::path folder = testsupport::MakeTempFolder("demo");
-        fs::copy(fs::path(CRATELOOM_EXAMPLES) / "demo", folder, fs::copy_options::recursive);
-        ASSERT_TRUE(workspace.Window().OpenProject(QString::fromStdString((folder / "Demo.vtp").string())));
+        ASSERT_TRUE(workspace.Window().OpenProject(guitest::QtPath(guitest::CopyOfDemo())));
         app::CCrateloomDoc& document = workspace.Document();
         const auto& files = document.Project().Files;
         ASSERT_GE(files.size(), 5U);

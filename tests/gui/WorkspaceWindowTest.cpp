@@ -8,6 +8,7 @@
 #include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
+#include "tests/gui/ShownWorkspace.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
 #include "views/tree/EntryIcons.h"
@@ -40,9 +41,7 @@ constexpr int kWait = 5000;
 
 QString CopyOfDemo()
 {
-    const fs::path folder = testsupport::MakeTempFolder("demo");
-    fs::copy(fs::path(CRATELOOM_EXAMPLES) / "demo", folder, fs::copy_options::recursive);
-    return QString::fromStdString((folder / "Demo.vtp").string());
+    return guitest::QtPath(guitest::CopyOfDemo());
 }
 
 bool SameImage(const QIcon& a, const QIcon& b)
@@ -50,28 +49,7 @@ bool SameImage(const QIcon& a, const QIcon& b)
     return a.pixmap(16).toImage() == b.pixmap(16).toImage();
 }
 
-class WorkspaceWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).clear();
-        qtkit::CPromptHooks::Reset();
-        qtkit::CPromptHooks::SetUnattended(true);
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(qtkit::CPromptHooks::TakeUnanswered(), 0);
-        qtkit::CPromptHooks::Reset();
-    }
-
-    static std::unique_ptr<gui::CWorkspace> ShownWorkspace()
-    {
-        auto workspace = std::make_unique<gui::CWorkspace>();
-        workspace->Window().show();
-        return workspace;
-    }
-};
+class WorkspaceWindowTest : public guitest::ShownWorkspaceTest {};
 
 // --- title ---------------------------------------------------------------------
 
