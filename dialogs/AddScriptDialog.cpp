@@ -131,15 +131,6 @@ void CAddScriptDlg::accept()
     QDialog::accept();
 }
 
-void CAddScriptDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        OpenHelpTopic(kHelpTopic);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 std::optional<app::ScriptChoice> RunAddScriptDialog(QWidget* parent, const std::u16string& projectFolder,
                                                     bool honeywellScanner, std::uint8_t scriptsPresent)
 {

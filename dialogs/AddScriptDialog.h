@@ -32,9 +32,6 @@ public:
 
     void accept() override;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void KindChanged();
     void Browse();

@@ -79,13 +79,4 @@ int CBaseFilesAttrDlg::Run(DisplayMode mode)
     return exec();
 }
 
-void CBaseFilesAttrDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1) {
-        OpenHelpTopic(kHelpTopic);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 } // namespace dialogs

@@ -52,8 +52,6 @@ protected:
     // Prepare does before the dialog's set-up.
     void ShowMode(DisplayMode mode);
 
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void AddButtons();
     void OpenAtRememberedSize();

@@ -17,6 +17,7 @@
 #include "qtkit/PathEdit.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AnsweredPrompts.h"
+#include "tests/gui/HelpChecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -181,6 +183,29 @@ TEST_F(DialogLooksTest, EveryDialogOpensWithTheFocusInItsFirstField)
         EXPECT_TRUE(QTest::qWaitFor(inFirstField))
             << what << ": "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        opened.dialog->reject();
+    }
+}
+
+TEST_F(DialogLooksTest, F1InTheFirstFieldOpensTheDialogsTopicInTheHelpWindow)
+{
+    ASSERT_TRUE(guitest::UseBuildTreeHelp());
+    const std::map<std::string, QString> topics = {
+        {"file attributes, new files", QStringLiteral("fileattributesdialog")},
+        {"file attributes, an entry", QStringLiteral("fileattributesdialog")},
+        {"Android attributes, new applications", QStringLiteral("fileattributesdialog")},
+        {"Android attributes, an entry", QStringLiteral("fileattributesdialog")},
+        {"Add Scripts", QStringLiteral("addscriptsdialog")},
+        {"Options", QStringLiteral("optionsdialog_filesetting")},
+        {"New Package Wizard", QStringLiteral("newpkgwizard_pkginfo")}};
+    for (const auto& [what, open] : EveryDialog()) {
+        OpenedDialog opened = open();
+        opened.dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(opened.dialog.get())) << what;
+        if (qtkit::CHelpWindow* window = qtkit::CHelpWindow::Existing())
+            window->close();
+        QTest::keyClick(opened.firstField, Qt::Key_F1);
+        EXPECT_EQ(guitest::ShownHelpTopic(), topics.at(what)) << what;
         opened.dialog->reject();
     }
 }
