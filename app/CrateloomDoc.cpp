@@ -266,13 +266,15 @@ void CCrateloomDoc::DeleteEntries(const std::vector<Position>& positions)
             view->CloseWithoutPrompt();
             m_views.Remove(position);
         }
+    // Modified before the views are told, as every other change does: a view
+    // that shows the modified state reads it while handling the hint.
+    m_modified = true;
     UpdateAllViews(HINT_ENTRIES_REMOVED, CRemovedEntries{positions});
     for (Position position : positions) {
         if (IsOptionalScript(position->Type))
             DeleteScriptFile(*position);
         m_project.RemoveEntry(Mutable(position));
     }
-    m_modified = true;
 }
 
 // --- commands ---------------------------------------------------------------

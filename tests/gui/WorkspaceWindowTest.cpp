@@ -64,8 +64,7 @@ TEST_F(WorkspaceWindowTest, TitleNamesTheProjectAndMarksUnsavedChanges)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo - ") + kFixedTitle);
     EXPECT_EQ(window.accessibleName(), window.windowTitle()) << "a screen reader reads the same";
 
-    // An edit in the grid marks it; so does a change the title hears of
-    // only after the views were told (Delete marks the project last).
+    // An edit in the grid marks it; so does a deletion in the tree.
     model::CProject changed = document.Project();
     changed.VendorName = std::u16string_view(u"Another Vendor");
     document.SetProperties(changed);
@@ -77,9 +76,7 @@ TEST_F(WorkspaceWindowTest, TitleNamesTheProjectAndMarksUnsavedChanges)
     QTreeWidgetItem* entry = tree.topLevelItem(0)->child(0)->child(0);
     tree.setCurrentItem(entry);
     QTest::keyClick(&tree, Qt::Key_Delete);
-    const QString modified = QStringLiteral("Demo* - ") + kFixedTitle;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == modified; }, kWait))
-        << window.windowTitle().toStdString();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo* - ") + kFixedTitle);
 
     // A renamed project shows its new name; closing gives the fixed title.
     changed = document.Project();

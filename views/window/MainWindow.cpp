@@ -921,18 +921,6 @@ void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
     }
     UpdateCommands(); // HINT_BUILD_ENDED among the rest: Build and Check come back, Stop goes
     ShowBuildStatus();
-    // Some changes mark the project modified only after they told the views;
-    // the title looks again once they are done.
-    if (!m_titlePending) {
-        m_titlePending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_titlePending = false;
-                ShowTitle();
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 app::IEntryView* CMainWindow::OpenEntryWindow(app::EntryEditor editor, app::Position position)

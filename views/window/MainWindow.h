@@ -171,7 +171,6 @@ private:
     app::CRecentProjects m_recent;
     Theme m_theme = kDefaultTheme;
     bool m_projectShown = false;
-    bool m_titlePending = false;
     QPointer<QObject> m_watchedText;
 };
 
