@@ -238,9 +238,7 @@ void CBuildRunner::Run(BuildRequest request)
         refusal = std::move(*overwritten);
     } else {
         RemoveStalePartialPackages(paths, request.wrap);
-        result = packager.Build(project, progress);
-        if (request.wrap && result == 0)
-            result = packager.Wrap(project, progress);
+        result = request.wrap ? packager.BuildAndWrap(project, progress) : packager.Build(project, progress);
         refusal = packager.LastErrorText();
     }
 

@@ -383,7 +383,78 @@ int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafe
     return package.Commit();
 }
 
+// Build then Wrap, with the package written once: the finished package takes
+// the data area straight from the temporary file, behind the one header it
+// needs, the wrapped one. The check package is never written, yet its name is
+// claimed and let go again, so a check folder that cannot take it fails the
+// build as it always did; the reports are those of the two steps in turn.
+int CPackager::WrapDataArea(CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
+                            const PROGRESSPROC& callback)
+{
+    const auto indexSize = static_cast<std::size_t>(index.Length());
+    if (const std::uint64_t length = pcg::ComposedHeaderLength(m_properties, indexSize);
+        length > pcg::MAX_HEADER_LENGTH)
+        return RefuseHeader(length, PKG_E_PRESCAN);
+    if (!dataArea.Flush())
+        return PKG_E_WRITE;
+    if (COutputFile check;
+        !model::IsBareFileName(project.File) || !check.Open(Resolved(InFolder(project.BuildDir, project.File))))
+        return PKG_E_CREATE;
+    const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
+    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
+        if (AskedToStop(callback, PROGRESS_COPY, u""))
+            return PKG_E_STOPPED;
+    }
+    const std::int32_t builtWrap = project.Wrap;
+    const std::int32_t builtBuild = project.Build;
+    const int result =
+        FinishWrap(project, std::span(index.Data(), indexSize), m_prefix.Options, dataArea, 0, dataSize, callback);
+    if (result == PKG_OK)
+        return PKG_OK;
+    // A wrap that fails keeps the built package in the check folder, as Build
+    // then Wrap do: it is written now, with the header Build gives it. What
+    // this write says is not the build's outcome: the wrap's failure is.
+    const std::int32_t wrappedWrap = project.Wrap;
+    const std::int32_t wrappedBuild = project.Build;
+    project.Wrap = builtWrap;
+    project.Build = builtBuild;
+    RestoreBuiltProperties(project);
+    WritePackage(project, index, dataArea, dataSize, nullptr);
+    project.Wrap = wrappedWrap;
+    project.Build = wrappedBuild;
+    return result;
+}
+
+// The properties Build wrote, from those the wrap made of them: the wrap set
+// some of Build's own keys again (each set moves its key to the end) and
+// added two. Build's keys come first, in their order; the file times follow.
+void CPackager::RestoreBuiltProperties(const CProject& project)
+{
+    const CPropRecord wrapped = std::move(m_properties);
+    std::int32_t numpacks = 0;
+    wrapped.GetInt(pcg::KEY_NUMPACKS, numpacks);
+    m_properties = CPropRecord();
+    FillHeaderProperties(m_properties, project, static_cast<std::uint32_t>(project.Build), numpacks);
+    std::u16string key;
+    std::u16string value;
+    for (int i = 0; i < wrapped.Count(); ++i) {
+        wrapped.GetEntry(i, key, value);
+        if (m_properties.Find(key) < 0 && key != pcg::KEY_FILESIZE && key != pcg::KEY_EXTRASIZE)
+            m_properties.SetString(key, value, wrapped.IsQuoted(i));
+    }
+}
+
 int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
+{
+    return BuildPackage(project, callback, false);
+}
+
+int CPackager::BuildAndWrap(CProject& project, const PROGRESSPROC& callback)
+{
+    return BuildPackage(project, callback, true);
+}
+
+int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, bool wrap)
 {
     m_lastErrorText.clear();
     m_chunkCount = 0;
@@ -423,6 +494,8 @@ int CPackager::Build(CProject& project, const PROGRESSPROC& callback)
     if (const int result = PackDataArea(project, writer, chunkCount, callback); result != PKG_OK)
         return result;
     m_chunkCount = writer.ChunkCount();
+    if (wrap)
+        return WrapDataArea(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
     if (const int result = WritePackage(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
         result != PKG_OK)
         return result;
@@ -494,15 +567,28 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
     if (sourceSize < 0 || static_cast<std::uint64_t>(sourceSize) < built.DataStart())
         return PKG_E_READ;
     const std::uint64_t dataSize = static_cast<std::uint64_t>(sourceSize) - built.DataStart();
-
-    ++project.Wrap;
-    project.Build = 0;
     // The properties come from the build that ran on this packager; a packager
     // that did not build takes them from the package itself (parsed only
     // then: a package of many files has a long property text).
     if (m_properties.Count() == 0)
         m_properties.Parse(oldPropertyText);
     std::u16string().swap(oldPropertyText);
+    return FinishWrap(project, std::span(index, indexSize), built.Options, source, built.DataStart(), dataSize,
+                      callback);
+}
+
+// From here on the wrap is the same whether its data area is the check
+// package's or still the build's temporary file (BuildAndWrap).
+int CPackager::FinishWrap(CProject& project, std::span<const std::uint8_t> index, std::uint8_t options,
+                          CSafeFile& source, std::uint64_t dataStart, std::uint64_t dataSize,
+                          const PROGRESSPROC& callback)
+{
+    const std::size_t indexSize = index.size();
+    const std::u16string sourcePath = InFolder(project.BuildDir, project.File);
+    const std::u16string targetPath = InFolder(project.WrapDir, project.File);
+
+    ++project.Wrap;
+    project.Build = 0;
     m_properties.SetUInt(pcg::KEY_WRAPVER, project.Wrap);
     m_properties.SetUInt(pcg::KEY_BUILDVER, 0);
     m_properties.SetString(pcg::KEY_VERSTR, project.VersionStr, true);
@@ -519,7 +605,7 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
         return PKG_E_CREATE;
     CMemBuf start;
     pcg::PREFIX wrapped;
-    if (const int result = pcg::StoreComposedHeader(m_properties, index, indexSize, built.Options, start, wrapped);
+    if (const int result = pcg::StoreComposedHeader(m_properties, index.data(), indexSize, options, start, wrapped);
         result != PKG_OK)
         return result;
     if (wrapped.StoredHeaderLength > pcg::MAX_HEADER_LENGTH)
@@ -536,14 +622,13 @@ int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
         const std::uint64_t count = std::min<std::uint64_t>(kWrapCopyPiece, dataSize - copied);
         if (count == 0)
             continue;
-        switch (target.File().CopyFrom(source, built.DataStart() + copied, count)) {
+        switch (target.File().CopyFrom(source, dataStart + copied, count)) {
         case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
         case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
         case platform::CopyResult::COPY_OK: break;
         }
         copied += count;
     }
-    source.Close();
     const std::uint64_t packageSize = static_cast<std::uint64_t>(start.Length()) + dataSize;
     if (const int result = target.Commit(); result != PKG_OK)
         return result;

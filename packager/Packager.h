@@ -22,6 +22,7 @@
 #include <functional>
 #include <list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,10 @@ public:
     // Rewrites the built package's header into WrapDir + File and deletes the
     // check copy. Sets Wrap + 1, Build 0 and TotalPackageSize in the project.
     int Wrap(model::CProject& project, const PROGRESSPROC& callback);
+    // Build, then Wrap on success: the same package, project and reports, but
+    // the check copy is never written (nor its header compressed), so the
+    // package's bytes are written once instead of twice.
+    int BuildAndWrap(model::CProject& project, const PROGRESSPROC& callback);
 
     // Reader side (defined with the reader).
     int OpenPackage(std::u16string_view path);
@@ -182,6 +187,12 @@ private:
     int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
     int WritePackage(const model::CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
                      const PROGRESSPROC& callback);
+    int BuildPackage(model::CProject& project, const PROGRESSPROC& callback, bool wrap);
+    int WrapDataArea(model::CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
+                     const PROGRESSPROC& callback);
+    void RestoreBuiltProperties(const model::CProject& project);
+    int FinishWrap(model::CProject& project, std::span<const std::uint8_t> index, std::uint8_t options,
+                   CSafeFile& source, std::uint64_t dataStart, std::uint64_t dataSize, const PROGRESSPROC& callback);
     int RefuseHeader(std::uint64_t headerLength, int code);
     void KeepBuiltIndex(const model::CProject& project, const CMemBuf& index);
     bool BuiltHere(CSafeFile& package, pcg::PREFIX& built) const;

@@ -655,6 +655,82 @@ TEST(PackagerTest, AWrapAfterTheBuildEqualsAWrapOfTheCheckPackageAsItIs)
     EXPECT_TRUE(back.files[u"\\Windows\\b.txt"] == Content(150000, 1));
 }
 
+TEST(PackagerTest, BuildAndWrapLeavesWhatBuildThenWrapLeave)
+{
+    // The same package, project, reports and folders as the two steps, in
+    // every option and when both steps share a folder; a check package left
+    // by an earlier run goes as the wrap would delete it.
+    for (const std::uint8_t options : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{3}}) {
+        for (const bool sameFolder : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "options " << int{options} << (sameFolder ? ", one folder" : ""));
+            Fixture f = FullProject("together");
+            f.project.Options = options;
+            if (sameFolder)
+                f.project.WrapDir = f.project.BuildDir;
+            const fs::path finished = platform::ToFsPath(f.project.WrapDir) / "demo.pcg";
+            model::CProject twoSteps = f.project;
+            CPackager first(kKey);
+            first.SetCabIdentityLookup(AcmeTool);
+            Recorder stepsReports;
+            ASSERT_EQ(first.Build(twoSteps, stepsReports.Callback()), PKG_OK);
+            ASSERT_EQ(first.Wrap(twoSteps, stepsReports.Callback()), PKG_OK);
+            const std::string expected = testsupport::ReadFile(finished);
+            fs::remove(finished);
+            testsupport::WriteFile(f.root / "checked" / "demo.pcg", "an earlier check package");
+
+            CPackager packager(kKey);
+            packager.SetCabIdentityLookup(AcmeTool);
+            Recorder reports;
+            ASSERT_EQ(packager.BuildAndWrap(f.project, reports.Callback()), PKG_OK);
+            EXPECT_TRUE(testsupport::ReadFile(finished) == expected);
+            EXPECT_EQ(reports.calls, stepsReports.calls);
+            EXPECT_EQ(f.project.Wrap, twoSteps.Wrap);
+            EXPECT_EQ(f.project.Build, twoSteps.Build);
+            EXPECT_EQ(f.project.TotalFileSize, twoSteps.TotalFileSize);
+            EXPECT_EQ(f.project.TotalPackageSize, twoSteps.TotalPackageSize);
+            EXPECT_EQ(packager.ChunkCount(), first.ChunkCount());
+            if (!sameFolder) {
+                EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+            }
+            EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+        }
+    }
+}
+
+TEST(PackagerTest, BuildAndWrapKeepsTheCheckPackageWhenTheWrapFails)
+{
+    // A wrap folder that cannot be written: the check package Build alone
+    // writes is left, byte for byte, and the failure is the wrap's. A stop
+    // while the data area would be copied into it leaves nothing.
+    Fixture f = FullProject("wrapfails");
+    f.project.WrapDir = U16(f.root / "missing" / "built") + u"/";
+    const fs::path checked = f.root / "checked" / "demo.pcg";
+    model::CProject alone = f.project;
+    CPackager builder(kKey);
+    builder.SetCabIdentityLookup(AcmeTool);
+    ASSERT_EQ(builder.Build(alone, nullptr), PKG_OK);
+    const std::string expected = testsupport::ReadFile(checked);
+    fs::remove(checked);
+
+    CPackager packager(kKey);
+    packager.SetCabIdentityLookup(AcmeTool);
+    EXPECT_EQ(packager.BuildAndWrap(f.project, nullptr), PKG_E_CREATE);
+    EXPECT_TRUE(testsupport::ReadFile(checked) == expected);
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+
+    Fixture g = FullProject("wrapstopped");
+    Recorder recorder;
+    recorder.stopCode = PROGRESS_COPY;
+    recorder.stopAt = 1;
+    CPackager stopped(kKey);
+    stopped.SetCabIdentityLookup(AcmeTool);
+    EXPECT_EQ(stopped.BuildAndWrap(g.project, recorder.Callback()), PKG_E_STOPPED);
+    EXPECT_EQ(recorder.Count(PROGRESS_WRAP_HEADER), 0);
+    EXPECT_TRUE(FolderIsEmpty(g.root / "checked"));
+    EXPECT_TRUE(FolderIsEmpty(g.root / "built"));
+    EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory()));
+}
+
 TEST(PackagerTest, WrapIntoTheCheckFolderKeepsTheFinishedPackage)
 {
     Fixture f = MakeProject("samefolder");
