@@ -1,6 +1,7 @@
 #include "packager/ChunkCache.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FileTransfer.h"
 
 #include <xxhash.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kChunkFolder = "chunks-1";
 constexpr std::string_view kUsageFile = "usage";
 constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::string_view kRecordSuffix = ".record";
 constexpr std::array<std::uint8_t, 4> kMagic = {'C', 'L', 'C', 'K'};
 
 // A chunk file: the magic, the key it was written for, the length of the
@@ -168,6 +171,109 @@ private:
     CChunkCache& m_cache;
 };
 
+// A build record's file ends with this: the magic, the layout's number, the
+// key, the length of the record before it and the record's checksum.
+constexpr std::array<std::uint8_t, 4> kRecordMagic = {'C', 'L', 'B', 'R'};
+constexpr std::uint32_t kRecordLayout = 1;
+constexpr std::size_t kRecordFooterSize = 4 + 4 + 16 + 8 + 8;
+
+std::array<std::uint8_t, kRecordFooterSize> MakeRecordFooter(const CHUNKKEY& key,
+                                                             const std::vector<std::uint8_t>& record)
+{
+    std::array<std::uint8_t, kRecordFooterSize> footer{};
+    std::copy(kRecordMagic.begin(), kRecordMagic.end(), footer.begin());
+    PutLe(footer.data() + 4, kRecordLayout, 4);
+    PutLe(footer.data() + 8, key.high, 8);
+    PutLe(footer.data() + 16, key.low, 8);
+    PutLe(footer.data() + 24, record.size(), 8);
+    PutLe(footer.data() + 32, XXH3_64bits(record.data(), record.size()), 8);
+    return footer;
+}
+
+bool ReadAt(int fd, std::uint8_t* bytes, std::size_t size, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Writes `bytes` at `offset`, and nothing after them stays.
+bool WriteAt(int fd, const std::vector<std::uint8_t>& bytes, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return ::ftruncate(fd, static_cast<off_t>(offset + bytes.size())) == 0;
+}
+
+// Gives an open file without a name (made with O_TMPFILE) the name `path`;
+// fails for a file on another file system, or one that had a name.
+bool NameOpenFile(int fd, const fs::path& path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool CopyRecord(int dataArea, std::uint64_t dataSize, const std::vector<std::uint8_t>& tail, const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const bool copied = platform::CopyFileRange(dataArea, 0, fd, dataSize) == platform::CopyResult::COPY_OK &&
+                        WriteAt(fd, tail, dataSize);
+    return ::close(fd) == 0 && copied;
+}
+
+std::optional<BUILDRECORD> ReadRecord(int fd, const CHUNKKEY& key)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < static_cast<off_t>(kRecordFooterSize))
+        return std::nullopt;
+    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+    std::array<std::uint8_t, kRecordFooterSize> footer{};
+    if (!ReadAt(fd, footer.data(), footer.size(), fileSize - kRecordFooterSize) ||
+        !std::equal(kRecordMagic.begin(), kRecordMagic.end(), footer.begin()) ||
+        GetLe(footer.data() + 4, 4) != kRecordLayout || GetLe(footer.data() + 8, 8) != key.high ||
+        GetLe(footer.data() + 16, 8) != key.low)
+        return std::nullopt;
+    const std::uint64_t recordSize = GetLe(footer.data() + 24, 8);
+    if (recordSize > fileSize - kRecordFooterSize)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(recordSize));
+    const std::uint64_t recordStart = fileSize - kRecordFooterSize - recordSize;
+    if (!ReadAt(fd, bytes.data(), bytes.size(), recordStart) ||
+        XXH3_64bits(bytes.data(), bytes.size()) != GetLe(footer.data() + 32, 8))
+        return std::nullopt;
+    std::optional<BUILDRECORD> record = BUILDRECORD::Parse(bytes);
+    if (!record || record->dataSize != recordStart)
+        return std::nullopt;
+    return record;
+}
+
+// A file used again has its time renewed now and then, for the trimming.
+void TouchIfOld(int fd)
+{
+    struct stat status {};
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    if (::fstat(fd, &status) == 0 && now - std::chrono::seconds(status.st_mtim.tv_sec) >
+                                         std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
+        ::futimens(fd, nullptr);
+}
+
 } // namespace
 
 fs::path CChunkCache::DefaultFolder()
@@ -182,6 +288,8 @@ CChunkCache::CChunkCache(fs::path folder, std::uint64_t limitBytes, ChunkCompres
     m_seed = XXH3_64bits(identity.data(), identity.size());
     const std::string groupIdentity = identity + " group";
     m_groupSeed = XXH3_64bits(groupIdentity.data(), groupIdentity.size());
+    const std::string recordIdentity = identity + " record 1";
+    m_recordSeed = XXH3_64bits(recordIdentity.data(), recordIdentity.size());
     if (m_limit == 0)
         return;
     std::error_code ec;
@@ -199,6 +307,13 @@ fs::path CChunkCache::FileOf(const CHUNKKEY& key) const
 {
     const std::string name = Hex(key.high) + Hex(key.low);
     return m_chunks / name.substr(0, 2) / name.substr(2);
+}
+
+fs::path CChunkCache::RecordFileOf(const CHUNKKEY& key) const
+{
+    fs::path path = FileOf(key);
+    path += kRecordSuffix;
+    return path;
 }
 
 bool CChunkCache::Load(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored)
@@ -288,13 +403,8 @@ bool CChunkCache::Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::
         if (sound)
             stored.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
     }
-    if (sound) {
-        struct stat status {};
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        if (::fstat(fd, &status) == 0 && now - std::chrono::seconds(status.st_mtim.tv_sec) >
-                                             std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
-            ::futimens(fd, nullptr);
-    }
+    if (sound)
+        TouchIfOld(fd);
     ::close(fd);
     return sound;
 }
@@ -393,6 +503,77 @@ void CChunkCache::Trim()
         }
     }
     WriteUsage(m_chunks / kUsageFile, total);
+}
+
+CHUNKKEY CChunkCache::KeyOfRecord(std::u16string_view description) const
+{
+    const XXH128_hash_t hash =
+        XXH3_128bits_withSeed(description.data(), description.size() * sizeof(char16_t), m_recordSeed);
+    return CHUNKKEY{hash.high64, hash.low64};
+}
+
+void CChunkCache::StoreRecord(const CHUNKKEY& key, int dataArea, const BUILDRECORD& record, bool mayCopy)
+{
+    if (!m_enabled || m_writeFailures >= kMaxWriteFailures)
+        return;
+    std::vector<std::uint8_t> tail = record.Serialize();
+    const std::array<std::uint8_t, kRecordFooterSize> footer = MakeRecordFooter(key, tail);
+    tail.insert(tail.end(), footer.begin(), footer.end());
+    const fs::path target = RecordFileOf(key);
+    const fs::path temporary = TemporaryBeside(target, m_temporaryNumber++);
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    // The data area's own file, when it can take a name here: nothing copied.
+    bool kept = WriteAt(dataArea, tail, record.dataSize) && NameOpenFile(dataArea, temporary);
+    if (!kept && mayCopy)
+        kept = CopyRecord(dataArea, record.dataSize, tail, temporary);
+    if (kept && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        m_bytesWritten += record.dataSize + tail.size();
+        return;
+    }
+    ::unlink(temporary.c_str());
+    ++m_writeFailures;
+}
+
+int CChunkCache::OpenRecord(const CHUNKKEY& key, BUILDRECORD& record)
+{
+    if (!m_enabled)
+        return -1;
+    const int fd = ::open(RecordFileOf(key).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    if (std::optional<BUILDRECORD> read = ReadRecord(fd, key)) {
+        record = std::move(*read);
+        TouchIfOld(fd);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+bool CChunkCache::RecordDataSound(int fd, const BUILDRECORD& record)
+{
+    XXH3_state_t* state = XXH3_createState();
+    if (state == nullptr)
+        return false;
+    XXH3_64bits_reset(state);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    std::uint64_t done = 0;
+    bool sound = true;
+    while (sound && done < record.dataSize) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), record.dataSize - done));
+        const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        sound = got > 0;
+        if (sound) {
+            XXH3_64bits_update(state, buffer.data(), static_cast<std::size_t>(got));
+            done += static_cast<std::uint64_t>(got);
+        }
+    }
+    sound = sound && XXH3_64bits_digest(state) == record.dataChecksum;
+    XXH3_freeState(state);
+    return sound;
 }
 
 std::unique_ptr<IChunkEncoder> MakeCachingEncoder(std::unique_ptr<IChunkEncoder> inner, CChunkCache& cache)

@@ -19,6 +19,7 @@
 // least recently going first: a file that is used has its time set again.
 // Lookups and stores may come from several threads at once.
 
+#include "packager/BuildRecord.h"
 #include "packager/ChunkEncoder.h"
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace packager {
@@ -82,11 +84,30 @@ public:
     // have taken it past its size.
     void Finish();
 
+    // A project's build record (BuildRecord.h) is a file among the chunks,
+    // trimmed with them: the data area the build wrote, then the record.
+    // Its key covers all the project says of its entries; the description
+    // comes from the packager.
+    CHUNKKEY KeyOfRecord(std::u16string_view description) const;
+    // Keeps the data area in `dataArea` (its first record.dataSize bytes)
+    // with the record. The file itself is named in the cache when it can
+    // be (it is then changed: the record is appended); otherwise, and only
+    // when `mayCopy`, its bytes are copied. Failures are counted, never
+    // reported.
+    void StoreRecord(const CHUNKKEY& key, int dataArea, const BUILDRECORD& record, bool mayCopy);
+    // The descriptor of the sound record of `key`, read into `record`; -1
+    // when there is none. Its data area is not checked yet: see
+    // RecordDataSound, worth its time only once the sources are known to match.
+    int OpenRecord(const CHUNKKEY& key, BUILDRECORD& record);
+    static bool RecordDataSound(int fd, const BUILDRECORD& record);
+
     std::uint64_t Hits() const { return m_hits; }
     std::uint64_t BytesWritten() const { return m_bytesWritten; }
 
     // The file that holds the chunk of `key` (for tests).
     std::filesystem::path FileOf(const CHUNKKEY& key) const;
+    // The file of the build record of `key`.
+    std::filesystem::path RecordFileOf(const CHUNKKEY& key) const;
     // The folder of the chunk files.
     const std::filesystem::path& ChunkFolder() const { return m_chunks; }
 
@@ -98,6 +119,7 @@ private:
     std::uint64_t m_limit;
     std::uint64_t m_seed;
     std::uint64_t m_groupSeed;
+    std::uint64_t m_recordSeed;
     bool m_enabled = false;
     std::atomic<std::uint64_t> m_hits{0};
     std::atomic<std::uint64_t> m_bytesWritten{0};

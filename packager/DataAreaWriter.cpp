@@ -21,6 +21,20 @@ bool CDataAreaWriter::ReserveIndex(std::uint64_t bytes)
     return bytes <= free || m_index.Reserve(static_cast<std::int32_t>(bytes));
 }
 
+void CDataAreaWriter::KeepChecksum()
+{
+    m_checksum.reset(XXH3_createState());
+    if (m_checksum)
+        XXH3_64bits_reset(m_checksum.get());
+}
+
+std::optional<std::uint64_t> CDataAreaWriter::Checksum() const
+{
+    if (!m_checksum)
+        return std::nullopt;
+    return XXH3_64bits_digest(m_checksum.get());
+}
+
 int CDataAreaWriter::Write(const std::uint8_t* piece, std::size_t size, std::u16string_view name, std::uint16_t flags)
 {
     if ((m_options & pcg::OPT_COMPRESS) != 0 && !m_encoder) {
@@ -59,6 +73,8 @@ int CDataAreaWriter::Append(std::span<const std::uint8_t> stored, std::uint16_t 
         return PKG_E_WRITE;
     if (!m_dataArea.Write(stored.data(), stored.size()))
         return PKG_E_WRITE;
+    if (m_checksum)
+        XXH3_64bits_update(m_checksum.get(), stored.data(), stored.size());
     const pcg::CHUNK chunk{m_offset, static_cast<std::uint16_t>(stored.size()), origSize, flags};
     if (!MakeIndexRoom(name.size()) || !pcg::PushIndexEntry(m_index, chunk, name))
         return PKG_E_MEMORY;

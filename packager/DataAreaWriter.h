@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
+#include <xxhash.h>
 
 namespace packager {
 
@@ -35,6 +37,10 @@ public:
     int Append(std::span<const std::uint8_t> stored, std::uint16_t origSize, std::u16string_view name,
                std::uint16_t flags);
 
+    // Keeps a checksum (XXH3-64) of the bytes appended from now on.
+    void KeepChecksum();
+    std::optional<std::uint64_t> Checksum() const;
+
     const CMemBuf& Index() const { return m_index; }
     std::uint32_t DataSize() const { return m_offset; }
     std::uint32_t ChunkCount() const { return m_chunks; }
@@ -51,6 +57,7 @@ private:
     std::vector<std::uint8_t> m_stored;
     std::uint32_t m_offset = 0;
     std::uint32_t m_chunks = 0;
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> m_checksum{nullptr, XXH3_freeState};
 };
 
 } // namespace packager

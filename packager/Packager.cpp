@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -107,10 +108,9 @@ bool AskedToStop(const PROGRESSPROC& callback, unsigned code, std::u16string_vie
 // status call: a file whose permissions let everybody read it is taken as
 // readable (the common case); any other is opened once to make sure. A pipe
 // is never opened, so it cannot hold the build up.
-bool SourceSize(std::u16string_view source, std::uint64_t& size)
+bool SourceSize(std::u16string_view source, std::uint64_t& size, struct stat& status)
 {
     const fs::path path = platform::ToFsPath(source);
-    struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
@@ -170,6 +170,13 @@ std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
     return 4 + 2 + 2 + 4 + 2 * (std::uint64_t{nameChars} + 1) + (continuation ? 0 : 2);
 }
 
+// Chunks a source of `size` bytes gives: one for an empty source, and no
+// empty chunk after one that ends a piece exactly.
+std::uint32_t ChunksOf(std::uint64_t size)
+{
+    return size == 0 ? 1 : static_cast<std::uint32_t>((size + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
+}
+
 } // namespace
 
 CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
@@ -178,7 +185,8 @@ CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
 // the device that fits what a reader keeps, before anything is written.
 // Counts the pieces "numpacks" promises from the sizes: a source of S bytes
 // is read in S / 64000 + 1 reads, the one that meets its end included.
-int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces)
+int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces,
+                       std::vector<SOURCEIDENTITY>* identities)
 {
     pieces.clear();
     pieces.reserve(project.Files.size());
@@ -211,10 +219,13 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
             return PKG_E_PRESCAN;
         }
         std::uint64_t size = 0;
-        if (!SourceSize(Resolved(entry.Src), size)) {
+        struct stat status {};
+        if (!SourceSize(Resolved(entry.Src), size, status)) {
             Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
             return PKG_E_PRESCAN;
         }
+        if (identities)
+            identities->push_back(SOURCEIDENTITY::Of(status));
         pieces.push_back(pcg::PiecesFor(size));
         total += pieces.back();
         sourceBytes += size;
@@ -290,6 +301,8 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
         return refuse(CScriptGenerator::kMainScriptName, scripts.MainText());
     if (!uninstallScript)
         return refuse(CScriptGenerator::kUninstallScriptName, scripts.UninstallText());
+    m_packedMainScript = *mainScript;
+    m_packedUninstallScript = *uninstallScript;
     const auto write = [&](const std::string& script, std::u16string_view fileName) {
         project.TotalFileSize += static_cast<std::uint32_t>(script.size());
         return writer.Write(reinterpret_cast<const std::uint8_t*>(script.data()), script.size(),
@@ -305,26 +318,18 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
 // The entries' chunks, then the scripts. The encoding workers live only as
 // long as this: stopped and joined on every way out, before the package is
 // written.
-int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
+int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, CChunkCache& cache, std::uint64_t chunkCount,
                             const PROGRESSPROC& callback)
 {
-    CScriptGenerator scripts([this](const FILELIST& entry) {
-        FILELIST resolved = entry;
-        resolved.Src = Resolved(entry.Src);
-        return m_cabIdentity ? m_cabIdentity(resolved) : std::nullopt;
-    });
-    if (const int result = PackEntries(project, writer, scripts, chunkCount, callback); result != PKG_OK)
+    CScriptGenerator scripts = MakeScriptGenerator();
+    if (const int result = PackEntries(project, writer, cache, scripts, chunkCount, callback); result != PKG_OK)
         return result;
     return WriteScripts(scripts, project, writer);
 }
 
-// The cache is trimmed once the workers are done with it, whatever the
-// outcome: the chunks it gained are sound either way.
-int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CScriptGenerator& scripts,
+int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CScriptGenerator& scripts,
                            std::uint64_t chunkCount, const PROGRESSPROC& callback)
 {
-    const bool compressed = (m_prefix.Options & pcg::OPT_COMPRESS) != 0;
-    CChunkCache cache(m_cacheFolder, compressed ? m_cacheLimit : 0, m_compressor);
     int result = PKG_OK;
     {
         // One thread means the build thread encodes itself, with no worker at all.
@@ -336,23 +341,22 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CScriptGe
         entries.SetProgress(m_progress);
         result = entries.PackAll();
     }
-    cache.Finish();
     m_cacheHits = cache.Hits();
     return result;
 }
 
 // Prefix and header, then the data area from the temporary file, reported in
 // pieces of 64000 bytes: the copy ends with the piece that reaches the end.
-int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
-                            const PROGRESSPROC& callback)
+int CPackager::WritePackage(const CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
+                            std::uint64_t dataSize, const PROGRESSPROC& callback)
 {
-    const auto indexSize = static_cast<std::size_t>(index.Length());
+    const std::size_t indexSize = index.size();
     if (const std::uint64_t length = pcg::ComposedHeaderLength(m_properties, indexSize);
         length > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(length, PKG_E_PRESCAN);
     CMemBuf start;
     if (const int result =
-            pcg::StoreComposedHeader(m_properties, index.Data(), indexSize, m_prefix.Options, start, m_prefix);
+            pcg::StoreComposedHeader(m_properties, index.data(), indexSize, m_prefix.Options, start, m_prefix);
         result != PKG_OK)
         return result;
     if (m_prefix.StoredHeaderLength > pcg::MAX_HEADER_LENGTH)
@@ -388,10 +392,10 @@ int CPackager::WritePackage(const CProject& project, const CMemBuf& index, CSafe
 // needs, the wrapped one. The check package is never written, yet its name is
 // claimed and let go again, so a check folder that cannot take it fails the
 // build as it always did; the reports are those of the two steps in turn.
-int CPackager::WrapDataArea(CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
-                            const PROGRESSPROC& callback)
+int CPackager::WrapDataArea(CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
+                            std::uint64_t dataSize, const PROGRESSPROC& callback)
 {
-    const auto indexSize = static_cast<std::size_t>(index.Length());
+    const std::size_t indexSize = index.size();
     if (const std::uint64_t length = pcg::ComposedHeaderLength(m_properties, indexSize);
         length > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(length, PKG_E_PRESCAN);
@@ -407,8 +411,7 @@ int CPackager::WrapDataArea(CProject& project, const CMemBuf& index, CSafeFile& 
     }
     const std::int32_t builtWrap = project.Wrap;
     const std::int32_t builtBuild = project.Build;
-    const int result =
-        FinishWrap(project, std::span(index.Data(), indexSize), m_prefix.Options, dataArea, 0, dataSize, callback);
+    const int result = FinishWrap(project, index, m_prefix.Options, dataArea, 0, dataSize, callback);
     if (result == PKG_OK)
         return PKG_OK;
     // A wrap that fails keeps the built package in the check folder, as Build
@@ -458,13 +461,22 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
 {
     m_lastErrorText.clear();
     m_chunkCount = 0;
+    m_cacheHits = 0;
+    m_reusedDataArea = false;
     std::vector<std::uint8_t>().swap(m_builtIndex);
     // A file-size limit must fail a write (EFBIG), not kill the process, and
     // temporary files must go when the process is told to end.
     platform::PrepareSignalCleanup();
+    // Taken before any source is looked at: what changes after it is never
+    // taken for unchanged by a later build.
+    const std::int64_t started = WallClockNs();
     project.TotalFileSize = 0;
+    const bool compressed = (project.Options & pcg::OPT_COMPRESS) != 0;
+    CChunkCache cache(m_cacheFolder, compressed ? m_cacheLimit : 0, m_compressor);
+    std::vector<SOURCEIDENTITY> identities;
     std::vector<std::uint64_t> pieces;
-    if (const int result = PreScan(project, callback, pieces); result != PKG_OK)
+    if (const int result = PreScan(project, callback, pieces, cache.Enabled() ? &identities : nullptr);
+        result != PKG_OK)
         return result;
     const std::uint64_t chunkCount = std::accumulate(pieces.begin(), pieces.end(), std::uint64_t{0});
     if (AskedToStop(callback, PROGRESS_PRESCANNED, u""))
@@ -481,6 +493,20 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     // The file times and what the wrap adds, room made at once (as for the index below).
     m_properties.Reserve(static_cast<std::size_t>(bounds.textChars), bounds.properties);
 
+    const CHUNKKEY recordKey = cache.Enabled() ? cache.KeyOfRecord(RecordDescription(project)) : CHUNKKEY{};
+    if (cache.Enabled()) {
+        BUILDRECORD record;
+        CSafeFile recorded;
+        const int fd = cache.OpenRecord(recordKey, record);
+        if (fd >= 0 && recorded.Adopt(fd, platform::FromFsPath(cache.RecordFileOf(recordKey)), "rb") &&
+            RecordFits(project, record, identities, fd)) {
+            ++project.Build;
+            if (const int result = ReplayDataArea(project, record, callback); result != PKG_OK)
+                return result;
+            return FinishPackage(project, record.index, recorded, record.dataSize, callback, wrap);
+        }
+    }
+
     CTemporaryFile temporary;
     if (!temporary.Create())
         return PKG_E_TEMP;
@@ -491,16 +517,158 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     // and the new block at once, and leave up to half of the last one unused.
     if (!writer.ReserveIndex(bounds.indexBytes))
         return PKG_E_MEMORY;
-    if (const int result = PackDataArea(project, writer, chunkCount, callback); result != PKG_OK)
+    if (cache.Enabled())
+        writer.KeepChecksum();
+    // The cache is trimmed once this build is done with it, whatever the
+    // outcome: the chunks it gained are sound either way.
+    const struct TrimAtEnd {
+        CChunkCache& cache;
+        ~TrimAtEnd() { cache.Finish(); }
+    } trim{cache};
+    if (const int result = PackDataArea(project, writer, cache, chunkCount, callback); result != PKG_OK)
         return result;
     m_chunkCount = writer.ChunkCount();
-    if (wrap)
-        return WrapDataArea(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
-    if (const int result = WritePackage(project, writer.Index(), temporary.File(), writer.DataSize(), callback);
+    const std::span index(writer.Index().Data(), static_cast<std::size_t>(writer.Index().Length()));
+    if (const int result = FinishPackage(project, index, temporary.File(), writer.DataSize(), callback, wrap);
         result != PKG_OK)
         return result;
-    KeepBuiltIndex(project, writer.Index());
+    if (cache.Enabled() && writer.Checksum()) {
+        // A rebuild pays for a copy of the data area when its file cannot
+        // simply be named in the cache; a first build does not.
+        cache.StoreRecord(recordKey, temporary.File().Descriptor(),
+                          RecordOf(project, started, std::move(identities), writer), m_cacheHits > 0);
+    }
     return PKG_OK;
+}
+
+int CPackager::FinishPackage(CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
+                             std::uint64_t dataSize, const PROGRESSPROC& callback, bool wrap)
+{
+    if (wrap)
+        return WrapDataArea(project, index, dataArea, dataSize, callback);
+    if (const int result = WritePackage(project, index, dataArea, dataSize, callback); result != PKG_OK)
+        return result;
+    KeepBuiltIndex(project, index);
+    return PKG_OK;
+}
+
+// Everything the data area is made of but the sources' bytes: the entries as
+// they resolve, the options and the scramble key (the encoder is in the
+// cache's own key).
+std::u16string CPackager::RecordDescription(const CProject& project) const
+{
+    std::u16string description;
+    const auto add = [&description](std::u16string_view text) {
+        description.append(text);
+        description.push_back(u'\0');
+    };
+    add(platform::ToU16Unsigned(m_prefix.Options));
+    add(platform::ToU16Unsigned(m_scrambleKey));
+    for (const FILELIST& entry : project.Files) {
+        add(platform::ToU16Unsigned(entry.Type));
+        add(Resolved(entry.Src));
+        add(entry.DestDir.view());
+        add(entry.FileName.view());
+        add(entry.Params.view());
+        add(entry.Uninst.view());
+        add(platform::ToU16Unsigned(entry.Flags));
+    }
+    return description;
+}
+
+CScriptGenerator CPackager::MakeScriptGenerator() const
+{
+    return CScriptGenerator([this](const FILELIST& entry) {
+        FILELIST resolved = entry;
+        resolved.Src = Resolved(entry.Src);
+        return m_cabIdentity ? m_cabIdentity(resolved) : std::nullopt;
+    });
+}
+
+// Every source unchanged and trusted, the scripts as this program makes them
+// now, and the data area sound.
+bool CPackager::RecordFits(const CProject& project, const BUILDRECORD& record,
+                           const std::vector<SOURCEIDENTITY>& identities, int dataArea) const
+{
+    if (!SourcesUnchanged(record, identities) || !SourcesTrusted(project, identities))
+        return false;
+    std::size_t position = 0;
+    for (const SOURCEIDENTITY& source : identities) {
+        if (record.chunks[position++] != ChunksOf(source.size))
+            return false;
+    }
+    CScriptGenerator scripts = MakeScriptGenerator();
+    for (const FILELIST& entry : project.Files)
+        scripts.AddEntry(entry);
+    const std::optional<std::string> mainScript = scripts.MainScript();
+    const std::optional<std::string> uninstallScript = scripts.UninstallScript();
+    return mainScript == record.mainScript && uninstallScript == record.uninstallScript &&
+           CChunkCache::RecordDataSound(dataArea, record);
+}
+
+bool CPackager::SourcesTrusted(const CProject& project, const std::vector<SOURCEIDENTITY>& identities) const
+{
+    std::map<std::uint64_t, bool> byDevice;
+    auto identity = identities.begin();
+    for (const FILELIST& entry : project.Files) {
+        const auto [known, added] = byDevice.try_emplace(identity++->device, false);
+        if (added)
+            known->second = StatusFollowsContents(platform::ToFsPath(Resolved(entry.Src)).c_str());
+        if (!known->second)
+            return false;
+    }
+    return true;
+}
+
+// What packing the entries reports and leaves, from the record: the same
+// reports in the same order, the same file times, the same sizes.
+int CPackager::ReplayDataArea(CProject& project, const BUILDRECORD& record, const PROGRESSPROC& callback)
+{
+    std::size_t nextTime = 0;
+    std::int32_t position = 0;
+    for (const FILELIST& entry : project.Files) {
+        if (AskedToStop(callback, PROGRESS_ENTRY, entry.Src))
+            return PKG_E_STOPPED;
+        const std::uint32_t chunks = record.chunks[static_cast<std::size_t>(position)];
+        for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+            if (chunk == 0 && nextTime < record.fileTimes.size() && record.fileTimes[nextTime].first == position)
+                m_properties.SetInt64(pcg::FileTimeKey(position), record.fileTimes[nextTime++].second);
+            if (AskedToStop(callback, PROGRESS_CHUNK, entry.Src))
+                return PKG_E_STOPPED;
+        }
+        if (m_progress)
+            m_progress->Add(record.sources[static_cast<std::size_t>(position)].size);
+        ++position;
+    }
+    project.TotalFileSize = record.totalFileSize;
+    m_chunkCount = record.chunkCount;
+    m_cacheHits = record.chunkCount;
+    m_reusedDataArea = true;
+    return PKG_OK;
+}
+
+BUILDRECORD CPackager::RecordOf(const CProject& project, std::int64_t started, std::vector<SOURCEIDENTITY> identities,
+                                const CDataAreaWriter& writer) const
+{
+    BUILDRECORD record;
+    record.startedNs = started;
+    for (const SOURCEIDENTITY& source : identities)
+        record.chunks.push_back(ChunksOf(source.size));
+    record.sources = std::move(identities);
+    const auto entries = static_cast<std::int32_t>(project.Files.size());
+    for (std::int32_t position = 0; position < entries; ++position) {
+        std::int64_t time = 0;
+        if (m_properties.GetInt64(pcg::FileTimeKey(position), time))
+            record.fileTimes.emplace_back(position, time);
+    }
+    record.mainScript = m_packedMainScript;
+    record.uninstallScript = m_packedUninstallScript;
+    record.totalFileSize = project.TotalFileSize;
+    record.chunkCount = writer.ChunkCount();
+    record.index.assign(writer.Index().Data(), writer.Index().Data() + writer.Index().Length());
+    record.dataSize = writer.DataSize();
+    record.dataChecksum = *writer.Checksum();
+    return record;
 }
 
 std::optional<CPackager::FILEIDENTITY> CPackager::IdentityOf(int fd)
@@ -515,7 +683,7 @@ std::optional<CPackager::FILEIDENTITY> CPackager::IdentityOf(int fd)
 
 // Without room for the copy, or without the file's identity, the wrap
 // reads the header back as for a package built elsewhere.
-void CPackager::KeepBuiltIndex(const CProject& project, const CMemBuf& index)
+void CPackager::KeepBuiltIndex(const CProject& project, std::span<const std::uint8_t> index)
 {
     CSafeFile package;
     if (!package.Open(Resolved(InFolder(project.BuildDir, project.File)), "rb"))
@@ -524,7 +692,7 @@ void CPackager::KeepBuiltIndex(const CProject& project, const CMemBuf& index)
     if (!identity)
         return;
     try {
-        m_builtIndex.assign(index.Data(), index.Data() + index.Length());
+        m_builtIndex.assign(index.begin(), index.end());
         m_builtFile = *identity;
     } catch (const std::bad_alloc&) {
         m_builtIndex.clear();

@@ -10,6 +10,8 @@
 
 #include "model/Project.h"
 #include "packager/BuildProgress.h"
+#include "packager/BuildRecord.h"
+#include "packager/ChunkCache.h"
 #include "packager/ChunkEncoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
@@ -142,6 +144,9 @@ public:
     }
     // Chunks the last build took from the cache.
     std::uint64_t CacheHits() const { return m_cacheHits; }
+    // True when the last build wrote the data area its build record kept
+    // (BuildRecord.h) instead of reading its sources.
+    bool ReusedDataArea() const { return m_reusedDataArea; }
     // Where Build counts the source bytes it has packed, for whoever shows
     // the progress; null (the default) counts nothing. Only counts: the
     // package does not depend on it.
@@ -172,7 +177,8 @@ public:
     const std::u16string& LastErrorText() const { return m_lastErrorText; }
 
 private:
-    int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces);
+    int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces,
+                std::vector<SOURCEIDENTITY>* identities);
     // The most a package's header can hold, known before any chunk is written.
     struct HeaderBounds {
         std::uint64_t indexBytes = 0; // of the chunk index
@@ -180,21 +186,32 @@ private:
         std::size_t properties = 0;   // entries of the property text
     };
     int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces, HeaderBounds& bounds);
-    int PackDataArea(model::CProject& project, CDataAreaWriter& writer, std::uint64_t chunkCount,
+    int PackDataArea(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache, std::uint64_t chunkCount,
                      const PROGRESSPROC& callback);
-    int PackEntries(model::CProject& project, CDataAreaWriter& writer, CScriptGenerator& scripts,
+    int PackEntries(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CScriptGenerator& scripts,
                     std::uint64_t chunkCount, const PROGRESSPROC& callback);
     int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
-    int WritePackage(const model::CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
-                     const PROGRESSPROC& callback);
+    int WritePackage(const model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
+                     std::uint64_t dataSize, const PROGRESSPROC& callback);
     int BuildPackage(model::CProject& project, const PROGRESSPROC& callback, bool wrap);
-    int WrapDataArea(model::CProject& project, const CMemBuf& index, CSafeFile& dataArea, std::uint64_t dataSize,
-                     const PROGRESSPROC& callback);
+    int FinishPackage(model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
+                      std::uint64_t dataSize, const PROGRESSPROC& callback, bool wrap);
+    // The build record of an unchanged project (BuildRecord.h).
+    std::u16string RecordDescription(const model::CProject& project) const;
+    CScriptGenerator MakeScriptGenerator() const;
+    bool RecordFits(const model::CProject& project, const BUILDRECORD& record,
+                    const std::vector<SOURCEIDENTITY>& identities, int dataArea) const;
+    bool SourcesTrusted(const model::CProject& project, const std::vector<SOURCEIDENTITY>& identities) const;
+    int ReplayDataArea(model::CProject& project, const BUILDRECORD& record, const PROGRESSPROC& callback);
+    BUILDRECORD RecordOf(const model::CProject& project, std::int64_t started, std::vector<SOURCEIDENTITY> identities,
+                         const CDataAreaWriter& writer) const;
+    int WrapDataArea(model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
+                     std::uint64_t dataSize, const PROGRESSPROC& callback);
     void RestoreBuiltProperties(const model::CProject& project);
     int FinishWrap(model::CProject& project, std::span<const std::uint8_t> index, std::uint8_t options,
                    CSafeFile& source, std::uint64_t dataStart, std::uint64_t dataSize, const PROGRESSPROC& callback);
     int RefuseHeader(std::uint64_t headerLength, int code);
-    void KeepBuiltIndex(const model::CProject& project, const CMemBuf& index);
+    void KeepBuiltIndex(const model::CProject& project, std::span<const std::uint8_t> index);
     bool BuiltHere(CSafeFile& package, pcg::PREFIX& built) const;
     std::u16string Resolved(std::u16string_view path) const;
 
@@ -204,8 +221,12 @@ private:
     std::filesystem::path m_cacheFolder;
     std::uint64_t m_cacheLimit = 0;
     std::uint64_t m_cacheHits = 0;
+    bool m_reusedDataArea = false;
     CBuildProgress* m_progress = nullptr;
     std::uint32_t m_chunkCount = 0;
+    // The scripts the last data area packed, as they went in.
+    std::string m_packedMainScript;
+    std::string m_packedUninstallScript;
     pcg::PREFIX m_prefix;
     // The chunk index of the package the last Build on this packager wrote
     // (empty after any other outcome) and what identifies that file on disk,

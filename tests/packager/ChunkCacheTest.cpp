@@ -123,7 +123,7 @@ std::vector<fs::path> ChunkFiles(const fs::path& cache)
     if (!fs::exists(cache))
         return files;
     for (const auto& entry : fs::recursive_directory_iterator(cache)) {
-        if (entry.is_regular_file() && entry.path().filename() != "usage")
+        if (entry.is_regular_file() && entry.path().filename() != "usage" && entry.path().extension() != ".record")
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
