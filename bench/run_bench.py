@@ -62,6 +62,7 @@ GOAL_REBUILD_ONE_FILE = 0.20
 GOAL_REBUILD_ONE_SCRIPT = 0.20
 GOAL_COLD_CACHE = 1.10            # a clean build that fills the cache
 GOAL_RANDOM_VS_CP = 6.0
+SOURCE_TRUST_AGE_S = 1.1          # see restore_changed
 
 # crateloom's chunk encoders: tool name -> value of the "Compressor" setting.
 ENCODERS = {"crateloom": "default", "crateloom-smallest": "smallest", "crateloom-zlib9": "zlib9"}
@@ -318,6 +319,12 @@ def restore_changed(job):
         os.remove(path)
         with open(path, "wb") as out:
             out.write(data)
+    if job.originals:
+        # A build trusts a source unchanged only when its last change came a
+        # second or more before the build that recorded it (a change within
+        # the same second would not show in its status); an administrator's
+        # edit is seconds old when the project is built.
+        time.sleep(SOURCE_TRUST_AGE_S)
     job.originals.clear()
 
 
@@ -351,6 +358,7 @@ def rebuild_job(work, env):
     job.script = script
     job.originals = {}
     job.change_number = 0
+    time.sleep(SOURCE_TRUST_AGE_S)  # linking the corpus files changed their status: see restore_changed
     return job
 
 

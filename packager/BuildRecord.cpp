@@ -8,8 +8,10 @@ namespace packager {
 
 namespace {
 
-// A second between the source's last change and the recorded build's start:
-// far more than any file system's clock tick.
+// A second between a source's last change and the start of the build that
+// recorded it: some file systems keep whole seconds only, and the others take
+// their times from a clock that moves in ticks of up to 10 ms. A change in
+// the same second (or tick) as the recording build's read would not show.
 constexpr std::int64_t kTrustedAgeNs = 1'000'000'000;
 
 // Local file systems whose status changes with every write.
