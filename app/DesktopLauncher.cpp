@@ -12,22 +12,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace app {
 
 int StartDesktop(char** argv)
 {
+    // Said only when no place worked: a missing copy beside the command is
+    // the rule once installed.
+    std::string failures;
     for (const std::filesystem::path& place : settings::DesktopProgramPlaces(platform::ExecutableDirectory())) {
         ::execv(place.c_str(), argv);
         const int error = errno;
-        std::fprintf(stderr, "crateloom: cannot start the desktop program %s: %s\n", place.c_str(),
-                     platform::SystemReason(error).c_str());
+        failures += "crateloom: cannot start the desktop program " + place.string() + ": " +
+                    platform::SystemReason(error) + "\n";
         // A program that is there but does not start is the fault to mend; a
         // copy found further on would hide it.
         if (error != ENOENT && error != ENOTDIR)
             break;
     }
+    std::fputs(failures.c_str(), stderr);
     return EXIT_FAILURE;
 }
 

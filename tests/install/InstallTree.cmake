@@ -37,7 +37,7 @@ if(GUI)
     file(WRITE "${WORK}/${DESKTOP}" "#!/bin/sh\necho \"desktop: $*\"\n")
     file(CHMOD "${WORK}/${DESKTOP}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     execute_process(COMMAND ${window_start} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    if(NOT result EQUAL 0 OR NOT output STREQUAL "desktop: -style fusion ${WORK}/My Project.vtp\n")
+    if(NOT result EQUAL 0 OR NOT output STREQUAL "desktop: -style fusion ${WORK}/My Project.vtp\n" OR errors)
         message(FATAL_ERROR "the installed crateloom does not start the installed desktop program (${result}):\n"
                             "${output}${errors}")
     endif()
