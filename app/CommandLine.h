@@ -25,6 +25,13 @@ struct StartupPlan {
     StartupPlan() = default;
     StartupPlan(Action what, std::u16string file) : action(what), path(std::move(file)) {}
 
+    // Whether the desktop window carries out the plan; the rest is the
+    // command's own, without a window.
+    bool ShowsWindow() const
+    {
+        return action == Action::ShowEmpty || action == Action::Open || action == Action::PrintThenOpen;
+    }
+
     Action action = Action::ShowEmpty;
     std::u16string path;
     // Batch only: where the JSON report goes, and whether only errors are

@@ -7,7 +7,7 @@
 
 namespace app {
 
-int RunDesktop(int&, char**, const StartupPlan&, const std::optional<std::u16string>&)
+int StartDesktop(char**)
 {
     std::fprintf(stderr, "crateloom: built without the desktop window; use: crateloom -b PROJECT.vtp\n");
     return BATCH_USAGE;

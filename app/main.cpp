@@ -41,12 +41,12 @@ int main(int argc, char** argv)
     default: break;
     }
 
-    app::ApplyProcessSettings();
-    const auto firstRunProblem = app::EnsureFirstRunDefaults();
-    if (plan.action != Action::Batch)
-        return app::RunDesktop(argc, argv, plan, firstRunProblem);
+    if (plan.ShowsWindow())
+        return app::StartDesktop(argv);
 
     // No window and no toolkit: a batch build runs without a display.
+    app::ApplyProcessSettings();
+    const auto firstRunProblem = app::EnsureFirstRunDefaults();
     if (firstRunProblem)
         std::fprintf(stderr, "%s\n", platform::ToUtf8(*firstRunProblem).c_str());
     // A reader that goes away must not end the build half-way: the write

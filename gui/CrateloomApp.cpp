@@ -31,8 +31,7 @@ CCrateloomApp::~CCrateloomApp() = default;
 
 bool CCrateloomApp::Start(const app::StartupPlan& plan, const std::optional<std::u16string>& firstRunProblem)
 {
-    using Action = app::StartupPlan::Action;
-    if (plan.action != Action::ShowEmpty && plan.action != Action::Open && plan.action != Action::PrintThenOpen)
+    if (!plan.ShowsWindow())
         return false;
     m_workspace = std::make_unique<CWorkspace>();
     views::CMainWindow& window = m_workspace->Window();

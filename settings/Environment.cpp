@@ -1,4 +1,5 @@
 #include "Environment.h"
+#include "ProgramFolder.h"
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -67,7 +68,7 @@ EnvironmentSources EnvironmentSources::FromSystem()
     sources.commonDataBase = platform::StateHome();
     sources.userDataBase = platform::DataHome();
     sources.tempFolder = platform::TempDirectory();
-    sources.executableFolder = platform::ExecutableDirectory();
+    sources.executableFolder = ProgramFolder();
     sources.userRegistryFile = platform::ConfigHome() / "Tarvik" / "Crateloom" / "registry.ini";
     sources.machineRegistryFile = "/etc/xdg/Tarvik/Crateloom/registry.ini";
     sources.userName = platform::CurrentUserName();

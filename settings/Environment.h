@@ -14,7 +14,7 @@ struct EnvironmentSources {
     std::filesystem::path commonDataBase; // machine-wide application data ($XDG_STATE_HOME)
     std::filesystem::path userDataBase;   // the user's application data ($XDG_DATA_HOME)
     std::filesystem::path tempFolder;
-    std::filesystem::path executableFolder;    // holds "Crateloom.ini"
+    std::filesystem::path executableFolder;    // the command's folder, holds "Crateloom.ini"
     std::filesystem::path userRegistryFile;    // the current user's hive
     std::filesystem::path machineRegistryFile; // the local machine's hive
     std::string userName;
@@ -25,7 +25,7 @@ struct EnvironmentSources {
 struct Environment {
     std::filesystem::path commonDataFolder;
     std::optional<std::filesystem::path> userDataFolder; // none for the "SYSTEM" account
-    std::filesystem::path localSettingsFile;             // "Crateloom.ini" beside the executable
+    std::filesystem::path localSettingsFile;             // "Crateloom.ini" beside the command
     bool machineHive = false;                            // "RegLocal" is 1
     std::filesystem::path registryFile;                  // the hive in use
     std::filesystem::path logFile;

@@ -2,6 +2,7 @@
 
 #include "Environment.h"
 #include "Log.h"
+#include "ProgramFolder.h"
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
@@ -447,7 +448,7 @@ bool SetCacheSizeMiB(std::uint32_t mebibytes)
 
 std::u16string DefaultHelpBaseUrl()
 {
-    const fs::path help = (platform::ExecutableDirectory() / ".." / "share" / "crateloom" / "help").lexically_normal();
+    const fs::path help = (ProgramFolder() / ".." / "share" / "crateloom" / "help").lexically_normal();
     return u"file://" + PercentEncodePath(help.string());
 }
 
