@@ -1,8 +1,11 @@
 #include "packager/BuildRecord.h"
 
+#include <cerrno>
 #include <chrono>
+#include <limits>
 #include <linux/magic.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace packager {
 
@@ -174,14 +177,78 @@ std::optional<BUILDRECORD> BUILDRECORD::Parse(std::span<const std::uint8_t> byte
     return record;
 }
 
+bool SourceUnchanged(const BUILDRECORD& record, std::size_t position, const SOURCEIDENTITY& now)
+{
+    if (position >= record.sources.size())
+        return false;
+    const SOURCEIDENTITY& then = record.sources[position];
+    return now == then && then.changedNs <= record.startedNs - kTrustedAgeNs;
+}
+
 bool SourcesUnchanged(const BUILDRECORD& record, const std::vector<SOURCEIDENTITY>& now)
 {
     if (now.size() != record.sources.size())
         return false;
     for (std::size_t i = 0; i < now.size(); ++i) {
-        const SOURCEIDENTITY& then = record.sources[i];
-        if (!(now[i] == then) || then.changedNs > record.startedNs - kTrustedAgeNs)
+        if (!SourceUnchanged(record, i, now[i]))
             return false;
+    }
+    return true;
+}
+
+CRecordedEntries::CRecordedEntries(const BUILDRECORD& record, int dataArea, std::vector<bool> reuse)
+    : m_dataArea(dataArea), m_reuse(std::move(reuse))
+{
+    CMemBuf index;
+    if (record.index.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+        !index.Append(record.index.data(), static_cast<std::int32_t>(record.index.size()))) {
+        m_reuse.clear();
+        return;
+    }
+    pcg::INDEXENTRY entry;
+    m_chunks.reserve(record.chunkCount);
+    while (pcg::PopIndexEntry(index, entry) && pcg::ChunkInDataArea(entry.Chunk, record.dataSize))
+        m_chunks.push_back(entry.Chunk);
+    std::size_t next = 0;
+    for (const std::uint32_t count : record.chunks) {
+        m_firstChunk.push_back(next);
+        next += count;
+    }
+    m_firstChunk.push_back(next);
+    // The file chunks of every entry, then the scripts' one or two.
+    if (record.chunks.size() != m_reuse.size() || next > m_chunks.size() || m_chunks.size() - next > 2) {
+        m_reuse.clear();
+        return;
+    }
+    m_times.resize(m_reuse.size());
+    for (const auto& [position, time] : record.fileTimes) {
+        if (position >= 0 && static_cast<std::size_t>(position) < m_times.size())
+            m_times[static_cast<std::size_t>(position)] = time;
+    }
+}
+
+std::span<const pcg::CHUNK> CRecordedEntries::ChunksOf(std::size_t position) const
+{
+    return std::span(m_chunks).subspan(m_firstChunk[position], m_firstChunk[position + 1] - m_firstChunk[position]);
+}
+
+std::optional<std::int64_t> CRecordedEntries::TimeOf(std::size_t position) const
+{
+    return m_times[position];
+}
+
+bool CRecordedEntries::Read(const pcg::CHUNK& chunk, std::vector<std::uint8_t>& stored) const
+{
+    stored.resize(chunk.PackedSize);
+    std::size_t done = 0;
+    while (done < stored.size()) {
+        const ssize_t got =
+            ::pread(m_dataArea, stored.data() + done, stored.size() - done, static_cast<off_t>(chunk.Offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
     }
     return true;
 }

@@ -12,6 +12,8 @@
 // behind their contents (network and user-space file systems) are never
 // trusted either.
 
+#include "packager/PackageFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,9 +55,33 @@ struct BUILDRECORD final {
     static std::optional<BUILDRECORD> Parse(std::span<const std::uint8_t> bytes);
 };
 
-// True when `now` (each entry's source as it is) allows the recorded data
-// area to be used: every source unchanged and trusted.
+// True when the source of entry `position`, as it is `now`, is the one the
+// record read, and trusted to be.
+bool SourceUnchanged(const BUILDRECORD& record, std::size_t position, const SOURCEIDENTITY& now);
+// True when every entry's source is (the recorded data area can be used whole).
 bool SourcesUnchanged(const BUILDRECORD& record, const std::vector<SOURCEIDENTITY>& now);
+
+// The chunks a record holds for the entries whose sources did not change,
+// read from its data area (already checked) as they are packed again.
+class CRecordedEntries final {
+public:
+    // `reuse`: for each entry, whether its recorded chunks are to be used.
+    // An index that does not match the record's chunk counts gives none.
+    CRecordedEntries(const BUILDRECORD& record, int dataArea, std::vector<bool> reuse);
+
+    bool Has(std::size_t position) const { return position < m_reuse.size() && m_reuse[position]; }
+    std::span<const pcg::CHUNK> ChunksOf(std::size_t position) const;
+    std::optional<std::int64_t> TimeOf(std::size_t position) const;
+    // The stored bytes of `chunk` (scrambled as in the package).
+    bool Read(const pcg::CHUNK& chunk, std::vector<std::uint8_t>& stored) const;
+
+private:
+    int m_dataArea;
+    std::vector<bool> m_reuse;
+    std::vector<pcg::CHUNK> m_chunks;
+    std::vector<std::size_t> m_firstChunk; // of each entry in m_chunks
+    std::vector<std::optional<std::int64_t>> m_times;
+};
 
 // False for file systems whose status may not follow their contents at once.
 bool StatusFollowsContents(const char* path);

@@ -1,5 +1,6 @@
 #include "packager/EntryPacker.h"
 
+#include "packager/BuildRecord.h"
 #include "packager/PackageFormat.h"
 #include "packager/SourceFile.h"
 #include "platform/FileSystem.h"
@@ -27,10 +28,43 @@ int CEntryPacker::PackAll()
 {
     int position = 0;
     for (const model::FILELIST& entry : m_project.Files) {
-        if (const int result = PackEntry(entry, position++); result != PKG_OK)
+        const bool recorded = m_recorded && m_recorded->Has(static_cast<std::size_t>(position));
+        if (const int result = recorded ? PackRecorded(entry, position) : PackEntry(entry, position); result != PKG_OK)
             return result;
+        ++position;
     }
     return RetireAll();
+}
+
+// What is in flight goes first; then the entry's chunks are appended as the
+// record stored them, with the reports, sizes and time reading would give.
+int CEntryPacker::PackRecorded(const model::FILELIST& entry, int position)
+{
+    if (const int result = RetireAll(); result != PKG_OK)
+        return result;
+    if (AskedToStop(m_callback, PROGRESS_ENTRY, entry.Src))
+        return PKG_E_STOPPED;
+    m_scripts.AddEntry(entry);
+    const auto at = static_cast<std::size_t>(position);
+    bool first = true;
+    for (const pcg::CHUNK& chunk : m_recorded->ChunksOf(at)) {
+        if (++m_chunksRead > m_chunkCount || !m_recorded->Read(chunk, m_recordedBytes))
+            return PKG_E_READ;
+        m_project.TotalFileSize += chunk.OrigSize;
+        const std::u16string name =
+            first ? pcg::FirstChunkName(entry.DestDir, entry.FileName) : std::u16string(model::NO_DEST);
+        const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
+        if (const int result = m_writer.Append(m_recordedBytes, chunk.OrigSize, name, flags); result != PKG_OK)
+            return result;
+        if (m_progress)
+            m_progress->Add(chunk.OrigSize);
+        if (const std::optional<std::int64_t> time = m_recorded->TimeOf(at); first && time)
+            m_properties.SetInt64(pcg::FileTimeKey(position), *time);
+        if (AskedToStop(m_callback, PROGRESS_CHUNK, entry.Src))
+            return PKG_E_STOPPED;
+        first = false;
+    }
+    return PKG_OK;
 }
 
 int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)

@@ -27,6 +27,7 @@
 
 namespace packager {
 
+class CRecordedEntries;
 class CSourceFile;
 
 class CEntryPacker final {
@@ -45,6 +46,9 @@ public:
     void SetSourceFolder(std::u16string_view folder) { m_sourceFolder = folder; }
     // Counts the bytes of every chunk once it is in the data area; may be null.
     void SetProgress(CBuildProgress* progress) { m_progress = progress; }
+    // Entries whose chunks the last build's record holds (BuildRecord.h):
+    // appended as they were stored, their sources not read; may be null.
+    void SetRecorded(const CRecordedEntries* recorded) { m_recorded = recorded; }
 
 private:
     // What is waiting to be reported, in package order: the start of an
@@ -58,6 +62,7 @@ private:
     };
 
     int PackEntry(const model::FILELIST& entry, int position);
+    int PackRecorded(const model::FILELIST& entry, int position);
     int ReadPieces(const model::FILELIST& entry, int position, CSourceFile& source);
     int Retire(const PENDING& pending);
     int RetireChunk(const PENDING& pending);
@@ -79,6 +84,8 @@ private:
     const std::uint64_t m_chunkCount;
     std::u16string m_sourceFolder;
     CBuildProgress* m_progress = nullptr;
+    const CRecordedEntries* m_recorded = nullptr;
+    std::vector<std::uint8_t> m_recordedBytes;
     std::uint64_t m_chunksRead = 0;
     std::deque<PENDING> m_pending;
 };

@@ -318,17 +318,19 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
 // The entries' chunks, then the scripts. The encoding workers live only as
 // long as this: stopped and joined on every way out, before the package is
 // written.
-int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, CChunkCache& cache, std::uint64_t chunkCount,
-                            const PROGRESSPROC& callback)
+int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, CChunkCache& cache,
+                            const CRecordedEntries* recorded, std::uint64_t chunkCount, const PROGRESSPROC& callback)
 {
     CScriptGenerator scripts = MakeScriptGenerator();
-    if (const int result = PackEntries(project, writer, cache, scripts, chunkCount, callback); result != PKG_OK)
+    if (const int result = PackEntries(project, writer, cache, recorded, scripts, chunkCount, callback);
+        result != PKG_OK)
         return result;
     return WriteScripts(scripts, project, writer);
 }
 
-int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CScriptGenerator& scripts,
-                           std::uint64_t chunkCount, const PROGRESSPROC& callback)
+int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCache& cache,
+                           const CRecordedEntries* recorded, CScriptGenerator& scripts, std::uint64_t chunkCount,
+                           const PROGRESSPROC& callback)
 {
     int result = PKG_OK;
     {
@@ -339,6 +341,7 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCac
         CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
         entries.SetSourceFolder(m_projectFolder);
         entries.SetProgress(m_progress);
+        entries.SetRecorded(recorded);
         result = entries.PackAll();
     }
     m_cacheHits = cache.Hits();
@@ -463,6 +466,7 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     m_chunkCount = 0;
     m_cacheHits = 0;
     m_reusedDataArea = false;
+    m_reusedEntries = 0;
     std::vector<std::uint8_t>().swap(m_builtIndex);
     // A file-size limit must fail a write (EFBIG), not kill the process, and
     // temporary files must go when the process is told to end.
@@ -493,17 +497,24 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     // The file times and what the wrap adds, room made at once (as for the index below).
     m_properties.Reserve(static_cast<std::size_t>(bounds.textChars), bounds.properties);
 
+    // The last build's record: its whole data area again when no source
+    // changed, else the chunks of the entries whose sources did not.
     const CHUNKKEY recordKey = cache.Enabled() ? cache.KeyOfRecord(RecordDescription(project)) : CHUNKKEY{};
-    if (cache.Enabled()) {
-        BUILDRECORD record;
-        CSafeFile recorded;
-        const int fd = cache.OpenRecord(recordKey, record);
-        if (fd >= 0 && recorded.Adopt(fd, platform::FromFsPath(cache.RecordFileOf(recordKey)), "rb") &&
-            RecordFits(project, record, identities, fd)) {
-            ++project.Build;
-            if (const int result = ReplayDataArea(project, record, callback); result != PKG_OK)
-                return result;
-            return FinishPackage(project, record.index, recorded, record.dataSize, callback, wrap);
+    BUILDRECORD record;
+    CSafeFile recorded;
+    std::optional<CRecordedEntries> reusable;
+    if (const int fd = cache.Enabled() ? cache.OpenRecord(recordKey, record) : -1;
+        fd >= 0 && recorded.Adopt(fd, platform::FromFsPath(cache.RecordFileOf(recordKey)), "rb")) {
+        std::vector<bool> reuse = ReusableSources(project, record, identities);
+        if (std::find(reuse.begin(), reuse.end(), true) != reuse.end() && CChunkCache::RecordDataSound(fd, record)) {
+            if (std::find(reuse.begin(), reuse.end(), false) == reuse.end() && ScriptsAsRecorded(project, record)) {
+                ++project.Build;
+                if (const int result = ReplayDataArea(project, record, callback); result != PKG_OK)
+                    return result;
+                return FinishPackage(project, record.index, recorded, record.dataSize, callback, wrap);
+            }
+            m_reusedEntries = static_cast<std::size_t>(std::count(reuse.begin(), reuse.end(), true));
+            reusable.emplace(record, fd, std::move(reuse));
         }
     }
 
@@ -525,7 +536,8 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
         CChunkCache& cache;
         ~TrimAtEnd() { cache.Finish(); }
     } trim{cache};
-    if (const int result = PackDataArea(project, writer, cache, chunkCount, callback); result != PKG_OK)
+    if (const int result = PackDataArea(project, writer, cache, reusable ? &*reusable : nullptr, chunkCount, callback);
+        result != PKG_OK)
         return result;
     m_chunkCount = writer.ChunkCount();
     const std::span index(writer.Index().Data(), static_cast<std::size_t>(writer.Index().Length()));
@@ -536,7 +548,8 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
         // A rebuild pays for a copy of the data area when its file cannot
         // simply be named in the cache; a first build does not.
         cache.StoreRecord(recordKey, temporary.File().Descriptor(),
-                          RecordOf(project, started, std::move(identities), writer), m_cacheHits > 0);
+                          RecordOf(project, started, std::move(identities), writer),
+                          m_cacheHits > 0 || reusable.has_value());
     }
     return PKG_OK;
 }
@@ -585,39 +598,35 @@ CScriptGenerator CPackager::MakeScriptGenerator() const
     });
 }
 
-// Every source unchanged and trusted, the scripts as this program makes them
-// now, and the data area sound.
-bool CPackager::RecordFits(const CProject& project, const BUILDRECORD& record,
-                           const std::vector<SOURCEIDENTITY>& identities, int dataArea) const
+// For each entry, whether the record's chunks stand for its source: the same
+// file, unchanged and trusted, on a file system whose status can be trusted.
+std::vector<bool> CPackager::ReusableSources(const CProject& project, const BUILDRECORD& record,
+                                             const std::vector<SOURCEIDENTITY>& identities) const
 {
-    if (!SourcesUnchanged(record, identities) || !SourcesTrusted(project, identities))
-        return false;
+    std::vector<bool> reuse(identities.size(), false);
+    if (record.sources.size() != identities.size())
+        return reuse;
+    std::map<std::uint64_t, bool> trustedDevice;
     std::size_t position = 0;
-    for (const SOURCEIDENTITY& source : identities) {
-        if (record.chunks[position++] != ChunksOf(source.size))
-            return false;
+    for (const FILELIST& entry : project.Files) {
+        const SOURCEIDENTITY& source = identities[position];
+        const auto [known, added] = trustedDevice.try_emplace(source.device, false);
+        if (added)
+            known->second = StatusFollowsContents(platform::ToFsPath(Resolved(entry.Src)).c_str());
+        reuse[position] = known->second && SourceUnchanged(record, position, source) &&
+                          record.chunks[position] == ChunksOf(source.size);
+        ++position;
     }
+    return reuse;
+}
+
+// The scripts as this program makes them now are those the record packed.
+bool CPackager::ScriptsAsRecorded(const CProject& project, const BUILDRECORD& record) const
+{
     CScriptGenerator scripts = MakeScriptGenerator();
     for (const FILELIST& entry : project.Files)
         scripts.AddEntry(entry);
-    const std::optional<std::string> mainScript = scripts.MainScript();
-    const std::optional<std::string> uninstallScript = scripts.UninstallScript();
-    return mainScript == record.mainScript && uninstallScript == record.uninstallScript &&
-           CChunkCache::RecordDataSound(dataArea, record);
-}
-
-bool CPackager::SourcesTrusted(const CProject& project, const std::vector<SOURCEIDENTITY>& identities) const
-{
-    std::map<std::uint64_t, bool> byDevice;
-    auto identity = identities.begin();
-    for (const FILELIST& entry : project.Files) {
-        const auto [known, added] = byDevice.try_emplace(identity++->device, false);
-        if (added)
-            known->second = StatusFollowsContents(platform::ToFsPath(Resolved(entry.Src)).c_str());
-        if (!known->second)
-            return false;
-    }
-    return true;
+    return scripts.MainScript() == record.mainScript && scripts.UninstallScript() == record.uninstallScript;
 }
 
 // What packing the entries reports and leaves, from the record: the same
@@ -644,6 +653,7 @@ int CPackager::ReplayDataArea(CProject& project, const BUILDRECORD& record, cons
     m_chunkCount = record.chunkCount;
     m_cacheHits = record.chunkCount;
     m_reusedDataArea = true;
+    m_reusedEntries = project.Files.size();
     return PKG_OK;
 }
 

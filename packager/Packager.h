@@ -147,6 +147,9 @@ public:
     // True when the last build wrote the data area its build record kept
     // (BuildRecord.h) instead of reading its sources.
     bool ReusedDataArea() const { return m_reusedDataArea; }
+    // Entries whose chunks the last build took from its record, their
+    // sources not read (all of them when it reused the data area).
+    std::size_t ReusedEntries() const { return m_reusedEntries; }
     // Where Build counts the source bytes it has packed, for whoever shows
     // the progress; null (the default) counts nothing. Only counts: the
     // package does not depend on it.
@@ -186,10 +189,11 @@ private:
         std::size_t properties = 0;   // entries of the property text
     };
     int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces, HeaderBounds& bounds);
-    int PackDataArea(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache, std::uint64_t chunkCount,
-                     const PROGRESSPROC& callback);
-    int PackEntries(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CScriptGenerator& scripts,
-                    std::uint64_t chunkCount, const PROGRESSPROC& callback);
+    int PackDataArea(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache,
+                     const CRecordedEntries* recorded, std::uint64_t chunkCount, const PROGRESSPROC& callback);
+    int PackEntries(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache,
+                    const CRecordedEntries* recorded, CScriptGenerator& scripts, std::uint64_t chunkCount,
+                    const PROGRESSPROC& callback);
     int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
     int WritePackage(const model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
                      std::uint64_t dataSize, const PROGRESSPROC& callback);
@@ -199,9 +203,9 @@ private:
     // The build record of an unchanged project (BuildRecord.h).
     std::u16string RecordDescription(const model::CProject& project) const;
     CScriptGenerator MakeScriptGenerator() const;
-    bool RecordFits(const model::CProject& project, const BUILDRECORD& record,
-                    const std::vector<SOURCEIDENTITY>& identities, int dataArea) const;
-    bool SourcesTrusted(const model::CProject& project, const std::vector<SOURCEIDENTITY>& identities) const;
+    std::vector<bool> ReusableSources(const model::CProject& project, const BUILDRECORD& record,
+                                      const std::vector<SOURCEIDENTITY>& identities) const;
+    bool ScriptsAsRecorded(const model::CProject& project, const BUILDRECORD& record) const;
     int ReplayDataArea(model::CProject& project, const BUILDRECORD& record, const PROGRESSPROC& callback);
     BUILDRECORD RecordOf(const model::CProject& project, std::int64_t started, std::vector<SOURCEIDENTITY> identities,
                          const CDataAreaWriter& writer) const;
@@ -222,6 +226,7 @@ private:
     std::uint64_t m_cacheLimit = 0;
     std::uint64_t m_cacheHits = 0;
     bool m_reusedDataArea = false;
+    std::size_t m_reusedEntries = 0;
     CBuildProgress* m_progress = nullptr;
     std::uint32_t m_chunkCount = 0;
     // The scripts the last data area packed, as they went in.

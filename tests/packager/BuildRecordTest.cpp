@@ -85,6 +85,7 @@ struct Built {
     std::vector<std::pair<unsigned, std::u16string>> reports;
     model::CProject project;
     bool reused = false;
+    std::size_t reusedEntries = 0;
 };
 
 // Build Package (a wrap) or Check Package; the package is read and removed.
@@ -101,6 +102,7 @@ Built Build(const Fixture& f, std::uint64_t cacheBytes, bool wrap = true)
     };
     built.result = wrap ? packager.BuildAndWrap(built.project, callback) : packager.Build(built.project, callback);
     built.reused = packager.ReusedDataArea();
+    built.reusedEntries = packager.ReusedEntries();
     const fs::path package = f.root / (wrap ? "built" : "checked") / "demo.pcg";
     if (fs::exists(package)) {
         built.package = testsupport::ReadFile(package);
@@ -166,7 +168,8 @@ TEST(BuildRecordTest, WhatCouldChangeThePackageSendsTheBuildBackToItsSources)
     struct Case {
         const char* name;
         std::function<void(Fixture&)> change;
-        bool reusedAfter; // the build after the one that read the sources again
+        std::size_t reusedEntries; // by the build after the change
+        bool reusedAfter;          // the build after that one
     };
     const auto damageRecord = [](std::size_t at, bool cut) {
         return [at, cut](Fixture& f) {
@@ -187,16 +190,16 @@ TEST(BuildRecordTest, WhatCouldChangeThePackageSendsTheBuildBackToItsSources)
              testsupport::WriteFile(f.Source("long.txt"), Text(150000, 'z'));
              platform::SetModificationTime(f.Source("long.txt"), time);
          },
-         false},
+         3, false},
         {"source replaced by another file",
          [](Fixture& f) {
              fs::remove(f.Source("small.ini"));
              testsupport::WriteFile(f.Source("small.ini"), Text(300, 'y'));
          },
-         false},
-        {"entry's device folder changed", [](Fixture& f) { f.project.Files.back().DestDir = u"\\Temp\\"; }, true},
-        {"data area damaged", damageRecord(10, false), true},
-        {"record cut short", damageRecord(7, true), true},
+         3, false},
+        {"entry's device folder changed", [](Fixture& f) { f.project.Files.back().DestDir = u"\\Temp\\"; }, 0, true},
+        {"data area damaged", damageRecord(10, false), 0, true},
+        {"record cut short", damageRecord(7, true), 0, true},
     };
     std::vector<Fixture> fixtures;
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -210,7 +213,11 @@ TEST(BuildRecordTest, WhatCouldChangeThePackageSendsTheBuildBackToItsSources)
         cases[i].change(f);
         const Built changed = Build(f, kRoomy);
         EXPECT_FALSE(changed.reused);
-        EXPECT_TRUE(changed.package == Build(f, 0).package);
+        EXPECT_EQ(changed.reusedEntries, cases[i].reusedEntries);
+        const Built clean = Build(f, 0);
+        EXPECT_TRUE(changed.package == clean.package);
+        EXPECT_EQ(changed.reports, clean.reports);
+        EXPECT_EQ(changed.project.TotalFileSize, clean.project.TotalFileSize);
         // A source changed a moment ago is read again until it has aged.
         EXPECT_EQ(Build(f, kRoomy).reused, cases[i].reusedAfter);
     }
