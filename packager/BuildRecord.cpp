@@ -1,5 +1,6 @@
 #include "packager/BuildRecord.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -100,6 +101,8 @@ private:
 };
 
 constexpr std::size_t kIdentityBytes = 5 * 8;
+// Recorded chunks are read a megabyte at a time.
+constexpr std::size_t kReadAhead = std::size_t{1} << 20;
 
 } // namespace
 
@@ -237,20 +240,27 @@ std::optional<std::int64_t> CRecordedEntries::TimeOf(std::size_t position) const
     return m_times[position];
 }
 
-bool CRecordedEntries::Read(const pcg::CHUNK& chunk, std::vector<std::uint8_t>& stored) const
+std::span<const std::uint8_t> CRecordedEntries::Read(const pcg::CHUNK& chunk)
 {
-    stored.resize(chunk.PackedSize);
-    std::size_t done = 0;
-    while (done < stored.size()) {
-        const ssize_t got =
-            ::pread(m_dataArea, stored.data() + done, stored.size() - done, static_cast<off_t>(chunk.Offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
+    const std::uint64_t end = std::uint64_t{chunk.Offset} + chunk.PackedSize;
+    if (chunk.Offset < m_windowStart || end > m_windowStart + m_window.size()) {
+        m_window.resize(std::max<std::size_t>(kReadAhead, chunk.PackedSize));
+        m_windowStart = chunk.Offset;
+        std::size_t done = 0;
+        while (done < chunk.PackedSize) {
+            const ssize_t got = ::pread(m_dataArea, m_window.data() + done, m_window.size() - done,
+                                        static_cast<off_t>(m_windowStart + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        m_window.resize(done);
+        if (done < chunk.PackedSize)
+            return {};
     }
-    return true;
+    return std::span(m_window).subspan(static_cast<std::size_t>(chunk.Offset - m_windowStart), chunk.PackedSize);
 }
 
 bool StatusFollowsContents(const char* path)

@@ -72,8 +72,10 @@ public:
     bool Has(std::size_t position) const { return position < m_reuse.size() && m_reuse[position]; }
     std::span<const pcg::CHUNK> ChunksOf(std::size_t position) const;
     std::optional<std::int64_t> TimeOf(std::size_t position) const;
-    // The stored bytes of `chunk` (scrambled as in the package).
-    bool Read(const pcg::CHUNK& chunk, std::vector<std::uint8_t>& stored) const;
+    // The stored bytes of `chunk` (scrambled as in the package), valid until
+    // the next Read; empty when they cannot be read. Chunks are read ahead in
+    // large blocks, since they are asked for in the order they are stored.
+    std::span<const std::uint8_t> Read(const pcg::CHUNK& chunk);
 
 private:
     int m_dataArea;
@@ -81,6 +83,8 @@ private:
     std::vector<pcg::CHUNK> m_chunks;
     std::vector<std::size_t> m_firstChunk; // of each entry in m_chunks
     std::vector<std::optional<std::int64_t>> m_times;
+    std::vector<std::uint8_t> m_window;
+    std::uint64_t m_windowStart = 0;
 };
 
 // False for file systems whose status may not follow their contents at once.

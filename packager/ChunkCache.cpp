@@ -293,7 +293,7 @@ CChunkCache::CChunkCache(fs::path folder, std::uint64_t limitBytes, ChunkCompres
     if (m_limit == 0)
         return;
     std::error_code ec;
-    fs::create_directories(m_chunks, ec);
+    m_madeHere = fs::create_directories(m_chunks, ec);
     m_enabled = fs::is_directory(m_chunks, ec);
 }
 
@@ -443,7 +443,10 @@ void CChunkCache::Finish()
     if (!m_enabled)
         return;
     const fs::path usageFile = m_chunks / kUsageFile;
-    const std::optional<std::uint64_t> usage = ReadUsage(usageFile);
+    std::optional<std::uint64_t> usage = ReadUsage(usageFile);
+    // A folder this build made held nothing before it: nothing to count.
+    if (!usage && m_madeHere)
+        usage = 0;
     // Without a figure to go by (a new or foreign cache) the files are counted.
     if (!usage || *usage + m_bytesWritten > m_limit) {
         Trim();

@@ -121,6 +121,7 @@ private:
     std::uint64_t m_groupSeed;
     std::uint64_t m_recordSeed;
     bool m_enabled = false;
+    bool m_madeHere = false;
     std::atomic<std::uint64_t> m_hits{0};
     std::atomic<std::uint64_t> m_bytesWritten{0};
     std::atomic<unsigned> m_writeFailures{0};

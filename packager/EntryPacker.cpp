@@ -48,13 +48,14 @@ int CEntryPacker::PackRecorded(const model::FILELIST& entry, int position)
     const auto at = static_cast<std::size_t>(position);
     bool first = true;
     for (const pcg::CHUNK& chunk : m_recorded->ChunksOf(at)) {
-        if (++m_chunksRead > m_chunkCount || !m_recorded->Read(chunk, m_recordedBytes))
+        const std::span<const std::uint8_t> stored = m_recorded->Read(chunk);
+        if (++m_chunksRead > m_chunkCount || stored.size() != chunk.PackedSize)
             return PKG_E_READ;
         m_project.TotalFileSize += chunk.OrigSize;
         const std::u16string name =
             first ? pcg::FirstChunkName(entry.DestDir, entry.FileName) : std::u16string(model::NO_DEST);
         const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
-        if (const int result = m_writer.Append(m_recordedBytes, chunk.OrigSize, name, flags); result != PKG_OK)
+        if (const int result = m_writer.Append(stored, chunk.OrigSize, name, flags); result != PKG_OK)
             return result;
         if (m_progress)
             m_progress->Add(chunk.OrigSize);

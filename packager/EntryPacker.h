@@ -48,7 +48,7 @@ public:
     void SetProgress(CBuildProgress* progress) { m_progress = progress; }
     // Entries whose chunks the last build's record holds (BuildRecord.h):
     // appended as they were stored, their sources not read; may be null.
-    void SetRecorded(const CRecordedEntries* recorded) { m_recorded = recorded; }
+    void SetRecorded(CRecordedEntries* recorded) { m_recorded = recorded; }
 
 private:
     // What is waiting to be reported, in package order: the start of an
@@ -84,8 +84,7 @@ private:
     const std::uint64_t m_chunkCount;
     std::u16string m_sourceFolder;
     CBuildProgress* m_progress = nullptr;
-    const CRecordedEntries* m_recorded = nullptr;
-    std::vector<std::uint8_t> m_recordedBytes;
+    CRecordedEntries* m_recorded = nullptr;
     std::uint64_t m_chunksRead = 0;
     std::deque<PENDING> m_pending;
 };

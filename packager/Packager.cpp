@@ -318,8 +318,8 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
 // The entries' chunks, then the scripts. The encoding workers live only as
 // long as this: stopped and joined on every way out, before the package is
 // written.
-int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, CChunkCache& cache,
-                            const CRecordedEntries* recorded, std::uint64_t chunkCount, const PROGRESSPROC& callback)
+int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CRecordedEntries* recorded,
+                            std::uint64_t chunkCount, const PROGRESSPROC& callback)
 {
     CScriptGenerator scripts = MakeScriptGenerator();
     if (const int result = PackEntries(project, writer, cache, recorded, scripts, chunkCount, callback);
@@ -328,9 +328,8 @@ int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, CChunkCa
     return WriteScripts(scripts, project, writer);
 }
 
-int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCache& cache,
-                           const CRecordedEntries* recorded, CScriptGenerator& scripts, std::uint64_t chunkCount,
-                           const PROGRESSPROC& callback)
+int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CRecordedEntries* recorded,
+                           CScriptGenerator& scripts, std::uint64_t chunkCount, const PROGRESSPROC& callback)
 {
     int result = PKG_OK;
     {

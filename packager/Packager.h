@@ -189,11 +189,10 @@ private:
         std::size_t properties = 0;   // entries of the property text
     };
     int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces, HeaderBounds& bounds);
-    int PackDataArea(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache,
-                     const CRecordedEntries* recorded, std::uint64_t chunkCount, const PROGRESSPROC& callback);
-    int PackEntries(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache,
-                    const CRecordedEntries* recorded, CScriptGenerator& scripts, std::uint64_t chunkCount,
-                    const PROGRESSPROC& callback);
+    int PackDataArea(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CRecordedEntries* recorded,
+                     std::uint64_t chunkCount, const PROGRESSPROC& callback);
+    int PackEntries(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CRecordedEntries* recorded,
+                    CScriptGenerator& scripts, std::uint64_t chunkCount, const PROGRESSPROC& callback);
     int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
     int WritePackage(const model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
                      std::uint64_t dataSize, const PROGRESSPROC& callback);

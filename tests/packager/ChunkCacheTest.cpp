@@ -331,6 +331,9 @@ TEST(ChunkCacheTest, TrimmingRemovesOnlyOldTemporaryFiles)
 {
     const fs::path folder = testsupport::SandboxRoot() / "cache-temporary";
     fs::remove_all(folder);
+    {
+        const CChunkCache earlier(folder, kRoomy, ChunkCompressor::CHUNK_DEFAULT); // made the folder
+    }
     CChunkCache cache(folder, kRoomy, ChunkCompressor::CHUNK_DEFAULT);
     ASSERT_TRUE(cache.Enabled());
     const std::string piece = "a piece";
