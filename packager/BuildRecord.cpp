@@ -243,21 +243,22 @@ std::optional<std::int64_t> CRecordedEntries::TimeOf(std::size_t position) const
 std::span<const std::uint8_t> CRecordedEntries::Read(const pcg::CHUNK& chunk)
 {
     const std::uint64_t end = std::uint64_t{chunk.Offset} + chunk.PackedSize;
-    if (chunk.Offset < m_windowStart || end > m_windowStart + m_window.size()) {
-        m_window.resize(std::max<std::size_t>(kReadAhead, chunk.PackedSize));
+    if (chunk.Offset < m_windowStart || end > m_windowStart + m_windowLength) {
+        // Made once: growing it again after each read would clear it each time.
+        if (m_window.size() < std::max<std::size_t>(kReadAhead, chunk.PackedSize))
+            m_window.resize(std::max<std::size_t>(kReadAhead, chunk.PackedSize));
         m_windowStart = chunk.Offset;
-        std::size_t done = 0;
-        while (done < chunk.PackedSize) {
-            const ssize_t got = ::pread(m_dataArea, m_window.data() + done, m_window.size() - done,
-                                        static_cast<off_t>(m_windowStart + done));
+        m_windowLength = 0;
+        while (m_windowLength < chunk.PackedSize) {
+            const ssize_t got = ::pread(m_dataArea, m_window.data() + m_windowLength, m_window.size() - m_windowLength,
+                                        static_cast<off_t>(m_windowStart + m_windowLength));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 break;
-            done += static_cast<std::size_t>(got);
+            m_windowLength += static_cast<std::size_t>(got);
         }
-        m_window.resize(done);
-        if (done < chunk.PackedSize)
+        if (m_windowLength < chunk.PackedSize)
             return {};
     }
     return std::span(m_window).subspan(static_cast<std::size_t>(chunk.Offset - m_windowStart), chunk.PackedSize);

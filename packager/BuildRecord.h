@@ -85,6 +85,7 @@ private:
     std::vector<std::optional<std::int64_t>> m_times;
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_windowStart = 0;
+    std::size_t m_windowLength = 0;
 };
 
 // False for file systems whose status may not follow their contents at once.

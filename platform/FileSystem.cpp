@@ -282,6 +282,36 @@ std::optional<fs::path> FollowLinks(const fs::path& path)
 
 } // namespace
 
+namespace {
+
+// True when the file holds these very bytes and a write to it would succeed
+// (its folder takes new files): saving it again would only cost a flush to
+// the disk. A file that could not be written is still reported by the write.
+bool HoldsAlready(const fs::path& path, const fs::path& folder, std::string_view data)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) != data.size() || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    std::string held(data.size(), '\0');
+    std::size_t done = 0;
+    while (done < held.size()) {
+        const ssize_t got = ::read(fd, held.data() + done, held.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return done == held.size() && held == data;
+}
+
+} // namespace
+
 bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
 {
     // A link is kept: the rename replaces the file it leads to, as an editor's
@@ -298,6 +328,8 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
         return false;
     }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (HoldsAlready(path, folder, data))
+        return true;
     const std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -73,7 +73,9 @@ int KeepOnlyRegularFile(int fd);
 
 // Writes `data` to `path` through a temporary file in the same folder and a
 // rename, so the old file stays whole when anything fails (false, errno set). A symbolic link
-// stays a link: the file it leads to is the one replaced (or made).
+// stays a link: the file it leads to is the one replaced (or made). A file
+// that already holds `data`, in a folder that could take the new one, is
+// left as it is.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data);
 
 } // namespace platform

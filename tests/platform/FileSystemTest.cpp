@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 
 #include <cerrno>
@@ -106,6 +108,28 @@ TEST(FileSystem, AtomicWriteReplacesOrLeavesTheOldFileWhole)
     EXPECT_FALSE(WriteFileAtomically(folder / "missing" / "b.txt", "x"));
     EXPECT_FALSE(WriteFileAtomically(folder, "x"));                                        // a folder is not replaced
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // no temporary left
+}
+
+TEST(FileSystem, AnAtomicWriteOfWhatTheFileHoldsLeavesItAlone)
+{
+    // The same bytes: the very file stays (no new file, no flush to disk);
+    // bytes of the same length that differ replace it. A read-only file still
+    // refuses the write, whatever it holds.
+    const fs::path folder = testsupport::MakeTempFolder();
+    const fs::path file = folder / "same.vtp";
+    ASSERT_TRUE(WriteFileAtomically(file, "Build=7\r\n"));
+    const auto inodeOf = [](const fs::path& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto first = inodeOf(file);
+    ASSERT_TRUE(WriteFileAtomically(file, "Build=7\r\n"));
+    EXPECT_EQ(inodeOf(file), first);
+    ASSERT_TRUE(WriteFileAtomically(file, "Build=8\r\n"));
+    EXPECT_NE(inodeOf(file), first);
+    EXPECT_EQ(testsupport::ReadFile(file), "Build=8\r\n");
+    ASSERT_TRUE(SetReadOnly(file, true));
+    EXPECT_FALSE(WriteFileAtomically(file, "Build=8\r\n"));
 }
 
 TEST(ConfinedFolder, StepsDownWithoutFollowingLinks)
