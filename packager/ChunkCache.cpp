@@ -135,10 +135,30 @@ std::optional<std::uint64_t> ReadUsage(const fs::path& file)
     return value;
 }
 
-void WriteUsage(const fs::path& file, std::uint64_t value)
+// Puts a finished temporary file in the place of a cache file. The old one
+// goes first: renamed over an existing file, ext4 writes the new one out to
+// the disk at once (its guard for programs that do not flush), which costs a
+// build milliseconds for a file that may be lost without harm. A build that
+// looks in between finds no file, as for a chunk not kept yet.
+bool ReplaceCacheFile(const fs::path& temporary, const fs::path& target)
 {
-    // Builds sharing the cache never see half a number: a temporary file, renamed.
-    platform::WriteFileAtomically(file, std::to_string(value) + "\n");
+    ::unlink(target.c_str());
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+// Builds sharing the cache never see half a number: a temporary file,
+// renamed. Not flushed to the disk: the figure is only a hint, and one lost
+// to a crash only makes the next build count the files.
+void WriteUsage(const fs::path& file, std::uint64_t value, std::uint64_t number)
+{
+    const std::string text = std::to_string(value) + "\n";
+    const fs::path temporary = TemporaryBeside(file, number);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (::close(fd) != 0 || !written || !ReplaceCacheFile(temporary, file))
+        ::unlink(temporary.c_str());
 }
 
 class CCachingEncoder final : public IChunkEncoder {
@@ -430,7 +450,7 @@ void CChunkCache::Store(const CHUNKKEY& key, const std::vector<std::uint8_t>& st
     }
     const std::array<std::uint8_t, kHeaderSize> header = MakeHeader(key, stored);
     const bool written = WriteAll(fd, header.data(), stored);
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::close(fd) != 0 || !written || !ReplaceCacheFile(temporary, target)) {
         ::unlink(temporary.c_str());
         ++m_writeFailures;
         return;
@@ -453,7 +473,7 @@ void CChunkCache::Finish()
         return;
     }
     if (m_bytesWritten > 0)
-        WriteUsage(usageFile, *usage + m_bytesWritten);
+        WriteUsage(usageFile, *usage + m_bytesWritten, m_temporaryNumber++);
 }
 
 // Counts every chunk file and removes the least recently used until the cache
@@ -505,7 +525,7 @@ void CChunkCache::Trim()
                 total -= entry.size;
         }
     }
-    WriteUsage(m_chunks / kUsageFile, total);
+    WriteUsage(m_chunks / kUsageFile, total, m_temporaryNumber++);
 }
 
 CHUNKKEY CChunkCache::KeyOfRecord(std::u16string_view description) const
@@ -530,7 +550,7 @@ void CChunkCache::StoreRecord(const CHUNKKEY& key, int dataArea, const BUILDRECO
     bool kept = WriteAt(dataArea, tail, record.dataSize) && NameOpenFile(dataArea, temporary);
     if (!kept && mayCopy)
         kept = CopyRecord(dataArea, record.dataSize, tail, temporary);
-    if (kept && ::rename(temporary.c_str(), target.c_str()) == 0) {
+    if (kept && ReplaceCacheFile(temporary, target)) {
         m_bytesWritten += record.dataSize + tail.size();
         return;
     }
