@@ -450,7 +450,8 @@ void CChunkCache::Store(const CHUNKKEY& key, const std::vector<std::uint8_t>& st
     }
     const std::array<std::uint8_t, kHeaderSize> header = MakeHeader(key, stored);
     const bool written = WriteAll(fd, header.data(), stored);
-    if (::close(fd) != 0 || !written || !ReplaceCacheFile(temporary, target)) {
+    // Chunk files are small, and there is rarely one to replace: renamed over.
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         ++m_writeFailures;
         return;
