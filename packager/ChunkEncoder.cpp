@@ -145,11 +145,13 @@ public:
     {
         static const std::uint8_t kNothing = 0;
         if (m_ready && deflateReset(&m_stream) == Z_OK) {
-            out.resize(limit);
+            // Room for the worst case only, as below.
+            const std::size_t room = std::min<std::size_t>(limit, deflateBound(&m_stream, static_cast<uLong>(size)));
+            out.resize(room);
             m_stream.next_in = const_cast<Bytef*>(size > 0 ? piece : &kNothing);
             m_stream.avail_in = static_cast<uInt>(size);
             m_stream.next_out = out.data();
-            m_stream.avail_out = static_cast<uInt>(limit);
+            m_stream.avail_out = static_cast<uInt>(room);
             if (deflate(&m_stream, Z_FINISH) == Z_STREAM_END) {
                 out.resize(m_stream.total_out);
                 return true;
@@ -185,9 +187,12 @@ public:
     bool Compress(const std::uint8_t* piece, std::size_t size, std::size_t limit,
                   std::vector<std::uint8_t>& out) override
     {
-        out.resize(limit);
-        // libdeflate gives 0 when the stream would not fit in `limit` bytes.
-        const std::size_t length = libdeflate_zlib_compress(m_compressor, piece, size, out.data(), limit);
+        // Room for the worst case only: making room clears it, and a small
+        // piece would otherwise clear the whole limit each time.
+        const std::size_t room = std::min(limit, libdeflate_zlib_compress_bound(m_compressor, size));
+        out.resize(room);
+        // libdeflate gives 0 when the stream would not fit in `room` bytes.
+        const std::size_t length = libdeflate_zlib_compress(m_compressor, piece, size, out.data(), room);
         if (length > 0) {
             out.resize(length);
             return true;
