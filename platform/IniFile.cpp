@@ -147,16 +147,21 @@ class SectionTracker final {
 public:
     explicit SectionTracker(std::u16string_view name) : m_name(name) {}
 
-    void Next(std::u16string_view line)
+    // The line as it was read; only a header is decoded, so the lines of a
+    // section left out cost no copy.
+    template <typename Char>
+    void Next(std::basic_string_view<Char> line, std::u16string& scratch)
     {
         m_header = false;
         if (m_name.empty())
             return;
         // A header is the only line that starts with '[' after blanks.
-        const std::u16string_view trimmed = TrimBlanks(line);
-        if (trimmed.empty() || trimmed.front() != u'[')
+        std::size_t first = 0;
+        while (first < line.size() && IsBlank(static_cast<char16_t>(line[first])))
+            ++first;
+        if (first == line.size() || line[first] != Char('['))
             return;
-        const ParsedLine parsed = Parse(line);
+        const ParsedLine parsed = Parse(AsUtf16(line, scratch));
         if (parsed.kind != ParsedLine::Kind::Section)
             return;
         m_header = true;
@@ -198,11 +203,10 @@ bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& 
         kept = 0;
         SectionTracker tracker(skipSection);
         ForEachLine(text, [&](std::basic_string_view<Char> line) {
-            const std::u16string_view wide = AsUtf16(line, scratch);
-            tracker.Next(wide);
+            tracker.Next(line, scratch);
             if (!tracker.Inside())
                 ++kept;
-            else if (reader != nullptr && tracker.BelowFirstHeader() && isKey(wide))
+            else if (reader != nullptr && tracker.BelowFirstHeader() && isKey(AsUtf16(line, scratch)))
                 ++sectionKeys;
         });
     }
@@ -211,15 +215,14 @@ bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& 
     lines.reserve(kept);
     SectionTracker tracker(skipSection);
     ForEachLine(text, [&](std::basic_string_view<Char> line) {
-        const std::u16string_view wide = AsUtf16(line, scratch);
-        tracker.Next(wide);
+        tracker.Next(line, scratch);
         if (!tracker.Inside()) {
-            lines.emplace_back(wide);
+            lines.emplace_back(line.begin(), line.end());
             return;
         }
         if (reader == nullptr || !reader->key || !tracker.BelowFirstHeader())
             return;
-        const ParsedLine parsed = Parse(wide);
+        const ParsedLine parsed = Parse(AsUtf16(line, scratch));
         if (parsed.kind == ParsedLine::Kind::Key)
             reader->key(parsed.name, Unquote(parsed.value));
     });
