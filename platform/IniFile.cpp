@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -108,15 +109,39 @@ std::string EncodeUtf16Le(std::u16string_view text)
     return out;
 }
 
+// Where the line that starts at `start` ends: its first CR or LF, or the end.
+std::size_t LineEnd(std::u16string_view text, std::size_t start)
+{
+    std::size_t i = start;
+    while (i < text.size() && text[i] != u'\r' && text[i] != u'\n')
+        ++i;
+    return i;
+}
+
+// The same for bytes, found with memchr: a project file's lines are read
+// three times over, and its breaks are almost always CR LF.
+std::size_t LineEnd(std::string_view text, std::size_t start)
+{
+    const char* const begin = text.data() + start;
+    const std::size_t rest = text.size() - start;
+    const void* const lineFeed = std::memchr(begin, '\n', rest);
+    const std::size_t searched = lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - begin) : rest;
+    const void* const carriageReturn = std::memchr(begin, '\r', searched);
+    if (carriageReturn != nullptr)
+        return start + static_cast<std::size_t>(static_cast<const char*>(carriageReturn) - begin);
+    return start + searched;
+}
+
 // Calls `onLine` for each line. CRLF, LF and a lone CR all end a line; a
 // break at the very end does not start another line.
 template <typename Char, typename OnLine>
 void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
 {
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != Char('\r') && text[i] != Char('\n'))
-            continue;
+    while (start < text.size()) {
+        std::size_t i = LineEnd(text, start);
+        if (i == text.size())
+            break;
         onLine(text.substr(start, i - start));
         if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n'))
             ++i;
@@ -540,35 +565,32 @@ bool CIniFile::FitsReader(const TrailingSection* trailing) const
 
 bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
 {
-    // One pass finds the size and whether the text is plain ASCII.
-    bool ascii = true;
+    // One pass counts, finds whether the text is plain ASCII and, while it
+    // is, writes it out: plain ASCII is ANSI in every code page the program
+    // accepts, written straight from the lines without the round trip that
+    // decides for other text.
+    bool ascii = m_encoding == IniEncoding::Ansi;
     std::size_t lines = 0;
     std::size_t length = 0;
+    std::string bytes;
     ForEachSavedLine(trailing, [&](std::u16string_view line) {
-        ascii = ascii && IsAscii(line);
         ++lines;
         length += line.size() + 2;
+        ascii = ascii && IsAscii(line);
+        if (!ascii || length > kMaxCharacters)
+            return;
+        bytes.append(line.begin(), line.end());
+        bytes += "\r\n";
     });
     // Never write what the next load would refuse.
     if (!WithinReaderBounds(lines, length)) {
         errno = EFBIG;
         return false;
     }
-    // Plain ASCII is ANSI in every code page the program accepts: written
-    // straight from the lines, without the round trip that decides for other
-    // text.
-    if (ascii && m_encoding == IniEncoding::Ansi) {
-        std::string bytes;
-        bytes.reserve(length);
-        ForEachSavedLine(trailing, [&bytes](std::u16string_view line) {
-            for (const char16_t c : line)
-                bytes += static_cast<char>(c);
-            bytes += "\r\n";
-        });
+    if (ascii)
         return WriteFileAtomically(path, bytes);
-    }
+    std::string().swap(bytes);
     const std::u16string text = Text(trailing);
-    std::string bytes;
     switch (SaveEncoding(text)) {
     case IniEncoding::Ansi: bytes = ToAnsi(text); break;
     case IniEncoding::Utf16Le: bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text); break;

@@ -102,20 +102,31 @@ std::size_t Utf16UnitLength(const char16_t* p, std::size_t remaining)
 
 } // namespace
 
+// In blocks without a branch inside, which the compiler turns into vector
+// code: a project file of many entries is looked at whole more than once.
+template <typename Char, typename Unit>
+bool AllBelow0x80(std::basic_string_view<Char> text)
+{
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t start = 0; start < text.size(); start += kBlock) {
+        const std::size_t end = std::min(text.size(), start + kBlock);
+        Unit any = 0;
+        for (std::size_t i = start; i < end; ++i)
+            any |= static_cast<Unit>(text[i]);
+        if (any >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool IsAscii(std::u16string_view text)
 {
-    for (char16_t c : text)
-        if (c >= 0x80)
-            return false;
-    return true;
+    return AllBelow0x80<char16_t, std::uint16_t>(text);
 }
 
 bool IsAscii(std::string_view text)
 {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    return AllBelow0x80<char, std::uint8_t>(text);
 }
 
 std::string ToUtf8(std::u16string_view text)
