@@ -296,18 +296,19 @@ bool HoldsAlready(const fs::path& path, const fs::path& folder, std::string_view
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    std::string held(data.size(), '\0');
+    // Compared a piece at a time: a large file is never held twice.
+    std::vector<char> piece(std::min<std::size_t>(data.size(), std::size_t{1} << 16));
     std::size_t done = 0;
-    while (done < held.size()) {
-        const ssize_t got = ::read(fd, held.data() + done, held.size() - done);
+    bool same = true;
+    while (same && done < data.size()) {
+        const ssize_t got = ::read(fd, piece.data(), std::min(piece.size(), data.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
+        same = got > 0 && std::memcmp(piece.data(), data.data() + done, static_cast<std::size_t>(got)) == 0;
+        done += same ? static_cast<std::size_t>(got) : 0;
     }
     ::close(fd);
-    return done == held.size() && held == data;
+    return same && done == data.size();
 }
 
 } // namespace

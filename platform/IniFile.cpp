@@ -573,6 +573,13 @@ bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
     std::size_t lines = 0;
     std::size_t length = 0;
     std::string bytes;
+    // Room for what the file holds now, made once: a project saved again
+    // keeps its size within a few counters. Grown in steps, a large file
+    // would be held one and a half times over.
+    std::error_code ec;
+    const std::uintmax_t held = fs::file_size(path, ec);
+    if (!ec && held <= kMaxCharacters)
+        bytes.reserve(static_cast<std::size_t>(held + 4096));
     ForEachSavedLine(trailing, [&](std::u16string_view line) {
         ++lines;
         length += line.size() + 2;
