@@ -496,25 +496,15 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     // The file times and what the wrap adds, room made at once (as for the index below).
     m_properties.Reserve(static_cast<std::size_t>(bounds.textChars), bounds.properties);
 
-    // The last build's record: its whole data area again when no source
-    // changed, else the chunks of the entries whose sources did not.
     const CHUNKKEY recordKey = cache.Enabled() ? cache.KeyOfRecord(RecordDescription(project)) : CHUNKKEY{};
     BUILDRECORD record;
     CSafeFile recorded;
     std::optional<CRecordedEntries> reusable;
-    if (const int fd = cache.Enabled() ? cache.OpenRecord(recordKey, record) : -1;
-        fd >= 0 && recorded.Adopt(fd, platform::FromFsPath(cache.RecordFileOf(recordKey)), "rb")) {
-        std::vector<bool> reuse = ReusableSources(project, record, identities);
-        if (std::find(reuse.begin(), reuse.end(), true) != reuse.end() && CChunkCache::RecordDataSound(fd, record)) {
-            if (std::find(reuse.begin(), reuse.end(), false) == reuse.end() && ScriptsAsRecorded(project, record)) {
-                ++project.Build;
-                if (const int result = ReplayDataArea(project, record, callback); result != PKG_OK)
-                    return result;
-                return FinishPackage(project, record.index, recorded, record.dataSize, callback, wrap);
-            }
-            m_reusedEntries = static_cast<std::size_t>(std::count(reuse.begin(), reuse.end(), true));
-            reusable.emplace(record, fd, std::move(reuse));
-        }
+    if (UseRecord(project, cache, recordKey, identities, record, recorded, reusable) == RecordUse::WHOLE) {
+        ++project.Build;
+        if (const int result = ReplayDataArea(project, record, callback); result != PKG_OK)
+            return result;
+        return FinishPackage(project, record.index, recorded, record.dataSize, callback, wrap);
     }
 
     CTemporaryFile temporary;
@@ -551,6 +541,27 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
                           m_cacheHits > 0 || reusable.has_value());
     }
     return PKG_OK;
+}
+
+// The last build's record, when there is a sound one: its whole data area
+// again when no source changed (and the scripts are the same), else the
+// chunks of the entries whose sources did not change (`reusable`).
+CPackager::RecordUse CPackager::UseRecord(const CProject& project, CChunkCache& cache, const CHUNKKEY& key,
+                                          const std::vector<SOURCEIDENTITY>& identities, BUILDRECORD& record,
+                                          CSafeFile& recorded, std::optional<CRecordedEntries>& reusable)
+{
+    const int fd = cache.Enabled() ? cache.OpenRecord(key, record) : -1;
+    if (fd < 0 || !recorded.Adopt(fd, platform::FromFsPath(cache.RecordFileOf(key)), "rb"))
+        return RecordUse::NONE;
+    std::vector<bool> reuse = ReusableSources(project, record, identities);
+    const auto reused = static_cast<std::size_t>(std::count(reuse.begin(), reuse.end(), true));
+    if (reused == 0 || !CChunkCache::RecordDataSound(fd, record))
+        return RecordUse::NONE;
+    if (reused == reuse.size() && ScriptsAsRecorded(project, record))
+        return RecordUse::WHOLE;
+    m_reusedEntries = reused;
+    reusable.emplace(record, fd, std::move(reuse));
+    return RecordUse::SOME_ENTRIES;
 }
 
 int CPackager::FinishPackage(CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,

@@ -106,7 +106,9 @@ public:
     // Builds BuildDir + File from the project. Increments project.Build and
     // recomputes project.TotalFileSize; changes nothing else of the project.
     //
-    // Each source is read once: the pre-scan counts its pieces from its size.
+    // Each source is read at most once: the pre-scan counts its pieces from
+    // its size, and a source unchanged since the last build is not read at
+    // all when the chunk cache holds that build's record (BuildRecord.h).
     // The stored chunks go to a temporary file, which the kernel copies into
     // the package behind its header where it can. A project whose header
     // would pass what a reader accepts (10 MiB), an entry without a device
@@ -200,6 +202,10 @@ private:
     int FinishPackage(model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
                       std::uint64_t dataSize, const PROGRESSPROC& callback, bool wrap);
     // The build record of an unchanged project (BuildRecord.h).
+    enum class RecordUse { NONE, SOME_ENTRIES, WHOLE };
+    RecordUse UseRecord(const model::CProject& project, CChunkCache& cache, const CHUNKKEY& key,
+                        const std::vector<SOURCEIDENTITY>& identities, BUILDRECORD& record, CSafeFile& recorded,
+                        std::optional<CRecordedEntries>& reusable);
     std::u16string RecordDescription(const model::CProject& project) const;
     CScriptGenerator MakeScriptGenerator() const;
     std::vector<bool> ReusableSources(const model::CProject& project, const BUILDRECORD& record,
