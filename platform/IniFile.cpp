@@ -586,8 +586,14 @@ bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
         ascii = ascii && IsAscii(line);
         if (!ascii || length > kMaxCharacters)
             return;
-        bytes.append(line.begin(), line.end());
-        bytes += "\r\n";
+        // Widened in place: an append of the characters would first make
+        // a string of them, for each of a large project's many lines.
+        const std::size_t at = bytes.size();
+        bytes.resize(at + line.size() + 2);
+        std::transform(line.begin(), line.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char16_t c) { return static_cast<char>(c); });
+        bytes[at + line.size()] = '\r';
+        bytes[at + line.size() + 1] = '\n';
     });
     // Never write what the next load would refuse.
     if (!WithinReaderBounds(lines, length)) {
