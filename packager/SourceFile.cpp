@@ -27,14 +27,12 @@ bool CSourceFile::Open(std::u16string_view path)
     // Only a regular file is a source: a folder is refused, and a pipe or a
     // device, which could block the build or never end, is refused unopened.
     int fd = -1;
-    do {
-        fd = platform::OpenRegularFileForReading(fsPath);
-    } while (fd < 0 && errno == EINTR);
     struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) {
+    do {
+        fd = platform::OpenRegularFileForReading(fsPath, &status);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
         platform::NoteFileFailure(fsPath, error);
         errno = error;

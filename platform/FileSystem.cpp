@@ -228,9 +228,29 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path)
     return identity;
 }
 
-int OpenRegularFileForReading(const fs::path& path)
+int OpenRegularFileForReading(const fs::path& path, struct stat* status)
 {
-    return KeepOnlyRegularFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat own {};
+    struct stat& seen = status != nullptr ? *status : own;
+    int error = 0;
+    if (::fstat(fd, &seen) != 0)
+        error = errno;
+    else if (!S_ISREG(seen.st_mode))
+        error = S_ISDIR(seen.st_mode) ? EISDIR : EINVAL;
+    // Of the flags a descriptor's status can change, only O_NONBLOCK was
+    // set: cleared without asking for them first (a source is opened so for
+    // each file of a project).
+    else if (::fcntl(fd, F_SETFL, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 int KeepOnlyRegularFile(int fd)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -64,8 +65,9 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 // Opens a regular file for reading and never waits doing so: a pipe, a
 // device or a folder is refused (errno EISDIR for a folder, EINVAL for the
 // others), where a plain open of a pipe would block until someone writes.
-// The descriptor, or -1 with errno set.
-int OpenRegularFileForReading(const std::filesystem::path& path);
+// The descriptor, or -1 with errno set; `status`, when given, gets the
+// file's status as it was opened.
+int OpenRegularFileForReading(const std::filesystem::path& path, struct stat* status = nullptr);
 // Takes a descriptor opened with O_NONBLOCK: keeps it (blocking again) when it
 // is a regular file, else closes it and gives -1 with errno EISDIR for a
 // folder and EINVAL for anything else. -1 stays -1.
