@@ -28,6 +28,8 @@
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -190,10 +192,12 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
 {
     pieces.clear();
     pieces.reserve(project.Files.size());
+    const std::vector<SOURCESTATUS> statuses = StatSources(project);
     std::uint64_t total = 0;
     std::uint64_t sourceBytes = 0;
     int number = 0;
     for (const FILELIST& entry : project.Files) {
+        const SOURCESTATUS& known = statuses[static_cast<std::size_t>(number)];
         ++number;
         // An entry with no file name would give a first chunk named exactly
         // NO_DEST (or a folder): a continuation of the file before it.
@@ -218,14 +222,20 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
             Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
             return PKG_E_PRESCAN;
         }
-        std::uint64_t size = 0;
+        // A source that looked unusable is looked at again, in order, to be
+        // reported and logged as such.
+        SOURCEIDENTITY identity = known.identity;
         struct stat status {};
-        if (!SourceSize(Resolved(entry.Src), size, status)) {
-            Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
-            return PKG_E_PRESCAN;
+        if (!known.usable) {
+            if (!SourceSize(Resolved(entry.Src), identity.size, status)) {
+                Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
+                return PKG_E_PRESCAN;
+            }
+            identity = SOURCEIDENTITY::Of(status);
         }
+        const std::uint64_t size = identity.size;
         if (identities)
-            identities->push_back(SOURCEIDENTITY::Of(status));
+            identities->push_back(identity);
         pieces.push_back(pcg::PiecesFor(size));
         total += pieces.back();
         sourceBytes += size;
@@ -235,6 +245,41 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     if (m_progress)
         m_progress->Begin(sourceBytes);
     return PKG_OK;
+}
+
+// The status of each entry's source, looked up on two threads for a project of
+// many files: those lookups are most of its pre-scan. Usable is a regular file
+// that everybody may read (what SourceSize takes without opening it).
+std::vector<CPackager::SOURCESTATUS> CPackager::StatSources(const CProject& project) const
+{
+    std::vector<SOURCESTATUS> statuses(project.Files.size());
+    const auto lookUp = [this, &statuses](CProject::EntryList::const_iterator entry, std::size_t begin,
+                                          std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i, ++entry) {
+            struct stat status {};
+            const fs::path path = platform::ToFsPath(Resolved(entry->Src));
+            if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            constexpr mode_t kEverybodyReads = S_IRUSR | S_IRGRP | S_IROTH;
+            statuses[i].usable = (status.st_mode & kEverybodyReads) == kEverybodyReads;
+            statuses[i].identity = SOURCEIDENTITY::Of(status);
+        }
+    };
+    constexpr std::size_t kWorthAThread = 256;
+    const std::size_t half = statuses.size() / 2;
+    std::thread other;
+    if (statuses.size() >= kWorthAThread) {
+        try {
+            other = std::thread(lookUp, std::next(project.Files.begin(), static_cast<std::ptrdiff_t>(half)), half,
+                                statuses.size());
+        } catch (const std::system_error&) {
+            // No thread to spare: one does it all.
+        }
+    }
+    lookUp(project.Files.begin(), 0, other.joinable() ? half : statuses.size());
+    if (other.joinable())
+        other.join();
+    return statuses;
 }
 
 std::u16string CPackager::Resolved(std::u16string_view path) const

@@ -184,6 +184,11 @@ public:
 private:
     int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces,
                 std::vector<SOURCEIDENTITY>* identities);
+    struct SOURCESTATUS {
+        bool usable = false;
+        SOURCEIDENTITY identity;
+    };
+    std::vector<SOURCESTATUS> StatSources(const model::CProject& project) const;
     // The most a package's header can hold, known before any chunk is written.
     struct HeaderBounds {
         std::uint64_t indexBytes = 0; // of the chunk index
