@@ -16,7 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -105,8 +108,48 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
     m_modified = false;
     m_justCreated = false;
+    m_fileAsHeld = StateOf(m_path);
     UpdateAllViews(HINT_RELOAD);
     return true;
+}
+
+std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16string& path)
+{
+    struct stat status {};
+    if (::stat(platform::ToFsPath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return FILESTATE{static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::int64_t>(status.st_size),
+                     std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec,
+                     std::int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec,
+                     now};
+}
+
+bool CCrateloomDoc::FILESTATE::SameFile(const FILESTATE& other) const
+{
+    return device == other.device && node == other.node && size == other.size && modifiedNs == other.modifiedNs &&
+           changedNs == other.changedNs;
+}
+
+// An unchanged project whose file is still the one this document read or
+// wrote, and could be written again: a save would only write the same
+// project once more (a project of many entries takes a while to write).
+bool CCrateloomDoc::NothingToSave() const
+{
+    // A file changed just before its status was taken could have changed
+    // again since without its status showing it.
+    if (m_modified || !m_fileAsHeld || m_fileAsHeld->changedNs > m_fileAsHeld->takenNs - platform::kStatusSettledNs)
+        return false;
+    const std::optional<FILESTATE> now = StateOf(m_path);
+    if (!now || !now->SameFile(*m_fileAsHeld))
+        return false;
+    const fs::path path = platform::ToFsPath(m_path);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 bool CCrateloomDoc::SaveCommand()
@@ -121,9 +164,16 @@ bool CCrateloomDoc::Save()
         return false;
     m_lastSaveUnsavedEntries = CommitEntryViews();
     const bool committed = m_lastSaveUnsavedEntries.empty();
+    if (committed && NothingToSave()) {
+        m_saveError = 0;
+        m_lastSaveWroteProject = true;
+        UpdateAllViews(HINT_SAVED);
+        return true;
+    }
     const bool wasModified = m_modified;
     m_modified = false;
     const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project);
+    m_fileAsHeld = saved ? StateOf(m_path) : std::nullopt;
     m_saveError = saved ? 0 : errno;
     m_lastSaveWroteProject = saved;
     if (!saved || !committed)
@@ -636,6 +686,7 @@ bool CCrateloomDoc::WriteBackCounters()
     bool saved = false;
     if (!m_modified) {
         saved = model::WriteProjectFile(path, m_project);
+        m_fileAsHeld = saved ? StateOf(m_path) : std::nullopt;
     } else {
         model::CProject onDisk;
         model::ReadProjectFile(path, onDisk);
@@ -646,6 +697,7 @@ bool CCrateloomDoc::WriteBackCounters()
             onDisk.TotalFileSize = m_project.TotalFileSize;
             onDisk.TotalPackageSize = m_project.TotalPackageSize;
             saved = model::WriteProjectFile(path, onDisk);
+            m_fileAsHeld.reset(); // the file is behind the project held here
         }
     }
     m_saveError = saved ? 0 : errno;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,20 @@ private:
     bool m_lastSaveWroteProject = false;
     std::vector<std::u16string> m_lastSaveUnsavedEntries;
     int m_saveError = 0; // errno of the last failed write of the project file
+    // The project file as this document last read or wrote it whole, to
+    // know when a save of an unchanged project has nothing to write.
+    struct FILESTATE final {
+        std::uint64_t device = 0;
+        std::uint64_t node = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
+        std::int64_t takenNs = 0; // when the status was taken
+        bool SameFile(const FILESTATE& other) const;
+    };
+    static std::optional<FILESTATE> StateOf(const std::u16string& path);
+    bool NothingToSave() const;
+    std::optional<FILESTATE> m_fileAsHeld;
     bool m_awaitingOutcome = false;
     // Work posted to the user-interface thread checks this before it touches
     // a document that may be gone.

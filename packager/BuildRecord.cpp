@@ -1,5 +1,7 @@
 #include "packager/BuildRecord.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,12 +13,6 @@
 namespace packager {
 
 namespace {
-
-// A second between a source's last change and the start of the build that
-// recorded it: some file systems keep whole seconds only, and the others take
-// their times from a clock that moves in ticks of up to 10 ms. A change in
-// the same second (or tick) as the recording build's read would not show.
-constexpr std::int64_t kTrustedAgeNs = 1'000'000'000;
 
 // Local file systems whose status changes with every write.
 constexpr long kLocalFileSystems[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,       BTRFS_SUPER_MAGIC, TMPFS_MAGIC,
@@ -185,7 +181,8 @@ bool SourceUnchanged(const BUILDRECORD& record, std::size_t position, const SOUR
     if (position >= record.sources.size())
         return false;
     const SOURCEIDENTITY& then = record.sources[position];
-    return now == then && then.changedNs <= record.startedNs - kTrustedAgeNs;
+    // The recorded build began before it read the source.
+    return now == then && then.changedNs <= record.startedNs - platform::kStatusSettledNs;
 }
 
 bool SourcesUnchanged(const BUILDRECORD& record, const std::vector<SOURCEIDENTITY>& now)

@@ -62,6 +62,13 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
+// A file's status (size, times) shows every change to it only once its last
+// change is this much older than the moment the status was taken: some file
+// systems keep whole seconds, and the others take their times from a clock
+// that moves in ticks of up to 10 ms. A change in the same second (or tick)
+// as a read of the file would not show.
+inline constexpr std::int64_t kStatusSettledNs = 1'000'000'000;
+
 // Opens a regular file for reading and never waits doing so: a pipe, a
 // device or a folder is refused (errno EISDIR for a folder, EINVAL for the
 // others), where a plain open of a pipe would block until someone writes.

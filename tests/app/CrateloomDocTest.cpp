@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -306,6 +310,45 @@ TEST_F(CrateloomDocTest, AFailedSaveKeepsTheProjectModified)
     fs::create_directory(projectPath); // a folder where the file should go
     EXPECT_FALSE(document.Save());
     EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(CrateloomDocTest, ASaveWithNothingChangedWritesNothingUnlessTheFileChanged)
+{
+    // Nothing changed since the open: the very file stays as it is. A file
+    // another program changed meanwhile is written again from the project
+    // held here, as is one after a change in the document.
+    const auto nodeOf = [this] {
+        struct stat status {};
+        return ::stat(projectPath.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    {
+        // A file changed less than a second before it was read is always
+        // written: a change in the same second might not show.
+        CCrateloomDoc fresh(ui, output);
+        ASSERT_TRUE(Open(fresh));
+        const auto node = nodeOf();
+        ASSERT_TRUE(fresh.Save());
+        EXPECT_NE(nodeOf(), node);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    const std::string opened = testsupport::ReadFile(projectPath);
+    const auto openedNode = nodeOf();
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(nodeOf(), openedNode);
+    EXPECT_EQ(testsupport::ReadFile(projectPath), opened);
+
+    std::string elsewhere = opened;
+    elsewhere.replace(elsewhere.find("Name=Demo"), 9, "Name=Else");
+    testsupport::WriteFile(projectPath, elsewhere);
+    ASSERT_TRUE(document.Save());
+    EXPECT_NE(testsupport::ReadFile(projectPath).find("Name=Demo\r\n"), std::string::npos);
+
+    const auto saved = nodeOf();
+    document.AddScriptEntry(u"x.cmd", model::KIND_PRE_INSTALL);
+    ASSERT_TRUE(document.Save());
+    EXPECT_NE(nodeOf(), saved);
 }
 
 TEST_F(CrateloomDocTest, AddScriptAddsTheChosenScriptAndOpensItsView)
