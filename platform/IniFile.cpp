@@ -583,15 +583,19 @@ bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
     ForEachSavedLine(trailing, [&](std::u16string_view line) {
         ++lines;
         length += line.size() + 2;
-        ascii = ascii && IsAscii(line);
         if (!ascii || length > kMaxCharacters)
             return;
-        // Widened in place: an append of the characters would first make
-        // a string of them, for each of a large project's many lines.
+        // Narrowed in place, and found plain ASCII on the way: an append of
+        // the characters would first make a string of them, for each of a
+        // large project's many lines.
         const std::size_t at = bytes.size();
         bytes.resize(at + line.size() + 2);
-        std::transform(line.begin(), line.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                       [](char16_t c) { return static_cast<char>(c); });
+        char16_t seen = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            seen |= line[i];
+            bytes[at + i] = static_cast<char>(line[i]);
+        }
+        ascii = seen < 0x80;
         bytes[at + line.size()] = '\r';
         bytes[at + line.size() + 1] = '\n';
     });
