@@ -19,6 +19,8 @@ Modes (--mode, several may be joined with commas, or "all"):
           off, one with an empty cache, and rebuilds with a warm cache of the
           unchanged project, after one source file changed and after one
           script changed, each against the clean build with the cache off.
+          The warming build runs on sources whose last change is a second
+          old: only then does a build trust them unchanged later.
   random  one generated file of random bytes (default 256 MiB) against cp.
 
 Generated files are written below the work folder and removed afterwards.
