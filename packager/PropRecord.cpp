@@ -365,13 +365,50 @@ bool CPropRecord::Remove(std::u16string_view key)
         m_index.pop_back();
         return true;
     }
+    Unlink(found);
     m_index.erase(m_index.begin() + found);
     for (std::size_t j = i; j < m_index.size(); ++j) {
         m_index[j].keyStart -= removed;
         m_index[j].valueStart -= removed;
     }
-    RebuildKeyIndex();
+    ShiftPositionsAfter(found);
     return true;
+}
+
+// Takes entry `position` out of its chain (the entry itself stays).
+void CPropRecord::Unlink(int position)
+{
+    const Entry& entry = m_index[static_cast<std::size_t>(position)];
+    const auto chain = m_keyIndex.find(entry.wordHash);
+    if (entry.prevSame >= 0)
+        m_index[static_cast<std::size_t>(entry.prevSame)].nextSame = entry.nextSame;
+    else
+        chain->second.first = entry.nextSame;
+    if (entry.nextSame >= 0)
+        m_index[static_cast<std::size_t>(entry.nextSame)].prevSame = entry.prevSame;
+    else
+        chain->second.last = entry.prevSame;
+    if (chain->second.first < 0)
+        m_keyIndex.erase(chain);
+}
+
+// The entries after a removed one moved down by one: so do the positions that
+// name them. Done in place: a record of many entries (a file time for each
+// file) has several keys set again by every wrap.
+void CPropRecord::ShiftPositionsAfter(int removed)
+{
+    const auto shift = [removed](int& position) {
+        if (position > removed)
+            --position;
+    };
+    for (Entry& entry : m_index) {
+        shift(entry.prevSame);
+        shift(entry.nextSame);
+    }
+    for (auto& [hash, chain] : m_keyIndex) {
+        shift(chain.first);
+        shift(chain.last);
+    }
 }
 
 std::u16string CPropRecord::StorableValue(std::u16string_view value, bool& quoted) const

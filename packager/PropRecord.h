@@ -110,6 +110,8 @@ private:
     // Appends an entry whose hash is known to the index and its chain.
     void LinkEntry(Entry entry);
     void RebuildKeyIndex();
+    void Unlink(int position);
+    void ShiftPositionsAfter(int removed);
     int FindLinear(std::u16string_view key) const;
     std::u16string_view RawValue(int i) const;
     std::u16string Unquoted(std::u16string_view raw) const;
