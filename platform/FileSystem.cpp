@@ -228,9 +228,14 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path)
     return identity;
 }
 
-int OpenRegularFileForReading(const fs::path& path, struct stat* status)
+namespace {
+
+// Keeps `fd` (opened with O_NONBLOCK) when it is a regular file, blocking
+// again; closes it otherwise. `flags`: the status flags it was opened with,
+// when known, which spares asking for them (a source is opened so for each
+// file of a project); -1 when not known.
+int KeepRegularFile(int fd, struct stat* status, int flags)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat own {};
@@ -240,33 +245,11 @@ int OpenRegularFileForReading(const fs::path& path, struct stat* status)
         error = errno;
     else if (!S_ISREG(seen.st_mode))
         error = S_ISDIR(seen.st_mode) ? EISDIR : EINVAL;
-    // Of the flags a descriptor's status can change, only O_NONBLOCK was
-    // set: cleared without asking for them first (a source is opened so for
-    // each file of a project).
-    else if (::fcntl(fd, F_SETFL, 0) != 0)
-        error = errno;
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-int KeepOnlyRegularFile(int fd)
-{
-    if (fd < 0)
-        return -1;
-    struct stat status {};
-    int error = 0;
-    if (::fstat(fd, &status) != 0)
-        error = errno;
-    else if (!S_ISREG(status.st_mode))
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     else {
         // A regular file never makes a read or write wait anyway; the flag
         // goes so that nothing downstream sees EAGAIN.
-        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0)
+            flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
             error = errno;
     }
@@ -276,6 +259,19 @@ int KeepOnlyRegularFile(int fd)
         return -1;
     }
     return fd;
+}
+
+} // namespace
+
+int OpenRegularFileForReading(const fs::path& path, struct stat* status)
+{
+    // Of the flags a descriptor's status can change, only O_NONBLOCK is set.
+    return KeepRegularFile(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY), status, O_NONBLOCK);
+}
+
+int KeepOnlyRegularFile(int fd)
+{
+    return KeepRegularFile(fd, nullptr, -1);
 }
 
 namespace {
