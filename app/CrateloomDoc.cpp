@@ -16,9 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -115,26 +113,12 @@ bool CCrateloomDoc::Open(const std::u16string& path)
 
 std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16string& path)
 {
-    struct stat status {};
-    if (::stat(platform::ToFsPath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    const std::int64_t taken = platform::WallClockNs();
+    const std::optional<platform::FileStatus> status = platform::StatusOf(platform::ToFsPath(path));
+    if (!status)
         return std::nullopt;
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    return FILESTATE{static_cast<std::uint64_t>(status.st_dev),
-                     static_cast<std::uint64_t>(status.st_ino),
-                     static_cast<std::int64_t>(status.st_size),
-                     std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec,
-                     std::int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec,
-                     now};
+    return FILESTATE{*status, taken};
 }
-
-bool CCrateloomDoc::FILESTATE::SameFile(const FILESTATE& other) const
-{
-    return device == other.device && node == other.node && size == other.size && modifiedNs == other.modifiedNs &&
-           changedNs == other.changedNs;
-}
-
 // An unchanged project whose file is still the one this document read or
 // wrote, and could be written again: a save would only write the same
 // project once more (a project of many entries takes a while to write).
@@ -142,10 +126,10 @@ bool CCrateloomDoc::NothingToSave() const
 {
     // A file changed just before its status was taken could have changed
     // again since without its status showing it.
-    if (m_modified || !m_fileAsHeld || m_fileAsHeld->changedNs > m_fileAsHeld->takenNs - platform::kStatusSettledNs)
+    if (m_modified || !m_fileAsHeld ||
+        m_fileAsHeld->status.changedNs > m_fileAsHeld->takenNs - platform::kStatusSettledNs)
         return false;
-    const std::optional<FILESTATE> now = StateOf(m_path);
-    if (!now || !now->SameFile(*m_fileAsHeld))
+    if (platform::StatusOf(platform::ToFsPath(m_path)) != m_fileAsHeld->status)
         return false;
     const fs::path path = platform::ToFsPath(m_path);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");

@@ -14,6 +14,7 @@
 #include "app/OutputSink.h"
 #include "app/UserInterface.h"
 #include "model/Project.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <memory>
@@ -179,13 +180,8 @@ private:
     // The project file as this document last read or wrote it whole, to
     // know when a save of an unchanged project has nothing to write.
     struct FILESTATE final {
-        std::uint64_t device = 0;
-        std::uint64_t node = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNs = 0;
-        std::int64_t changedNs = 0;
+        platform::FileStatus status;
         std::int64_t takenNs = 0; // when the status was taken
-        bool SameFile(const FILESTATE& other) const;
     };
     static std::optional<FILESTATE> StateOf(const std::u16string& path);
     bool NothingToSave() const;

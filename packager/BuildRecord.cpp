@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <limits>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -101,14 +100,6 @@ constexpr std::size_t kIdentityBytes = 5 * 8;
 constexpr std::size_t kReadAhead = std::size_t{1} << 20;
 
 } // namespace
-
-SOURCEIDENTITY SOURCEIDENTITY::Of(const struct stat& status)
-{
-    return SOURCEIDENTITY{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                          static_cast<std::uint64_t>(status.st_size),
-                          std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec,
-                          std::int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec};
-}
 
 std::vector<std::uint8_t> BUILDRECORD::Serialize() const
 {
@@ -271,12 +262,6 @@ bool StatusFollowsContents(const char* path)
             return true;
     }
     return false;
-}
-
-std::int64_t WallClockNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace packager

@@ -13,28 +13,19 @@
 // trusted either.
 
 #include "packager/PackageFormat.h"
+#include "platform/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
 namespace packager {
 
-struct SOURCEIDENTITY final {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    std::int64_t changedNs = 0;
-    bool operator==(const SOURCEIDENTITY&) const = default;
-
-    static SOURCEIDENTITY Of(const struct stat& status);
-};
+using SOURCEIDENTITY = platform::FileStatus;
 
 struct BUILDRECORD final {
     std::int64_t startedNs = 0;                                   // when the recorded build began, before its pre-scan
@@ -90,8 +81,5 @@ private:
 
 // False for file systems whose status may not follow their contents at once.
 bool StatusFollowsContents(const char* path);
-
-// The current time of the clock file times are taken from, in nanoseconds.
-std::int64_t WallClockNs();
 
 } // namespace packager

@@ -517,7 +517,7 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     platform::PrepareSignalCleanup();
     // Taken before any source is looked at: what changes after it is never
     // taken for unchanged by a later build.
-    const std::int64_t started = WallClockNs();
+    const std::int64_t started = platform::WallClockNs();
     project.TotalFileSize = 0;
     const bool compressed = (project.Options & pcg::OPT_COMPRESS) != 0;
     CChunkCache cache(m_cacheFolder, compressed ? m_cacheLimit : 0, m_compressor);

@@ -263,6 +263,28 @@ int KeepRegularFile(int fd, struct stat* status, int flags)
 
 } // namespace
 
+FileStatus FileStatus::Of(const struct stat& status)
+{
+    return FileStatus{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                      static_cast<std::uint64_t>(status.st_size),
+                      std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec,
+                      std::int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec};
+}
+
+std::optional<FileStatus> StatusOf(const fs::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStatus::Of(status);
+}
+
+std::int64_t WallClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 int OpenRegularFileForReading(const fs::path& path, struct stat* status)
 {
     // Of the flags a descriptor's status can change, only O_NONBLOCK is set.

@@ -62,6 +62,25 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
+// What a file's status says of its contents: the same file (device, node)
+// with the same size and times. Changing the contents changes the change
+// time, which no program can set.
+struct FileStatus {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStatus&) const = default;
+
+    static FileStatus Of(const struct stat& status);
+};
+// The status of the regular file `path` (links followed); nothing for
+// anything else.
+std::optional<FileStatus> StatusOf(const std::filesystem::path& path);
+// The time of the clock file times are taken from, in nanoseconds.
+std::int64_t WallClockNs();
+
 // A file's status (size, times) shows every change to it only once its last
 // change is this much older than the moment the status was taken: some file
 // systems keep whole seconds, and the others take their times from a clock
