@@ -176,17 +176,6 @@ bool SourceUnchanged(const BUILDRECORD& record, std::size_t position, const SOUR
     return now == then && then.changedNs <= record.startedNs - platform::kStatusSettledNs;
 }
 
-bool SourcesUnchanged(const BUILDRECORD& record, const std::vector<SOURCEIDENTITY>& now)
-{
-    if (now.size() != record.sources.size())
-        return false;
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        if (!SourceUnchanged(record, i, now[i]))
-            return false;
-    }
-    return true;
-}
-
 CRecordedEntries::CRecordedEntries(const BUILDRECORD& record, int dataArea, std::vector<bool> reuse)
     : m_dataArea(dataArea), m_reuse(std::move(reuse))
 {

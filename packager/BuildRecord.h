@@ -49,8 +49,6 @@ struct BUILDRECORD final {
 // True when the source of entry `position`, as it is `now`, is the one the
 // record read, and trusted to be.
 bool SourceUnchanged(const BUILDRECORD& record, std::size_t position, const SOURCEIDENTITY& now);
-// True when every entry's source is (the recorded data area can be used whole).
-bool SourcesUnchanged(const BUILDRECORD& record, const std::vector<SOURCEIDENTITY>& now);
 
 // The chunks a record holds for the entries whose sources did not change,
 // read from its data area (already checked) as they are packed again.

@@ -218,19 +218,6 @@ void CPropRecord::LinkEntry(Entry entry)
     m_index.push_back(entry);
 }
 
-// The entries keep their hashes: only the chains are made anew, since the
-// positions after a removed entry moved down by one.
-void CPropRecord::RebuildKeyIndex()
-{
-    std::vector<Entry> entries;
-    entries.swap(m_index);
-    m_keyIndex.clear();
-    m_keyIndex.reserve(entries.size());
-    m_index.reserve(entries.size());
-    for (const Entry& entry : entries)
-        LinkEntry(entry);
-}
-
 std::u16string CPropRecord::ToText() const
 {
     std::u16string text;

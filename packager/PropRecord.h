@@ -109,7 +109,6 @@ private:
     void AddEntry(std::size_t keyStart, std::size_t valueStart, std::size_t valueLength);
     // Appends an entry whose hash is known to the index and its chain.
     void LinkEntry(Entry entry);
-    void RebuildKeyIndex();
     void Unlink(int position);
     void ShiftPositionsAfter(int removed);
     int FindLinear(std::u16string_view key) const;
