@@ -1,13 +1,12 @@
 #include "packager/BuildRecord.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FileTransfer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <linux/magic.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 
 namespace packager {
 
@@ -225,16 +224,7 @@ std::span<const std::uint8_t> CRecordedEntries::Read(const pcg::CHUNK& chunk)
         if (m_window.size() < std::max<std::size_t>(kReadAhead, chunk.PackedSize))
             m_window.resize(std::max<std::size_t>(kReadAhead, chunk.PackedSize));
         m_windowStart = chunk.Offset;
-        m_windowLength = 0;
-        while (m_windowLength < chunk.PackedSize) {
-            const ssize_t got = ::pread(m_dataArea, m_window.data() + m_windowLength, m_window.size() - m_windowLength,
-                                        static_cast<off_t>(m_windowStart + m_windowLength));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            m_windowLength += static_cast<std::size_t>(got);
-        }
+        m_windowLength = platform::ReadAt(m_dataArea, m_window.data(), m_window.size(), m_windowStart);
         if (m_windowLength < chunk.PackedSize)
             return {};
     }

@@ -212,16 +212,7 @@ std::array<std::uint8_t, kRecordFooterSize> MakeRecordFooter(const CHUNKKEY& key
 
 bool ReadAt(int fd, std::uint8_t* bytes, std::size_t size, std::uint64_t offset)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return platform::ReadAt(fd, bytes, size, offset) == size;
 }
 
 // Writes `bytes` at `offset`, and nothing after them stays.
@@ -586,14 +577,10 @@ bool CChunkCache::RecordDataSound(int fd, const BUILDRECORD& record)
     bool sound = true;
     while (sound && done < record.dataSize) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), record.dataSize - done));
-        const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        sound = got > 0;
-        if (sound) {
-            XXH3_64bits_update(state, buffer.data(), static_cast<std::size_t>(got));
-            done += static_cast<std::uint64_t>(got);
-        }
+        sound = ReadAt(fd, buffer.data(), want, done);
+        if (sound)
+            XXH3_64bits_update(state, buffer.data(), want);
+        done += want;
     }
     sound = sound && XXH3_64bits_digest(state) == record.dataChecksum;
     XXH3_freeState(state);

@@ -81,6 +81,21 @@ CopyResult CopyThroughBuffer(int in, std::uint64_t offset, int out, std::uint64_
 
 } // namespace
 
+std::size_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 CopyResult CopyFileRange(int in, std::uint64_t offset, int out, std::uint64_t count)
 {
     bool useCopyRange = true;

@@ -2,6 +2,7 @@
 // Creating output files without following planted links, and moving bytes
 // from one open file into another inside the kernel where the system can.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,11 @@ int CreateNewFile(const std::filesystem::path& path, bool readable = false, unsi
 std::optional<std::pair<int, std::filesystem::path>> CreateUniqueFile(const std::filesystem::path& stem,
                                                                       const std::string& suffix, bool readable = false,
                                                                       unsigned mode = 0666);
+
+// Reads up to `size` bytes of `fd` from `offset` (its file position is not
+// used), as many calls as it takes: the bytes read, fewer only at the end of
+// the file or on a failure (errno then set).
+std::size_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
 
 enum class CopyResult { COPY_OK, COPY_READ_FAILED, COPY_WRITE_FAILED };
 
