@@ -114,17 +114,28 @@ void CStreamOutputSink::Append(std::u16string_view text)
     errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), m_stream) != line.size() && m_error == 0)
         m_error = errno != 0 ? errno : EIO;
-    // Flushed per line, not per call: a build of many files reports a dot
-    // per chunk, and a write per dot would cost more than the dot is worth.
-    if (line.find('\n') != std::string::npos && std::fflush(m_stream) != 0 && m_error == 0)
+    // Never within a line: a build of many files reports a dot per chunk.
+    if (line.find('\n') == std::string::npos)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastFlush >= m_flushInterval) {
+        m_lastFlush = now;
+        Flush();
+    }
+}
+
+void CStreamOutputSink::Flush()
+{
+    errno = 0;
+    if (std::fflush(m_stream) != 0 && m_error == 0)
         m_error = errno != 0 ? errno : EIO;
 }
 
 int CStreamOutputSink::Finish()
 {
-    errno = 0;
-    if ((std::fflush(m_stream) != 0 || std::ferror(m_stream)) && m_error == 0)
-        m_error = errno != 0 ? errno : EIO;
+    Flush();
+    if (std::ferror(m_stream) && m_error == 0)
+        m_error = EIO;
     return m_error;
 }
 

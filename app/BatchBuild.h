@@ -4,6 +4,7 @@
 
 #include "app/OutputSink.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,13 +18,20 @@ class CProject;
 
 namespace app {
 
-// Writes what the output pane would receive to a C stream as it comes, line
-// by line (flushed at every line break), converting the pane's "\r\n" line
-// breaks to the host's "\n". A failed write is remembered, not retried: lost
-// output must fail the run, and the build goes on all the same.
+// Writes what the output pane would receive to a C stream as it comes,
+// converting the pane's "\r\n" line breaks to the host's "\n". It is flushed
+// at a line break once `flushInterval` has passed since the last flush: every
+// line at once for a person watching (interval 0), a few times a second for a
+// log or a pipe, where a write per line would cost a build of many files
+// more than its lines are worth. A failed write is remembered, not retried:
+// lost output must fail the run, and the build goes on all the same.
 class CStreamOutputSink final : public IOutputSink {
 public:
-    explicit CStreamOutputSink(std::FILE* stream) : m_stream(stream) {}
+    static constexpr std::chrono::milliseconds kLogFlushInterval{100};
+
+    explicit CStreamOutputSink(std::FILE* stream, std::chrono::milliseconds flushInterval = {})
+        : m_stream(stream), m_flushInterval(flushInterval)
+    {}
     void Append(std::u16string_view text) override;
     void Clear() override {}
     // Flushes what is left; the system's error number of the first failed
@@ -31,7 +39,11 @@ public:
     int Finish();
 
 private:
+    void Flush();
+
     std::FILE* m_stream;
+    const std::chrono::milliseconds m_flushInterval;
+    std::chrono::steady_clock::time_point m_lastFlush{};
     int m_error = 0;
 };
 

@@ -31,7 +31,8 @@ void SayError(std::FILE* err, const std::string& text)
 
 int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
 {
-    CStreamOutputSink stdoutSink(streams.out);
+    CStreamOutputSink stdoutSink(streams.out, streams.outIsTerminal ? std::chrono::milliseconds{0}
+                                                                    : CStreamOutputSink::kLogFlushInterval);
     CNoOutput none;
     IOutputSink* output = plan.quiet ? static_cast<IOutputSink*>(&none) : &stdoutSink;
     std::unique_ptr<CTerminalProgress> progress;

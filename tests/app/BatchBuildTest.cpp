@@ -16,6 +16,7 @@
 
 #include <zlib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -339,21 +340,34 @@ TEST(BatchBuild, AFileSizeLimitEndsTheBuildWithAWriteError)
     EXPECT_FALSE(fs::exists(folder / "checked"));
 }
 
-TEST(BatchBuild, StandardOutputIsWrittenLineByLine)
+TEST(BatchBuild, StandardOutputIsFlushedAtLineBreaks)
 {
-    // Dots go out with the line they belong to, not with a write each.
-    const fs::path path = testsupport::MakeTempFolder("sink") / "out.txt";
-    std::FILE* stream = std::fopen(path.c_str(), "w");
-    ASSERT_NE(stream, nullptr);
-    app::CStreamOutputSink sink(stream);
-    sink.Append(u"\r\nAdding file a");
-    EXPECT_EQ(testsupport::ReadFile(path), "\nAdding file a");
-    sink.Append(u".");
-    sink.Append(u".");
-    EXPECT_EQ(testsupport::ReadFile(path), "\nAdding file a");
-    sink.Append(u"\r\nAdding file b");
-    EXPECT_EQ(testsupport::ReadFile(path), "\nAdding file a..\nAdding file b");
-    std::fclose(stream);
+    // Dots go out with the line they belong to, not with a write each; a log
+    // gets its lines in bunches, everything by the end.
+    const fs::path folder = testsupport::MakeTempFolder("sink");
+    std::FILE* watched = std::fopen((folder / "terminal.txt").c_str(), "w");
+    std::FILE* logged = std::fopen((folder / "log.txt").c_str(), "w");
+    ASSERT_NE(watched, nullptr);
+    ASSERT_NE(logged, nullptr);
+    app::CStreamOutputSink lineByLine(watched);
+    app::CStreamOutputSink bunched(logged, std::chrono::hours(1));
+    for (app::CStreamOutputSink* sink : {&lineByLine, &bunched})
+        sink->Append(u"\r\nAdding file a");
+    EXPECT_EQ(testsupport::ReadFile(folder / "terminal.txt"), "\nAdding file a");
+    EXPECT_EQ(testsupport::ReadFile(folder / "log.txt"), "\nAdding file a");
+    for (app::CStreamOutputSink* sink : {&lineByLine, &bunched}) {
+        sink->Append(u".");
+        sink->Append(u".");
+    }
+    EXPECT_EQ(testsupport::ReadFile(folder / "terminal.txt"), "\nAdding file a");
+    for (app::CStreamOutputSink* sink : {&lineByLine, &bunched})
+        sink->Append(u"\r\nAdding file b");
+    EXPECT_EQ(testsupport::ReadFile(folder / "terminal.txt"), "\nAdding file a..\nAdding file b");
+    EXPECT_EQ(testsupport::ReadFile(folder / "log.txt"), "\nAdding file a");
+    EXPECT_EQ(bunched.Finish(), 0);
+    EXPECT_EQ(testsupport::ReadFile(folder / "log.txt"), "\nAdding file a..\nAdding file b");
+    std::fclose(watched);
+    std::fclose(logged);
 }
 
 namespace {
