@@ -168,7 +168,7 @@ public:
 
     CIniFile::SectionReader AsSectionReader()
     {
-        return {[this](std::size_t keys) { m_keys = keys; },
+        return {[this](std::size_t lines) { m_lines = lines; },
                 [this](std::u16string_view key, std::u16string_view value) { Take(key, value); }};
     }
 
@@ -216,9 +216,10 @@ private:
     {
         std::size_t number = 0;
         int field = 0;
-        // Entry n needs n sources, so no number beyond the count of keys can
-        // matter, and none makes room for more entries than that.
-        if (!ParseEntryKey(key, number, field) || number > m_keys)
+        // Entry n needs n sources, so no number beyond the section's lines
+        // (more than its keys) can matter, and none makes room for more
+        // entries than that.
+        if (!ParseEntryKey(key, number, field) || number > m_lines)
             return;
         while (m_byNumber.size() < number) {
             m_byNumber.push_back(&m_files.emplace_back());
@@ -246,7 +247,7 @@ private:
     }
 
     CProject::EntryList& m_files;
-    std::size_t m_keys = 0;
+    std::size_t m_lines = 0;
     std::vector<FILELIST*> m_byNumber;
     std::vector<std::uint8_t> m_taken; // per entry, a bit per field already read
 };

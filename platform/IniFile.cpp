@@ -220,10 +220,9 @@ bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& 
     lines.clear();
     if (count > kMaxLines)
         return false;
-    const auto isKey = [](std::u16string_view line) { return Parse(line).kind == ParsedLine::Kind::Key; };
     std::u16string scratch;
     std::size_t kept = count;
-    std::size_t sectionKeys = 0;
+    std::size_t sectionLines = 0;
     if (!skipSection.empty()) {
         kept = 0;
         SectionTracker tracker(skipSection);
@@ -231,12 +230,12 @@ bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& 
             tracker.Next(line, scratch);
             if (!tracker.Inside())
                 ++kept;
-            else if (reader != nullptr && tracker.BelowFirstHeader() && isKey(AsUtf16(line, scratch)))
-                ++sectionKeys;
+            else if (tracker.BelowFirstHeader())
+                ++sectionLines;
         });
     }
     if (reader != nullptr && reader->start)
-        reader->start(sectionKeys);
+        reader->start(sectionLines);
     lines.reserve(kept);
     SectionTracker tracker(skipSection);
     ForEachLine(text, [&](std::basic_string_view<Char> line) {

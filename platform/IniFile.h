@@ -48,14 +48,15 @@ public:
     // For a very large section that is read once: the key lines of the
     // section named `section` that reads see (the first of that name) are
     // handed over while the file is read instead of being kept, so the
-    // section is never held in memory whole. `start` learns how many key
-    // lines it holds, before any of them; `key` gets each one in file order,
+    // section is never held in memory whole. `start` learns how many lines
+    // it holds below its header (a bound on its keys, counted without reading
+    // them), before any key; `key` gets each key line in file order,
     // its value after the read rules but not cut, the views living only
     // during the call. Every section of that name is left out of the
     // document, as with Load(path, section). Nothing is handed over when the
     // result is false.
     struct SectionReader {
-        std::function<void(std::size_t keyLines)> start;
+        std::function<void(std::size_t lines)> start;
         std::function<void(std::u16string_view name, std::u16string_view value)> key;
     };
     bool Load(const std::filesystem::path& path, std::u16string_view section, const SectionReader& reader);

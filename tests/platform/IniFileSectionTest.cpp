@@ -46,14 +46,15 @@ TEST(IniFileSection, SectionReaderGetsTheKeysReadsSee)
     struct Case {
         std::string_view bytes;
         std::string_view what;
+        std::size_t sectionLines;
     };
     const Case cases[] = {
         {"x=outside\n[Files]\n File1Src = \"a b\" \nno equals "
          "sign\nfile1src=second\n[Info]\nName=n\n[files]\nFile2Src=hidden\n",
-         "ASCII, a repeated section"},
+         "ASCII, a repeated section", 3},
         {"\xEF\xBB\xBF[Info]\nName=n\n[FILES]\r\nA=\xC3\xA9\r\n\r\nB= 'q' \n[Files]\nC=3",
-         "UTF-8, the section not first"},
-        {"[Info]\nName=n\n", "no such section"},
+         "UTF-8, the section not first", 3},
+        {"[Info]\nName=n\n", "no such section", 0},
     };
     const fs::path file = testsupport::MakeTempFolder("inisectionreader") / "t.ini";
     for (const Case& c : cases) {
@@ -64,14 +65,16 @@ TEST(IniFileSection, SectionReaderGetsTheKeysReadsSee)
         Entries handed;
         CIniFile ini;
         ASSERT_TRUE(ini.Load(file, u"Files",
-                             {[&](std::size_t keys) { announced = keys; },
+                             {[&](std::size_t lines) { announced = lines; },
                               [&](std::u16string_view name, std::u16string_view value) {
                                   EXPECT_TRUE(announced) << c.what;
                                   handed.emplace_back(name, value);
                               }}))
             << c.what;
         EXPECT_EQ(handed, plain.SectionEntries(u"Files", 1000)) << c.what;
-        EXPECT_EQ(announced, handed.size()) << c.what;
+        // The lines below the first header, counted without reading them: a
+        // bound on the keys.
+        EXPECT_EQ(announced, c.sectionLines) << c.what;
         EXPECT_FALSE(ini.HasSection(u"Files")) << c.what;
         EXPECT_EQ(ini.Get(u"Info", u"Name", 100), u"n") << c.what;
     }
