@@ -183,14 +183,15 @@ public:
 
 private:
     // The fields of entry keys "File<n><field>", in the order of kEntryFields.
-    static constexpr std::u16string_view kEntryFields[] = {u"src", u"path", u"flags", u"type", u"params", u"uninst"};
+    // As a save writes them, which compares fastest; any case reads the same.
+    static constexpr std::u16string_view kEntryFields[] = {u"Src", u"Path", u"Flags", u"Type", u"Params", u"Uninst"};
     enum EntryField { FIELD_SRC, FIELD_PATH, FIELD_FLAGS, FIELD_TYPE, FIELD_PARAMS, FIELD_UNINST, FIELD_COUNT };
 
     // The entry number and field of a key "File<n><field>" (letters in any
     // case, n written without leading zeros), or false.
     static bool ParseEntryKey(std::u16string_view key, std::size_t& number, int& field)
     {
-        constexpr std::u16string_view kPrefix = u"file";
+        constexpr std::u16string_view kPrefix = u"File";
         if (key.size() <= kPrefix.size() || !platform::EqualsNoCase(key.substr(0, kPrefix.size()), kPrefix))
             return false;
         std::size_t at = kPrefix.size();

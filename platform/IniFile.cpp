@@ -160,7 +160,9 @@ std::u16string_view AsUtf16(std::u16string_view line, std::u16string&)
 
 std::u16string_view AsUtf16(std::string_view asciiLine, std::u16string& scratch)
 {
-    scratch.assign(asciiLine.begin(), asciiLine.end());
+    scratch.resize(asciiLine.size());
+    for (std::size_t i = 0; i < asciiLine.size(); ++i)
+        scratch[i] = static_cast<unsigned char>(asciiLine[i]);
     return scratch;
 }
 
@@ -215,18 +217,16 @@ template <typename Char>
 bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& lines, std::u16string_view skipSection,
                 const CIniFile::SectionReader* reader)
 {
-    std::size_t count = 0;
-    ForEachLine(text, [&](std::basic_string_view<Char>) { ++count; });
-    lines.clear();
-    if (count > kMaxLines)
-        return false;
+    // One pass counts every line, those kept and those below the section's
+    // first header.
     std::u16string scratch;
-    std::size_t kept = count;
+    std::size_t count = 0;
+    std::size_t kept = 0;
     std::size_t sectionLines = 0;
-    if (!skipSection.empty()) {
-        kept = 0;
+    {
         SectionTracker tracker(skipSection);
         ForEachLine(text, [&](std::basic_string_view<Char> line) {
+            ++count;
             tracker.Next(line, scratch);
             if (!tracker.Inside())
                 ++kept;
@@ -234,6 +234,9 @@ bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& 
                 ++sectionLines;
         });
     }
+    lines.clear();
+    if (count > kMaxLines)
+        return false;
     if (reader != nullptr && reader->start)
         reader->start(sectionLines);
     lines.reserve(kept);
@@ -508,7 +511,7 @@ void CIniFile::ForEachSavedLine(const TrailingSection* trailing, const LineVisit
             first = false;
             visit(u"[" + WithoutLineBreaks(TrimBlanks(trailing->name)) + u"]");
         }
-        if (line.find_first_of(u"\r\n") == std::u16string_view::npos) {
+        if (std::none_of(line.begin(), line.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; })) {
             visit(line);
             return;
         }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace platform {
 
@@ -102,31 +103,43 @@ std::size_t Utf16UnitLength(const char16_t* p, std::size_t remaining)
 
 } // namespace
 
-// In blocks without a branch inside, which the compiler turns into vector
-// code: a project file of many entries is looked at whole more than once.
-template <typename Char, typename Unit>
+// Eight bytes at a time, in blocks without a branch inside: a project file
+// of many entries is looked at whole more than once. `kHigh` has the bits of
+// each unit at 0x80 and above: in a word read in the machine's own order,
+// every unit keeps its own bits, whatever that order is.
+template <typename Char>
 bool AllBelow0x80(std::basic_string_view<Char> text)
 {
+    constexpr std::uint64_t kHigh = sizeof(Char) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
     constexpr std::size_t kBlock = 4096;
-    for (std::size_t start = 0; start < text.size(); start += kBlock) {
-        const std::size_t end = std::min(text.size(), start + kBlock);
-        Unit any = 0;
-        for (std::size_t i = start; i < end; ++i)
-            any |= static_cast<Unit>(text[i]);
-        if (any >= 0x80)
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size() * sizeof(Char);
+    std::size_t at = 0;
+    while (at + sizeof(std::uint64_t) <= size) {
+        const std::size_t end = std::min(size - size % sizeof(std::uint64_t), at + kBlock);
+        std::uint64_t any = 0;
+        for (; at < end; at += sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, sizeof word);
+            any |= word;
+        }
+        if ((any & kHigh) != 0)
             return false;
     }
+    for (std::size_t i = at / sizeof(Char); i < text.size(); ++i)
+        if (static_cast<std::make_unsigned_t<Char>>(text[i]) >= 0x80)
+            return false;
     return true;
 }
 
 bool IsAscii(std::u16string_view text)
 {
-    return AllBelow0x80<char16_t, std::uint16_t>(text);
+    return AllBelow0x80<char16_t>(text);
 }
 
 bool IsAscii(std::string_view text)
 {
-    return AllBelow0x80<char, std::uint8_t>(text);
+    return AllBelow0x80<char>(text);
 }
 
 std::string ToUtf8(std::u16string_view text)
@@ -358,7 +371,7 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i]))
+        if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i]))
             return false;
     return true;
 }
