@@ -21,6 +21,32 @@ TEST(Text, InvalidUtf8BecomesReplacementCharacter)
     EXPECT_EQ(FromUtf8("\xED\xA0\x80x"), u"\uFFFDx"); // encoded surrogate
 }
 
+// The check reads words at a time: one unit at or above 0x80 is found at
+// every place, in the words and in the tail after them.
+TEST(Text, IsAsciiFindsOneHighUnitAnywhere)
+{
+    for (std::size_t length = 1; length <= 40; ++length) {
+        const std::string bytes(length, 'a');
+        const std::u16string units(length, u'a');
+        EXPECT_TRUE(IsAscii(bytes)) << length;
+        EXPECT_TRUE(IsAscii(units)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char high : {'\x80', '\xFF'}) {
+                std::string marked = bytes;
+                marked[at] = high;
+                EXPECT_FALSE(IsAscii(marked)) << length << " " << at;
+            }
+            for (const char16_t high : {u'\u0080', u'\u0100', u'\uFFFF'}) {
+                std::u16string marked = units;
+                marked[at] = high;
+                EXPECT_FALSE(IsAscii(marked)) << length << " " << at;
+            }
+        }
+    }
+    EXPECT_TRUE(IsAscii(std::string_view("\x7F\x01 ~")));
+    EXPECT_TRUE(IsAscii(std::string_view()));
+}
+
 TEST(Text, AnsiCodePage1252)
 {
     SetAnsiCodePage(1252);
