@@ -305,12 +305,14 @@ bool CIniFile::LoadLines(const fs::path& path, std::u16string_view skipSection, 
     m_lines.clear();
     m_encoding = IniEncoding::Ansi;
     m_existed = false;
+    m_loaded.reset();
 
     std::string bytes;
     const ReadResult result = ReadBytes(path, bytes);
     if (result != ReadResult::Read)
         return result == ReadResult::Missing;
     m_existed = true;
+    m_loaded = FingerprintOf(bytes);
 
     const std::string_view view(bytes);
     // Plain ASCII (most project and settings files) reads the same in every
@@ -563,7 +565,7 @@ bool CIniFile::FitsReader(const TrailingSection* trailing) const
     return WithinReaderBounds(lines, characters);
 }
 
-bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
+bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing, ContentFingerprint* written) const
 {
     // One pass counts, finds whether the text is plain ASCII and, while it
     // is, writes it out: plain ASCII is ANSI in every code page the program
@@ -604,16 +606,20 @@ bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
         errno = EFBIG;
         return false;
     }
-    if (ascii)
-        return WriteFileAtomically(path, bytes);
-    std::string().swap(bytes);
-    const std::u16string text = Text(trailing);
-    switch (SaveEncoding(text)) {
-    case IniEncoding::Ansi: bytes = ToAnsi(text); break;
-    case IniEncoding::Utf16Le: bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text); break;
-    case IniEncoding::Utf8: bytes = std::string(kUtf8Bom) + ToUtf8(text); break;
+    if (!ascii) {
+        std::string().swap(bytes);
+        const std::u16string text = Text(trailing);
+        switch (SaveEncoding(text)) {
+        case IniEncoding::Ansi: bytes = ToAnsi(text); break;
+        case IniEncoding::Utf16Le: bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text); break;
+        case IniEncoding::Utf8: bytes = std::string(kUtf8Bom) + ToUtf8(text); break;
+        }
     }
-    return WriteFileAtomically(path, bytes);
+    if (!WriteFileAtomically(path, bytes))
+        return false;
+    if (written != nullptr)
+        *written = FingerprintOf(bytes);
+    return true;
 }
 
 std::u16string GetPrivateProfileString(const fs::path& path, std::u16string_view section, std::u16string_view key,
