@@ -231,15 +231,21 @@ void CBuildRunner::Run(BuildRequest request)
     model::CProject& project = *request.project;
     // What the build reads and writes, as the file system will see it.
     const BuildPaths paths = ResolveBuildPaths(project, request.projectFolder);
-    int result = 0;
-    std::u16string refusal;
-    if (auto overwritten = FindOverwrittenInput(project, paths, request.projectPath, request.wrap)) {
+    // Checked on what the pre-scan found, which looks at every source anyway,
+    // and before the build writes or removes anything.
+    std::optional<std::u16string> overwritten;
+    packager.SetSourcesCheck([&](std::span<const packager::SOURCESTATUS> sources) {
+        overwritten = FindOverwrittenInput(project, paths, request.projectPath, request.wrap, sources);
+        if (overwritten)
+            return false;
+        RemoveStalePartialPackages(paths, request.wrap);
+        return true;
+    });
+    int result = request.wrap ? packager.BuildAndWrap(project, progress) : packager.Build(project, progress);
+    std::u16string refusal = packager.LastErrorText();
+    if (overwritten) {
         result = BUILD_E_OVERWRITES_INPUT;
         refusal = std::move(*overwritten);
-    } else {
-        RemoveStalePartialPackages(paths, request.wrap);
-        result = request.wrap ? packager.BuildAndWrap(project, progress) : packager.Build(project, progress);
-        refusal = packager.LastErrorText();
     }
 
     BuildOutcome outcome = Finish(request, result, refusal);
