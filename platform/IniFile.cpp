@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,23 +133,41 @@ std::size_t LineEnd(std::string_view text, std::size_t start)
     return start + searched;
 }
 
-// Calls `onLine` for each line. CRLF, LF and a lone CR all end a line; a
-// break at the very end does not start another line.
+// Calls `onLine` for each line while it returns true. CRLF, LF and a lone
+// CR all end a line; a break at the very end does not start another line.
 template <typename Char, typename OnLine>
-void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
+void ForEachLineWhile(std::basic_string_view<Char> text, OnLine onLine)
 {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t i = LineEnd(text, start);
         if (i == text.size())
             break;
-        onLine(text.substr(start, i - start));
+        if (!onLine(text.substr(start, i - start)))
+            return;
         if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < text.size())
         onLine(text.substr(start));
+}
+
+template <typename Char, typename OnLine>
+void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
+{
+    ForEachLineWhile(text, [&onLine](std::basic_string_view<Char> line) {
+        onLine(line);
+        return true;
+    });
+}
+
+template <typename Char>
+std::size_t CountLines(std::basic_string_view<Char> text)
+{
+    std::size_t count = 0;
+    ForEachLine(text, [&count](std::basic_string_view<Char>) { ++count; });
+    return count;
 }
 
 // A line of the text as UTF-16: text already decoded is taken as it is;
@@ -197,6 +216,8 @@ public:
 
     bool Inside() const { return m_inside; }
     bool BelowFirstHeader() const { return m_first && !m_header; }
+    // Past the end of the first section of that name, which reads see.
+    bool PastFirst() const { return m_seen && !m_first; }
 
 private:
     std::u16string_view m_name;
@@ -215,8 +236,7 @@ template <typename Char>
 bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& lines, std::u16string_view skipSection,
                 const CIniFile::SectionReader* reader)
 {
-    std::size_t count = 0;
-    ForEachLine(text, [&](std::basic_string_view<Char>) { ++count; });
+    const std::size_t count = CountLines(text);
     lines.clear();
     if (count > kMaxLines)
         return false;
@@ -260,7 +280,62 @@ bool WithinReaderBounds(std::size_t lines, std::size_t characters)
     return lines <= kMaxLines && characters <= kMaxCharacters;
 }
 
+// The values of `keys` in the first section named `section` (not empty), as
+// a load of `text` and Get would give them, into `values`. The text is
+// counted whole (past the bounds it loads as nothing), but its lines are
+// taken apart only up to the end of that section, or until every key has
+// its value: the first of repeated keys wins.
+template <typename Char>
+void FindKeys(std::basic_string_view<Char> text, std::u16string_view section, std::span<const std::u16string_view> keys,
+              std::size_t limit, std::vector<std::optional<std::u16string>>& values)
+{
+    if (!WithinReaderBounds(CountLines(text), text.size()))
+        return;
+    std::size_t missing = keys.size();
+    std::u16string scratch;
+    SectionTracker tracker(section);
+    ForEachLineWhile(text, [&](std::basic_string_view<Char> line) {
+        tracker.Next(line, scratch);
+        if (tracker.PastFirst())
+            return false;
+        if (!tracker.BelowFirstHeader())
+            return true;
+        const ParsedLine parsed = Parse(AsUtf16(line, scratch));
+        if (parsed.kind != ParsedLine::Kind::Key)
+            return true;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!values[i] && EqualsNoCase(parsed.name, keys[i])) {
+                values[i] = CutToLimit(Unquote(parsed.value), limit);
+                --missing;
+            }
+        }
+        return missing > 0;
+    });
+}
+
 enum class ReadResult { Missing, Read, Failed };
+
+// Bytes without a byte order mark that are all ASCII.
+bool IsPlainAscii(std::string_view bytes)
+{
+    return !bytes.starts_with(kUtf16Bom) && !bytes.starts_with(kUtf8Bom) && IsAscii(bytes);
+}
+
+// The text of the other files, by their byte order mark or else as ANSI,
+// and the encoding that tells.
+std::u16string Decoded(std::string_view bytes, IniEncoding& encoding)
+{
+    if (bytes.starts_with(kUtf16Bom)) {
+        encoding = IniEncoding::Utf16Le;
+        return DecodeUtf16Le(bytes.substr(kUtf16Bom.size()));
+    }
+    if (bytes.starts_with(kUtf8Bom)) {
+        encoding = IniEncoding::Utf8;
+        return FromUtf8(bytes.substr(kUtf8Bom.size()));
+    }
+    encoding = IniEncoding::Ansi;
+    return FromAnsi(bytes);
+}
 
 ReadResult ReadBytes(const fs::path& path, std::string& bytes)
 {
@@ -314,32 +389,41 @@ bool CIniFile::LoadLines(const fs::path& path, std::u16string_view skipSection, 
     m_existed = true;
     m_loaded = FingerprintOf(bytes);
 
-    const std::string_view view(bytes);
     // Plain ASCII (most project and settings files) reads the same in every
     // code page the program accepts: its lines are taken from the bytes
     // straight away, without a decoded copy of the whole file, and the lines
     // of a skipped section are never made at all.
-    if (!view.starts_with(kUtf16Bom) && !view.starts_with(kUtf8Bom) && IsAscii(view)) {
-        if (view.size() > kMaxCharacters)
+    if (IsPlainAscii(bytes)) {
+        if (bytes.size() > kMaxCharacters)
             return false;
-        return SplitLines(view, m_lines, skipSection, reader);
+        return SplitLines(std::string_view(bytes), m_lines, skipSection, reader);
     }
-    std::u16string text;
-    if (view.starts_with(kUtf16Bom)) {
-        m_encoding = IniEncoding::Utf16Le;
-        text = DecodeUtf16Le(view.substr(kUtf16Bom.size()));
-    } else if (view.starts_with(kUtf8Bom)) {
-        m_encoding = IniEncoding::Utf8;
-        text = FromUtf8(view.substr(kUtf8Bom.size()));
-    } else {
-        text = FromAnsi(view);
-    }
+    const std::u16string text = Decoded(bytes, m_encoding);
     // The bytes are not needed once decoded: a large file is then held only
     // as text and lines, not three times over.
     std::string().swap(bytes);
     if (text.size() > kMaxCharacters)
         return false;
     return SplitLines(std::u16string_view(text), m_lines, skipSection, reader);
+}
+
+std::vector<std::optional<std::u16string>> CIniFile::ReadKeys(const fs::path& path, std::u16string_view section,
+                                                              std::span<const std::u16string_view> keys,
+                                                              std::size_t limit)
+{
+    std::vector<std::optional<std::u16string>> values(keys.size());
+    std::string bytes;
+    if (ReadBytes(path, bytes) != ReadResult::Read)
+        return values; // read as an empty document, as a load does
+    if (IsPlainAscii(bytes)) {
+        FindKeys(std::string_view(bytes), section, keys, limit, values);
+        return values;
+    }
+    IniEncoding encoding = IniEncoding::Ansi;
+    const std::u16string text = Decoded(bytes, encoding);
+    std::string().swap(bytes);
+    FindKeys(std::u16string_view(text), section, keys, limit, values);
+    return values;
 }
 
 std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const

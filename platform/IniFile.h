@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,6 +62,15 @@ public:
         std::function<void(std::u16string_view name, std::u16string_view value)> key;
     };
     bool Load(const std::filesystem::path& path, std::u16string_view section, const SectionReader& reader);
+
+    // What Load(path) and then Get(section, key, limit) give for each of
+    // `keys`, for a caller that needs a few keys of a large file once: its
+    // lines are taken apart only up to the end of the first section named
+    // `section` (not empty), and none is kept.
+    static std::vector<std::optional<std::u16string>> ReadKeys(const std::filesystem::path& path,
+                                                               std::u16string_view section,
+                                                               std::span<const std::u16string_view> keys,
+                                                               std::size_t limit);
 
     // The value of section/key after the read rules, cut to limit-1 characters,
     // or nullopt when the section or key is missing.
