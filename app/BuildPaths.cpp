@@ -32,8 +32,8 @@ std::u16string InFolder(std::u16string_view folder, std::u16string_view file)
 // A file's device and node: the same pair is the same file on disk, once
 // links, ".." and the file system's own idea of letter case are applied.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t node = 0;
+    std::uint64_t device = 0;
+    std::uint64_t node = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
@@ -43,6 +43,13 @@ std::optional<FileIdentity> IdentityOf(std::u16string_view path)
     if (::stat(platform::ToFsPath(path).c_str(), &status) != 0)
         return std::nullopt;
     return FileIdentity{status.st_dev, status.st_ino};
+}
+
+std::optional<FileIdentity> IdentityOf(const packager::SOURCESTATUS& source)
+{
+    if (!source.found)
+        return std::nullopt;
+    return FileIdentity{source.identity.device, source.identity.inode};
 }
 
 void RemoveIfStalePartial(const std::u16string& package)
@@ -72,7 +79,8 @@ BuildPaths ResolveBuildPaths(const model::CProject& project, std::u16string_view
 }
 
 std::optional<std::u16string> FindOverwrittenInput(const model::CProject& project, const BuildPaths& paths,
-                                                   std::u16string_view projectPath, bool wrap)
+                                                   std::u16string_view projectPath, bool wrap,
+                                                   std::span<const packager::SOURCESTATUS> sources)
 {
     // A package that does not exist yet cannot be any of the inputs, which
     // all exist. Every path is looked up once: a project of many files would
@@ -93,18 +101,23 @@ std::optional<std::u16string> FindOverwrittenInput(const model::CProject& projec
         return std::nullopt;
 
     // True once the first package has its input: it is the one reported.
-    const auto note = [&outputs](std::u16string_view input) {
-        const auto identity = IdentityOf(input);
+    // The input's path is made only for a package it is.
+    const auto note = [&outputs](const std::optional<FileIdentity>& identity, const auto& pathOfInput) {
         if (!identity)
             return false;
         for (Output& output : outputs)
             if (!output.firstInput && output.identity == *identity)
-                output.firstInput = std::u16string(input);
+                output.firstInput = pathOfInput();
         return outputs.front().firstInput.has_value();
     };
-    bool settled = note(projectPath) || note(ProjectLockPath(projectPath));
-    for (auto entry = project.Files.begin(); !settled && entry != project.Files.end(); ++entry)
-        settled = note(platform::ResolveAgainst(paths.projectFolder, entry->Src));
+    const auto noteFile = [&note](const std::u16string& path) {
+        return note(IdentityOf(path), [&path] { return path; });
+    };
+    bool settled = noteFile(std::u16string(projectPath)) || noteFile(ProjectLockPath(projectPath));
+    auto entry = project.Files.begin();
+    for (std::size_t i = 0; !settled && i < sources.size() && entry != project.Files.end(); ++i, ++entry)
+        settled =
+            note(IdentityOf(sources[i]), [&] { return platform::ResolveAgainst(paths.projectFolder, entry->Src); });
     for (const Output& output : outputs)
         if (output.firstInput)
             return res::FormatString(res::IDS_OUTPUT_OVERWRITES_INPUT, output.path, *output.firstInput);

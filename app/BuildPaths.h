@@ -5,8 +5,10 @@
 // reads.
 
 #include "model/Project.h"
+#include "packager/Packager.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,9 +33,12 @@ BuildPaths ResolveBuildPaths(const model::CProject& project, std::u16string_view
 
 // The text that refuses the build when a package it would write is the
 // project file, its lock or an entry's source (the same file on disk, however
-// the paths are spelled); nullopt when none is.
+// the paths are spelled); nullopt when none is. The sources are known by what
+// the build's pre-scan found at them (`sources`, in entry order), which
+// looks at every one anyway.
 std::optional<std::u16string> FindOverwrittenInput(const model::CProject& project, const BuildPaths& paths,
-                                                   std::u16string_view projectPath, bool wrap);
+                                                   std::u16string_view projectPath, bool wrap,
+                                                   std::span<const packager::SOURCESTATUS> sources);
 
 // Removes the partial packages ("<package>.part") a killed build of this
 // project left behind. Only the holder of the project's lock may call it:

@@ -208,11 +208,15 @@ std::u16string CBuildRunner::Summary(std::uint32_t sourceBytes, std::uint32_t pa
 
 std::u16string CBuildRunner::SummaryOfProjectFile(const std::u16string& projectPath)
 {
-    platform::CIniFile file;
-    file.Load(platform::ToFsPath(projectPath), model::PROJECT_SECTION_FILES); // only [Info] is needed
-    const std::uint32_t source = platform::ParseDecimal32(file.GetString(u"Info", u"TotalFileSize", u"0", 32));
-    const std::uint32_t package = platform::ParseDecimal32(file.GetString(u"Info", u"TotalPackageSize", u"0", 32));
-    return u"\r\n" + Summary(source, package);
+    // Two keys of [Info], which stands before the entries of any project file
+    // this program wrote: the rest of a large file is not taken apart.
+    constexpr std::u16string_view kKeys[] = {u"TotalFileSize", u"TotalPackageSize"};
+    const auto values =
+        platform::CIniFile::ReadKeys(platform::ToFsPath(projectPath), model::PROJECT_SECTION_INFO, kKeys, 32);
+    const auto number = [](const std::optional<std::u16string>& value) {
+        return platform::ParseDecimal32(value.value_or(u"0"));
+    };
+    return u"\r\n" + Summary(number(values[0]), number(values[1]));
 }
 
 void CBuildRunner::Run(BuildRequest request)
@@ -231,15 +235,21 @@ void CBuildRunner::Run(BuildRequest request)
     model::CProject& project = *request.project;
     // What the build reads and writes, as the file system will see it.
     const BuildPaths paths = ResolveBuildPaths(project, request.projectFolder);
-    int result = 0;
-    std::u16string refusal;
-    if (auto overwritten = FindOverwrittenInput(project, paths, request.projectPath, request.wrap)) {
+    // Checked on what the pre-scan found, which looks at every source anyway,
+    // and before the build writes or removes anything.
+    std::optional<std::u16string> overwritten;
+    packager.SetSourcesCheck([&](std::span<const packager::SOURCESTATUS> sources) {
+        overwritten = FindOverwrittenInput(project, paths, request.projectPath, request.wrap, sources);
+        if (overwritten)
+            return false;
+        RemoveStalePartialPackages(paths, request.wrap);
+        return true;
+    });
+    int result = request.wrap ? packager.BuildAndWrap(project, progress) : packager.Build(project, progress);
+    std::u16string refusal = packager.LastErrorText();
+    if (overwritten) {
         result = BUILD_E_OVERWRITES_INPUT;
         refusal = std::move(*overwritten);
-    } else {
-        RemoveStalePartialPackages(paths, request.wrap);
-        result = request.wrap ? packager.BuildAndWrap(project, progress) : packager.Build(project, progress);
-        refusal = packager.LastErrorText();
     }
 
     BuildOutcome outcome = Finish(request, result, refusal);

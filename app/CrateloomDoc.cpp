@@ -91,7 +91,8 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     // project (and the path a later save writes to) exactly as it was.
     model::CProject read;
     read.RelativeSources = 1;
-    model::ReadProjectFile(platform::ToFsPath(path), read);
+    std::optional<platform::ContentFingerprint> bytes;
+    model::ReadProjectFile(platform::ToFsPath(path), read, &bytes);
     if (!read.IsComplete()) {
         Message(res::LoadString(res::IDS_INVALID_PROJECT));
         return false;
@@ -106,32 +107,37 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
     m_modified = false;
     m_justCreated = false;
-    m_fileAsHeld = StateOf(m_path);
+    m_fileAsHeld = StateOf(m_path, bytes);
     UpdateAllViews(HINT_RELOAD);
     return true;
 }
 
-std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16string& path)
+std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16string& path,
+                                                               const std::optional<platform::ContentFingerprint>& bytes)
 {
     const std::int64_t taken = platform::WallClockNs();
     const std::optional<platform::FileStatus> status = platform::StatusOf(platform::ToFsPath(path));
-    if (!status)
+    if (!status || !bytes)
         return std::nullopt;
-    return FILESTATE{*status, taken};
+    return FILESTATE{*status, taken, *bytes};
 }
+
 // An unchanged project whose file is still the one this document read or
 // wrote, and could be written again: a save would only write the same
 // project once more (a project of many entries takes a while to write).
 bool CCrateloomDoc::NothingToSave() const
 {
-    // A file changed just before its status was taken could have changed
-    // again since without its status showing it.
-    if (m_modified || !m_fileAsHeld ||
-        m_fileAsHeld->status.changedNs > m_fileAsHeld->takenNs - platform::kStatusSettledNs)
-        return false;
-    if (platform::StatusOf(platform::ToFsPath(m_path)) != m_fileAsHeld->status)
+    if (m_modified || !m_fileAsHeld)
         return false;
     const fs::path path = platform::ToFsPath(m_path);
+    if (platform::StatusOf(path) != m_fileAsHeld->status)
+        return false;
+    // A file changed just before its status was taken could have changed
+    // again since without its status showing it: then only its bytes tell
+    // (reading them costs far less than writing the project to compare).
+    const bool settled = m_fileAsHeld->status.changedNs <= m_fileAsHeld->takenNs - platform::kStatusSettledNs;
+    if (!settled && platform::FingerprintOfFile(path) != m_fileAsHeld->bytes)
+        return false;
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
@@ -156,8 +162,9 @@ bool CCrateloomDoc::Save()
     }
     const bool wasModified = m_modified;
     m_modified = false;
-    const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project);
-    m_fileAsHeld = saved ? StateOf(m_path) : std::nullopt;
+    platform::ContentFingerprint written;
+    const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project, &written);
+    m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
     m_saveError = saved ? 0 : errno;
     m_lastSaveWroteProject = saved;
     if (!saved || !committed)
@@ -669,8 +676,9 @@ bool CCrateloomDoc::WriteBackCounters()
     const fs::path path = platform::ToFsPath(m_path);
     bool saved = false;
     if (!m_modified) {
-        saved = model::WriteProjectFile(path, m_project);
-        m_fileAsHeld = saved ? StateOf(m_path) : std::nullopt;
+        platform::ContentFingerprint written;
+        saved = model::WriteProjectFile(path, m_project, &written);
+        m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
     } else {
         model::CProject onDisk;
         model::ReadProjectFile(path, onDisk);

@@ -15,6 +15,7 @@
 #include "app/UserInterface.h"
 #include "model/Project.h"
 #include "platform/FileSystem.h"
+#include "platform/Fingerprint.h"
 
 #include <cstdint>
 #include <memory>
@@ -181,9 +182,11 @@ private:
     // know when a save of an unchanged project has nothing to write.
     struct FILESTATE final {
         platform::FileStatus status;
-        std::int64_t takenNs = 0; // when the status was taken
+        std::int64_t takenNs = 0;           // when the status was taken
+        platform::ContentFingerprint bytes; // of what was read or written
     };
-    static std::optional<FILESTATE> StateOf(const std::u16string& path);
+    static std::optional<FILESTATE> StateOf(const std::u16string& path,
+                                            const std::optional<platform::ContentFingerprint>& bytes);
     bool NothingToSave() const;
     std::optional<FILESTATE> m_fileAsHeld;
     bool m_awaitingOutcome = false;

@@ -368,7 +368,8 @@ std::u16string DevicePathOf(const FILELIST& entry)
     return path;
 }
 
-bool ReadProjectFile(const std::filesystem::path& path, CProject& project)
+bool ReadProjectFile(const std::filesystem::path& path, CProject& project,
+                     std::optional<platform::ContentFingerprint>* fingerprint)
 {
     project.ClearEntries();
     EntryReader entries(project.Files);
@@ -377,12 +378,14 @@ bool ReadProjectFile(const std::filesystem::path& path, CProject& project)
     if (!loaded)
         settings::LogError("Cannot read the project file %s", path.string().c_str());
     entries.Finish();
+    if (fingerprint != nullptr)
+        *fingerprint = ini.LoadedFingerprint();
     // An unreadable file reads as an empty one: every field takes its default.
     ProjectReader(ini, project).Read();
     return loaded;
 }
 
-bool WriteProjectFile(const std::filesystem::path& path, const CProject& project)
+bool WriteProjectFile(const std::filesystem::path& path, const CProject& project, platform::ContentFingerprint* written)
 {
     CIniFile ini;
     // Keys of other programs and of later versions are kept, so the file is
@@ -400,7 +403,7 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
     ini.DeleteSection(PROJECT_SECTION_FILES);
     const CIniFile::TrailingSection entries = EntriesSection(project);
     errno = 0;
-    if (ini.Save(path, &entries))
+    if (ini.Save(path, &entries, written))
         return true;
     const int error = errno != 0 ? errno : EIO;
     // A save refuses what no later open could read; only then are the

@@ -4,8 +4,10 @@
 // entry, numbered from 1 in list order).
 
 #include "model/Project.h"
+#include "platform/Fingerprint.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace model {
@@ -17,14 +19,19 @@ inline constexpr std::u16string_view PROJECT_SECTION_FILES = u"Files";
 // Reads the file into `project`, which should be a default record. A missing
 // or unreadable file leaves the defaults (the record is then not complete;
 // callers check IsComplete). Returns false only when the file exists but
-// could not be read, so that the caller may log it.
-bool ReadProjectFile(const std::filesystem::path& path, CProject& project);
+// could not be read, so that the caller may log it. `fingerprint`, when
+// given, gets that of the bytes read (nothing when none were).
+bool ReadProjectFile(const std::filesystem::path& path, CProject& project,
+                     std::optional<platform::ContentFingerprint>* fingerprint = nullptr);
 
 // Stores the project: every key of "Fileoptions" and "Info" is set (keys this
 // program does not know are kept), the "Files" section is written afresh, and
 // the file is replaced in one atomic save. False when the file could not be
 // read or written (errno says why); the existing file is then left as it was.
-bool WriteProjectFile(const std::filesystem::path& path, const CProject& project);
+// `written`, when given, gets the fingerprint of the bytes the file holds
+// after a save that succeeded.
+bool WriteProjectFile(const std::filesystem::path& path, const CProject& project,
+                      platform::ContentFingerprint* written = nullptr);
 
 // Splits a stored device path at its last '\\' or '/': the folder with its
 // separator, and the file name.

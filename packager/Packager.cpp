@@ -193,6 +193,8 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     pieces.clear();
     pieces.reserve(project.Files.size());
     const std::vector<SOURCESTATUS> statuses = StatSources(project);
+    if (m_sourcesCheck && !m_sourcesCheck(statuses))
+        return PKG_E_STOPPED;
     std::uint64_t total = 0;
     std::uint64_t sourceBytes = 0;
     int number = 0;
@@ -250,7 +252,7 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
 // The status of each entry's source, looked up on two threads for a project of
 // many files: those lookups are most of its pre-scan. Usable is a regular file
 // that everybody may read (what SourceSize takes without opening it).
-std::vector<CPackager::SOURCESTATUS> CPackager::StatSources(const CProject& project) const
+std::vector<SOURCESTATUS> CPackager::StatSources(const CProject& project) const
 {
     std::vector<SOURCESTATUS> statuses(project.Files.size());
     const auto lookUp = [this, &statuses](CProject::EntryList::const_iterator entry, std::size_t begin,
@@ -258,11 +260,12 @@ std::vector<CPackager::SOURCESTATUS> CPackager::StatSources(const CProject& proj
         for (std::size_t i = begin; i < end; ++i, ++entry) {
             struct stat status {};
             const fs::path path = platform::ToFsPath(Resolved(entry->Src));
-            if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            if (::stat(path.c_str(), &status) != 0)
                 continue;
-            constexpr mode_t kEverybodyReads = S_IRUSR | S_IRGRP | S_IROTH;
-            statuses[i].usable = (status.st_mode & kEverybodyReads) == kEverybodyReads;
+            statuses[i].found = true;
             statuses[i].identity = SOURCEIDENTITY::Of(status);
+            constexpr mode_t kEverybodyReads = S_IRUSR | S_IRGRP | S_IROTH;
+            statuses[i].usable = S_ISREG(status.st_mode) && (status.st_mode & kEverybodyReads) == kEverybodyReads;
         }
     };
     constexpr std::size_t kWorthAThread = 256;
@@ -520,12 +523,14 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     const std::int64_t started = platform::WallClockNs();
     project.TotalFileSize = 0;
     const bool compressed = (project.Options & pcg::OPT_COMPRESS) != 0;
-    CChunkCache cache(m_cacheFolder, compressed ? m_cacheLimit : 0, m_compressor);
+    const std::uint64_t cacheLimit = compressed ? m_cacheLimit : 0;
     std::vector<SOURCEIDENTITY> identities;
     std::vector<std::uint64_t> pieces;
-    if (const int result = PreScan(project, callback, pieces, cache.Enabled() ? &identities : nullptr);
+    if (const int result = PreScan(project, callback, pieces, cacheLimit != 0 ? &identities : nullptr);
         result != PKG_OK)
         return result;
+    // Only now: a build the pre-scan refuses makes not even the cache's folder.
+    CChunkCache cache(m_cacheFolder, cacheLimit, m_compressor);
     const std::uint64_t chunkCount = std::accumulate(pieces.begin(), pieces.end(), std::uint64_t{0});
     if (AskedToStop(callback, PROGRESS_PRESCANNED, u""))
         return PKG_E_STOPPED;

@@ -93,6 +93,19 @@ struct EXTRACTEDITEM final {
 // equal counts the greater path (by UTF-16 code units) first.
 using ExtractList = std::vector<EXTRACTEDITEM>;
 
+// What a build's pre-scan found at an entry's source.
+struct SOURCESTATUS {
+    bool found = false;      // the path names something, of whatever kind
+    bool usable = false;     // a regular file that everybody may read
+    SOURCEIDENTITY identity; // when found
+};
+// Called on the build's thread with the status of every entry's source, in
+// entry order, as soon as the pre-scan has them: before any entry is checked
+// and before anything is written. False stops the build there
+// (PKG_E_STOPPED). A caller that must look at every source too (for the
+// files a build must never write over) needs no lookups of its own.
+using SourcesCheck = std::function<bool(std::span<const SOURCESTATUS> sources)>;
+
 class CPackager final {
 public:
     using CHUNK = pcg::CHUNK;
@@ -167,6 +180,8 @@ public:
     // Where cabinet entries get their identity; the default inspects the
     // cabinet on disk.
     void SetCabIdentityLookup(CabIdentityLookup lookup) { m_cabIdentity = std::move(lookup); }
+    // None by default.
+    void SetSourcesCheck(SourcesCheck check) { m_sourcesCheck = std::move(check); }
 
     std::uint8_t ScrambleKey() const { return m_scrambleKey; }
     std::uint8_t SizeWidth() const { return m_prefix.SizeWidth; }
@@ -184,10 +199,6 @@ public:
 private:
     int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces,
                 std::vector<SOURCEIDENTITY>* identities);
-    struct SOURCESTATUS {
-        bool usable = false;
-        SOURCEIDENTITY identity;
-    };
     std::vector<SOURCESTATUS> StatSources(const model::CProject& project) const;
     // The most a package's header can hold, known before any chunk is written.
     struct HeaderBounds {
@@ -264,6 +275,7 @@ private:
     CSafeFile m_package; // the package the reader has open
     CMemBuf m_header;    // the reader's header, read position at the chunk index
     CabIdentityLookup m_cabIdentity = InspectEntryCabinet;
+    SourcesCheck m_sourcesCheck;
 };
 
 } // namespace packager

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,23 +133,41 @@ std::size_t LineEnd(std::string_view text, std::size_t start)
     return start + searched;
 }
 
-// Calls `onLine` for each line. CRLF, LF and a lone CR all end a line; a
-// break at the very end does not start another line.
+// Calls `onLine` for each line while it returns true. CRLF, LF and a lone
+// CR all end a line; a break at the very end does not start another line.
 template <typename Char, typename OnLine>
-void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
+void ForEachLineWhile(std::basic_string_view<Char> text, OnLine onLine)
 {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t i = LineEnd(text, start);
         if (i == text.size())
             break;
-        onLine(text.substr(start, i - start));
+        if (!onLine(text.substr(start, i - start)))
+            return;
         if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < text.size())
         onLine(text.substr(start));
+}
+
+template <typename Char, typename OnLine>
+void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
+{
+    ForEachLineWhile(text, [&onLine](std::basic_string_view<Char> line) {
+        onLine(line);
+        return true;
+    });
+}
+
+template <typename Char>
+std::size_t CountLines(std::basic_string_view<Char> text)
+{
+    std::size_t count = 0;
+    ForEachLine(text, [&count](std::basic_string_view<Char>) { ++count; });
+    return count;
 }
 
 // A line of the text as UTF-16: text already decoded is taken as it is;
@@ -199,6 +218,8 @@ public:
 
     bool Inside() const { return m_inside; }
     bool BelowFirstHeader() const { return m_first && !m_header; }
+    // Past the end of the first section of that name, which reads see.
+    bool PastFirst() const { return m_seen && !m_first; }
 
 private:
     std::u16string_view m_name;
@@ -262,7 +283,62 @@ bool WithinReaderBounds(std::size_t lines, std::size_t characters)
     return lines <= kMaxLines && characters <= kMaxCharacters;
 }
 
+// The values of `keys` in the first section named `section` (not empty), as
+// a load of `text` and Get would give them, into `values`. The text is
+// counted whole (past the bounds it loads as nothing), but its lines are
+// taken apart only up to the end of that section, or until every key has
+// its value: the first of repeated keys wins.
+template <typename Char>
+void FindKeys(std::basic_string_view<Char> text, std::u16string_view section, std::span<const std::u16string_view> keys,
+              std::size_t limit, std::vector<std::optional<std::u16string>>& values)
+{
+    if (!WithinReaderBounds(CountLines(text), text.size()))
+        return;
+    std::size_t missing = keys.size();
+    std::u16string scratch;
+    SectionTracker tracker(section);
+    ForEachLineWhile(text, [&](std::basic_string_view<Char> line) {
+        tracker.Next(line, scratch);
+        if (tracker.PastFirst())
+            return false;
+        if (!tracker.BelowFirstHeader())
+            return true;
+        const ParsedLine parsed = Parse(AsUtf16(line, scratch));
+        if (parsed.kind != ParsedLine::Kind::Key)
+            return true;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!values[i] && EqualsNoCase(parsed.name, keys[i])) {
+                values[i] = CutToLimit(Unquote(parsed.value), limit);
+                --missing;
+            }
+        }
+        return missing > 0;
+    });
+}
+
 enum class ReadResult { Missing, Read, Failed };
+
+// Bytes without a byte order mark that are all ASCII.
+bool IsPlainAscii(std::string_view bytes)
+{
+    return !bytes.starts_with(kUtf16Bom) && !bytes.starts_with(kUtf8Bom) && IsAscii(bytes);
+}
+
+// The text of the other files, by their byte order mark or else as ANSI,
+// and the encoding that tells.
+std::u16string Decoded(std::string_view bytes, IniEncoding& encoding)
+{
+    if (bytes.starts_with(kUtf16Bom)) {
+        encoding = IniEncoding::Utf16Le;
+        return DecodeUtf16Le(bytes.substr(kUtf16Bom.size()));
+    }
+    if (bytes.starts_with(kUtf8Bom)) {
+        encoding = IniEncoding::Utf8;
+        return FromUtf8(bytes.substr(kUtf8Bom.size()));
+    }
+    encoding = IniEncoding::Ansi;
+    return FromAnsi(bytes);
+}
 
 ReadResult ReadBytes(const fs::path& path, std::string& bytes)
 {
@@ -307,39 +383,50 @@ bool CIniFile::LoadLines(const fs::path& path, std::u16string_view skipSection, 
     m_lines.clear();
     m_encoding = IniEncoding::Ansi;
     m_existed = false;
+    m_loaded.reset();
 
     std::string bytes;
     const ReadResult result = ReadBytes(path, bytes);
     if (result != ReadResult::Read)
         return result == ReadResult::Missing;
     m_existed = true;
+    m_loaded = FingerprintOf(bytes);
 
-    const std::string_view view(bytes);
     // Plain ASCII (most project and settings files) reads the same in every
     // code page the program accepts: its lines are taken from the bytes
     // straight away, without a decoded copy of the whole file, and the lines
     // of a skipped section are never made at all.
-    if (!view.starts_with(kUtf16Bom) && !view.starts_with(kUtf8Bom) && IsAscii(view)) {
-        if (view.size() > kMaxCharacters)
+    if (IsPlainAscii(bytes)) {
+        if (bytes.size() > kMaxCharacters)
             return false;
-        return SplitLines(view, m_lines, skipSection, reader);
+        return SplitLines(std::string_view(bytes), m_lines, skipSection, reader);
     }
-    std::u16string text;
-    if (view.starts_with(kUtf16Bom)) {
-        m_encoding = IniEncoding::Utf16Le;
-        text = DecodeUtf16Le(view.substr(kUtf16Bom.size()));
-    } else if (view.starts_with(kUtf8Bom)) {
-        m_encoding = IniEncoding::Utf8;
-        text = FromUtf8(view.substr(kUtf8Bom.size()));
-    } else {
-        text = FromAnsi(view);
-    }
+    const std::u16string text = Decoded(bytes, m_encoding);
     // The bytes are not needed once decoded: a large file is then held only
     // as text and lines, not three times over.
     std::string().swap(bytes);
     if (text.size() > kMaxCharacters)
         return false;
     return SplitLines(std::u16string_view(text), m_lines, skipSection, reader);
+}
+
+std::vector<std::optional<std::u16string>> CIniFile::ReadKeys(const fs::path& path, std::u16string_view section,
+                                                              std::span<const std::u16string_view> keys,
+                                                              std::size_t limit)
+{
+    std::vector<std::optional<std::u16string>> values(keys.size());
+    std::string bytes;
+    if (ReadBytes(path, bytes) != ReadResult::Read)
+        return values; // read as an empty document, as a load does
+    if (IsPlainAscii(bytes)) {
+        FindKeys(std::string_view(bytes), section, keys, limit, values);
+        return values;
+    }
+    IniEncoding encoding = IniEncoding::Ansi;
+    const std::u16string text = Decoded(bytes, encoding);
+    std::string().swap(bytes);
+    FindKeys(std::u16string_view(text), section, keys, limit, values);
+    return values;
 }
 
 std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const
@@ -565,7 +652,7 @@ bool CIniFile::FitsReader(const TrailingSection* trailing) const
     return WithinReaderBounds(lines, characters);
 }
 
-bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
+bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing, ContentFingerprint* written) const
 {
     // One pass counts, finds whether the text is plain ASCII and, while it
     // is, writes it out: plain ASCII is ANSI in every code page the program
@@ -606,16 +693,20 @@ bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing) const
         errno = EFBIG;
         return false;
     }
-    if (ascii)
-        return WriteFileAtomically(path, bytes);
-    std::string().swap(bytes);
-    const std::u16string text = Text(trailing);
-    switch (SaveEncoding(text)) {
-    case IniEncoding::Ansi: bytes = ToAnsi(text); break;
-    case IniEncoding::Utf16Le: bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text); break;
-    case IniEncoding::Utf8: bytes = std::string(kUtf8Bom) + ToUtf8(text); break;
+    if (!ascii) {
+        std::string().swap(bytes);
+        const std::u16string text = Text(trailing);
+        switch (SaveEncoding(text)) {
+        case IniEncoding::Ansi: bytes = ToAnsi(text); break;
+        case IniEncoding::Utf16Le: bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text); break;
+        case IniEncoding::Utf8: bytes = std::string(kUtf8Bom) + ToUtf8(text); break;
+        }
     }
-    return WriteFileAtomically(path, bytes);
+    if (!WriteFileAtomically(path, bytes))
+        return false;
+    if (written != nullptr)
+        *written = FingerprintOf(bytes);
+    return true;
 }
 
 std::u16string GetPrivateProfileString(const fs::path& path, std::u16string_view section, std::u16string_view key,

@@ -15,9 +15,12 @@
 //   character is written as UTF-16LE; a new file is ANSI when every character
 //   fits, UTF-16LE otherwise. Saves go through a temporary file and a rename.
 
+#include "platform/Fingerprint.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +63,15 @@ public:
         std::function<void(std::u16string_view name, std::u16string_view value)> key;
     };
     bool Load(const std::filesystem::path& path, std::u16string_view section, const SectionReader& reader);
+
+    // What Load(path) and then Get(section, key, limit) give for each of
+    // `keys`, for a caller that needs a few keys of a large file once: its
+    // lines are taken apart only up to the end of the first section named
+    // `section` (not empty), and none is kept.
+    static std::vector<std::optional<std::u16string>> ReadKeys(const std::filesystem::path& path,
+                                                               std::u16string_view section,
+                                                               std::span<const std::u16string_view> keys,
+                                                               std::size_t limit);
 
     // The value of section/key after the read rules, cut to limit-1 characters,
     // or nullopt when the section or key is missing.
@@ -118,12 +130,18 @@ public:
     // Writes the whole document (and `trailing` after it) to `path`
     // atomically. False leaves any existing file untouched (also when it is
     // read-only, or when the document does not fit the bounds above).
-    bool Save(const std::filesystem::path& path, const TrailingSection* trailing = nullptr) const;
+    // `written`, when given, gets the fingerprint of the bytes the file holds
+    // after a save that succeeded.
+    bool Save(const std::filesystem::path& path, const TrailingSection* trailing = nullptr,
+              ContentFingerprint* written = nullptr) const;
 
     // The encoding the next save writes (before Save decides whether an ANSI
     // file must become UTF-16LE). A new document starts as ANSI.
     IniEncoding Encoding() const { return m_encoding; }
     bool Existed() const { return m_existed; }
+    // The fingerprint of the bytes the last load read; nothing when it read
+    // no file.
+    const std::optional<ContentFingerprint>& LoadedFingerprint() const { return m_loaded; }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -140,6 +158,7 @@ private:
     std::vector<std::u16string> m_lines; // raw lines, without their line breaks
     IniEncoding m_encoding = IniEncoding::Ansi;
     bool m_existed = false;
+    std::optional<ContentFingerprint> m_loaded;
 };
 
 // One-shot helpers in the manner of the private-profile functions: each call

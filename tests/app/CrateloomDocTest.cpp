@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -322,13 +324,35 @@ TEST_F(CrateloomDocTest, ASaveWithNothingChangedWritesNothingUnlessTheFileChange
         return ::stat(projectPath.c_str(), &status) == 0 ? status.st_ino : 0;
     };
     {
-        // A file changed less than a second before it was read is always
-        // written: a change in the same second might not show.
+        // A file changed less than a second before it was read (as the
+        // fixture's copy was) could change again without its status showing
+        // it: its bytes tell. Unchanged, it stays the very file it was.
         CCrateloomDoc fresh(ui, output);
         ASSERT_TRUE(Open(fresh));
+        const std::string opened = testsupport::ReadFile(projectPath);
         const auto node = nodeOf();
         ASSERT_TRUE(fresh.Save());
-        EXPECT_NE(nodeOf(), node);
+        EXPECT_EQ(nodeOf(), node);
+        EXPECT_EQ(testsupport::ReadFile(projectPath), opened);
+
+        // Changed in place, its size and modification time kept: written
+        // again from the project held here.
+        struct stat before {};
+        ASSERT_EQ(::stat(projectPath.c_str(), &before), 0);
+        const std::size_t name = opened.find("Name=Demo");
+        ASSERT_NE(name, std::string::npos);
+        const int fd = ::open(projectPath.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, "Name=Else", 9, static_cast<off_t>(name)), 9);
+        ::close(fd);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, projectPath.c_str(), times, 0), 0);
+        ASSERT_TRUE(fresh.Save());
+        EXPECT_NE(testsupport::ReadFile(projectPath).find("Name=Demo\r\n"), std::string::npos);
+        // What that save wrote is known just as well.
+        const auto written = nodeOf();
+        ASSERT_TRUE(fresh.Save());
+        EXPECT_EQ(nodeOf(), written);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     CCrateloomDoc document(ui, output);

@@ -477,6 +477,42 @@ TEST(DocumentSeams, APackageIsNeverWrittenOverWhatTheBuildReads)
     }
 }
 
+TEST(DocumentSeams, TheRefusedPackageIsTheFirstThatIsAnInputAndNothingIsRemoved)
+{
+    // Both packages are inputs: the finished one is the project file, the
+    // check package an entry's source. The check package comes first, and a
+    // refused build leaves even the partial packages of a killed one alone.
+    const fs::path folder = CopyExample();
+    model::CProject project;
+    model::ReadProjectFile(folder / "Demo.vtp", project);
+    const fs::path source = folder / "checked" / "Demo.vtp";
+    testsupport::WriteFile(source, "source");
+    model::FILELIST entry;
+    entry.Src = FromFsPath(source);
+    entry.DestDir = u"\\";
+    entry.FileName = u"Demo.vtp";
+    project.Files.push_back(entry);
+    project.WrapDir = u"./";
+    project.File = u"Demo.vtp";
+    ASSERT_TRUE(model::WriteProjectFile(folder / "Demo.vtp", project));
+    testsupport::WriteFile(folder / "checked" / "Demo.vtp.part", "left by a killed build");
+    testsupport::WriteFile(folder / "Demo.vtp.part", "left by a killed wrap");
+    RecordingUserInterface ui;
+    RecordingOutput output;
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+
+    ASSERT_TRUE(document.BuildAndWait(true, 60'000));
+
+    EXPECT_EQ(document.LastBuildResult(), app::BUILD_E_OVERWRITES_INPUT) << platform::ToUtf8(output.text);
+    EXPECT_TRUE(Contains(output.text, u"would be written over " + FromFsPath(source) + u"."))
+        << platform::ToUtf8(output.text);
+    EXPECT_FALSE(Contains(output.text, u"would be written over " + ProjectOf(folder))) << platform::ToUtf8(output.text);
+    EXPECT_EQ(testsupport::ReadFile(source), "source");
+    EXPECT_TRUE(fs::exists(folder / "checked" / "Demo.vtp.part"));
+    EXPECT_TRUE(fs::exists(folder / "Demo.vtp.part"));
+}
+
 TEST(DocumentSeams, TheProjectFolderIsNeverTheCheckFolder)
 {
     // BuildDir "./" named the project folder itself: the check package took

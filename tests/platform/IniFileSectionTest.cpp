@@ -124,3 +124,54 @@ TEST(IniFileSection, TrailingSectionSavesAsReplaceSectionLinesWould)
         EXPECT_EQ(testsupport::ReadFile(folder / "made.ini"), testsupport::ReadFile(folder / "held.ini")) << c.what;
     }
 }
+
+TEST(IniFileSection, ReadKeysGivesWhatALoadGives)
+{
+    // Whatever stands where, ReadKeys gives what Load and Get give, also
+    // when it stops reading at the end of the section.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string_view("[Files]\r\nFile1Src=a\r\n[Info]\r\nTotalFileSize=16\r\n"))
+        utf16 += {c, '\0'};
+    std::string tooManyLines = "[Info]\r\nTotalFileSize=1\r\nTotalPackageSize=2\r\n[Files]\r\n";
+    tooManyLines.append(CIniFile::kMaxLines, '\n');
+    using Values = std::vector<std::optional<std::u16string>>;
+    const struct {
+        const char* what;
+        std::string bytes;
+        Values values;
+    } cases[] = {
+        {"info first",
+         "[Fileoptions]\r\nA=1\r\n[Info]\r\nTotalFileSize=10\r\nTotalPackageSize=5\r\n[Files]\r\nB=2\r\n",
+         {u"10", u"5"}},
+        {"info after the entries",
+         "[Files]\r\nTotalFileSize=7\r\n[Info]\r\nTotalPackageSize=3\r\nTotalFileSize=8\r\n",
+         {u"8", u"3"}},
+        {"repeated info section",
+         "[Info]\r\nTotalFileSize=1\r\n[Files]\r\n[info]\r\nTotalFileSize=2\r\nTotalPackageSize=9\r\n",
+         {u"1", std::nullopt}},
+        {"repeated keys",
+         "[Info]\r\ntotalfilesize = \"4\" \r\nTotalFileSize=5\r\nTotalPackageSize=6\r\nTOTALPACKAGESIZE=7\r\n",
+         {u"4", u"6"}},
+        {"missing keys", "[Info]\r\nName=x\r\n[Files]\r\nTotalFileSize=1\r\n", {std::nullopt, std::nullopt}},
+        {"no info", "[Fileoptions]\r\nTotalFileSize=1\r\n", {std::nullopt, std::nullopt}},
+        {"not a header",
+         "[Info\r\nTotalFileSize=1\r\n  [ INFO ]  "
+         "\nTotalFileSize=2\rTotalPackageSize=0123456789012345678901234567890123\n",
+         {u"2", u"0123456789012345678901234567890"}},
+        {"utf-16", utf16, {u"16", std::nullopt}},
+        {"ansi", "[Info]\r\nTotalFileSize=3\r\nName=\xE9t\xE9\r\n", {u"3", std::nullopt}},
+        {"past the line bound", tooManyLines, {std::nullopt, std::nullopt}},
+    };
+    constexpr std::u16string_view kKeys[] = {u"TotalFileSize", u"TotalPackageSize"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = testsupport::MakeTempFolder("inikeys") / "t.vtp";
+        testsupport::WriteFile(file, c.bytes);
+        CIniFile ini;
+        ini.Load(file);
+        EXPECT_EQ((Values{ini.Get(u"Info", kKeys[0], 32), ini.Get(u"Info", kKeys[1], 32)}), c.values);
+        EXPECT_EQ(CIniFile::ReadKeys(file, u"Info", kKeys, 32), c.values);
+    }
+    EXPECT_EQ(CIniFile::ReadKeys(testsupport::MakeTempFolder("inikeys") / "missing.vtp", u"Info", kKeys, 32),
+              (Values{std::nullopt, std::nullopt}));
+}
