@@ -689,8 +689,15 @@ def run_many(work, env, tools, rounds, counts):
     try:
         warm_cache(jobs[-1])
         for job in jobs:
+            # The tools take turns, as in every other mode, so that a drift of
+            # the machine's speed falls on both sides of a ratio alike.
+            measured = {tool.name: [] for tool in tools}
+            for round_number in range(rounds):
+                shift = round_number % len(tools)
+                for tool in tools[shift:] + tools[:shift]:
+                    measured[tool.name].append(tool.run(job))
             for tool in tools:
-                runs = [tool.run(job) for _ in range(rounds)]
+                runs = measured[tool.name]
                 seconds = statistics.median(run.seconds for run in runs)
                 row = {"tool": tool.label, "name": tool.name, "files": job.count, "rule": job.rule,
                        "rounds": rounds, "median_s": seconds,
