@@ -210,8 +210,8 @@ void Scramble(std::uint8_t* bytes, std::size_t size, std::uint8_t key);
 // PKG_E_ZLIB when the piece is too large or cannot be encoded.
 int EncodeChunk(IChunkEncoder* encoder, const std::uint8_t* piece, std::size_t size, std::uint8_t options,
                 std::uint8_t key, std::vector<std::uint8_t>& stored);
-// The same with zlib's compress2 at level 9 (the "zlib9" encoder), as Part
-// 2.3 describes. Pure and thread-safe.
+// The same with zlib's compress2 at level 9 (the "zlib9" encoder), the
+// encoder of the package format's first version. Pure and thread-safe.
 int EncodeChunk(const std::uint8_t* piece, std::size_t size, std::uint8_t options, std::uint8_t key,
                 std::vector<std::uint8_t>& stored);
 // The inverse: unscramble, then inflate into at most 64000 bytes. When
