@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -204,29 +205,28 @@ private:
 bool DeflateComposedHeader(const CPropRecord& properties, const std::uint8_t* index, std::size_t indexSize,
                            CHeaderDeflater& deflater)
 {
-    CMemBuf piece;
-    const auto text = properties.TextParts();
+    CMemBuf length;
     const std::uint64_t textBytes = ComposedHeaderLength(properties, 0) - 4;
-    if (!piece.PushLong(static_cast<std::uint32_t>(textBytes)))
+    if (!length.PushLong(static_cast<std::uint32_t>(textBytes)) ||
+        !deflater.Feed(length.Data(), static_cast<std::size_t>(length.Length())))
         return false;
-    constexpr std::size_t kPiece = 32 * 1024;
-    const auto feedPiece = [&] {
-        const bool fed = deflater.Feed(piece.Data(), static_cast<std::size_t>(piece.Length()));
-        piece.Reset();
-        return fed;
-    };
-    for (const std::u16string_view part : text) {
-        for (const char16_t c : part) {
-            if (!piece.PushByte(static_cast<std::uint8_t>(c & 0xFF)) ||
-                !piece.PushByte(static_cast<std::uint8_t>(c >> 8)))
+    // The text as UTF-16LE, a piece at a time.
+    constexpr std::size_t kPieceChars = 16 * 1024;
+    std::array<std::uint8_t, 2 * kPieceChars> piece{};
+    for (std::u16string_view part : properties.TextParts()) {
+        while (!part.empty()) {
+            const std::size_t chars = std::min(part.size(), kPieceChars);
+            for (std::size_t i = 0; i < chars; ++i) {
+                piece[2 * i] = static_cast<std::uint8_t>(part[i] & 0xFF);
+                piece[2 * i + 1] = static_cast<std::uint8_t>(part[i] >> 8);
+            }
+            if (!deflater.Feed(piece.data(), 2 * chars))
                 return false;
-            if (static_cast<std::size_t>(piece.Length()) >= kPiece && !feedPiece())
-                return false;
+            part.remove_prefix(chars);
         }
     }
-    if (!piece.PushShort(0) || !feedPiece())
-        return false;
-    return deflater.Feed(index, indexSize) && deflater.Finish();
+    constexpr std::array<std::uint8_t, 2> kNul{};
+    return deflater.Feed(kNul.data(), kNul.size()) && deflater.Feed(index, indexSize) && deflater.Finish();
 }
 
 } // namespace
