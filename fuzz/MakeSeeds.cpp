@@ -1,7 +1,7 @@
 // Writes the fuzzers' seed corpus: tiny valid packages with every option
 // combination, continuation chunks, scripts and stored times, and a few
-// property texts. Usage: make_fuzz_seeds FOLDER (creates FOLDER/reader and
-// FOLDER/proprecord).
+// property texts, a few pieces to deflate. Usage: make_fuzz_seeds FOLDER
+// (creates FOLDER/reader, FOLDER/proprecord and FOLDER/deflate).
 
 #include "packager/PackageFormat.h"
 
@@ -108,5 +108,19 @@ int main(int argc, char** argv)
         std::u16string wide(text, text + std::char_traits<char>::length(text));
         Write(record / ("text" + std::to_string(n++)), wide.data(), wide.size() * sizeof(char16_t));
     }
+
+    // Text of few distinct bytes, bytes of many, a long run.
+    const fs::path deflate = fs::path(argv[1]) / "deflate";
+    fs::create_directories(deflate);
+    n = 0;
+    for (const char* text : texts) {
+        Write(deflate / ("piece" + std::to_string(n++)), text, std::char_traits<char>::length(text));
+    }
+    Bytes spread(600);
+    for (std::size_t i = 0; i < spread.size(); ++i)
+        spread[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    Write(deflate / "spread", spread.data(), spread.size());
+    const Bytes run(700, 'a');
+    Write(deflate / "run", run.data(), run.size());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "packager/ChunkEncoder.h"
 
+#include "packager/SmallDeflate.h"
 #include "platform/Text.h"
 
 #include <libdeflate.h>
@@ -15,6 +16,9 @@ namespace packager {
 namespace {
 
 constexpr std::size_t kStoredBlockMax = 65535;
+// The default encoder gives pieces up to this size to the small-piece encoder:
+// below it libdeflate's fixed price per stream outweighs its speed per byte.
+constexpr std::size_t kSmallPiece = 4096;
 
 // Below this a piece is compressed without a look: the look would not pay.
 constexpr std::size_t kProbeMinSize = 4096;
@@ -168,7 +172,12 @@ private:
 
 class CDeflateEncoder final : public IChunkEncoder {
 public:
-    explicit CDeflateEncoder(int level) : m_compressor(libdeflate_alloc_compressor(level)) {}
+    // `smallPieces`: a piece of up to kSmallPiece bytes goes to the small-piece
+    // encoder, which costs less for it and writes no more.
+    CDeflateEncoder(int level, bool smallPieces)
+        : m_compressor(libdeflate_alloc_compressor(level)),
+          m_small(smallPieces ? std::make_unique<CSmallDeflate>() : nullptr)
+    {}
     ~CDeflateEncoder() override
     {
         if (m_compressor != nullptr)
@@ -187,6 +196,8 @@ public:
     bool Compress(const std::uint8_t* piece, std::size_t size, std::size_t limit,
                   std::vector<std::uint8_t>& out) override
     {
+        if (m_small && size <= kSmallPiece && m_small->Compress(piece, size, out) && out.size() <= limit)
+            return true;
         // Room for the worst case only: making room clears it, and a small
         // piece would otherwise clear the whole limit each time.
         const std::size_t room = std::min(limit, libdeflate_zlib_compress_bound(m_compressor, size));
@@ -202,6 +213,7 @@ public:
 
 private:
     libdeflate_compressor* m_compressor;
+    std::unique_ptr<CSmallDeflate> m_small;
 };
 
 template <typename Encoder, typename... Args>
@@ -241,7 +253,8 @@ std::string ChunkEncoderIdentity(ChunkCompressor compressor)
                " 1";
     case ChunkCompressor::CHUNK_DEFAULT: break;
     }
-    return "default libdeflate " LIBDEFLATE_VERSION_STRING " level " + std::to_string(kDefaultDeflateLevel) + " 1";
+    return "default libdeflate " LIBDEFLATE_VERSION_STRING " level " + std::to_string(kDefaultDeflateLevel) +
+           ", own encoder up to " + std::to_string(kSmallPiece) + " bytes 2";
 }
 
 std::optional<ChunkCompressor> ParseChunkCompressor(std::u16string_view text)
@@ -271,10 +284,10 @@ std::unique_ptr<IChunkEncoder> MakeChunkEncoder(ChunkCompressor compressor)
 {
     switch (compressor) {
     case ChunkCompressor::CHUNK_ZLIB9: return MakeReady<CZlib9Encoder>();
-    case ChunkCompressor::CHUNK_SMALLEST: return MakeReady<CDeflateEncoder>(kSmallestDeflateLevel);
+    case ChunkCompressor::CHUNK_SMALLEST: return MakeReady<CDeflateEncoder>(kSmallestDeflateLevel, false);
     case ChunkCompressor::CHUNK_DEFAULT: break;
     }
-    return MakeReady<CDeflateEncoder>(kDefaultDeflateLevel);
+    return MakeReady<CDeflateEncoder>(kDefaultDeflateLevel, true);
 }
 
 bool StoreAsZlib(const std::uint8_t* piece, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& out)

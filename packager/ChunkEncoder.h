@@ -8,7 +8,9 @@
 //
 //   CHUNK_DEFAULT   libdeflate at the fastest level whose packages are no
 //                   larger than zlib level 9's on the benchmark corpus
-//                   (level 6; bench/README.md has the figures)
+//                   (level 6; bench/README.md has the figures); a piece of
+//                   at most 4 KiB goes to CSmallDeflate (SmallDeflate.h),
+//                   which costs less for it and writes no more
 //   CHUNK_SMALLEST  libdeflate at its highest level (12): the smallest packages
 //   CHUNK_ZLIB9     zlib's compress2 at level 9, the encoder of the package
 //                   format's first version: its packages, byte for byte

@@ -30,7 +30,7 @@ mkdir -p "$artifacts"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for pair in reader:fuzz_package_reader proprecord:fuzz_prop_record; do
+for pair in reader:fuzz_package_reader proprecord:fuzz_prop_record deflate:fuzz_small_deflate; do
     seeds="${pair%%:*}"
     target="${pair##*:}"
     mkdir -p "$work/corpus-$seeds"
