@@ -236,7 +236,8 @@ def make_tools(crateloom, work):
                    lambda job: [["cp", job.file_list[0], archive(job, "copy")]],
                    lambda job: archive(job, "copy"), stdout_is_output=False),
         "zip6": Tool("zip6", "zip -6 -r",
-                     lambda job: [["zip", "-6", "-r", "-q", archive(job, "zip"), job.files_folder]],
+                     lambda job: [["zip", "-6", "-r", "-q", archive(job, "zip"),
+                                   *getattr(job, "zip_inputs", [job.files_folder])]],
                      lambda job: archive(job, "zip"), stdout_is_output=False),
         "zip": Tool("zip", "zip -9 -r",
                     lambda job: [["zip", "-9", "-r", "-q", archive(job, "zip"), job.files_folder]],
@@ -638,15 +639,18 @@ def print_memory_growth(modes):
 
 # ---- many small files -----------------------------------------------------------------------
 
+MANY_FILES_PER_FOLDER = 100
+
+
 def generate_small_files(folder, count, seed=7):
     """`count` small files of source-like text (200 to 3,000 bytes), 100 to a folder."""
     rng = random.Random(seed)
     pool = text_pool(rng, 1 * MIB)
     relatives = []
     for number in range(count):
-        relative = f"files/d{number // 100:03d}/f{number:05d}.txt"
+        relative = f"files/d{number // MANY_FILES_PER_FOLDER:03d}/f{number:05d}.txt"
         path = os.path.join(folder, relative)
-        if number % 100 == 0:
+        if number % MANY_FILES_PER_FOLDER == 0:
             os.makedirs(os.path.dirname(path), exist_ok=True)
         size = rng.randint(200, 3000)
         start = rng.randrange(len(pool) - size)
@@ -679,6 +683,10 @@ def many_jobs(work, env, counts):
                       input_bytes, scratch_of(work), env)
             job.count = count
             job.rule = rule
+            # What zip takes: the folders of the chosen files when they hold
+            # nothing else, else the files themselves.
+            job.zip_inputs = (sorted({os.path.dirname(relative) for relative in chosen})
+                              if count % MANY_FILES_PER_FOLDER == 0 else chosen)
             jobs.append(job)
     return folder, jobs
 
