@@ -1,6 +1,7 @@
 #include "platform/Fingerprint.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FileTransfer.h"
 
 #include <cerrno>
 #include <memory>
@@ -32,14 +33,13 @@ std::optional<ContentFingerprint> FingerprintOfFile(const std::filesystem::path&
     const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
     bool ok = state != nullptr && XXH3_128bits_reset(state.get()) == XXH_OK;
     std::vector<char> piece(std::size_t{1} << 16);
-    while (ok) {
-        const ssize_t got = ::read(fd, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        ok = got >= 0;
-        if (got <= 0)
+    for (std::uint64_t offset = 0; ok; offset += piece.size()) {
+        errno = 0;
+        const std::size_t got = ReadAt(fd, piece.data(), piece.size(), offset);
+        // Fewer bytes than asked: the end of the file, or a failure that says so.
+        ok = (got == piece.size() || errno == 0) && XXH3_128bits_update(state.get(), piece.data(), got) == XXH_OK;
+        if (got < piece.size())
             break;
-        ok = XXH3_128bits_update(state.get(), piece.data(), static_cast<std::size_t>(got)) == XXH_OK;
     }
     ::close(fd);
     if (!ok)
