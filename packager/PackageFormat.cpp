@@ -1,6 +1,7 @@
 #include "packager/PackageFormat.h"
 
 #include "packager/SafeFile.h"
+#include "platform/Text.h"
 
 #include <zlib.h>
 
@@ -212,15 +213,11 @@ bool DeflateComposedHeader(const CPropRecord& properties, const std::uint8_t* in
         return false;
     // The text as UTF-16LE, a piece at a time.
     constexpr std::size_t kPieceChars = 16 * 1024;
-    std::array<std::uint8_t, 2 * kPieceChars> piece{};
     for (std::u16string_view part : properties.TextParts()) {
         while (!part.empty()) {
             const std::size_t chars = std::min(part.size(), kPieceChars);
-            for (std::size_t i = 0; i < chars; ++i) {
-                piece[2 * i] = static_cast<std::uint8_t>(part[i] & 0xFF);
-                piece[2 * i + 1] = static_cast<std::uint8_t>(part[i] >> 8);
-            }
-            if (!deflater.Feed(piece.data(), 2 * chars))
+            const std::string piece = platform::EncodeUtf16Le(part.substr(0, chars));
+            if (!deflater.Feed(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()))
                 return false;
             part.remove_prefix(chars);
         }

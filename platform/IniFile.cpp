@@ -99,17 +99,6 @@ std::u16string DecodeUtf16Le(std::string_view bytes)
     return out;
 }
 
-std::string EncodeUtf16Le(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-    }
-    return out;
-}
-
 // Where the line that starts at `start` ends: its first CR or LF, or the end.
 std::size_t LineEnd(std::u16string_view text, std::size_t start)
 {

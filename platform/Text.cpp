@@ -142,6 +142,16 @@ bool IsAscii(std::string_view text)
     return AllBelow0x80<char>(text);
 }
 
+std::string EncodeUtf16Le(std::u16string_view text)
+{
+    std::string out(text.size() * 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out[2 * i] = static_cast<char>(text[i] & 0xFF);
+        out[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return out;
+}
+
 std::string ToUtf8(std::u16string_view text)
 {
     std::string out;

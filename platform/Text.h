@@ -28,6 +28,9 @@ unsigned AnsiCodePage();
 bool IsAscii(std::u16string_view text);
 bool IsAscii(std::string_view text);
 
+// The UTF-16LE bytes of the text, whatever the machine's own byte order.
+std::string EncodeUtf16Le(std::u16string_view text);
+
 // Converts to the ANSI code page. A character the code page cannot hold becomes
 // '?'; `lossy` (when given) tells whether that happened.
 std::string ToAnsi(std::u16string_view text, bool* lossy = nullptr);
