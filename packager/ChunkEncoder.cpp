@@ -1,6 +1,7 @@
 #include "packager/ChunkEncoder.h"
 
 #include "packager/SmallDeflate.h"
+#include "packager/UnalignedLoad.h"
 #include "platform/Text.h"
 
 #include <libdeflate.h>
@@ -41,13 +42,6 @@ constexpr double kSampleMinEntropy = 7.8;
 constexpr std::size_t kMinRepeat = 5;
 constexpr std::size_t kMaxRepeatedBytes = 32;
 constexpr std::size_t kWindow = 32768;
-
-std::uint32_t Load32(const std::uint8_t* bytes)
-{
-    std::uint32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
 
 // The collision entropy -log2(sum p^2) of the bytes, from counts corrected for
 // the sample's size (sum c(c-1) / n(n-1) estimates sum p^2 without bias).

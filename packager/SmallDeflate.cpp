@@ -1,5 +1,7 @@
 #include "packager/SmallDeflate.h"
 
+#include "packager/UnalignedLoad.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -82,20 +84,6 @@ unsigned FixedLitlenBits(unsigned symbol)
     if (symbol < 280)
         return 7;
     return 8;
-}
-
-std::uint32_t Load32(const std::uint8_t* bytes)
-{
-    std::uint32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-std::uint64_t Load64(const std::uint8_t* bytes)
-{
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
 }
 
 // The three bytes at `bytes` as the low bytes of a number, the same however
