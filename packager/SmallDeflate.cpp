@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace packager {
 
@@ -320,6 +321,151 @@ struct LENGTHRUNS final {
 constexpr std::array<std::uint8_t, kPrecodeSymbols> kRunExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                                   0, 0, 0, 0, 0, 0, 2, 3, 7};
 
+// The bits of the length and distance extras, the same whatever the codes.
+std::uint64_t ExtraBits(const std::uint32_t* litlenCounts, const std::uint32_t* distanceCounts)
+{
+    std::uint64_t bits = 0;
+    for (unsigned slot = 0; slot < kLengthExtra.size(); ++slot)
+        bits += std::uint64_t{litlenCounts[257 + slot]} * kLengthExtra[slot];
+    for (unsigned slot = 0; slot < kDistanceSymbols; ++slot)
+        bits += std::uint64_t{distanceCounts[slot]} * kDistanceExtra[slot];
+    return bits;
+}
+
+std::uint8_t* WriteStored(CBitWriter& writer, const std::uint8_t* piece, std::size_t size)
+{
+    writer.Put(1, 3); // last block, stored
+    std::uint8_t* end = writer.Flush();
+    const auto length = static_cast<std::uint16_t>(size);
+    const auto check = static_cast<std::uint16_t>(~length);
+    *end++ = static_cast<std::uint8_t>(length);
+    *end++ = static_cast<std::uint8_t>(length >> 8);
+    *end++ = static_cast<std::uint8_t>(check);
+    *end++ = static_cast<std::uint8_t>(check >> 8);
+    if (size > 0)
+        std::memcpy(end, piece, size);
+    return end + size;
+}
+
+struct FIXEDCODE final {
+    std::array<std::uint8_t, kFixedLitlenSymbols> litlenLengths{};
+    std::array<std::uint8_t, kDistanceSymbols> distanceLengths{};
+};
+
+// A dynamic block's codes, and the code of their lengths that its header sends.
+struct DYNAMICCODE final {
+    std::array<std::uint8_t, kLitlenSymbols> litlenLengths{};
+    std::array<std::uint8_t, kDistanceSymbols> distanceLengths{};
+    unsigned litlenUsed = kLitlenSymbols;
+    unsigned distanceUsed = kDistanceSymbols;
+    LENGTHRUNS runs;
+    std::array<std::uint8_t, kPrecodeSymbols> precodeLengths{};
+    unsigned precodeUsed = kPrecodeSymbols;
+
+    std::uint64_t HeaderBits() const; // the block's three bits included
+    void WriteHeader(CBitWriter& writer) const;
+};
+
+// The lengths of deflate's fixed codes, made once.
+const FIXEDCODE& FixedCode()
+{
+    static const FIXEDCODE code = [] {
+        FIXEDCODE made;
+        for (unsigned symbol = 0; symbol < kFixedLitlenSymbols; ++symbol)
+            made.litlenLengths[symbol] = static_cast<std::uint8_t>(FixedLitlenBits(symbol));
+        made.distanceLengths.fill(5);
+        return made;
+    }();
+    return code;
+}
+
+// Codes for the piece's symbols, and the code of their lengths as a dynamic
+// block sends them.
+DYNAMICCODE MakeDynamicCode(const std::uint32_t* litlenCounts, const std::uint32_t* distanceCounts)
+{
+    DYNAMICCODE code;
+    BuildLengths(litlenCounts, kLitlenSymbols, kMaxCodeBits, code.litlenLengths.data());
+    BuildLengths(distanceCounts, kDistanceSymbols, kMaxCodeBits, code.distanceLengths.data());
+    while (code.litlenUsed > 257 && code.litlenLengths[code.litlenUsed - 1] == 0)
+        --code.litlenUsed;
+    while (code.distanceUsed > 1 && code.distanceLengths[code.distanceUsed - 1] == 0)
+        --code.distanceUsed;
+    // Both codes' lengths, one after the other, as the block sends them.
+    std::array<std::uint8_t, kLitlenSymbols + kDistanceSymbols> lengths{};
+    std::copy_n(code.litlenLengths.begin(), code.litlenUsed, lengths.begin());
+    std::copy_n(code.distanceLengths.begin(), code.distanceUsed, lengths.begin() + code.litlenUsed);
+    code.runs.Code(lengths.data(), code.litlenUsed + code.distanceUsed);
+    BuildLengths(code.runs.counts.data(), kPrecodeSymbols, kMaxPrecodeBits, code.precodeLengths.data());
+    while (code.precodeUsed > 4 && code.precodeLengths[kPrecodeOrder[code.precodeUsed - 1]] == 0)
+        --code.precodeUsed;
+    return code;
+}
+
+std::uint64_t DYNAMICCODE::HeaderBits() const
+{
+    std::uint64_t bits = 3 + 5 + 5 + 4 + 3 * precodeUsed;
+    for (unsigned symbol = 0; symbol < kPrecodeSymbols; ++symbol)
+        bits += std::uint64_t{runs.counts[symbol]} * (precodeLengths[symbol] + kRunExtraBits[symbol]);
+    return bits;
+}
+
+void DYNAMICCODE::WriteHeader(CBitWriter& writer) const
+{
+    writer.Put(litlenUsed - 257, 5);
+    writer.Put(distanceUsed - 1, 5);
+    writer.Put(precodeUsed - 4, 4);
+    for (unsigned i = 0; i < precodeUsed; ++i)
+        writer.Put(precodeLengths[kPrecodeOrder[i]], 3);
+    std::array<std::uint16_t, kPrecodeSymbols> precodeCodes{};
+    BuildCodes(precodeLengths.data(), kPrecodeSymbols, precodeCodes.data());
+    for (unsigned i = 0; i < runs.items; ++i) {
+        const unsigned symbol = runs.symbol[i];
+        writer.Put(precodeCodes[symbol], precodeLengths[symbol]);
+        if (kRunExtraBits[symbol] != 0)
+            writer.Put(runs.extra[i], kRunExtraBits[symbol]);
+    }
+}
+
+// The bits the symbols counted take with codes of these lengths.
+std::uint64_t SymbolBits(const std::uint32_t* litlenCounts, const std::uint32_t* distanceCounts,
+                         const std::uint8_t* litlenLengths, const std::uint8_t* distanceLengths)
+{
+    std::uint64_t bits = 0;
+    for (unsigned symbol = 0; symbol < kLitlenSymbols; ++symbol)
+        bits += std::uint64_t{litlenCounts[symbol]} * litlenLengths[symbol];
+    for (unsigned symbol = 0; symbol < kDistanceSymbols; ++symbol)
+        bits += std::uint64_t{distanceCounts[symbol]} * distanceLengths[symbol];
+    return bits;
+}
+
+// The literals and matches with codes of these lengths, and the end of the
+// block; where the written bytes end.
+std::uint8_t* WriteSymbols(CBitWriter& writer, std::span<const std::uint32_t> sequence,
+                           const std::uint8_t* litlenLengths, unsigned litlenSymbols,
+                           const std::uint8_t* distanceLengths)
+{
+    std::array<std::uint16_t, kFixedLitlenSymbols> litlenCodes{};
+    std::array<std::uint16_t, kDistanceSymbols> distanceCodes{};
+    BuildCodes(litlenLengths, litlenSymbols, litlenCodes.data());
+    BuildCodes(distanceLengths, kDistanceSymbols, distanceCodes.data());
+    for (const std::uint32_t item : sequence) {
+        if ((item & kMatchFlag) == 0) {
+            writer.Put(litlenCodes[item], litlenLengths[item]);
+            continue;
+        }
+        const unsigned length = (item >> 16) & 0x1FF;
+        const unsigned distance = (item & 0xFFFF) + 1;
+        const unsigned lengthSlot = kLengthSlot[length];
+        writer.Put(litlenCodes[257 + lengthSlot], litlenLengths[257 + lengthSlot]);
+        writer.Put(length - kLengthBase[lengthSlot], kLengthExtra[lengthSlot]);
+        const unsigned distanceSlot = DistanceSlot(distance);
+        writer.Put(distanceCodes[distanceSlot], distanceLengths[distanceSlot]);
+        writer.Put(distance - kDistanceBase[distanceSlot], kDistanceExtra[distanceSlot]);
+    }
+    writer.Put(litlenCodes[kEndOfBlock], litlenLengths[kEndOfBlock]);
+    return writer.Flush();
+}
+
 } // namespace
 
 CSmallDeflate::CSmallDeflate(std::uint32_t firstPosition)
@@ -487,52 +633,22 @@ bool CSmallDeflate::Compress(const std::uint8_t* piece, std::size_t size, std::v
     m_base += static_cast<std::uint32_t>(size) + 1;
     ++m_litlenCounts[kEndOfBlock];
 
-    // The bits of each way to write the block.
-    std::uint64_t extraBits = 0;
-    for (unsigned slot = 0; slot < kLengthExtra.size(); ++slot)
-        extraBits += std::uint64_t{m_litlenCounts[257 + slot]} * kLengthExtra[slot];
-    for (unsigned slot = 0; slot < kDistanceSymbols; ++slot)
-        extraBits += std::uint64_t{m_distanceCounts[slot]} * kDistanceExtra[slot];
-
-    std::array<std::uint8_t, kLitlenSymbols> litlenLengths{};
-    std::array<std::uint8_t, kDistanceSymbols> distanceLengths{};
-    BuildLengths(m_litlenCounts.data(), kLitlenSymbols, kMaxCodeBits, litlenLengths.data());
-    BuildLengths(m_distanceCounts.data(), kDistanceSymbols, kMaxCodeBits, distanceLengths.data());
-    unsigned litlenUsed = kLitlenSymbols;
-    while (litlenUsed > 257 && litlenLengths[litlenUsed - 1] == 0)
-        --litlenUsed;
-    unsigned distanceUsed = kDistanceSymbols;
-    while (distanceUsed > 1 && distanceLengths[distanceUsed - 1] == 0)
-        --distanceUsed;
-    // Both codes' lengths, one after the other, as the block sends them.
-    std::array<std::uint8_t, kLitlenSymbols + kDistanceSymbols> lengths{};
-    std::copy_n(litlenLengths.begin(), litlenUsed, lengths.begin());
-    std::copy_n(distanceLengths.begin(), distanceUsed, lengths.begin() + litlenUsed);
-    LENGTHRUNS runs;
-    runs.Code(lengths.data(), litlenUsed + distanceUsed);
-    std::array<std::uint8_t, kPrecodeSymbols> precodeLengths{};
-    BuildLengths(runs.counts.data(), kPrecodeSymbols, kMaxPrecodeBits, precodeLengths.data());
-    unsigned precodeUsed = kPrecodeSymbols;
-    while (precodeUsed > 4 && precodeLengths[kPrecodeOrder[precodeUsed - 1]] == 0)
-        --precodeUsed;
-
-    std::uint64_t dynamicBits = 3 + 5 + 5 + 4 + 3 * precodeUsed + extraBits;
-    for (unsigned symbol = 0; symbol < kPrecodeSymbols; ++symbol)
-        dynamicBits += std::uint64_t{runs.counts[symbol]} * (precodeLengths[symbol] + kRunExtraBits[symbol]);
-    std::uint64_t fixedBits = 3 + extraBits;
-    for (unsigned symbol = 0; symbol < kLitlenSymbols; ++symbol) {
-        dynamicBits += std::uint64_t{m_litlenCounts[symbol]} * litlenLengths[symbol];
-        fixedBits += std::uint64_t{m_litlenCounts[symbol]} * FixedLitlenBits(symbol);
-    }
-    for (unsigned symbol = 0; symbol < kDistanceSymbols; ++symbol) {
-        dynamicBits += std::uint64_t{m_distanceCounts[symbol]} * distanceLengths[symbol];
-        fixedBits += std::uint64_t{m_distanceCounts[symbol]} * 5;
-    }
+    // The bytes of each way to write the block; the smallest is written.
+    const DYNAMICCODE dynamic = MakeDynamicCode(m_litlenCounts.data(), m_distanceCounts.data());
+    const std::uint64_t extraBits = ExtraBits(m_litlenCounts.data(), m_distanceCounts.data());
     const std::uint64_t storedBytes = 5 + size;
-    const std::uint64_t dynamicBytes = (dynamicBits + 7) / 8;
-    const std::uint64_t fixedBytes = (fixedBits + 7) / 8;
-
+    const auto bytesWith = [&](std::uint64_t headerBits, const std::uint8_t* litlenLengths,
+                               const std::uint8_t* distanceLengths) {
+        return (headerBits + extraBits +
+                SymbolBits(m_litlenCounts.data(), m_distanceCounts.data(), litlenLengths, distanceLengths) + 7) /
+               8;
+    };
+    const std::uint64_t dynamicBytes =
+        bytesWith(dynamic.HeaderBits(), dynamic.litlenLengths.data(), dynamic.distanceLengths.data());
+    const FIXEDCODE& fixed = FixedCode();
+    const std::uint64_t fixedBytes = bytesWith(3, fixed.litlenLengths.data(), fixed.distanceLengths.data());
     const std::uint64_t blockBytes = std::min({storedBytes, fixedBytes, dynamicBytes});
+
     // Room for a word the writer may be short of, should its count be wrong.
     out.resize(2 + static_cast<std::size_t>(blockBytes) + 4 + 8);
     // CMF 0x78: deflate, 32 KiB window; FLG 0x9C: the default level, no
@@ -540,69 +656,19 @@ bool CSmallDeflate::Compress(const std::uint8_t* piece, std::size_t size, std::v
     out[0] = 0x78;
     out[1] = 0x9C;
     CBitWriter writer(out.data() + 2);
+    const std::span<const std::uint32_t> sequence(m_sequence.data(), m_items);
     std::uint8_t* end = nullptr;
-    if (storedBytes <= std::min(fixedBytes, dynamicBytes)) {
-        writer.Put(1, 3); // last block, stored
-        end = writer.Flush();
-        const auto length = static_cast<std::uint16_t>(size);
-        const auto check = static_cast<std::uint16_t>(~length);
-        *end++ = static_cast<std::uint8_t>(length);
-        *end++ = static_cast<std::uint8_t>(length >> 8);
-        *end++ = static_cast<std::uint8_t>(check);
-        *end++ = static_cast<std::uint8_t>(check >> 8);
-        if (size > 0)
-            std::memcpy(end, piece, size);
-        end += size;
+    if (storedBytes == blockBytes) {
+        end = WriteStored(writer, piece, size);
+    } else if (fixedBytes == blockBytes) {
+        writer.Put(1 | 1 << 1, 3); // last block, fixed codes
+        end = WriteSymbols(writer, sequence, fixed.litlenLengths.data(), kFixedLitlenSymbols,
+                           fixed.distanceLengths.data());
     } else {
-        std::array<std::uint8_t, kFixedLitlenSymbols> fixedLitlen{};
-        std::array<std::uint8_t, kDistanceSymbols> fixedDistance{};
-        const bool fixed = fixedBytes <= dynamicBytes;
-        const std::uint8_t* litlenBits = litlenLengths.data();
-        const std::uint8_t* distanceBits = distanceLengths.data();
-        if (fixed) {
-            for (unsigned symbol = 0; symbol < kFixedLitlenSymbols; ++symbol)
-                fixedLitlen[symbol] = static_cast<std::uint8_t>(FixedLitlenBits(symbol));
-            fixedDistance.fill(5);
-            litlenBits = fixedLitlen.data();
-            distanceBits = fixedDistance.data();
-            writer.Put(1 | 1 << 1, 3); // last block, fixed codes
-        } else {
-            writer.Put(1 | 2 << 1, 3); // last block, dynamic codes
-            writer.Put(litlenUsed - 257, 5);
-            writer.Put(distanceUsed - 1, 5);
-            writer.Put(precodeUsed - 4, 4);
-            for (unsigned i = 0; i < precodeUsed; ++i)
-                writer.Put(precodeLengths[kPrecodeOrder[i]], 3);
-            std::array<std::uint16_t, kPrecodeSymbols> precodeCodes{};
-            BuildCodes(precodeLengths.data(), kPrecodeSymbols, precodeCodes.data());
-            for (unsigned i = 0; i < runs.items; ++i) {
-                const unsigned symbol = runs.symbol[i];
-                writer.Put(precodeCodes[symbol], precodeLengths[symbol]);
-                if (kRunExtraBits[symbol] != 0)
-                    writer.Put(runs.extra[i], kRunExtraBits[symbol]);
-            }
-        }
-        std::array<std::uint16_t, kFixedLitlenSymbols> litlenCodes{};
-        std::array<std::uint16_t, kDistanceSymbols> distanceCodes{};
-        BuildCodes(litlenBits, fixed ? kFixedLitlenSymbols : kLitlenSymbols, litlenCodes.data());
-        BuildCodes(distanceBits, kDistanceSymbols, distanceCodes.data());
-        for (std::size_t i = 0; i < m_items; ++i) {
-            const std::uint32_t item = m_sequence[i];
-            if ((item & kMatchFlag) == 0) {
-                writer.Put(litlenCodes[item], litlenBits[item]);
-                continue;
-            }
-            const unsigned length = (item >> 16) & 0x1FF;
-            const unsigned distance = (item & 0xFFFF) + 1;
-            const unsigned lengthSlot = kLengthSlot[length];
-            writer.Put(litlenCodes[257 + lengthSlot], litlenBits[257 + lengthSlot]);
-            writer.Put(length - kLengthBase[lengthSlot], kLengthExtra[lengthSlot]);
-            const unsigned distanceSlot = DistanceSlot(distance);
-            writer.Put(distanceCodes[distanceSlot], distanceBits[distanceSlot]);
-            writer.Put(distance - kDistanceBase[distanceSlot], kDistanceExtra[distanceSlot]);
-        }
-        writer.Put(litlenCodes[kEndOfBlock], litlenBits[kEndOfBlock]);
-        end = writer.Flush();
+        writer.Put(1 | 2 << 1, 3); // last block, dynamic codes
+        dynamic.WriteHeader(writer);
+        end = WriteSymbols(writer, sequence, dynamic.litlenLengths.data(), kLitlenSymbols,
+                           dynamic.distanceLengths.data());
     }
     if (end != out.data() + 2 + blockBytes) {
         out.clear(); // the block is not what was counted: never send it
