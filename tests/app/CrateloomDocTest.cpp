@@ -323,17 +323,22 @@ TEST_F(CrateloomDocTest, ASaveWithNothingChangedWritesNothingUnlessTheFileChange
         struct stat status {};
         return ::stat(projectPath.c_str(), &status) == 0 ? status.st_ino : 0;
     };
+    // The document's save leaves the very file it opened as it was.
+    const auto expectSaveKeepsTheFile = [&](CCrateloomDoc& document) {
+        const std::string opened = testsupport::ReadFile(projectPath);
+        const auto node = nodeOf();
+        ASSERT_TRUE(document.Save());
+        EXPECT_EQ(nodeOf(), node);
+        EXPECT_EQ(testsupport::ReadFile(projectPath), opened);
+    };
     {
         // A file changed less than a second before it was read (as the
         // fixture's copy was) could change again without its status showing
         // it: its bytes tell. Unchanged, it stays the very file it was.
         CCrateloomDoc fresh(ui, output);
         ASSERT_TRUE(Open(fresh));
+        expectSaveKeepsTheFile(fresh);
         const std::string opened = testsupport::ReadFile(projectPath);
-        const auto node = nodeOf();
-        ASSERT_TRUE(fresh.Save());
-        EXPECT_EQ(nodeOf(), node);
-        EXPECT_EQ(testsupport::ReadFile(projectPath), opened);
 
         // Changed in place, its size and modification time kept: written
         // again from the project held here.
@@ -357,13 +362,9 @@ TEST_F(CrateloomDocTest, ASaveWithNothingChangedWritesNothingUnlessTheFileChange
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     CCrateloomDoc document(ui, output);
     ASSERT_TRUE(Open(document));
-    const std::string opened = testsupport::ReadFile(projectPath);
-    const auto openedNode = nodeOf();
-    ASSERT_TRUE(document.Save());
-    EXPECT_EQ(nodeOf(), openedNode);
-    EXPECT_EQ(testsupport::ReadFile(projectPath), opened);
+    expectSaveKeepsTheFile(document);
 
-    std::string elsewhere = opened;
+    std::string elsewhere = testsupport::ReadFile(projectPath);
     elsewhere.replace(elsewhere.find("Name=Demo"), 9, "Name=Else");
     testsupport::WriteFile(projectPath, elsewhere);
     ASSERT_TRUE(document.Save());
