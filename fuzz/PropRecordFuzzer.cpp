@@ -6,11 +6,10 @@
 // entries in order would find.
 // The numeric getters run on every value so that the sanitizers see them.
 
+#include "FuzzCheck.h"
 #include "packager/PropRecord.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 using namespace packager;
@@ -19,10 +18,7 @@ namespace {
 
 void Check(bool condition, const char* what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "property record: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck(condition, "property record", what);
 }
 
 void ReadNumbers(const CPropRecord& record, std::u16string_view key)

@@ -4,13 +4,12 @@
 // longer than the piece stored; an encoder that has seen other pieces before
 // writes the same bytes as a new one.
 
+#include "FuzzCheck.h"
 #include "packager/SmallDeflate.h"
 
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,10 +19,7 @@ namespace {
 
 void Check(bool condition, const char* what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "small deflate: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck(condition, "small deflate", what);
 }
 
 } // namespace
