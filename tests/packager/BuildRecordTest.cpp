@@ -104,10 +104,7 @@ Built Build(const Fixture& f, std::uint64_t cacheBytes, bool wrap = true)
     built.reused = packager.ReusedDataArea();
     built.reusedEntries = packager.ReusedEntries();
     const fs::path package = f.root / (wrap ? "built" : "checked") / "demo.pcg";
-    if (fs::exists(package)) {
-        built.package = testsupport::ReadFile(package);
-        fs::remove(package);
-    }
+    built.package = testsupport::TakeFile(package);
     return built;
 }
 

@@ -110,10 +110,7 @@ Built Build(const Fixture& f, ChunkCompressor compressor, unsigned threads, std:
     built.result = packager.Build(project, {});
     built.hits = packager.CacheHits();
     const fs::path package = packagePath.empty() ? f.Package() : packagePath;
-    if (fs::exists(package)) {
-        built.package = testsupport::ReadFile(package);
-        fs::remove(package);
-    }
+    built.package = testsupport::TakeFile(package);
     return built;
 }
 

@@ -109,6 +109,15 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string TakeFile(const fs::path& path)
+{
+    if (!fs::exists(path))
+        return {};
+    std::string bytes = ReadFile(path);
+    fs::remove(path);
+    return bytes;
+}
+
 std::string Utf16LeBytes(std::u16string_view text)
 {
     std::string bytes;

@@ -38,6 +38,9 @@ private:
 // Writes bytes to a file, creating parent folders.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// The bytes of the file, which is then removed (a package a test built);
+// nothing when there is no such file.
+std::string TakeFile(const std::filesystem::path& path);
 // The byte order mark of a UTF-16 little-endian file, and the little-endian
 // bytes of a text of the Basic Multilingual Plane.
 inline constexpr std::string_view kUtf16Marker = "\xFF\xFE";

@@ -528,9 +528,7 @@ TEST(PcgTool, VerifyPassesOnPackagesBuiltFromTheChunkCache)
         const Outcome verify = RunTool({"verify", package.string()});
         EXPECT_EQ(verify.status, 0) << verify.err;
         EXPECT_TRUE(Has(verify.out, "OK: 7 files in 10 chunks")) << verify.out;
-        std::string bytes = ReadFile(package);
-        fs::remove(package);
-        return bytes;
+        return testsupport::TakeFile(package);
     };
     const std::string clean = build(0);
     const std::string cold = build(std::uint64_t{16} << 20);
