@@ -1,7 +1,10 @@
 #include "PcgTool.h"
 
 #include "Json.h"
+#include "PackageDiff.h"
 #include "PackageView.h"
+#include "Printable.h"
+#include "ProjectUnpack.h"
 
 #include "model/Project.h"
 #include "packager/PackageReader.h"
@@ -38,6 +41,7 @@ constexpr int kExitFault = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp = R"(Usage: pcgtool COMMAND PACKAGE [OPTIONS]
+       pcgtool diff PACKAGE PACKAGE [--json]
 Inspects, checks and unpacks Crateloom package files (.pcg).
 
 Commands:
@@ -62,18 +66,35 @@ Commands:
       folder (for example '\Windows\') or file name match exactly; --scripts
       extracts the install and uninstall scripts instead of the files. A name
       that would leave FOLDER is refused.
+  diff PACKAGE_A PACKAGE_B [--json]
+      What differs between two packages: information fields, files added,
+      removed and changed (by content, copy rules and flags), files in another
+      order, and the scripts' lines as a unified diff. Counters, stored times
+      and how the packages are stored (compression, scrambling, size) are
+      shown but not counted, since every rebuild changes them. Exit status 0
+      when the packages carry the same content, 1 when they differ, 2 when
+      one cannot be read.
+  unpack PACKAGE [-C FOLDER] [--project]
+      Writes the package's files below FOLDER/files/ (device folders kept
+      apart where file names collide) and its scripts into FOLDER/scripts/;
+      FOLDER (default: the current folder) must be empty or new. --project
+      also writes a project (.vtp) that builds the same package, and says
+      what the package could not tell and how it was chosen.
 
 Options:
   --key N       the scramble key, 0 to 255 (default: the "ScrambleKey" setting)
   --help        show this help
   --version     show the version
 
-Exit status: 0 success, 1 a package fault, 2 a usage error.
+Exit status: 0 success, 1 a package fault, 2 a usage error. For diff: 0 the
+same content, 1 a difference, 2 a package that cannot be read.
 )";
 
 struct Arguments {
     std::string command;
     std::string package;
+    std::string otherPackage; // diff
+    bool project = false;     // unpack
     bool json = false;
     bool chunks = false;
     bool scripts = false;
@@ -112,11 +133,13 @@ std::optional<std::uint8_t> ParseKey(std::string_view text)
 bool Allows(const std::string& command, std::string_view option)
 {
     if (option == "--json")
-        return command == "info" || command == "list" || command == "verify";
+        return command == "info" || command == "list" || command == "verify" || command == "diff";
     if (option == "--chunks")
         return command == "list";
     if (option == "-C" || option == "--folder" || option == "--name" || option == "--scripts")
-        return command == "extract";
+        return command == "extract" || (command == "unpack" && option == "-C");
+    if (option == "--project")
+        return command == "unpack";
     return option == "--key";
 }
 
@@ -148,7 +171,7 @@ std::optional<UsageError> Parse(const std::vector<std::string>& args, Arguments&
             arg.resize(equals);
         }
         const bool takesValue = arg == "-C" || arg == "--folder" || arg == "--name" || arg == "--key";
-        const bool isFlag = arg == "--json" || arg == "--chunks" || arg == "--scripts";
+        const bool isFlag = arg == "--json" || arg == "--chunks" || arg == "--scripts" || arg == "--project";
         if (!takesValue && !isFlag)
             return UsageError{"unknown option '" + arg + "'"};
         if (isFlag && inlineValue)
@@ -173,6 +196,8 @@ std::optional<UsageError> Parse(const std::vector<std::string>& args, Arguments&
             parsed.chunks = true;
         else if (arg == "--scripts")
             parsed.scripts = true;
+        else if (arg == "--project")
+            parsed.project = true;
         else if (arg == "-C")
             parsed.directory = value;
         else if (arg == "--folder")
@@ -191,38 +216,21 @@ std::optional<UsageError> Parse(const std::vector<std::string>& args, Arguments&
         return UsageError{"no command given"};
     parsed.command = positional[0];
     if (parsed.command != "info" && parsed.command != "list" && parsed.command != "verify" &&
-        parsed.command != "extract")
+        parsed.command != "extract" && parsed.command != "diff" && parsed.command != "unpack")
         return UsageError{"unknown command '" + parsed.command + "'"};
     if (positional.size() < 2)
         return UsageError{"no package given"};
-    if (positional.size() > 2)
-        return UsageError{"unexpected argument '" + positional[2] + "'"};
+    const std::size_t packages = parsed.command == "diff" ? 2 : 1;
+    if (positional.size() < 1 + packages)
+        return UsageError{"diff needs two packages"};
+    if (positional.size() > 1 + packages)
+        return UsageError{"unexpected argument '" + positional[1 + packages] + "'"};
     parsed.package = positional[1];
+    if (packages == 2)
+        parsed.otherPackage = positional[2];
     if (parsed.scripts && parsed.folder)
         return UsageError{"--scripts and --folder cannot be combined"};
     return std::nullopt;
-}
-
-// Text from a package goes to a terminal: control characters (C0, DEL and
-// the C1 range, which some terminals obey) become '?', so a crafted name
-// cannot move the cursor, retitle the window or hide a line.
-std::string Printable(std::string_view text)
-{
-    std::string shown;
-    shown.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            shown += '?';
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            shown += '?';
-            ++i;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
 }
 
 int PackageFault(std::ostream& err, const std::string& package, std::string_view message)
@@ -509,6 +517,10 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return List(args, key, out, err);
     if (args.command == "verify")
         return VerifyCommand(args, key, out, err);
+    if (args.command == "diff")
+        return RunDiff(args.package, args.otherPackage, key, args.json, out, err);
+    if (args.command == "unpack")
+        return RunUnpack(args.package, args.directory.value_or("."), args.project, key, out, err);
     return Extract(args, key, out, err);
 }
 
