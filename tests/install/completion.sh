@@ -24,4 +24,6 @@ COMP_WORDS=(crateloom -b "My Projects/"); COMP_CWORD=2; _crateloom; expect "a pr
 COMP_WORDS=(pcgtool ve); COMP_CWORD=1; _pcgtool; expect "pcgtool ve" verify
 COMP_WORDS=(pcgtool list sc); COMP_CWORD=2; _pcgtool; expect "a package" scanner.pcg
 COMP_WORDS=(pcgtool list x.pcg --c); COMP_CWORD=3; _pcgtool; expect "list --c" --chunks
+COMP_WORDS=(pcgtool un); COMP_CWORD=1; _pcgtool; expect "pcgtool un" unpack
+COMP_WORDS=(pcgtool unpack x.pcg --p); COMP_CWORD=3; _pcgtool; expect "unpack --p" --project
 exit $fail

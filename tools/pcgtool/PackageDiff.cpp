@@ -108,6 +108,11 @@ void CompareScript(const PackageFile* a, const PackageFile* b, const std::string
                    PackageDifference& difference)
 {
     const std::string path = platform::ToUtf8((a ? a : b)->item.name);
+    if ((a && a->tooLong) || (b && b->tooLong)) {
+        difference.scripts.push_back(ScriptChange{path, "--- " + path + "\n+++ " + path +
+                                                            "\n(too long to compare by lines; its content differs)\n"});
+        return;
+    }
     const std::string diff = UnifiedDiff(a ? SplitLines(ScriptText(a->bytes)) : std::vector<std::string>{},
                                          b ? SplitLines(ScriptText(b->bytes)) : std::vector<std::string>{},
                                          a ? before + " " + path : std::string("/dev/null"),
@@ -258,9 +263,14 @@ bool ReadContents(const std::string& path, std::uint8_t scrambleKey, PackageCont
             }
             const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
             file.pieces.push_back(platform::FingerprintOf(bytes));
-            if (IsScript(item))
-                file.bytes.append(bytes);
+            if (IsScript(item)) {
+                file.tooLong = file.tooLong || file.bytes.size() + bytes.size() > kMaxComparedScript;
+                if (!file.tooLong)
+                    file.bytes.append(bytes);
+            }
         }
+        if (file.tooLong)
+            file.bytes.clear();
         file.item = std::move(item);
         contents.files.push_back(std::move(file));
     }

@@ -28,7 +28,12 @@ struct PackageFile {
     FileItem item;
     std::vector<platform::ContentFingerprint> pieces; // of each chunk's bytes
     std::string bytes;                                // the whole file, kept for scripts only
+    bool tooLong = false;                             // a script too long to keep for its lines
 };
+
+// The longest script whose lines are compared; a longer one is compared by
+// content alone, as any file is.
+inline constexpr std::size_t kMaxComparedScript = 4 * 1024 * 1024;
 
 struct PackageContents {
     packager::pcg::PREFIX prefix;

@@ -285,15 +285,14 @@ bool NameSurvives(const Unpacked& u)
 }
 
 int WriteProject(CPackageReader& reader, const std::vector<pcg::INDEXENTRY>& index, const GeneratedScripts& scripts,
-                 std::vector<Unpacked>& unpacked, const fs::path& folder, const fs::path& projectPath,
-                 std::ostream& out, std::ostream& err)
+                 const std::u16string& packageFile, std::vector<Unpacked>& unpacked, const fs::path& folder,
+                 const fs::path& projectPath, std::ostream& out, std::ostream& err)
 {
     Notes notes;
     notes.push_back("sources: the package keeps none; the project names the files written below " +
                     kFilesFolder.string() + "/ and " + kScriptsFolder.string() + "/ here, relative to itself");
     model::CProject project;
-    DescribePackage(reader.Properties(), reader.Prefix(), reader.FileSize(),
-                    platform::FromFsPath(projectPath.filename().replace_extension(".pcg")), project, notes);
+    DescribePackage(reader.Properties(), reader.Prefix(), reader.FileSize(), packageFile, project, notes);
 
     CCommandRecovery recovery(ReadWhole(reader, index, scripts.main), ReadWhole(reader, index, scripts.uninstall));
     std::vector<FILELIST> onDisk; // with the sources as written, for the cabinets' identities
@@ -404,16 +403,16 @@ int RunUnpack(const std::string& package, const std::string& folderName, bool pr
         out << "Write " << Printable(u.place.generic_string()) << "  (" << Shown(u.item->name) << ")\n";
     }
     if (scripts.main)
-        out << "The generated " << Shown(pcg::MAIN_SCRIPT)
-            << (scripts.uninstall ? " and " + Shown(pcg::UNINSTALL_SCRIPT) + " are" : std::string(" is"))
-            << " not written: every build makes them again ('pcgtool extract --scripts' writes them)\n";
+        out << "The generated install and uninstall scripts are not written: every build makes them again "
+               "('pcgtool extract --scripts' writes them)\n";
     if (!project)
         return kExitOk;
     fs::path projectName = platform::ToFsPath(platform::FromUtf8(package)).stem();
     if (projectName.empty())
         projectName = "package";
     projectName += ".vtp";
-    return WriteProject(reader, index, scripts, unpacked, folder, folder / projectName, out, err);
+    return WriteProject(reader, index, scripts, platform::FromFsPath(platform::ToFsPath(packagePath).filename()),
+                        unpacked, folder, folder / projectName, out, err);
 }
 
 } // namespace pcgtool
