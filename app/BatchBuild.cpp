@@ -118,7 +118,7 @@ void CStreamOutputSink::Append(std::u16string_view text)
     if (line.find('\n') == std::string::npos)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastFlush >= m_flushInterval) {
+    if (!m_lastFlush || now - *m_lastFlush >= m_flushInterval) {
         m_lastFlush = now;
         Flush();
     }

@@ -43,7 +43,9 @@ private:
 
     std::FILE* m_stream;
     const std::chrono::milliseconds m_flushInterval;
-    std::chrono::steady_clock::time_point m_lastFlush{};
+    // None before the first flush, which a line break makes at once: the
+    // clock's epoch (the machine's start) says nothing about this stream.
+    std::optional<std::chrono::steady_clock::time_point> m_lastFlush;
     int m_error = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace pcgtool {
@@ -56,15 +57,15 @@ std::optional<std::string> Value(const CPropRecord& properties, std::u16string_v
 
 void CompareProperties(const CPropRecord& a, const CPropRecord& b, PackageDifference& difference)
 {
+    // Keys in the order of the first package, then those only the second has.
     std::vector<std::u16string> keys;
-    auto collect = [&keys](const CPropRecord& record) {
+    std::set<std::u16string> seen; // without letter case, as the record compares them
+    auto collect = [&keys, &seen](const CPropRecord& record) {
         std::u16string key;
         std::u16string value;
         for (int i = 0; i < record.Count(); ++i) {
             record.GetEntry(i, key, value);
-            const bool known = std::any_of(keys.begin(), keys.end(),
-                                           [&key](const std::u16string& k) { return platform::EqualsNoCase(k, key); });
-            if (!known && !IsStoredTimeKey(key))
+            if (!IsStoredTimeKey(key) && seen.insert(platform::ToLower(key)).second)
                 keys.push_back(key);
         }
     };

@@ -364,7 +364,10 @@ int RunUnpack(const std::string& package, const std::string& folderName, bool pr
     const std::u16string packagePath = platform::FromUtf8(package);
     const Verification verification = Verify(packagePath, scrambleKey);
     if (verification.fault) {
-        err << "pcgtool: " << Printable(package) << ": " << Printable(verification.fault->message) << '\n';
+        err << "pcgtool: " << Printable(package) << ": " << Printable(verification.fault->message) << " (file offset "
+            << verification.fault->fileOffset
+            << (verification.fault->chunk ? ", chunk " + std::to_string(*verification.fault->chunk) : std::string())
+            << ")\n";
         return kExitFault;
     }
     CPackageReader reader(scrambleKey);
