@@ -368,6 +368,12 @@ TEST(PackageDiff, TellsWhatDiffersAndCountsOnlyWhatThePackageCarries)
          1,
          {"Files removed:\n  - \\Windows\\a.txt  (10 bytes, force copy)\n"}},
         {"the order", [](PackageMaker& m) { std::swap(m.files[0], m.files[1]); }, 1, {"in another order"}},
+        {"the second of a path carried twice",
+         [](PackageMaker& m) {
+             m.files.insert(m.files.begin() + 1, {u"\\Windows\\a.txt", ToBytes("second"), 1});
+         },
+         1,
+         {"Files added:\n  + \\Windows\\a.txt  (6 bytes, force copy)\n"}},
         {"a script's line",
          [](PackageMaker& m) { m.files[2].data = ToBytes("echo one\r\necho 2\r\n"); },
          1,
@@ -497,6 +503,34 @@ TEST(PackageUnpack, KeepsDeviceFoldersApartAndEverythingInsideTheFolder)
     EXPECT_EQ(std::next(entry, 4)->DestDir.str(), u"");
     EXPECT_EQ(platform::ToUtf8(std::next(entry, 2)->Src.str()), "files/2/A/x.txt");
     EXPECT_EQ(std::next(entry, 6)->Type, model::KIND_POST_INSTALL);
+}
+
+// A package no project of this program could give is unpacked all the same,
+// and the output says what a build of the project will not give back.
+TEST(PackageUnpack, SaysWhatAProjectCannotGiveBack)
+{
+    PackageMaker maker;
+    maker.properties.SetString(packager::pcg::KEY_CPUNAME, u"ARM", true);
+    maker.properties.SetString(packager::pcg::KEY_OEM, u"Acme", true);
+    maker.Add(u"\\W\\app.exe", ToBytes("program"), model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE);
+    maker.Add(u"\\W\\data.bin", ToBytes("data"), model::FL_REPLACE_IF_OLDER);
+    maker.AddScripts("installpackage\r\nfrobnicate \\W\\app.exe\r\nformat c:");
+    const fs::path root = MakeTempFolder("foreign");
+    maker.Write(root / "foreign.pcg");
+    const Outcome unpack = Pcgtool({"unpack", "foreign.pcg", "-C", "out", "--project"}, root);
+    ASSERT_EQ(unpack.status, 0) << unpack.err;
+    for (const char* note : {
+             "\\W\\app.exe: kind 0, not that of its file name, gives its lines of the main script",
+             "\\W\\data.bin: replace if older without a stored time",
+             "scripts: the project's entries do not give the package's main and uninstall scripts exactly",
+             "property \"cpuname\": a project does not carry it",
+             "\"oem\" and \"method\": a project does not store them",
+             "extra space: 0, as the package was never wrapped",
+         })
+        EXPECT_TRUE(Has(unpack.out, note)) << note << "\n---\n" << unpack.out;
+    // A bare %file% would be quoted: the command is kept as it stands.
+    const std::string written = ReadFile(root / "out" / "foreign.vtp");
+    EXPECT_TRUE(Has(written, "File1Params=frobnicate \\W\\app.exe\r\n")) << written;
 }
 
 TEST(PackageUnpack, RefusesAFolderThatIsNotEmptyAndTouchesNothing)
