@@ -39,7 +39,7 @@ std::string Quote(const std::string& arg)
     return quoted + "'";
 }
 
-Outcome Run(const std::string& program, const std::vector<std::string>& args, const fs::path& folder)
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder)
 {
     const fs::path outFile = SandboxRoot() / ".run-out";
     const fs::path errFile = SandboxRoot() / ".run-err";
@@ -58,13 +58,13 @@ Outcome Run(const std::string& program, const std::vector<std::string>& args, co
 
 Outcome Pcgtool(const std::vector<std::string>& args, const fs::path& folder = SandboxRoot())
 {
-    return Run(CRATELOOM_PCGTOOL, args, folder);
+    return RunProgram(CRATELOOM_PCGTOOL, args, folder);
 }
 
 // The batch build: builds and wraps into the project's output folder.
 Outcome Batch(const fs::path& project)
 {
-    return Run(CRATELOOM_BINARY, {"-b", project.filename().string()}, project.parent_path());
+    return RunProgram(CRATELOOM_BINARY, {"-b", project.filename().string()}, project.parent_path());
 }
 
 bool Has(const std::string& text, const std::string& part)
@@ -378,6 +378,12 @@ TEST(PackageDiff, TellsWhatDiffersAndCountsOnlyWhatThePackageCarries)
          [](PackageMaker& m) { m.files[2].data = ToBytes("echo one\r\necho 2\r\n"); },
          1,
          {"--- before.pcg |\\prei.cmd\n+++ after.pcg |\\prei.cmd\n@@ -1,2 +1,2 @@\n echo one\n-echo two\n+echo 2\n"}},
+        {"a line of a script in UTF-16",
+         [](PackageMaker& m) {
+             m.files[2].data = ToBytes("\xFF\xFE" + Utf16LeBytes(u"echo one\r\necho zwei \u00FC\r\n"));
+         },
+         1,
+         {"@@ -1,2 +1,2 @@\n echo one\n-echo two\n+echo zwei \u00FC\n"}},
         {"a generated script's line",
          [](PackageMaker& m) { m.files.back().data = ToBytes("installpackage\r\nstart /wait \\Windows\\a.txt"); },
          1,
@@ -458,6 +464,11 @@ TEST(PackageDiff, DamagedPackagesAreNamedAndUnpackWritesNothing)
         EXPECT_FALSE(fs::exists(folder / "out"));
     }
     EXPECT_EQ(Pcgtool({"diff", "good.pcg", "missing.pcg"}, folder).status, 2);
+    // Output that cannot be written leaves the answer open: trouble, not "they differ".
+    EXPECT_EQ(RunProgram("/bin/sh",
+                         {"-c", std::string("'") + CRATELOOM_PCGTOOL + "' diff good.pcg good.pcg >/dev/full"}, folder)
+                  .status,
+              2);
     EXPECT_EQ(Pcgtool({"diff", "good.pcg"}, folder).status, 2);
 }
 
