@@ -15,6 +15,8 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -284,16 +286,10 @@ bool NameSurvives(const Unpacked& u)
     return name == u.item->name;
 }
 
-int WriteProject(CPackageReader& reader, const std::vector<pcg::INDEXENTRY>& index, const GeneratedScripts& scripts,
-                 const std::u16string& packageFile, std::vector<Unpacked>& unpacked, const fs::path& folder,
-                 const fs::path& projectPath, std::ostream& out, std::ostream& err)
+// Gives every entry the kind and commands that give the package's scripts.
+void RecoverCommands(CPackageReader& reader, const std::vector<pcg::INDEXENTRY>& index, const GeneratedScripts& scripts,
+                     std::vector<Unpacked>& unpacked, const fs::path& folder, Notes& notes)
 {
-    Notes notes;
-    notes.push_back("sources: the package keeps none; the project names the files written below " +
-                    kFilesFolder.string() + "/ and " + kScriptsFolder.string() + "/ here, relative to itself");
-    model::CProject project;
-    DescribePackage(reader.Properties(), reader.Prefix(), reader.FileSize(), packageFile, project, notes);
-
     CCommandRecovery recovery(ReadWhole(reader, index, scripts.main), ReadWhole(reader, index, scripts.uninstall));
     std::vector<FILELIST> onDisk; // with the sources as written, for the cabinets' identities
     for (Unpacked& u : unpacked) {
@@ -307,39 +303,61 @@ int WriteProject(CPackageReader& reader, const std::vector<pcg::INDEXENTRY>& ind
             notes.push_back(Shown(u.item->name) + ": kind " + std::to_string(entry.Type) +
                             ", not that of its file name, gives its lines of the main script");
         onDisk.push_back(entry);
-        entry.Src = platform::FromFsPath(u.place.generic_string());
-        u.entry = entry;
-        if ((entry.Flags & model::FL_REPLACE_IF_OLDER) && !u.item->storedTime)
+    }
+    const bool uninstallTold = recovery.RecoverUninstall(onDisk);
+    if (!uninstallTold || !recovery.AllLinesUsed() || !recovery.Reproduces(onDisk))
+        notes.push_back("scripts: the project's entries do not give the package's main and uninstall scripts "
+                        "exactly; 'pcgtool diff' shows the lines");
+    for (std::size_t i = 0; i < unpacked.size(); ++i) {
+        Unpacked& u = unpacked[i];
+        const std::u16string source = platform::FromFsPath(u.place.generic_string());
+        u.entry = onDisk[i];
+        u.entry.Src = source;
+        if ((u.entry.Flags & model::FL_REPLACE_IF_OLDER) && !u.item->storedTime)
             notes.push_back(Shown(u.item->name) +
                             ": replace if older without a stored time; a build stores that of the file written here");
         if (!NameSurvives(u))
             notes.push_back(Shown(u.item->name) + ": a project cannot name it exactly");
     }
-    const bool uninstallTold = recovery.RecoverUninstall(onDisk);
+}
+
+// Writes the project file. The project writer gives every entry a device
+// folder; the reader takes a path without one as the package names it, so
+// those paths are written again as the bare file name.
+bool SaveProject(const fs::path& path, const model::CProject& project, const std::vector<Unpacked>& unpacked)
+{
+    if (!model::WriteProjectFile(path, project))
+        return false;
+    if (std::none_of(unpacked.begin(), unpacked.end(), [](const Unpacked& u) { return u.noDestination; }))
+        return true;
+    platform::CIniFile file;
+    if (!file.Load(path))
+        return false;
     for (std::size_t i = 0; i < unpacked.size(); ++i)
-        unpacked[i].entry.Uninst = onDisk[i].Uninst;
-    if (!uninstallTold || !recovery.AllLinesUsed() || !recovery.Reproduces(onDisk))
-        notes.push_back("scripts: the project's entries do not give the package's main and uninstall scripts "
-                        "exactly; 'pcgtool diff' shows the lines");
+        if (unpacked[i].noDestination)
+            file.Set(model::PROJECT_SECTION_FILES,
+                     u"File" + platform::ToU16(static_cast<std::int64_t>(i + 1)) + u"Path",
+                     unpacked[i].entry.FileName.str());
+    return file.Save(path);
+}
+
+int WriteProject(CPackageReader& reader, const std::vector<pcg::INDEXENTRY>& index, const GeneratedScripts& scripts,
+                 const std::u16string& packageFile, std::vector<Unpacked>& unpacked, const fs::path& folder,
+                 const fs::path& projectPath, std::ostream& out, std::ostream& err)
+{
+    Notes notes;
+    notes.push_back("sources: the package keeps none; the project names the files written below " +
+                    kFilesFolder.string() + "/ and " + kScriptsFolder.string() + "/ here, relative to itself");
+    model::CProject project;
+    DescribePackage(reader.Properties(), reader.Prefix(), reader.FileSize(), packageFile, project, notes);
+    RecoverCommands(reader, index, scripts, unpacked, folder, notes);
     for (const Unpacked& u : unpacked)
         project.Files.push_back(u.entry);
-
-    if (!model::WriteProjectFile(projectPath, project)) {
+    errno = 0;
+    if (!SaveProject(projectPath, project, unpacked)) {
         err << "pcgtool: " << Printable(projectPath.string()) << ": cannot write the project ("
-            << platform::SystemReason(errno) << ")\n";
+            << platform::SystemReason(errno != 0 ? errno : EIO) << ")\n";
         return kExitFault;
-    }
-    // The project writer gives every entry a device folder; the reader takes
-    // a path without one as the package names it (NO_DEST).
-    int number = 0;
-    for (const Unpacked& u : unpacked) {
-        ++number;
-        if (u.noDestination &&
-            !platform::WritePrivateProfileString(projectPath, model::PROJECT_SECTION_FILES,
-                                                 u"File" + platform::ToU16(number) + u"Path", u.entry.FileName.str())) {
-            err << "pcgtool: " << Printable(projectPath.string()) << ": cannot write the project\n";
-            return kExitFault;
-        }
     }
     out << "Project " << Printable(projectPath.string()) << '\n';
     out << "What the package cannot tell, chosen so that a build gives it again:\n";
