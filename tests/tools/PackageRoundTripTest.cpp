@@ -319,6 +319,33 @@ TEST(PackageRoundTrip, ACheckPackageBuildsAgainWithoutAWrap)
 
 // ---- diff -----------------------------------------------------------------
 
+// Another encoder, or other storage options, store the same content in other
+// bytes: the packages carry the same content.
+TEST(PackageDiff, OtherEncodersAndOptionsCarryTheSameContent)
+{
+    struct Build {
+        packager::ChunkCompressor compressor;
+        std::uint8_t options;
+    };
+    std::vector<fs::path> packages;
+    for (const Build build :
+         {Build{packager::ChunkCompressor::CHUNK_DEFAULT, 3}, Build{packager::ChunkCompressor::CHUNK_SMALLEST, 3},
+          Build{packager::ChunkCompressor::CHUNK_ZLIB9, 0}}) {
+        DemoProject demo = MakeDemoProject("encoder", build.options);
+        packager::CPackager packager(packager::pcg::DEFAULT_SCRAMBLE_KEY);
+        packager.SetChunkCompressor(build.compressor);
+        ASSERT_EQ(packager.BuildAndWrap(demo.project, nullptr), packager::PKG_OK);
+        packages.push_back(demo.root / "built" / "demo.pcg");
+    }
+    for (std::size_t i = 1; i < packages.size(); ++i) {
+        EXPECT_NE(ReadFile(packages[0]), ReadFile(packages[i]));
+        const Outcome diff = Pcgtool({"diff", packages[0].string(), packages[i].string()});
+        EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+        EXPECT_TRUE(Has(diff.out, "  package size: ")) << diff.out;
+        EXPECT_TRUE(diff.out.ends_with("The packages carry the same content.\n")) << diff.out;
+    }
+}
+
 PackageMaker BasePackage()
 {
     PackageMaker maker;
