@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -126,11 +126,21 @@ fs::path TemporaryBeside(const fs::path& target, std::uint64_t number)
     return target.string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(number);
 }
 
+// The figure WriteUsage left. Opened without waiting and read only from a
+// regular file: anything else in its place (a pipe nobody writes to, a
+// device) would hold the build up or feed it nonsense, and counts as no
+// figure at all.
 std::optional<std::uint64_t> ReadUsage(const fs::path& file)
 {
-    std::ifstream in(file);
+    const int fd = platform::OpenRegularFileForReading(file);
+    if (fd < 0)
+        return std::nullopt;
+    char text[32] = {};
+    const std::size_t got = platform::ReadAt(fd, text, sizeof text - 1, 0);
+    ::close(fd);
     std::uint64_t value = 0;
-    if (!(in >> value))
+    const auto [end, error] = std::from_chars(text, text + got, value);
+    if (error != std::errc{} || end == text)
         return std::nullopt;
     return value;
 }
@@ -194,7 +204,7 @@ private:
 // A build record's file ends with this: the magic, the layout's number, the
 // key, the length of the record before it and the record's checksum.
 constexpr std::array<std::uint8_t, 4> kRecordMagic = {'C', 'L', 'B', 'R'};
-constexpr std::uint32_t kRecordLayout = 1;
+constexpr std::uint32_t kRecordLayout = 2; // 2: chunks, bytes and piece fingerprints as packed
 constexpr std::size_t kRecordFooterSize = 4 + 4 + 16 + 8 + 8;
 
 std::array<std::uint8_t, kRecordFooterSize> MakeRecordFooter(const CHUNKKEY& key,
