@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -124,6 +125,34 @@ std::string Hex(std::uint64_t value)
 fs::path TemporaryBeside(const fs::path& target, std::uint64_t number)
 {
     return target.string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(number);
+}
+
+// True for a temporary file ("<name>.tmp-PID-N") whose writing process is
+// gone: a build killed before it renamed the file into place. Nobody will
+// finish it.
+bool LeftByEndedProcess(std::string_view name)
+{
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos)
+        return false;
+    const std::string_view rest = name.substr(mark + kTemporaryMark.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc{} || pid <= 0 || end == rest.data() + rest.size() || *end != '-')
+        return false;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files in `folder` (not below it) that processes
+// which ended left behind.
+void RemoveEndedTemporaries(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (LeftByEndedProcess(name))
+            ::unlink(it->path().c_str());
+    }
 }
 
 // The figure WriteUsage left. Opened without waiting and read only from a
@@ -249,13 +278,34 @@ bool NameOpenFile(int fd, const fs::path& path)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+bool CopyRecordInto(int fd, int dataArea, std::uint64_t dataSize, const std::vector<std::uint8_t>& tail)
+{
+    return platform::CopyFileRange(dataArea, 0, fd, dataSize) == platform::CopyResult::COPY_OK &&
+           WriteAt(fd, tail, dataSize);
+}
+
+// The copy is made in a file without a name where the file system has such
+// files, and named `path` only once it is whole: a build killed while it
+// copies tens of megabytes leaves nothing behind. Elsewhere it is written
+// under `path`, which the next build removes once this process is gone.
 bool CopyRecord(int dataArea, std::uint64_t dataSize, const std::vector<std::uint8_t>& tail, const fs::path& path)
 {
+#ifdef O_TMPFILE
+    if (const int fd = ::open(path.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); fd >= 0) {
+        const bool copied = CopyRecordInto(fd, dataArea, dataSize, tail);
+        const bool named = copied && NameOpenFile(fd, path);
+        if (::close(fd) == 0 && named)
+            return true;
+        ::unlink(path.c_str());
+        if (!copied)
+            return false;
+        // Copied but not named (no /proc to name it through): once more, named.
+    }
+#endif
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    const bool copied = platform::CopyFileRange(dataArea, 0, fd, dataSize) == platform::CopyResult::COPY_OK &&
-                        WriteAt(fd, tail, dataSize);
+    const bool copied = CopyRecordInto(fd, dataArea, dataSize, tail);
     return ::close(fd) == 0 && copied;
 }
 
@@ -510,7 +560,8 @@ void CChunkCache::Trim()
         const std::int64_t time = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
         std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
         if (name.find(kTemporaryMark) != std::string::npos) {
-            if (now - time > stale)
+            // An old one too: its process number may have been given to another.
+            if (now - time > stale || LeftByEndedProcess(name))
                 ::unlink(path.c_str());
             continue;
         }
@@ -564,6 +615,9 @@ int CChunkCache::OpenRecord(const CHUNKKEY& key, BUILDRECORD& record)
 {
     if (!m_enabled)
         return -1;
+    // A record copied by a build that was killed is large: it goes at once,
+    // not only when the cache is next counted.
+    RemoveEndedTemporaries(RecordFileOf(key).parent_path());
     const int fd = ::open(RecordFileOf(key).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return -1;
