@@ -4,7 +4,6 @@
 #include "platform/FileTransfer.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <limits>
 #include <linux/magic.h>
 #include <numeric>
@@ -103,8 +102,10 @@ constexpr std::size_t kIdentityBytes = 5 * 8;
 constexpr std::size_t kFingerprintBytes = 2 * 8;
 // Recorded chunks are read a megabyte at a time.
 constexpr std::size_t kReadAhead = std::size_t{1} << 20;
-// A source checked against its record is read this many pieces at a time.
-constexpr std::size_t kPiecesPerRead = 16;
+// A source checked against its record is read this many pieces at a time:
+// few calls, and a block small enough to be still in the processor's cache
+// when it is hashed (16 pieces at a time cost more).
+constexpr std::size_t kPiecesPerRead = 4;
 
 platform::ContentFingerprint FingerprintOfPiece(const std::uint8_t* piece, std::size_t size)
 {
@@ -229,8 +230,6 @@ bool ContentAsRecorded(const std::filesystem::path& path, std::uint64_t bytes,
     bool same = static_cast<std::uint64_t>(status.st_size) == bytes;
     if (same && bytes == 0)
         same = FingerprintOfPiece(nullptr, 0) == pieces[0];
-    if (same)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (buffer.size() < kPiecesPerRead * pcg::PIECE_SIZE)
         buffer.resize(kPiecesPerRead * pcg::PIECE_SIZE);
     std::size_t piece = 0;
