@@ -335,14 +335,21 @@ std::optional<BUILDRECORD> ReadRecord(int fd, const CHUNKKEY& key)
     return record;
 }
 
-// A file used again has its time renewed now and then, for the trimming.
+// A file used again has its time renewed now and then, for the trimming;
+// `status` is the file's, as it was opened.
+void TouchIfOld(int fd, const struct stat& status)
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    if (now - std::chrono::seconds(status.st_mtim.tv_sec) >
+        std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
+        ::futimens(fd, nullptr);
+}
+
 void TouchIfOld(int fd)
 {
     struct stat status {};
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    if (::fstat(fd, &status) == 0 && now - std::chrono::seconds(status.st_mtim.tv_sec) >
-                                         std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
-        ::futimens(fd, nullptr);
+    if (::fstat(fd, &status) == 0)
+        TouchIfOld(fd, status);
 }
 
 } // namespace
@@ -457,6 +464,12 @@ bool CChunkCache::Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
+    // Only a regular file is read: anything else in its place counts as absent.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     // One call reads the header and the bytes; one byte more than the limit
     // tells a file that is too long. The thread's buffer is made once: making
     // room in `stored` would clear it for every chunk.
@@ -475,7 +488,7 @@ bool CChunkCache::Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::
             stored.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
     }
     if (sound)
-        TouchIfOld(fd);
+        TouchIfOld(fd, status);
     ::close(fd);
     return sound;
 }

@@ -404,21 +404,39 @@ TEST(ChunkCacheTest, TemporaryFilesOfEndedProcessesGoAtTheNextBuild)
 }
 
 // Nothing in the cache folder is opened in a way that waits: a pipe where the
-// figure of the cache's size belongs counts as no figure.
+// figure of the cache's size, a chunk or a build record belongs counts as
+// absent.
 TEST(ChunkCacheTest, APipeInTheCacheFolderNeverHoldsABuildUp)
 {
     const Fixture f = MakeFixture("pipe");
     const Built clean = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, 0);
-    ASSERT_EQ(Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy).result, PKG_OK);
-    const fs::path usage = f.Cache() / "chunks-1" / "usage";
-    fs::remove(usage);
-    testsupport::MakeFifo(usage);
-    Built built;
-    EXPECT_TRUE(
-        testsupport::EndsWithoutAWriter(usage, [&] { built = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy); }));
-    EXPECT_EQ(built.result, PKG_OK);
-    EXPECT_TRUE(built.package == clean.package);
-    EXPECT_TRUE(fs::is_regular_file(usage)); // counted again and written
+    const auto record = [](const fs::path& cache) {
+        for (const auto& entry : fs::recursive_directory_iterator(cache)) {
+            if (entry.path().extension() == ".record")
+                return entry.path();
+        }
+        return fs::path();
+    };
+    const std::function<fs::path(const Fixture&)> places[] = {
+        [](const Fixture& at) { return at.Cache() / "chunks-1" / "usage"; },
+        [](const Fixture& at) { return ChunkFiles(at.Cache()).at(0); },
+        [&record](const Fixture& at) { return record(at.Cache()); },
+    };
+    for (const auto& place : places) {
+        fs::remove_all(f.Cache());
+        ASSERT_EQ(Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy).result, PKG_OK);
+        const fs::path pipe = place(f);
+        ASSERT_FALSE(pipe.empty());
+        fs::remove(pipe);
+        testsupport::MakeFifo(pipe);
+        Built built;
+        EXPECT_TRUE(testsupport::EndsWithoutAWriter(pipe, [&] {
+            built = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy);
+        })) << pipe;
+        EXPECT_EQ(built.result, PKG_OK);
+        EXPECT_TRUE(built.package == clean.package) << pipe;
+        EXPECT_TRUE(fs::is_regular_file(pipe)) << pipe; // written again in its place
+    }
 }
 
 TEST(ChunkCacheTest, ChunksOfOneEncoderAreNeverTakenForAnothers)
