@@ -7,7 +7,6 @@
 #include <limits>
 #include <linux/magic.h>
 #include <numeric>
-#include <string_view>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -106,11 +105,6 @@ constexpr std::size_t kReadAhead = std::size_t{1} << 20;
 // few calls, and a block small enough to be still in the processor's cache
 // when it is hashed (16 pieces at a time cost more).
 constexpr std::size_t kPiecesPerRead = 4;
-
-platform::ContentFingerprint FingerprintOfPiece(const std::uint8_t* piece, std::size_t size)
-{
-    return platform::FingerprintOf(std::string_view(reinterpret_cast<const char*>(piece), size));
-}
 
 } // namespace
 
@@ -229,7 +223,7 @@ bool ContentAsRecorded(const std::filesystem::path& path, std::uint64_t bytes,
         return false;
     bool same = static_cast<std::uint64_t>(status.st_size) == bytes;
     if (same && bytes == 0)
-        same = FingerprintOfPiece(nullptr, 0) == pieces[0];
+        same = platform::FingerprintOf(nullptr, 0) == pieces[0];
     if (buffer.size() < kPiecesPerRead * pcg::PIECE_SIZE)
         buffer.resize(kPiecesPerRead * pcg::PIECE_SIZE);
     std::size_t piece = 0;
@@ -237,7 +231,7 @@ bool ContentAsRecorded(const std::filesystem::path& path, std::uint64_t bytes,
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes - offset));
         same = platform::ReadAt(fd, buffer.data(), want, offset) == want;
         for (std::size_t at = 0; same && at < want; at += pcg::PIECE_SIZE, ++piece)
-            same = FingerprintOfPiece(buffer.data() + at, std::min<std::size_t>(pcg::PIECE_SIZE, want - at)) ==
+            same = platform::FingerprintOf(buffer.data() + at, std::min<std::size_t>(pcg::PIECE_SIZE, want - at)) ==
                    pieces[piece];
         offset += want;
     }

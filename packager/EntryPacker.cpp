@@ -7,8 +7,6 @@
 #include "platform/Fingerprint.h"
 #include "platform/Path.h"
 
-#include <string_view>
-
 namespace packager {
 
 namespace {
@@ -132,7 +130,7 @@ void CEntryPacker::NotePacked(const std::uint8_t* piece, std::size_t size)
 {
     ++m_packed->chunks.back();
     m_packed->bytes.back() += size;
-    m_packed->pieces.push_back(platform::FingerprintOf(std::string_view(reinterpret_cast<const char*>(piece), size)));
+    m_packed->pieces.push_back(platform::FingerprintOf(piece, size));
 }
 
 int CEntryPacker::Retire(const PENDING& pending)

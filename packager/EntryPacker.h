@@ -48,7 +48,7 @@ public:
     // Counts the bytes of every chunk once it is in the data area; may be null.
     void SetProgress(CBuildProgress* progress) { m_progress = progress; }
     // Entries whose chunks the last build's record holds (BuildRecord.h):
-    // appended as they were stored, their sources not read; may be null.
+    // appended as they were stored, their sources not read here; may be null.
     void SetRecorded(CRecordedEntries* recorded) { m_recorded = recorded; }
     // Where the chunks, bytes and piece fingerprints each entry's source
     // actually gave are added, for this build's record; may be null.
