@@ -231,6 +231,7 @@ void CBuildRunner::Run(BuildRequest request)
     packager.SetChunkCompressor(request.compressor);
     packager.SetProjectFolder(request.projectFolder);
     packager.SetChunkCache(packager::CChunkCache::DefaultFolder(), request.cacheBytes);
+    packager.SetTrustFileStatus(request.trustFileStatus);
     packager.SetProgress(&m_progress);
     model::CProject& project = *request.project;
     // What the build reads and writes, as the file system will see it.

@@ -65,6 +65,7 @@ struct BuildRequest {
     std::function<void(const BuildOutcome&)> onEnded;
     packager::ChunkCompressor compressor = packager::ChunkCompressor::CHUNK_DEFAULT; // likewise
     std::uint64_t cacheBytes = 0; // likewise ("CacheSize"); 0: no chunk cache
+    bool trustFileStatus = false; // likewise ("TrustFileStatus")
 };
 
 class CBuildRunner final {

@@ -19,6 +19,7 @@ void ReadBuildSettings(BuildRequest& request)
                            platform::ToUtf8(compressorName).c_str());
     request.compressor = compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT);
     request.cacheBytes = std::uint64_t{settings::GetCacheSizeMiB()} << 20;
+    request.trustFileStatus = settings::GetTrustFileStatus();
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 // What a build takes from the settings: the scramble key, the threads, the
-// chunk encoder and the size of the chunk cache. Read once, on the thread
+// chunk encoder, the size of the chunk cache and whether the build record
+// trusts file status alone. Read once, on the thread
 // that starts the build, since the packager reads no settings.
 
 namespace app {

@@ -69,7 +69,8 @@ SOURCE_TRUST_AGE_S = 1.1          # see restore_changed
 # crateloom's chunk encoders: tool name -> value of the "Compressor" setting.
 ENCODERS = {"crateloom": "default", "crateloom-smallest": "smallest", "crateloom-zlib9": "zlib9"}
 ALL_TOOLS = list(ENCODERS) + ["zip", "gzip", "pigz", "gcab"]
-REBUILD_TOOL_NAMES = ["rebuild-off", "rebuild-cold", "rebuild-unchanged", "rebuild-file", "rebuild-script"]
+REBUILD_TOOL_NAMES = ["rebuild-off", "rebuild-cold", "rebuild-unchanged", "rebuild-trusted", "rebuild-file",
+                      "rebuild-script"]
 # The tools each mode can run, and those it runs unless --tools says otherwise.
 MODE_TOOLS = {"corpus": ALL_TOOLS, "large": ALL_TOOLS, "huge": list(ENCODERS), "many": list(ENCODERS) + ["zip6"],
               "rebuild": REBUILD_TOOL_NAMES, "random": list(ENCODERS) + ["cp"]}
@@ -199,17 +200,21 @@ def tail(*paths):
     return "\n".join(text)
 
 
-def encoder_config(work, setting, cache_mib=0):
-    """A settings folder whose registry holds the "Compressor" and "CacheSize" settings.
+def encoder_config(work, setting, cache_mib=0, trust_file_status=False):
+    """A settings folder whose registry holds the "Compressor" and "CacheSize" settings (and
+    "TrustFileStatus=1" when asked).
 
     The encoder comparisons build with the cache off: every round is a clean build."""
-    config = os.path.join(work, "env", f"config-{setting}-cache{cache_mib}")
+    suffix = "-trusted" if trust_file_status else ""
+    config = os.path.join(work, "env", f"config-{setting}-cache{cache_mib}{suffix}")
     registry = os.path.join(config, "Tarvik", "Crateloom")
     os.makedirs(registry, exist_ok=True)
     with open(os.path.join(registry, "registry.ini"), "w", encoding="ascii", newline="\r\n") as ini:
         ini.write("[Software\\Tarvik\\Crateloom]\n")
         ini.write(f"Compressor={setting}\n")
         ini.write(f"CacheSize={cache_mib}\n")
+        if trust_file_status:
+            ini.write("TrustFileStatus=1\n")
     return config
 
 
@@ -261,6 +266,7 @@ REBUILD_LABELS = {
     "rebuild-off": "clean, cache off",
     "rebuild-cold": "clean, empty cache",
     "rebuild-unchanged": "rebuild, unchanged",
+    "rebuild-trusted": "unchanged, status trusted",
     "rebuild-file": "rebuild, 1 file changed",
     "rebuild-script": "rebuild, script changed",
 }
@@ -294,13 +300,15 @@ def rebuild_tools(crateloom, work):
         change_source(job, job.script, lambda data, number: data + f"rem change {number}\r\n".encode())
 
     prepare = {"rebuild-off": None, "rebuild-cold": empty_cache, "rebuild-unchanged": warm,
-               "rebuild-file": change_file, "rebuild-script": change_script}
+               "rebuild-trusted": warm, "rebuild-file": change_file, "rebuild-script": change_script}
+    # The same cache, with the opt-in setting that skips reading the sources.
+    settings = {"rebuild-off": encoder_config(work, "default", 0),
+                "rebuild-trusted": encoder_config(work, "default", DEFAULT_CACHE_MIB, trust_file_status=True)}
     return {name: Tool(name, REBUILD_LABELS[name],
                        lambda job: [[crateloom, "-b", job.project]],
                        lambda job: os.path.join(job.folder, make_corpus.OUTPUT_FOLDER, job.package),
                        stdout_is_output=False,
-                       env_changes={"XDG_CONFIG_HOME": encoder_config(work, "default", 0)
-                                    if name == "rebuild-off" else cached},
+                       env_changes={"XDG_CONFIG_HOME": settings.get(name, cached)},
                        prepare=prepare[name])
             for name in REBUILD_TOOLS}
 

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -126,11 +127,49 @@ fs::path TemporaryBeside(const fs::path& target, std::uint64_t number)
     return target.string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(number);
 }
 
+// True for a temporary file ("<name>.tmp-PID-N") whose writing process is
+// gone: a build killed before it renamed the file into place. Nobody will
+// finish it.
+bool LeftByEndedProcess(std::string_view name)
+{
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos)
+        return false;
+    const std::string_view rest = name.substr(mark + kTemporaryMark.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc{} || pid <= 0 || end == rest.data() + rest.size() || *end != '-')
+        return false;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files in `folder` (not below it) that processes
+// which ended left behind.
+void RemoveEndedTemporaries(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (LeftByEndedProcess(name))
+            ::unlink(it->path().c_str());
+    }
+}
+
+// The figure WriteUsage left. Opened without waiting and read only from a
+// regular file: anything else in its place (a pipe nobody writes to, a
+// device) would hold the build up or feed it nonsense, and counts as no
+// figure at all.
 std::optional<std::uint64_t> ReadUsage(const fs::path& file)
 {
-    std::ifstream in(file);
+    const int fd = platform::OpenRegularFileForReading(file);
+    if (fd < 0)
+        return std::nullopt;
+    char text[32] = {};
+    const std::size_t got = platform::ReadAt(fd, text, sizeof text - 1, 0);
+    ::close(fd);
     std::uint64_t value = 0;
-    if (!(in >> value))
+    const auto [end, error] = std::from_chars(text, text + got, value);
+    if (error != std::errc{} || end == text)
         return std::nullopt;
     return value;
 }
@@ -194,7 +233,7 @@ private:
 // A build record's file ends with this: the magic, the layout's number, the
 // key, the length of the record before it and the record's checksum.
 constexpr std::array<std::uint8_t, 4> kRecordMagic = {'C', 'L', 'B', 'R'};
-constexpr std::uint32_t kRecordLayout = 1;
+constexpr std::uint32_t kRecordLayout = 2; // 2: chunks, bytes and piece fingerprints as packed
 constexpr std::size_t kRecordFooterSize = 4 + 4 + 16 + 8 + 8;
 
 std::array<std::uint8_t, kRecordFooterSize> MakeRecordFooter(const CHUNKKEY& key,
@@ -239,13 +278,34 @@ bool NameOpenFile(int fd, const fs::path& path)
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+bool CopyRecordInto(int fd, int dataArea, std::uint64_t dataSize, const std::vector<std::uint8_t>& tail)
+{
+    return platform::CopyFileRange(dataArea, 0, fd, dataSize) == platform::CopyResult::COPY_OK &&
+           WriteAt(fd, tail, dataSize);
+}
+
+// The copy is made in a file without a name where the file system has such
+// files, and named `path` only once it is whole: a build killed while it
+// copies tens of megabytes leaves nothing behind. Elsewhere it is written
+// under `path`, which the next build removes once this process is gone.
 bool CopyRecord(int dataArea, std::uint64_t dataSize, const std::vector<std::uint8_t>& tail, const fs::path& path)
 {
+#ifdef O_TMPFILE
+    if (const int fd = ::open(path.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); fd >= 0) {
+        const bool copied = CopyRecordInto(fd, dataArea, dataSize, tail);
+        const bool named = copied && NameOpenFile(fd, path);
+        if (::close(fd) == 0 && named)
+            return true;
+        ::unlink(path.c_str());
+        if (!copied)
+            return false;
+        // Copied but not named (no /proc to name it through): once more, named.
+    }
+#endif
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    const bool copied = platform::CopyFileRange(dataArea, 0, fd, dataSize) == platform::CopyResult::COPY_OK &&
-                        WriteAt(fd, tail, dataSize);
+    const bool copied = CopyRecordInto(fd, dataArea, dataSize, tail);
     return ::close(fd) == 0 && copied;
 }
 
@@ -275,14 +335,21 @@ std::optional<BUILDRECORD> ReadRecord(int fd, const CHUNKKEY& key)
     return record;
 }
 
-// A file used again has its time renewed now and then, for the trimming.
+// A file used again has its time renewed now and then, for the trimming;
+// `status` is the file's, as it was opened.
+void TouchIfOld(int fd, const struct stat& status)
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    if (now - std::chrono::seconds(status.st_mtim.tv_sec) >
+        std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
+        ::futimens(fd, nullptr);
+}
+
 void TouchIfOld(int fd)
 {
     struct stat status {};
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    if (::fstat(fd, &status) == 0 && now - std::chrono::seconds(status.st_mtim.tv_sec) >
-                                         std::chrono::duration_cast<std::chrono::seconds>(kTouchAfter))
-        ::futimens(fd, nullptr);
+    if (::fstat(fd, &status) == 0)
+        TouchIfOld(fd, status);
 }
 
 } // namespace
@@ -397,6 +464,12 @@ bool CChunkCache::Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
+    // Only a regular file is read: anything else in its place counts as absent.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     // One call reads the header and the bytes; one byte more than the limit
     // tells a file that is too long. The thread's buffer is made once: making
     // room in `stored` would clear it for every chunk.
@@ -415,7 +488,7 @@ bool CChunkCache::Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::
             stored.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
     }
     if (sound)
-        TouchIfOld(fd);
+        TouchIfOld(fd, status);
     ::close(fd);
     return sound;
 }
@@ -500,7 +573,8 @@ void CChunkCache::Trim()
         const std::int64_t time = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
         std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
         if (name.find(kTemporaryMark) != std::string::npos) {
-            if (now - time > stale)
+            // An old one too: its process number may have been given to another.
+            if (now - time > stale || LeftByEndedProcess(name))
                 ::unlink(path.c_str());
             continue;
         }
@@ -554,6 +628,9 @@ int CChunkCache::OpenRecord(const CHUNKKEY& key, BUILDRECORD& record)
 {
     if (!m_enabled)
         return -1;
+    // A record copied by a build that was killed is large: it goes at once,
+    // not only when the cache is next counted.
+    RemoveEndedTemporaries(RecordFileOf(key).parent_path());
     const int fd = ::open(RecordFileOf(key).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return -1;

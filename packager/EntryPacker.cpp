@@ -4,6 +4,7 @@
 #include "packager/PackageFormat.h"
 #include "packager/SourceFile.h"
 #include "platform/FileSystem.h"
+#include "platform/Fingerprint.h"
 #include "platform/Path.h"
 
 namespace packager {
@@ -46,6 +47,12 @@ int CEntryPacker::PackRecorded(const model::FILELIST& entry, int position)
         return PKG_E_STOPPED;
     m_scripts.AddEntry(entry);
     const auto at = static_cast<std::size_t>(position);
+    if (m_packed) {
+        const std::span<const platform::ContentFingerprint> pieces = m_recorded->PiecesOf(at);
+        m_packed->chunks.push_back(static_cast<std::uint32_t>(pieces.size()));
+        m_packed->bytes.push_back(m_recorded->BytesOf(at));
+        m_packed->pieces.insert(m_packed->pieces.end(), pieces.begin(), pieces.end());
+    }
     bool first = true;
     for (const pcg::CHUNK& chunk : m_recorded->ChunksOf(at)) {
         const std::span<const std::uint8_t> stored = m_recorded->Read(chunk);
@@ -76,6 +83,10 @@ int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)
     CSourceFile source;
     if (!source.Open(platform::ResolveAgainst(m_sourceFolder, entry.Src)))
         return FailAfterPending(PKG_E_SOURCE_OPEN);
+    if (m_packed) {
+        m_packed->chunks.push_back(0);
+        m_packed->bytes.push_back(0);
+    }
     return ReadPieces(entry, position, source);
 }
 
@@ -98,6 +109,8 @@ int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSource
         // since the pre-scan would break it.
         if (++m_chunksRead > m_chunkCount)
             return FailAfterPending(PKG_E_READ);
+        if (m_packed)
+            NotePacked(piece, static_cast<std::size_t>(got));
         // The time of the file as it is read, from the open file.
         std::optional<platform::FileTime> time;
         if (first && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0)
@@ -109,6 +122,15 @@ int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSource
         if (got < static_cast<std::int64_t>(pcg::PIECE_SIZE))
             return PKG_OK;
     }
+}
+
+// What the record keeps of a piece: what was read, not what the status said
+// before (the source may have changed since).
+void CEntryPacker::NotePacked(const std::uint8_t* piece, std::size_t size)
+{
+    ++m_packed->chunks.back();
+    m_packed->bytes.back() += size;
+    m_packed->pieces.push_back(platform::FingerprintOf(piece, size));
 }
 
 int CEntryPacker::Retire(const PENDING& pending)

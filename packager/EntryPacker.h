@@ -29,6 +29,7 @@ namespace packager {
 
 class CRecordedEntries;
 class CSourceFile;
+struct BUILDRECORD;
 
 class CEntryPacker final {
 public:
@@ -47,8 +48,11 @@ public:
     // Counts the bytes of every chunk once it is in the data area; may be null.
     void SetProgress(CBuildProgress* progress) { m_progress = progress; }
     // Entries whose chunks the last build's record holds (BuildRecord.h):
-    // appended as they were stored, their sources not read; may be null.
+    // appended as they were stored, their sources not read here; may be null.
     void SetRecorded(CRecordedEntries* recorded) { m_recorded = recorded; }
+    // Where the chunks, bytes and piece fingerprints each entry's source
+    // actually gave are added, for this build's record; may be null.
+    void SetPacked(BUILDRECORD* packed) { m_packed = packed; }
 
 private:
     // What is waiting to be reported, in package order: the start of an
@@ -64,6 +68,7 @@ private:
     int PackEntry(const model::FILELIST& entry, int position);
     int PackRecorded(const model::FILELIST& entry, int position);
     int ReadPieces(const model::FILELIST& entry, int position, CSourceFile& source);
+    void NotePacked(const std::uint8_t* piece, std::size_t size);
     int Retire(const PENDING& pending);
     int RetireChunk(const PENDING& pending);
     // Reports the oldest pending item, waiting for the pool when it is a chunk.
@@ -85,6 +90,7 @@ private:
     std::u16string m_sourceFolder;
     CBuildProgress* m_progress = nullptr;
     CRecordedEntries* m_recorded = nullptr;
+    BUILDRECORD* m_packed = nullptr;
     std::uint64_t m_chunksRead = 0;
     std::deque<PENDING> m_pending;
 };

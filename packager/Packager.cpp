@@ -18,6 +18,7 @@
 #include "settings/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -170,13 +171,6 @@ void FillHeaderProperties(CPropRecord& p, const CProject& project, std::uint32_t
 std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
 {
     return 4 + 2 + 2 + 4 + 2 * (std::uint64_t{nameChars} + 1) + (continuation ? 0 : 2);
-}
-
-// Chunks a source of `size` bytes gives: one for an empty source, and no
-// empty chunk after one that ends a piece exactly.
-std::uint32_t ChunksOf(std::uint64_t size)
-{
-    return size == 0 ? 1 : static_cast<std::uint32_t>((size + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
 }
 
 } // namespace
@@ -367,17 +361,18 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
 // long as this: stopped and joined on every way out, before the package is
 // written.
 int CPackager::PackDataArea(CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CRecordedEntries* recorded,
-                            std::uint64_t chunkCount, const PROGRESSPROC& callback)
+                            BUILDRECORD* packed, std::uint64_t chunkCount, const PROGRESSPROC& callback)
 {
     CScriptGenerator scripts = MakeScriptGenerator();
-    if (const int result = PackEntries(project, writer, cache, recorded, scripts, chunkCount, callback);
+    if (const int result = PackEntries(project, writer, cache, recorded, packed, scripts, chunkCount, callback);
         result != PKG_OK)
         return result;
     return WriteScripts(scripts, project, writer);
 }
 
 int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CRecordedEntries* recorded,
-                           CScriptGenerator& scripts, std::uint64_t chunkCount, const PROGRESSPROC& callback)
+                           BUILDRECORD* packed, CScriptGenerator& scripts, std::uint64_t chunkCount,
+                           const PROGRESSPROC& callback)
 {
     int result = PKG_OK;
     {
@@ -389,6 +384,7 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCac
         entries.SetSourceFolder(m_projectFolder);
         entries.SetProgress(m_progress);
         entries.SetRecorded(recorded);
+        entries.SetPacked(packed);
         result = entries.PackAll();
     }
     m_cacheHits = cache.Hits();
@@ -575,7 +571,10 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
         CChunkCache& cache;
         ~TrimAtEnd() { cache.Finish(); }
     } trim{cache};
-    if (const int result = PackDataArea(project, writer, cache, reusable ? &*reusable : nullptr, chunkCount, callback);
+    // What each source gave as it was read, for the record this build keeps.
+    BUILDRECORD packed;
+    if (const int result = PackDataArea(project, writer, cache, reusable ? &*reusable : nullptr,
+                                        cache.Enabled() ? &packed : nullptr, chunkCount, callback);
         result != PKG_OK)
         return result;
     m_chunkCount = writer.ChunkCount();
@@ -587,15 +586,15 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
         // A rebuild pays for a copy of the data area when its file cannot
         // simply be named in the cache; a first build does not.
         cache.StoreRecord(recordKey, temporary.File().Descriptor(),
-                          RecordOf(project, started, std::move(identities), writer),
+                          RecordOf(project, started, std::move(identities), std::move(packed), writer),
                           m_cacheHits > 0 || reusable.has_value());
     }
     return PKG_OK;
 }
 
-// The last build's record, when there is a sound one: its whole data area
-// again when no source changed (and the scripts are the same), else the
-// chunks of the entries whose sources did not change (`reusable`).
+// The last build's record, when there is a sound one that adds up: its whole
+// data area again when no source changed (and the scripts are the same), else
+// the chunks of the entries whose sources did not change (`reusable`).
 CPackager::RecordUse CPackager::UseRecord(const CProject& project, CChunkCache& cache, const CHUNKKEY& key,
                                           const std::vector<SOURCEIDENTITY>& identities, BUILDRECORD& record,
                                           CSafeFile& recorded, std::optional<CRecordedEntries>& reusable)
@@ -603,15 +602,67 @@ CPackager::RecordUse CPackager::UseRecord(const CProject& project, CChunkCache& 
     const int fd = cache.Enabled() ? cache.OpenRecord(key, record) : -1;
     if (fd < 0 || !recorded.Adopt(fd, platform::FromFsPath(cache.RecordFileOf(key)), "rb"))
         return RecordUse::NONE;
-    std::vector<bool> reuse = ReusableSources(project, record, identities);
-    const auto reused = static_cast<std::size_t>(std::count(reuse.begin(), reuse.end(), true));
-    if (reused == 0 || !CChunkCache::RecordDataSound(fd, record))
+    reusable.emplace(record, fd, project);
+    if (!reusable->AddsUp()) {
+        reusable.reset();
         return RecordUse::NONE;
-    if (reused == reuse.size() && ScriptsAsRecorded(project, record))
+    }
+    std::vector<bool> reuse = ReusableSources(project, record, identities);
+    if (!m_trustFileStatus)
+        KeepSameContents(project, *reusable, reuse);
+    const auto reused = static_cast<std::size_t>(std::count(reuse.begin(), reuse.end(), true));
+    if (reused == 0 || !CChunkCache::RecordDataSound(fd, record)) {
+        reusable.reset();
+        return RecordUse::NONE;
+    }
+    if (reused == reuse.size() && ScriptsAsRecorded(project, record)) {
+        reusable.reset();
         return RecordUse::WHOLE;
+    }
     m_reusedEntries = reused;
-    reusable.emplace(record, fd, std::move(reuse));
+    reusable->Reuse(std::move(reuse));
     return RecordUse::SOME_ENTRIES;
+}
+
+// Of the sources `reuse` takes from the record, keeps only those whose bytes
+// are still those recorded: each is read and its pieces hashed, on the build's
+// threads when it has several.
+void CPackager::KeepSameContents(const CProject& project, const CRecordedEntries& recorded,
+                                 std::vector<bool>& reuse) const
+{
+    std::vector<std::size_t> positions;
+    std::vector<fs::path> paths;
+    std::size_t position = 0;
+    for (const FILELIST& entry : project.Files) {
+        if (reuse[position]) {
+            positions.push_back(position);
+            paths.push_back(platform::ToFsPath(Resolved(entry.Src)));
+        }
+        ++position;
+    }
+    // One flag per source, written by one thread each (a vector<bool> shares bytes).
+    std::vector<std::uint8_t> same(positions.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto check = [&] {
+        std::vector<std::uint8_t> buffer;
+        for (std::size_t i = next++; i < positions.size(); i = next++)
+            same[i] =
+                ContentAsRecorded(paths[i], recorded.BytesOf(positions[i]), recorded.PiecesOf(positions[i]), buffer);
+    };
+    const unsigned threads = std::max(1u, std::min(m_buildThreads, settings::kMaxBuildThreads));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads && i < positions.size(); ++i) {
+        try {
+            helpers.emplace_back(check);
+        } catch (const std::system_error&) {
+            break; // no thread to spare: those started do the rest
+        }
+    }
+    check();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        reuse[positions[i]] = same[i] != 0;
 }
 
 int CPackager::FinishPackage(CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
@@ -673,8 +724,8 @@ std::vector<bool> CPackager::ReusableSources(const CProject& project, const BUIL
         const auto [known, added] = trustedDevice.try_emplace(source.device, false);
         if (added)
             known->second = StatusFollowsContents(platform::ToFsPath(Resolved(entry.Src)).c_str());
-        reuse[position] = known->second && SourceUnchanged(record, position, source) &&
-                          record.chunks[position] == ChunksOf(source.size);
+        reuse[position] =
+            known->second && SourceUnchanged(record, position, source) && record.bytes[position] == source.size;
         ++position;
     }
     return reuse;
@@ -706,7 +757,7 @@ int CPackager::ReplayDataArea(CProject& project, const BUILDRECORD& record, cons
                 return PKG_E_STOPPED;
         }
         if (m_progress)
-            m_progress->Add(record.sources[static_cast<std::size_t>(position)].size);
+            m_progress->Add(record.bytes[static_cast<std::size_t>(position)]);
         ++position;
     }
     project.TotalFileSize = record.totalFileSize;
@@ -718,12 +769,10 @@ int CPackager::ReplayDataArea(CProject& project, const BUILDRECORD& record, cons
 }
 
 BUILDRECORD CPackager::RecordOf(const CProject& project, std::int64_t started, std::vector<SOURCEIDENTITY> identities,
-                                const CDataAreaWriter& writer) const
+                                BUILDRECORD packed, const CDataAreaWriter& writer) const
 {
-    BUILDRECORD record;
+    BUILDRECORD record = std::move(packed);
     record.startedNs = started;
-    for (const SOURCEIDENTITY& source : identities)
-        record.chunks.push_back(ChunksOf(source.size));
     record.sources = std::move(identities);
     const auto entries = static_cast<std::int32_t>(project.Files.size());
     for (std::int32_t position = 0; position < entries; ++position) {

@@ -119,9 +119,11 @@ public:
     // Builds BuildDir + File from the project. Increments project.Build and
     // recomputes project.TotalFileSize; changes nothing else of the project.
     //
-    // Each source is read at most once: the pre-scan counts its pieces from
-    // its size, and a source unchanged since the last build is not read at
-    // all when the chunk cache holds that build's record (BuildRecord.h).
+    // The pre-scan counts each source's pieces from its size. A source
+    // unchanged since the last build is not compressed again when the chunk
+    // cache holds that build's record (BuildRecord.h): it is only read to
+    // check its bytes against the record (or not at all when the file
+    // status is trusted, SetTrustFileStatus).
     // The stored chunks go to a temporary file, which the kernel copies into
     // the package behind its header where it can. A project whose header
     // would pass what a reader accepts (10 MiB), an entry without a device
@@ -157,6 +159,13 @@ public:
         m_cacheFolder = std::move(folder);
         m_cacheLimit = limitBytes;
     }
+    // Whether a source whose status is as the build record has it is taken
+    // for unchanged without reading it (the "TrustFileStatus" setting, read
+    // by the caller). False, the default, reads every such source and
+    // compares its pieces with the record's fingerprints first: a change
+    // that leaves the status as it was (a write through a shared memory
+    // mapping, times put back by a tool) never ships old bytes.
+    void SetTrustFileStatus(bool trust) { m_trustFileStatus = trust; }
     // Chunks the last build took from the cache.
     std::uint64_t CacheHits() const { return m_cacheHits; }
     // True when the last build wrote the data area its build record kept
@@ -208,9 +217,10 @@ private:
     };
     int CheckHeaderFits(const model::CProject& project, const std::vector<std::uint64_t>& pieces, HeaderBounds& bounds);
     int PackDataArea(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CRecordedEntries* recorded,
-                     std::uint64_t chunkCount, const PROGRESSPROC& callback);
+                     BUILDRECORD* packed, std::uint64_t chunkCount, const PROGRESSPROC& callback);
     int PackEntries(model::CProject& project, CDataAreaWriter& writer, CChunkCache& cache, CRecordedEntries* recorded,
-                    CScriptGenerator& scripts, std::uint64_t chunkCount, const PROGRESSPROC& callback);
+                    BUILDRECORD* packed, CScriptGenerator& scripts, std::uint64_t chunkCount,
+                    const PROGRESSPROC& callback);
     int WriteScripts(const CScriptGenerator& scripts, model::CProject& project, CDataAreaWriter& writer);
     int WritePackage(const model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
                      std::uint64_t dataSize, const PROGRESSPROC& callback);
@@ -226,10 +236,12 @@ private:
     CScriptGenerator MakeScriptGenerator() const;
     std::vector<bool> ReusableSources(const model::CProject& project, const BUILDRECORD& record,
                                       const std::vector<SOURCEIDENTITY>& identities) const;
+    void KeepSameContents(const model::CProject& project, const CRecordedEntries& recorded,
+                          std::vector<bool>& reuse) const;
     bool ScriptsAsRecorded(const model::CProject& project, const BUILDRECORD& record) const;
     int ReplayDataArea(model::CProject& project, const BUILDRECORD& record, const PROGRESSPROC& callback);
     BUILDRECORD RecordOf(const model::CProject& project, std::int64_t started, std::vector<SOURCEIDENTITY> identities,
-                         const CDataAreaWriter& writer) const;
+                         BUILDRECORD packed, const CDataAreaWriter& writer) const;
     int WrapDataArea(model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
                      std::uint64_t dataSize, const PROGRESSPROC& callback);
     void RestoreBuiltProperties(const model::CProject& project);
@@ -245,6 +257,7 @@ private:
     ChunkCompressor m_compressor = ChunkCompressor::CHUNK_DEFAULT;
     std::filesystem::path m_cacheFolder;
     std::uint64_t m_cacheLimit = 0;
+    bool m_trustFileStatus = false;
     std::uint64_t m_cacheHits = 0;
     bool m_reusedDataArea = false;
     std::size_t m_reusedEntries = 0;

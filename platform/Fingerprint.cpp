@@ -25,6 +25,11 @@ ContentFingerprint FingerprintOf(std::string_view bytes)
     return FromHash(XXH3_128bits(bytes.data(), bytes.size()));
 }
 
+ContentFingerprint FingerprintOf(const std::uint8_t* bytes, std::size_t size)
+{
+    return FromHash(XXH3_128bits(bytes, size));
+}
+
 std::optional<ContentFingerprint> FingerprintOfFile(const std::filesystem::path& path)
 {
     const int fd = OpenRegularFileForReading(path);

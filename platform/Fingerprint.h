@@ -3,6 +3,7 @@
 // fingerprints mean the same bytes, so a file read once can later be told
 // unchanged by reading it again, where its status cannot tell.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,7 @@ struct ContentFingerprint {
 };
 
 ContentFingerprint FingerprintOf(std::string_view bytes);
+ContentFingerprint FingerprintOf(const std::uint8_t* bytes, std::size_t size);
 // Of the regular file `path` (links followed) as it is now, read a piece at
 // a time; nothing when it cannot be read.
 std::optional<ContentFingerprint> FingerprintOfFile(const std::filesystem::path& path);

@@ -446,6 +446,16 @@ bool SetCacheSizeMiB(std::uint32_t mebibytes)
     return SetNumber(u"CacheSize", static_cast<std::int32_t>(std::min(mebibytes, largest)));
 }
 
+bool GetTrustFileStatus()
+{
+    return GetNumber(u"TrustFileStatus", 0) == 1;
+}
+
+bool SetTrustFileStatus(bool trust)
+{
+    return SetNumber(u"TrustFileStatus", trust ? 1 : 0);
+}
+
 std::u16string DefaultHelpBaseUrl()
 {
     const fs::path help = (ProgramFolder() / ".." / "share" / "crateloom" / "help").lexically_normal();

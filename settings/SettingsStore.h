@@ -107,6 +107,13 @@ constexpr std::uint32_t kDefaultCacheSizeMiB = 2048;
 std::uint32_t GetCacheSizeMiB();
 bool SetCacheSizeMiB(std::uint32_t mebibytes);
 
+// Whether a rebuild takes a source whose file status is as its build record
+// has it for unchanged without reading it ("TrustFileStatus"). Only a stored
+// 1 trusts the status; anything else, and nothing, gives the default: each
+// such source's bytes are read and checked against the record.
+bool GetTrustFileStatus();
+bool SetTrustFileStatus(bool trust);
+
 // The base address of the help site; by default the help pages installed with
 // the program, as a file:// URL.
 std::u16string DefaultHelpBaseUrl();

@@ -19,7 +19,9 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace packager;
@@ -348,6 +350,93 @@ TEST(ChunkCacheTest, TrimmingRemovesOnlyOldTemporaryFiles)
     EXPECT_TRUE(fs::exists(cache.FileOf(key)));
     EXPECT_EQ(testsupport::ReadFile(cache.ChunkFolder() / "usage"),
               std::to_string(fs::file_size(cache.FileOf(key))) + "\n");
+}
+
+// A build killed while it wrote leaves "<file>.tmp-PID-N"; once process PID
+// is gone the next build removes it, whatever its age: the record's folder
+// when the record is looked up, every folder when the cache is counted. A
+// temporary file of a process that still runs is a write in progress.
+TEST(ChunkCacheTest, TemporaryFilesOfEndedProcessesGoAtTheNextBuild)
+{
+    const fs::path folder = testsupport::SandboxRoot() / "cache-ended";
+    fs::remove_all(folder);
+    {
+        const CChunkCache earlier(folder, kRoomy, ChunkCompressor::CHUNK_DEFAULT); // made the folder
+    }
+    // A process that has ended and been reaped: its number names nothing now.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string endedMark = ".tmp-" + std::to_string(ended) + "-";
+    const std::string runningMark = ".tmp-" + std::to_string(::getpid()) + "-";
+
+    CChunkCache cache(folder, kRoomy, ChunkCompressor::CHUNK_DEFAULT);
+    ASSERT_TRUE(cache.Enabled());
+    const CHUNKKEY recordKey = cache.KeyOfRecord(u"a project");
+    const std::string record = cache.RecordFileOf(recordKey).string();
+    const std::string piece = "a piece";
+    const std::string chunk =
+        cache.FileOf(cache.KeyOf(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size())).string();
+    const struct {
+        fs::path file;
+        bool goesWithTheRecordLookUp;
+        bool goesWithTheCount;
+    } files[] = {
+        {record + endedMark + "3", true, true},
+        {record + runningMark + "4", false, false},
+        {chunk + endedMark + "5", cache.RecordFileOf(recordKey).parent_path() == fs::path(chunk).parent_path(), true},
+        {chunk + runningMark + "6", false, false},
+        {chunk + ".tmp-x-7", false, false}, // not a name this program writes
+    };
+    for (const auto& file : files) {
+        fs::create_directories(file.file.parent_path());
+        testsupport::WriteFile(file.file, std::string(5000, 'x'));
+    }
+    BUILDRECORD read;
+    EXPECT_LT(cache.OpenRecord(recordKey, read), 0);
+    for (const auto& file : files)
+        EXPECT_EQ(fs::exists(file.file), !file.goesWithTheRecordLookUp) << file.file;
+    cache.Finish(); // no figure of the cache's size yet: the files are counted
+    for (const auto& file : files)
+        EXPECT_EQ(fs::exists(file.file), !file.goesWithTheCount) << file.file;
+}
+
+// Nothing in the cache folder is opened in a way that waits: a pipe where the
+// figure of the cache's size, a chunk or a build record belongs counts as
+// absent.
+TEST(ChunkCacheTest, APipeInTheCacheFolderNeverHoldsABuildUp)
+{
+    const Fixture f = MakeFixture("pipe");
+    const Built clean = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, 0);
+    const auto record = [](const fs::path& cache) {
+        for (const auto& entry : fs::recursive_directory_iterator(cache)) {
+            if (entry.path().extension() == ".record")
+                return entry.path();
+        }
+        return fs::path();
+    };
+    const std::function<fs::path(const Fixture&)> places[] = {
+        [](const Fixture& at) { return at.Cache() / "chunks-1" / "usage"; },
+        [](const Fixture& at) { return ChunkFiles(at.Cache()).at(0); },
+        [&record](const Fixture& at) { return record(at.Cache()); },
+    };
+    for (const auto& place : places) {
+        fs::remove_all(f.Cache());
+        ASSERT_EQ(Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy).result, PKG_OK);
+        const fs::path pipe = place(f);
+        ASSERT_FALSE(pipe.empty());
+        fs::remove(pipe);
+        testsupport::MakeFifo(pipe);
+        Built built;
+        EXPECT_TRUE(testsupport::EndsWithoutAWriter(pipe, [&] {
+            built = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, kRoomy);
+        })) << pipe;
+        EXPECT_EQ(built.result, PKG_OK);
+        EXPECT_TRUE(built.package == clean.package) << pipe;
+        EXPECT_TRUE(fs::is_regular_file(pipe)) << pipe; // written again in its place
+    }
 }
 
 TEST(ChunkCacheTest, ChunksOfOneEncoderAreNeverTakenForAnothers)

@@ -21,6 +21,7 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
     EXPECT_EQ(GetScrambleKey(), 165);
     EXPECT_GE(GetBuildThreads(), 1u);
     EXPECT_EQ(GetCacheSizeMiB(), 2048u);
+    EXPECT_FALSE(GetTrustFileStatus());
     EXPECT_TRUE(platform::StartsWith(GetHelpBaseUrl(), u"file:///"));
     EXPECT_TRUE(LoadList(u"destinations").empty());
     EXPECT_FALSE(GetString(u"prjPath").has_value());
@@ -171,6 +172,7 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
         int scrambleKey;
         unsigned buildThreads;
         std::uint32_t cacheMiB; // 0: the cache is off
+        bool trustFileStatus = false;
     } cases[] = {
         {u"0", 1252, 0, DefaultBuildThreads(), 0},
         {u"-5", 1252, 165, DefaultBuildThreads(), kDefaultCacheSizeMiB},
@@ -179,16 +181,19 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
         {u"500", 1252, 165, 256, 500}, // EBCDIC: ASCII is not kept
         {u"7", 1252, 7, 7, 7},
         {u"junk", 1252, 0, DefaultBuildThreads(), 0},
+        {u"1", 1252, 1, 1, 1, true},
     };
     for (const auto& c : cases) {
         SetString(u"CodePage", c.stored);
         SetString(u"ScrambleKey", c.stored);
         SetString(u"BuildThreads", c.stored);
         SetString(u"CacheSize", c.stored);
+        SetString(u"TrustFileStatus", c.stored);
         EXPECT_EQ(GetCodePage(), c.codePage) << platform::ToUtf8(c.stored);
         EXPECT_EQ(GetCacheSizeMiB(), c.cacheMiB) << platform::ToUtf8(c.stored);
         EXPECT_EQ(GetScrambleKey(), c.scrambleKey) << platform::ToUtf8(c.stored);
         EXPECT_EQ(GetBuildThreads(), c.buildThreads) << platform::ToUtf8(c.stored);
+        EXPECT_EQ(GetTrustFileStatus(), c.trustFileStatus) << platform::ToUtf8(c.stored);
     }
     EXPECT_FALSE(SetCodePage(500));
     EXPECT_TRUE(SetCodePage(1250));
