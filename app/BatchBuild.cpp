@@ -117,8 +117,8 @@ void CStreamOutputSink::Append(std::u16string_view text)
     // Never within a line: a build of many files reports a dot per chunk.
     if (line.find('\n') == std::string::npos)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastFlush >= m_flushInterval) {
+    const auto now = m_clock();
+    if (!m_lastFlush || now - *m_lastFlush >= m_flushInterval) {
         m_lastFlush = now;
         Flush();
     }
