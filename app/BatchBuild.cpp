@@ -152,8 +152,10 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
     if (!document.Open(projectPath)) {
         // The message box is not shown in batch mode; say it on the output.
         summary.message = std::u16string(res::LoadString(res::IDS_INVALID_PROJECT));
-        output.Append(u"\r\n" + summary.message + u" (" + projectPath + u")");
+        output.Append(u"\r\n" + summary.message + u" (" + projectPath + u")\r\n");
         summary.cause = UnreadableCause(projectPath);
+        if (summary.cause.empty()) // read, and no project: say which file
+            summary.cause = platform::ToUtf8(projectPath) + ": " + platform::ToUtf8(summary.message);
         summary.exitCode = BATCH_OPEN_FAILED;
         return summary;
     }
@@ -164,6 +166,8 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
         // Another program builds it, or the project file cannot be written.
         output.Append(u"\r\n");
         summary.message = seen.LastLine();
+        summary.build = document.Project().Build;
+        summary.wrap = document.Project().Wrap;
         summary.exitCode = BATCH_BUILD_FAILED;
         return summary;
     }

@@ -3,6 +3,7 @@
 #include "app/BatchBuild.h"
 #include "app/BatchBuildProgress.h"
 #include "app/BatchBuildReport.h"
+#include "app/BuildSettings.h"
 #include "platform/FileFailure.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -49,6 +50,8 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     if (plan.reportPath)
         report = std::filesystem::absolute(platform::ToFsPath(*plan.reportPath));
 
+    if (const std::string problem = CompressorSettingProblem(); !problem.empty())
+        SayError(streams.err, problem);
     BatchSummary summary =
         BuildInBatch(plan.path, progress ? static_cast<IOutputSink&>(*progress) : *output, kBatchTimeLimitMs, expect);
     if (progress)

@@ -9,7 +9,9 @@
 #include "model/Project.h"
 #include "packager/Packager.h"
 
+#include "platform/ExclusiveFileLock.h"
 #include "platform/Path.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,40 @@ TEST(BatchCommand, TheReportTellsTheOutcomeOfEveryRun)
         EXPECT_TRUE(Has(json, field)) << field << "\n" << json;
     // Nothing else is left beside the report.
     EXPECT_EQ(std::distance(fs::directory_iterator(report.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(BatchCommand, ARefusedProjectIsNamedAndItsLinesEnd)
+{
+    const fs::path folder = CopyExample();
+    testsupport::WriteFile(folder / "Bad.vtp", std::string(4000, '\x01'));
+    const Ran damaged = RunCommand({u"-b", U16(folder / "Bad.vtp")});
+    EXPECT_EQ(damaged.status, app::BATCH_OPEN_FAILED);
+    EXPECT_TRUE(damaged.out.ends_with("project file. (" + (folder / "Bad.vtp").string() + ")\n")) << damaged.out;
+    EXPECT_EQ(damaged.err, "crateloom: " + (folder / "Bad.vtp").string() +
+                               ": The selected file is not a valid Veltrac Crateloom project file.\n");
+
+    // Another program builds the project: the report keeps its counters.
+    const fs::path report = testsupport::MakeTempFolder("busy") / "r.json";
+    ASSERT_EQ(RunCommand({u"-b", U16(folder / "Demo.vtp")}).status, app::BATCH_SUCCESS);
+    platform::CExclusiveFileLock other;
+    ASSERT_TRUE(other.TryAcquire(folder / "Demo.vtp.lock"));
+    const Ran busy = RunCommand({u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
+    EXPECT_EQ(busy.status, app::BATCH_BUILD_FAILED);
+    EXPECT_TRUE(busy.out.ends_with("\n")) << busy.out;
+    const std::string json = testsupport::ReadFile(report);
+    for (const char* field : {"\"build\": 0,", "\"wrap\": 1,"})
+        EXPECT_TRUE(Has(json, field)) << field << "\n" << json;
+}
+
+TEST(BatchCommand, AnUnknownCompressorIsSaidOnStandardError)
+{
+    const fs::path folder = CopyExample();
+    ASSERT_TRUE(settings::SetCompressor(u"fastest"));
+    const Ran run = RunCommand({u"-q", u"-b", U16(folder / "Demo.vtp")});
+    ASSERT_TRUE(settings::SetCompressor(u"default"));
+    EXPECT_EQ(run.status, app::BATCH_SUCCESS); // built with the default
+    EXPECT_EQ(run.err, "crateloom: The \"Compressor\" setting \"fastest\" is none of default, smallest and "
+                       "zlib9; the default is used\n");
 }
 
 TEST(BatchCommand, AReportOrOutputThatCannotBeWrittenFailsABuildThatWorked)
