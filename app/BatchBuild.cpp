@@ -161,7 +161,7 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
     }
     summary.entries = document.Project().Files.size();
     if (beforeBuild)
-        beforeBuild(document.Project());
+        beforeBuild(document.Project(), document.ProjectFolder());
     if (!document.StartBuild(true, CCrateloomDoc::Entries::LENT)) {
         // Another program builds it, or the project file cannot be written.
         output.Append(u"\r\n");

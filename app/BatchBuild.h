@@ -81,8 +81,9 @@ struct BatchSummary {
     std::uint32_t wrap = 0;
 };
 
-// Called once the project is open, before its build starts.
-using BeforeBuild = std::function<void(const model::CProject&)>;
+// Called once the project is open, before its build starts, with the
+// project's folder (where its relative paths are taken from).
+using BeforeBuild = std::function<void(const model::CProject&, const std::u16string& projectFolder)>;
 
 // Opens `projectPath`, builds and wraps it and waits at most `timeLimitMs`.
 BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output,

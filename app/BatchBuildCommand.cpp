@@ -39,9 +39,9 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     std::unique_ptr<CTerminalProgress> progress;
     if (streams.errIsTerminal && !plan.quiet)
         progress = std::make_unique<CTerminalProgress>(output, streams.err, streams.outIsTerminal);
-    const BeforeBuild expect = [&progress](const model::CProject& project) {
+    const BeforeBuild expect = [&progress](const model::CProject& project, const std::u16string& projectFolder) {
         if (progress)
-            progress->Expect(project);
+            progress->Expect(project, projectFolder);
     };
 
     // The report is read after the build; its path is taken as it was given,

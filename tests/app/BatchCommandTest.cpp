@@ -211,42 +211,48 @@ TEST(BatchCommand, ATerminalShowsOneProgressLineAndLosesNoOutput)
 TEST(BatchCommand, TheProgressLineFollowsEntriesAndChunks)
 {
     // Two sources of two chunks and one; the line is drawn each time a line
-    // of output is complete.
-    const fs::path folder = testsupport::MakeTempFolder("progress");
-    testsupport::WriteFile(folder / "a.bin", std::string(128'000, 'a'));
-    testsupport::WriteFile(folder / "b.bin", std::string(64'000, 'b'));
-    model::CProject project;
-    for (const char* name : {"a.bin", "b.bin"}) {
-        model::FILELIST entry;
-        entry.Src = platform::FromFsPath(folder / name);
-        project.Files.push_back(entry);
+    // of output is complete. Sources named relative to the project are
+    // measured in the project's folder, not the current one.
+    for (const bool relative : {false, true}) {
+        const fs::path folder = testsupport::MakeTempFolder("progress");
+        testsupport::WriteFile(folder / "a.bin", std::string(128'000, 'a'));
+        testsupport::WriteFile(folder / "b.bin", std::string(64'000, 'b'));
+        const auto source = [&](const char* name) {
+            return relative ? platform::FromFsPath(name) : platform::FromFsPath(folder / name);
+        };
+        model::CProject project;
+        for (const char* name : {"a.bin", "b.bin"}) {
+            model::FILELIST entry;
+            entry.Src = source(name);
+            project.Files.push_back(entry);
+        }
+        const fs::path terminalFile = folder / "terminal";
+        std::FILE* terminal = std::fopen(terminalFile.c_str(), "w");
+        struct Collect final : app::IOutputSink {
+            std::u16string text;
+            void Append(std::u16string_view more) override { text += more; }
+            void Clear() override {}
+        } output;
+        app::CTerminalProgress progress(&output, terminal, true);
+        progress.Expect(project, platform::FromFsPath(folder));
+        const auto entry = [&](const char* name) {
+            return app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, source(name));
+        };
+        progress.Append(entry("a.bin"));
+        progress.Append(u".");
+        progress.Append(u".");
+        EXPECT_EQ(output.text, u"\r\n"); // "Adding file a.bin.." is not complete yet
+        progress.Append(entry("b.bin"));
+        progress.Append(u".");
+        progress.Append(u"\r\nDone");
+        progress.Finish();
+        std::fclose(terminal);
+        EXPECT_EQ(output.text, entry("a.bin") + u".." + entry("b.bin") + u".\r\nDone");
+        const std::string drawn = testsupport::ReadFile(terminalFile);
+        EXPECT_TRUE(Has(drawn, "\r 66%  ")) << relative << drawn; // a.bin done when b.bin begins
+        EXPECT_TRUE(Has(drawn, "\r100%  ")) << relative << drawn;
+        EXPECT_TRUE(drawn.ends_with("\r\033[K")) << relative << drawn;
     }
-    const fs::path terminalFile = folder / "terminal";
-    std::FILE* terminal = std::fopen(terminalFile.c_str(), "w");
-    struct Collect final : app::IOutputSink {
-        std::u16string text;
-        void Append(std::u16string_view more) override { text += more; }
-        void Clear() override {}
-    } output;
-    app::CTerminalProgress progress(&output, terminal, true);
-    progress.Expect(project);
-    const auto entry = [&](const char* name) {
-        return app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, platform::FromFsPath(folder / name));
-    };
-    progress.Append(entry("a.bin"));
-    progress.Append(u".");
-    progress.Append(u".");
-    EXPECT_EQ(output.text, u"\r\n"); // "Adding file a.bin.." is not complete yet
-    progress.Append(entry("b.bin"));
-    progress.Append(u".");
-    progress.Append(u"\r\nDone");
-    progress.Finish();
-    std::fclose(terminal);
-    EXPECT_EQ(output.text, entry("a.bin") + u".." + entry("b.bin") + u".\r\nDone");
-    const std::string drawn = testsupport::ReadFile(terminalFile);
-    EXPECT_TRUE(Has(drawn, "\r 66%  ")) << drawn; // a.bin done when b.bin begins
-    EXPECT_TRUE(Has(drawn, "\r100%  ")) << drawn;
-    EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
 }
 
 TEST(BatchCommand, ProgressLine)
