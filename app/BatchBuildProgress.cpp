@@ -40,7 +40,8 @@ void CTerminalProgress::Expect(const model::CProject& project, std::u16string_vi
     m_total = 0;
     for (const auto& file : project.Files) {
         std::error_code ec;
-        const auto size = std::filesystem::file_size(platform::ToFsPath(platform::ResolveAgainst(projectFolder, file.Src.str())), ec);
+        const auto size =
+            std::filesystem::file_size(platform::ToFsPath(platform::ResolveAgainst(projectFolder, file.Src.str())), ec);
         Entry entry;
         entry.announcement = CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, file.Src.str());
         entry.bytes = ec ? 0 : size;

@@ -4,9 +4,11 @@
 #include "app/BatchBuild.h"
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
+#include "app/DisplayCheck.h"
 #include "app/FirstRun.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +17,10 @@ int main(int argc, char** argv)
         // Answers, refusals and batch builds belong to the command.
         std::fprintf(stderr, "crateloom-desktop: shows the window only; run crateloom instead\n");
         return app::BATCH_USAGE;
+    }
+    if (const std::string reason = app::MissingDisplayReason(std::getenv); !reason.empty()) {
+        std::fprintf(stderr, "crateloom-desktop: %s\n", reason.c_str());
+        return EXIT_FAILURE;
     }
     app::ApplyProcessSettings();
     const auto firstRunProblem = app::EnsureFirstRunDefaults();

@@ -18,6 +18,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -326,6 +327,18 @@ TEST(BatchCommand, TheProgramAnswersItsCommandLineWithoutADisplay)
             EXPECT_EQ(run.err, c.err) << c.arguments;
     }
     EXPECT_EQ(RunProgram("--help", "/dev/full").status, 1);
+}
+
+TEST(BatchCommand, TheWindowWithoutADisplayIsRefusedAndNamesBatchMode)
+{
+    if (!CRATELOOM_HAS_DESKTOP)
+        GTEST_SKIP() << "built without the desktop program";
+    const Ran run = RunProgram("");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("crateloom: no display")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("crateloom -b PROJECT.vtp\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 TEST(BatchCommand, TheProgramBuildsAProjectWhosePathHasQuotesAndSpaces)
