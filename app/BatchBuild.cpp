@@ -161,7 +161,12 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
     }
     summary.entries = document.Project().Files.size();
     if (beforeBuild)
-        beforeBuild(document.Project(), document.ProjectFolder());
+        if (const auto refusal = beforeBuild(document)) {
+            summary.message = *refusal;
+            summary.cause = platform::ToUtf8(*refusal);
+            summary.exitCode = BATCH_USAGE;
+            return summary;
+        }
     if (!document.StartBuild(true, CCrateloomDoc::Entries::LENT)) {
         // Another program builds it, or the project file cannot be written.
         output.Append(u"\r\n");

@@ -81,9 +81,11 @@ struct BatchSummary {
     std::uint32_t wrap = 0;
 };
 
-// Called once the project is open, before its build starts, with the
-// project's folder (where its relative paths are taken from).
-using BeforeBuild = std::function<void(const model::CProject&, const std::u16string& projectFolder)>;
+class CCrateloomDoc;
+
+// Called once the project is open, before its build starts. What it returns
+// refuses the build: the run ends with BATCH_USAGE and that text as its cause.
+using BeforeBuild = std::function<std::optional<std::u16string>(const CCrateloomDoc& document)>;
 
 // Opens `projectPath`, builds and wraps it and waits at most `timeLimitMs`.
 BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output,

@@ -80,8 +80,9 @@ std::string ReportJson(const BatchSummary& summary)
 
 std::optional<std::string> WriteReport(const std::filesystem::path& file, const BatchSummary& summary)
 {
-    // Never half-written: a temporary file beside it, renamed onto it.
-    if (platform::WriteFileAtomically(file, ReportJson(summary)))
+    // A file is never half-written: a temporary file beside it, renamed onto
+    // it; a device or a FIFO is written in place.
+    if (platform::WriteFileOrDevice(file, ReportJson(summary)))
         return std::nullopt;
     return platform::Describe({file, errno != 0 ? errno : EIO});
 }

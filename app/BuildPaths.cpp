@@ -124,6 +124,45 @@ std::optional<std::u16string> FindOverwrittenInput(const model::CProject& projec
     return std::nullopt;
 }
 
+std::optional<std::u16string> FindReportOverInput(const model::CProject& project, std::u16string_view projectFolder,
+                                                  std::u16string_view projectPath, const fs::path& report)
+{
+    const std::optional<FileIdentity> reportIdentity = IdentityOf(platform::FromFsPath(report));
+    std::error_code reportError;
+    const fs::path reportName = fs::weakly_canonical(report, reportError);
+    const auto isReport = [&](const std::u16string& path) {
+        if (const auto identity = IdentityOf(path))
+            return reportIdentity == identity;
+        if (reportIdentity || reportError) // only one of the two is there
+            return false;
+        std::error_code error;
+        const fs::path name = fs::weakly_canonical(platform::ToFsPath(path), error);
+        return !error && name == reportName;
+    };
+    const auto refusal = [&report](const std::u16string& input) {
+        return res::FormatString(res::IDS_REPORT_OVERWRITES_INPUT, platform::FromFsPath(report), input);
+    };
+
+    // The package of the check is built in the folder the build will name
+    // "checked", as the build itself changes it before it starts.
+    BuildPaths paths = ResolveBuildPaths(project, projectFolder);
+    if (!project.BuildDir.empty())
+        if (const auto checked = model::CheckFolderFor(platform::WithTrailingSeparator(project.BuildDir)))
+            paths.checkPackage = InFolder(ResolvedFolder(projectFolder, *checked), project.File);
+    for (const std::u16string& output :
+         {std::u16string(projectPath), ProjectLockPath(projectPath), paths.checkPackage, paths.finishedPackage})
+        if (isReport(output))
+            return refusal(output);
+    if (!reportIdentity)
+        return std::nullopt;
+    for (const model::FILELIST& entry : project.Files) {
+        const std::u16string source = platform::ResolveAgainst(projectFolder, entry.Src);
+        if (IdentityOf(source) == reportIdentity)
+            return refusal(source);
+    }
+    return std::nullopt;
+}
+
 void RemoveStalePartialPackages(const BuildPaths& paths, bool wrap)
 {
     RemoveIfStalePartial(paths.checkPackage);

@@ -322,6 +322,24 @@ std::optional<fs::path> FollowLinks(const fs::path& path)
 
 namespace {
 
+// Writes every byte, going on after an interrupted or short write; false
+// (errno set) when a write fails.
+bool WriteAll(int fd, std::string_view data)
+{
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, p, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        p += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 // True when the file holds these very bytes and a write to it would succeed
 // (its folder takes new files): saving it again would only cost a flush to
 // the disk. A file that could not be written is still reported by the write.
@@ -375,19 +393,7 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
-    bool ok = true;
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, p, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok) {
-            p += written;
-            left -= static_cast<std::size_t>(written);
-        }
-    }
+    bool ok = WriteAll(fd, data);
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones (mkstemp makes it private).
     struct stat existing {};
@@ -407,6 +413,23 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
         errno = error;
     }
     return ok;
+}
+
+bool WriteFileOrDevice(const fs::path& path, std::string_view data)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+        return WriteFileAtomically(path, data);
+    // A device or a FIFO is something else's, never to be replaced by a file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, data);
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        errno = error;
+    return written && closed;
 }
 
 } // namespace platform

@@ -106,4 +106,10 @@ int KeepOnlyRegularFile(int fd);
 // left as it is.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data);
 
+// Writes `data` as a shell's ">" would to a target that exists and is not a
+// regular file or a folder (a device, a FIFO): opened for writing and written
+// in place, so that it stays what it is. Anything else goes through
+// WriteFileAtomically. False (errno set) when it fails.
+bool WriteFileOrDevice(const std::filesystem::path& path, std::string_view data);
+
 } // namespace platform

@@ -394,6 +394,7 @@ constexpr Entry kStrings[] = {
     {IDS_MENU_HELP, u"Help"},
     {IDS_MENU_VIEW_TOOLBAR, u"&Toolbar"},
     {IDS_MENU_VIEW_STATUS_BAR, u"&Status Bar"},
+    {IDS_REPORT_OVERWRITES_INPUT, u"The report %s would be written over %s. Name another file for the report."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,6 +152,74 @@ TEST(BatchCommand, AnUnknownCompressorIsSaidOnStandardError)
     EXPECT_EQ(run.status, app::BATCH_SUCCESS); // built with the default
     EXPECT_EQ(run.err, "crateloom: The \"Compressor\" setting \"fastest\" is none of default, smallest and "
                        "zlib9; the default is used\n");
+}
+
+TEST(BatchCommand, AReportOverWhatTheBuildReadsOrWritesIsRefusedBeforeTheBuild)
+{
+    struct Case {
+        const char* what;
+        fs::path report; // relative to the project's folder
+        bool builtBefore;
+    };
+    const Case cases[] = {
+        {"the project", "Demo.vtp", false},
+        {"its lock", "Demo.vtp.lock", true},
+        {"the package not made yet", "built/Demo.pcg", false},
+        {"the package, spelled another way", "built/../built/Demo.pcg", true},
+        {"the check package", "checked/Demo.pcg", true},
+        {"a source", "files/readme.txt", false},
+        {"a source under another name", "files/readme-link.txt", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = CopyExample();
+        fs::create_hard_link(folder / "files" / "readme.txt", folder / "files" / "readme-link.txt");
+        if (c.builtBefore) {
+            ASSERT_EQ(RunCommand({u"-b", U16(folder / "Demo.vtp")}).status, app::BATCH_SUCCESS) << c.what;
+        }
+        const fs::path report = folder / c.report;
+        const std::string before = fs::exists(report) ? testsupport::ReadFile(report) : std::string();
+        const auto packageTime =
+            c.builtBefore ? fs::last_write_time(folder / "built" / "Demo.pcg") : fs::file_time_type();
+        const Ran run = RunCommand({u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
+        EXPECT_EQ(run.status, app::BATCH_USAGE) << c.what;
+        EXPECT_TRUE(run.err.starts_with("crateloom: The report " + report.string() + " would be written over "))
+            << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+        if (fs::exists(report)) {
+            EXPECT_EQ(testsupport::ReadFile(report), before) << c.what;
+        }
+        // No build ran.
+        if (c.builtBefore) {
+            EXPECT_EQ(fs::last_write_time(folder / "built" / "Demo.pcg"), packageTime) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg")) << c.what;
+        }
+    }
+}
+
+TEST(BatchCommand, AReportOntoADeviceOrAFifoIsWrittenInPlace)
+{
+    const fs::path folder = CopyExample();
+    const Ran toNull = RunCommand({u"-b", u"--report", u"/dev/null", U16(folder / "Demo.vtp")});
+    EXPECT_EQ(toNull.status, app::BATCH_SUCCESS) << toNull.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // A reader is there before the build, so the report's write never waits.
+    const fs::path fifo = testsupport::MakeTempFolder("fifo") / "report";
+    testsupport::MakeFifo(fifo);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const Ran toFifo = RunCommand({u"-b", u"--report", U16(fifo), U16(folder / "Demo.vtp")});
+    EXPECT_EQ(toFifo.status, app::BATCH_SUCCESS) << toFifo.err;
+    std::string json(65536, '\0');
+    const ssize_t got = ::read(reader, json.data(), json.size());
+    ::close(reader);
+    json.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_TRUE(json.starts_with("{\n  \"result\": 0,")) << json;
+    EXPECT_TRUE(json.ends_with("\"exitCode\": 0\n}\n")) << json;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    // Nothing was made beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(fifo.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(BatchCommand, AReportOrOutputThatCannotBeWrittenFailsABuildThatWorked)
