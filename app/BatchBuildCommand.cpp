@@ -6,6 +6,7 @@
 #include "app/BuildPaths.h"
 #include "app/BuildSettings.h"
 #include "app/CrateloomDoc.h"
+#include "app/FirstRun.h"
 #include "platform/FileFailure.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -61,6 +62,8 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
         return std::nullopt;
     };
 
+    if (const auto unreadable = UnreadableSettingsText())
+        SayError(streams.err, platform::ToUtf8(*unreadable));
     if (const std::string problem = CompressorSettingProblem(); !problem.empty())
         SayError(streams.err, problem);
     BatchSummary summary =

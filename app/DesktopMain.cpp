@@ -6,6 +6,7 @@
 #include "app/Desktop.h"
 #include "app/DisplayCheck.h"
 #include "app/FirstRun.h"
+#include "settings/Environment.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,10 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     app::ApplyProcessSettings();
-    const auto firstRunProblem = app::EnsureFirstRunDefaults();
-    return app::RunDesktop(argc, argv, plan, firstRunProblem);
+    settings::CreateDataFolders(settings::CurrentEnvironment());
+    // Both are shown once the window is visible.
+    std::optional<std::u16string> startProblem = app::UnreadableSettingsText();
+    if (const auto firstRunProblem = app::EnsureFirstRunDefaults())
+        startProblem = startProblem ? *startProblem + u"\n\n" + *firstRunProblem : *firstRunProblem;
+    return app::RunDesktop(argc, argv, plan, startProblem);
 }

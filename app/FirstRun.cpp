@@ -1,6 +1,8 @@
 #include "FirstRun.h"
 
+#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
@@ -31,6 +33,19 @@ std::optional<std::u16string> EnsureFirstRunDefaults()
     if (ec && !fs::is_directory(platform::ToFsPath(folder)))
         return res::FormatString(res::IDS_ERROR_CREATING_DIRECTORY, folder);
     return std::nullopt;
+}
+
+std::optional<std::u16string> UnreadableSettingsText()
+{
+    const auto unreadable = settings::FindUnreadableSettingsFile();
+    if (!unreadable)
+        return std::nullopt;
+    const std::u16string reason =
+        unreadable->error != 0
+            ? platform::FromUtf8(platform::SystemReason(unreadable->error))
+            : res::FormatString(res::IDS_SETTINGS_OVER_LIMIT, static_cast<unsigned>(platform::CIniFile::kMaxLines),
+                                static_cast<unsigned>(platform::CIniFile::kMaxCharacters));
+    return res::FormatString(res::IDS_SETTINGS_UNREADABLE, platform::FromFsPath(unreadable->file), reason);
 }
 
 } // namespace app

@@ -18,4 +18,10 @@ void ApplyProcessSettings();
 // visible, standard error in batch mode).
 std::optional<std::u16string> EnsureFirstRunDefaults();
 
+// "The settings file FILE cannot be read: REASON. ..." when a settings file
+// is there and cannot be read (its settings then read as absent); nothing
+// when every one can. Batch mode says it on standard error, the window in a
+// message once it is visible.
+std::optional<std::u16string> UnreadableSettingsText();
+
 } // namespace app

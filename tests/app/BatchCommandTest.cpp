@@ -10,7 +10,9 @@
 #include "packager/Packager.h"
 
 #include "platform/ExclusiveFileLock.h"
+#include "platform/IniFile.h"
 #include "platform/Path.h"
+#include "settings/Environment.h"
 #include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
@@ -222,6 +224,21 @@ TEST(BatchCommand, AReportOntoADeviceOrAFifoIsWrittenInPlace)
     EXPECT_EQ(std::distance(fs::directory_iterator(fifo.parent_path()), fs::directory_iterator()), 1);
 }
 
+TEST(BatchCommand, ASettingsFileThatCannotBeReadIsNamedWithItsReason)
+{
+    const fs::path folder = CopyExample();
+    const fs::path registry = settings::CurrentEnvironment().registryFile;
+    const std::string before = fs::exists(registry) ? testsupport::ReadFile(registry) : std::string();
+    testsupport::WriteFile(registry, "[Software\\Tarvik\\Crateloom]\r\nScrambleKey=7\r\n" +
+                                         std::string(platform::CIniFile::kMaxLines, '\n'));
+    const Ran run = RunCommand({u"-q", u"-b", U16(folder / "Demo.vtp")});
+    testsupport::WriteFile(registry, before);
+    EXPECT_EQ(run.status, app::BATCH_SUCCESS);
+    EXPECT_EQ(run.err, "crateloom: The settings file " + registry.string() +
+                           " cannot be read: it holds more than the 1000000 lines or 16777216 characters a settings "
+                           "file may have. The program goes on without the settings in it.\n");
+}
+
 TEST(BatchCommand, AReportOrOutputThatCannotBeWrittenFailsABuildThatWorked)
 {
     struct Case {
@@ -351,13 +368,15 @@ TEST(BatchCommand, ProgressLine)
 
 namespace {
 
-Ran RunProgram(const std::string& arguments, const std::string& stdoutTo = {})
+// `environment` is put before the program as env's arguments ("-u HOME X=1").
+Ran RunProgram(const std::string& arguments, const std::string& stdoutTo = {}, const std::string& environment = {})
 {
     const fs::path folder = testsupport::MakeTempFolder("program");
     const std::string out = stdoutTo.empty() ? (folder / "out").string() : stdoutTo;
     // No display: none of these may need one.
-    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" CRATELOOM_BINARY "' " +
-                             arguments + " >'" + out + "' 2>'" + (folder / "err").string() + "' </dev/null";
+    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment +
+                             " '" CRATELOOM_BINARY "' " + arguments + " >'" + out + "' 2>'" +
+                             (folder / "err").string() + "' </dev/null";
     const int raw = std::system(line.c_str());
     Ran run;
     if (WIFEXITED(raw))
@@ -419,4 +438,29 @@ TEST(BatchCommand, TheProgramBuildsAProjectWhosePathHasQuotesAndSpaces)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
     EXPECT_EQ(RunProgram("-b '" + project + "'", "/dev/full").status, 1);
+}
+
+TEST(BatchCommand, ABuildWithAHomeThatCannotBeMadeSaysNothingAndMakesNothingElse)
+{
+    // The home folder would be below a file: nothing can be made there, not
+    // even by an administrator. The build needs none of it.
+    const fs::path folder = CopyExample();
+    const fs::path blocked = testsupport::MakeTempFolder("home") / "a-file";
+    testsupport::WriteFile(blocked, "x");
+    const std::string environment = "-u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME "
+                                    "-u XDG_DOCUMENTS_DIR HOME='" +
+                                    (blocked / "home").string() + "'";
+    const Ran run = RunProgram("-q -b '" + (folder / "Demo.vtp").string() + "'", {}, environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+
+    // With a home that can be made, a build makes no folder for new projects.
+    const fs::path home = testsupport::MakeTempFolder("home") / "fresh";
+    const Ran fresh = RunProgram("-q -b '" + (folder / "Demo.vtp").string() + "'", {},
+                                 "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME='" + home.string() + "'");
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_FALSE(fs::exists(home / "Documents"));
+    EXPECT_FALSE(fs::exists(home / ".config"));
 }
