@@ -4,7 +4,6 @@
 // pays for loading the toolkit.
 
 #include "app/Desktop.h"
-#include "app/DisplayCheck.h"
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "settings/ProgramFolder.h"
@@ -20,10 +19,6 @@ namespace app {
 
 int StartDesktop(char** argv)
 {
-    if (const std::string reason = MissingDisplayReason(std::getenv); !reason.empty()) {
-        std::fprintf(stderr, "crateloom: %s\n", reason.c_str());
-        return EXIT_FAILURE;
-    }
     // Said only when no place worked: a missing copy beside the command is
     // the rule once installed.
     std::string failures;

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -19,8 +21,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "crateloom-desktop: shows the window only; run crateloom instead\n");
         return app::BATCH_USAGE;
     }
-    if (const std::string reason = app::MissingDisplayReason(std::getenv); !reason.empty()) {
-        std::fprintf(stderr, "crateloom-desktop: %s\n", reason.c_str());
+    // Before the toolkit starts, which would abort without a display. Said
+    // in the name of the command the user ran.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const std::string reason = app::MissingDisplayReason(std::getenv, arguments); !reason.empty()) {
+        std::fprintf(stderr, "crateloom: %s\n", reason.c_str());
         return EXIT_FAILURE;
     }
     app::ApplyProcessSettings();

@@ -2,8 +2,12 @@
 
 namespace app {
 
-std::string MissingDisplayReason(const EnvironmentReader& variable)
+std::string MissingDisplayReason(const EnvironmentReader& variable, const std::vector<std::string>& arguments)
 {
+    for (const std::string& argument : arguments)
+        if (argument == "-platform" || argument == "--platform" || argument.starts_with("-platform=") ||
+            argument.starts_with("--platform="))
+            return {};
     // A platform named outright (offscreen, xcb, wayland, ...) is the user's
     // choice; the toolkit says itself when it cannot be used.
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -12,7 +13,8 @@ namespace app {
 using EnvironmentReader = std::function<const char*(const char*)>;
 
 // Why no window can be shown (one line, without the program's name), or ""
-// when the environment names a display or a platform plug-in for the toolkit.
-std::string MissingDisplayReason(const EnvironmentReader& variable);
+// when the environment names a display or a platform plug-in for the
+// toolkit, or the command line chooses one ("-platform offscreen").
+std::string MissingDisplayReason(const EnvironmentReader& variable, const std::vector<std::string>& arguments = {});
 
 } // namespace app
