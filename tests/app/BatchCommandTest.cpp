@@ -464,3 +464,34 @@ TEST(BatchCommand, ABuildWithAHomeThatCannotBeMadeSaysNothingAndMakesNothingElse
     EXPECT_FALSE(fs::exists(home / "Documents"));
     EXPECT_FALSE(fs::exists(home / ".config"));
 }
+
+TEST(BatchCommand, NamesThatAreNotUtf8AreTakenAsTheSystemGivesThem)
+{
+    // The folder, the project, the report and a source carry the Latin-1 byte
+    // 0xE9; the project names that source in UTF-16, the byte as U+DCE9.
+    const fs::path folder = testsupport::MakeTempFolder("bytes") / "d\xE9";
+    fs::create_directories(folder);
+    fs::copy(CRATELOOM_EXAMPLES "/demo", folder, fs::copy_options::recursive);
+    fs::rename(folder / "files" / "readme.txt", folder / "files" / "caf\xE9.txt");
+    std::u16string text = platform::FromUtf8(testsupport::ReadFile(folder / "Demo.vtp"));
+    const std::u16string named = u"File1Src=files\\readme.txt";
+    ASSERT_NE(text.find(named), std::u16string::npos);
+    text.replace(text.find(named), named.size(), u"File1Src=files\\caf\xDCE9.txt");
+    fs::remove(folder / "Demo.vtp");
+    testsupport::WriteFile(folder / "T\xE9.vtp", "\xFF\xFE" + testsupport::Utf16LeBytes(text));
+
+    const std::string project = (folder / "T\xE9.vtp").string();
+    const std::string report = (folder / "r\xE9.json").string();
+    for (int build = 0; build < 2; ++build) { // the second reads what the first saved
+        const Ran run = RunProgram("-b --report '" + report + "' '" + project + "'");
+        ASSERT_EQ(run.status, 0) << build << ": " << run.out << run.err;
+        EXPECT_TRUE(Has(run.out, "caf\xEF\xBF\xBD.txt")) << run.out; // shown with a replacement character
+        EXPECT_FALSE(Has(run.out, "\xE9")) << run.out;
+    }
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+    const std::string json = testsupport::ReadFile(report);
+    EXPECT_TRUE(Has(json, "\"package\": \"")) << json;
+    EXPECT_FALSE(Has(json, "\xE9")) << json; // the report is UTF-8 throughout
+    EXPECT_TRUE(Has(json, "d\xEF\xBF\xBD/built/Demo.pcg")) << json;
+    EXPECT_TRUE(Has(json, "\"exitCode\": 0")) << json;
+}
