@@ -48,6 +48,12 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     std::filesystem::path report;
     if (plan.reportPath)
         report = std::filesystem::absolute(platform::ToFsPath(*plan.reportPath));
+    if (!report.empty()) {
+        if (const auto refusal = FindReportOverProject(plan.path, report)) {
+            SayError(streams.err, platform::ToUtf8(*refusal));
+            return BATCH_USAGE;
+        }
+    }
     bool reportRefused = false;
     const BeforeBuild expect = [&](const CCrateloomDoc& document) -> std::optional<std::u16string> {
         if (!report.empty()) {

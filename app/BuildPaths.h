@@ -46,6 +46,10 @@ std::optional<std::u16string> FindOverwrittenInput(const model::CProject& projec
 // source: the same file on disk, or for files not made yet the same name;
 // nullopt when it is none of them. Sources are looked at only when the report
 // exists: a name that holds nothing yet cannot be a source that is read.
+// The same for the project file and its lock alone, which are known before
+// the project is read (a project that cannot be opened still has a report).
+std::optional<std::u16string> FindReportOverProject(std::u16string_view projectPath,
+                                                    const std::filesystem::path& report);
 std::optional<std::u16string> FindReportOverInput(const model::CProject& project, std::u16string_view projectFolder,
                                                   std::u16string_view projectPath, const std::filesystem::path& report);
 

@@ -131,6 +131,11 @@ TEST(BatchCommand, ARefusedProjectIsNamedAndItsLinesEnd)
     EXPECT_TRUE(damaged.out.ends_with("project file. (" + (folder / "Bad.vtp").string() + ")\n")) << damaged.out;
     EXPECT_EQ(damaged.err, "crateloom: " + (folder / "Bad.vtp").string() +
                                ": The selected file is not a valid Veltrac Crateloom project file.\n");
+    // A report never replaces it, though the project cannot be opened.
+    const Ran overIt = RunCommand({u"-b", u"--report", U16(folder / "Bad.vtp"), U16(folder / "Bad.vtp")});
+    EXPECT_EQ(overIt.status, app::BATCH_USAGE);
+    EXPECT_TRUE(overIt.err.starts_with("crateloom: The report ")) << overIt.err;
+    EXPECT_EQ(testsupport::ReadFile(folder / "Bad.vtp"), std::string(4000, '\x01'));
 
     // Another program builds the project: the report keeps its counters.
     const fs::path report = testsupport::MakeTempFolder("busy") / "r.json";
