@@ -6,7 +6,6 @@
 #include "app/Desktop.h"
 #include "app/DisplayCheck.h"
 #include "app/FirstRun.h"
-#include "settings/Environment.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +28,6 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     app::ApplyProcessSettings();
-    settings::CreateDataFolders(settings::CurrentEnvironment());
-    // Both are shown once the window is visible.
-    std::optional<std::u16string> startProblem = app::UnreadableSettingsText();
-    if (const auto firstRunProblem = app::EnsureFirstRunDefaults())
-        startProblem = startProblem ? *startProblem + u"\n\n" + *firstRunProblem : *firstRunProblem;
+    const auto startProblem = app::PrepareDesktopStart();
     return app::RunDesktop(argc, argv, plan, startProblem);
 }

@@ -6,6 +6,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
+#include "settings/Environment.h"
 #include "settings/SettingsStore.h"
 
 #include <filesystem>
@@ -46,6 +47,15 @@ std::optional<std::u16string> UnreadableSettingsText()
             : res::FormatString(res::IDS_SETTINGS_OVER_LIMIT, static_cast<unsigned>(platform::CIniFile::kMaxLines),
                                 static_cast<unsigned>(platform::CIniFile::kMaxCharacters));
     return res::FormatString(res::IDS_SETTINGS_UNREADABLE, platform::FromFsPath(unreadable->file), reason);
+}
+
+std::optional<std::u16string> PrepareDesktopStart()
+{
+    settings::CreateDataFolders(settings::CurrentEnvironment());
+    std::optional<std::u16string> problems = UnreadableSettingsText();
+    if (const auto firstRunProblem = EnsureFirstRunDefaults())
+        problems = problems ? *problems + u"\n\n" + *firstRunProblem : *firstRunProblem;
+    return problems;
 }
 
 } // namespace app

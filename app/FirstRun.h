@@ -24,4 +24,10 @@ std::optional<std::u16string> EnsureFirstRunDefaults();
 // message once it is visible.
 std::optional<std::u16string> UnreadableSettingsText();
 
+// What the desktop program's start does before the window: the data
+// folders, the first start's defaults; the texts of what went wrong (an
+// unreadable settings file, a folder that could not be made), for a message
+// once the window is visible.
+std::optional<std::u16string> PrepareDesktopStart();
+
 } // namespace app
