@@ -117,7 +117,7 @@ void CStreamOutputSink::Append(std::u16string_view text)
     // Never within a line: a build of many files reports a dot per chunk.
     if (line.find('\n') == std::string::npos)
         return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = m_clock();
     if (!m_lastFlush || now - *m_lastFlush >= m_flushInterval) {
         m_lastFlush = now;
         Flush();
@@ -152,18 +152,27 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
     if (!document.Open(projectPath)) {
         // The message box is not shown in batch mode; say it on the output.
         summary.message = std::u16string(res::LoadString(res::IDS_INVALID_PROJECT));
-        output.Append(u"\r\n" + summary.message + u" (" + projectPath + u")");
+        output.Append(u"\r\n" + summary.message + u" (" + projectPath + u")\r\n");
         summary.cause = UnreadableCause(projectPath);
+        if (summary.cause.empty()) // read, and no project: say which file
+            summary.cause = platform::ToUtf8(projectPath) + ": " + platform::ToUtf8(summary.message);
         summary.exitCode = BATCH_OPEN_FAILED;
         return summary;
     }
     summary.entries = document.Project().Files.size();
     if (beforeBuild)
-        beforeBuild(document.Project());
+        if (const auto refusal = beforeBuild(document)) {
+            summary.message = *refusal;
+            summary.cause = platform::ToUtf8(*refusal);
+            summary.exitCode = BATCH_USAGE;
+            return summary;
+        }
     if (!document.StartBuild(true, CCrateloomDoc::Entries::LENT)) {
         // Another program builds it, or the project file cannot be written.
         output.Append(u"\r\n");
         summary.message = seen.LastLine();
+        summary.build = document.Project().Build;
+        summary.wrap = document.Project().Wrap;
         summary.exitCode = BATCH_BUILD_FAILED;
         return summary;
     }

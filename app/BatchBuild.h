@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace model {
 class CProject;
@@ -23,14 +24,18 @@ namespace app {
 // at a line break once `flushInterval` has passed since the last flush: every
 // line at once for a person watching (interval 0), a few times a second for a
 // log or a pipe, where a write per line would cost a build of many files
-// more than its lines are worth. A failed write is remembered, not retried:
-// lost output must fail the run, and the build goes on all the same.
+// more than its lines are worth. The first line break always flushes, whatever
+// the clock says (a steady clock may start at the machine's boot). A failed
+// write is remembered, not retried: lost output must fail the run, and the
+// build goes on all the same.
 class CStreamOutputSink final : public IOutputSink {
 public:
     static constexpr std::chrono::milliseconds kLogFlushInterval{100};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit CStreamOutputSink(std::FILE* stream, std::chrono::milliseconds flushInterval = {})
-        : m_stream(stream), m_flushInterval(flushInterval)
+    explicit CStreamOutputSink(std::FILE* stream, std::chrono::milliseconds flushInterval = {},
+                               Clock clock = std::chrono::steady_clock::now)
+        : m_stream(stream), m_flushInterval(flushInterval), m_clock(std::move(clock))
     {}
     void Append(std::u16string_view text) override;
     void Clear() override {}
@@ -43,6 +48,7 @@ private:
 
     std::FILE* m_stream;
     const std::chrono::milliseconds m_flushInterval;
+    const Clock m_clock;
     // None before the first flush, which a line break makes at once: the
     // clock's epoch (the machine's start) says nothing about this stream.
     std::optional<std::chrono::steady_clock::time_point> m_lastFlush;
@@ -77,8 +83,11 @@ struct BatchSummary {
     std::uint32_t wrap = 0;
 };
 
-// Called once the project is open, before its build starts.
-using BeforeBuild = std::function<void(const model::CProject&)>;
+class CCrateloomDoc;
+
+// Called once the project is open, before its build starts. What it returns
+// refuses the build: the run ends with BATCH_USAGE and that text as its cause.
+using BeforeBuild = std::function<std::optional<std::u16string>(const CCrateloomDoc& document)>;
 
 // Opens `projectPath`, builds and wraps it and waits at most `timeLimitMs`.
 BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output,

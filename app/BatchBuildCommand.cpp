@@ -3,6 +3,10 @@
 #include "app/BatchBuild.h"
 #include "app/BatchBuildProgress.h"
 #include "app/BatchBuildReport.h"
+#include "app/BuildPaths.h"
+#include "app/BuildSettings.h"
+#include "app/CrateloomDoc.h"
+#include "app/FirstRun.h"
 #include "platform/FileFailure.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -38,17 +42,36 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     std::unique_ptr<CTerminalProgress> progress;
     if (streams.errIsTerminal && !plan.quiet)
         progress = std::make_unique<CTerminalProgress>(output, streams.err, streams.outIsTerminal);
-    const BeforeBuild expect = [&progress](const model::CProject& project) {
-        if (progress)
-            progress->Expect(project);
-    };
 
-    // The report is read after the build; its path is taken as it was given,
-    // before the build moves into the project's folder.
+    // The report is read after the build; its path is taken as it was given.
+    // It may not replace anything the build reads or writes.
     std::filesystem::path report;
     if (plan.reportPath)
         report = std::filesystem::absolute(platform::ToFsPath(*plan.reportPath));
+    if (!report.empty()) {
+        if (const auto refusal = FindReportOverProject(plan.path, report)) {
+            SayError(streams.err, platform::ToUtf8(*refusal));
+            return BATCH_USAGE;
+        }
+    }
+    bool reportRefused = false;
+    const BeforeBuild expect = [&](const CCrateloomDoc& document) -> std::optional<std::u16string> {
+        if (!report.empty()) {
+            auto refusal =
+                FindReportOverInput(document.Project(), document.ProjectFolder(), document.PathName(), report);
+            reportRefused = refusal.has_value();
+            if (refusal)
+                return refusal;
+        }
+        if (progress)
+            progress->Expect(document.Project(), document.ProjectFolder());
+        return std::nullopt;
+    };
 
+    if (const auto unreadable = UnreadableSettingsText())
+        SayError(streams.err, platform::ToUtf8(*unreadable));
+    if (const std::string problem = CompressorSettingProblem(); !problem.empty())
+        SayError(streams.err, problem);
     BatchSummary summary =
         BuildInBatch(plan.path, progress ? static_cast<IOutputSink&>(*progress) : *output, kBatchTimeLimitMs, expect);
     if (progress)
@@ -61,7 +84,7 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
         if (summary.exitCode == BATCH_SUCCESS)
             summary.exitCode = BATCH_BUILD_FAILED;
     }
-    if (!report.empty()) {
+    if (!report.empty() && !reportRefused) {
         if (const auto failed = WriteReport(report, summary)) {
             SayError(streams.err, "cannot write the report: " + *failed);
             if (summary.exitCode == BATCH_SUCCESS)

@@ -33,14 +33,15 @@ CTerminalProgress::CTerminalProgress(IOutputSink* output, std::FILE* terminal, b
     : m_output(output), m_terminal(terminal), m_wholeLines(wholeLines)
 {}
 
-void CTerminalProgress::Expect(const model::CProject& project)
+void CTerminalProgress::Expect(const model::CProject& project, std::u16string_view projectFolder)
 {
     std::lock_guard lock(m_mutex);
     m_entries.clear();
     m_total = 0;
     for (const auto& file : project.Files) {
         std::error_code ec;
-        const auto size = std::filesystem::file_size(platform::ToFsPath(file.Src.str()), ec);
+        const auto size =
+            std::filesystem::file_size(platform::ToFsPath(platform::ResolveAgainst(projectFolder, file.Src.str())), ec);
         Entry entry;
         entry.announcement = CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, file.Src.str());
         entry.bytes = ec ? 0 : size;

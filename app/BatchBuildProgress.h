@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace model {
@@ -30,8 +31,9 @@ public:
     // back to whole lines.
     CTerminalProgress(IOutputSink* output, std::FILE* terminal, bool wholeLines);
 
-    // The entries to be packed, in order, with their sizes on disk.
-    void Expect(const model::CProject& project);
+    // The entries to be packed, in order, with their sizes on disk; a
+    // relative source is found in `projectFolder`, as the build finds it.
+    void Expect(const model::CProject& project, std::u16string_view projectFolder);
 
     void Append(std::u16string_view text) override;
     void Clear() override;

@@ -2,6 +2,7 @@
 
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
 
 #include <cerrno>
@@ -65,7 +66,7 @@ std::string ReportJson(const BatchSummary& summary)
     object.Field("result", NumberOrNull(summary.result.has_value(), summary.result.value_or(0)));
     object.Field("message", Quoted(summary.message));
     object.Field("cause", summary.cause.empty() ? "null" : Quoted(summary.cause));
-    object.Field("package", built ? Quoted(summary.package.string()) : "null");
+    object.Field("package", built ? Quoted(platform::ShownPath(summary.package)) : "null");
     object.Field("packageBytes", NumberOrNull(built, summary.packageBytes));
     object.Field("sourceBytes", NumberOrNull(built, summary.sourceBytes));
     object.Field("entries", std::to_string(summary.entries));
@@ -80,8 +81,9 @@ std::string ReportJson(const BatchSummary& summary)
 
 std::optional<std::string> WriteReport(const std::filesystem::path& file, const BatchSummary& summary)
 {
-    // Never half-written: a temporary file beside it, renamed onto it.
-    if (platform::WriteFileAtomically(file, ReportJson(summary)))
+    // A file is never half-written: a temporary file beside it, renamed onto
+    // it; a device or a FIFO is written in place.
+    if (platform::WriteFileOrDevice(file, ReportJson(summary)))
         return std::nullopt;
     return platform::Describe({file, errno != 0 ? errno : EIO});
 }

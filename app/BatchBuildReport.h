@@ -16,8 +16,9 @@ namespace app {
 std::string ReportJson(const BatchSummary& summary);
 
 // Writes the report under a temporary name beside `file` and renames it onto
-// `file` when complete, so that a reader never sees half a report. The
-// system's reason ("FILE: No such file or directory") when it fails.
+// `file` when complete, so that a reader never sees half a report; a device
+// or a FIFO named `file` is written in place instead. The system's reason
+// ("FILE: No such file or directory") when it fails.
 std::optional<std::string> WriteReport(const std::filesystem::path& file, const BatchSummary& summary);
 
 } // namespace app

@@ -124,6 +124,84 @@ std::optional<std::u16string> FindOverwrittenInput(const model::CProject& projec
     return std::nullopt;
 }
 
+namespace {
+
+// Where a report would go, for telling whether a path is that same file.
+class CReportTarget final {
+public:
+    explicit CReportTarget(const fs::path& report)
+        : m_report(report), m_identity(IdentityOf(platform::FromFsPath(report)))
+    {
+        m_name = fs::weakly_canonical(report, m_nameError);
+    }
+
+    bool Exists() const { return m_identity.has_value(); }
+
+    // The same file on disk; for two names that hold nothing yet, the same
+    // name once links and ".." are resolved.
+    bool Is(const std::u16string& path) const
+    {
+        if (const auto identity = IdentityOf(path))
+            return m_identity == identity;
+        if (m_identity || m_nameError) // only one of the two is there
+            return false;
+        std::error_code error;
+        const fs::path name = fs::weakly_canonical(platform::ToFsPath(path), error);
+        return !error && name == m_name;
+    }
+
+    std::u16string Refusal(const std::u16string& input) const
+    {
+        return res::FormatString(res::IDS_REPORT_OVERWRITES_INPUT, platform::FromFsPath(m_report), input);
+    }
+
+private:
+    fs::path m_report;
+    std::optional<FileIdentity> m_identity;
+    fs::path m_name;
+    std::error_code m_nameError;
+};
+
+std::optional<std::u16string> FindReportOverProject(const CReportTarget& target, std::u16string_view projectPath)
+{
+    for (const std::u16string& input : {std::u16string(projectPath), ProjectLockPath(projectPath)})
+        if (target.Is(input))
+            return target.Refusal(input);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::u16string> FindReportOverProject(std::u16string_view projectPath, const fs::path& report)
+{
+    return FindReportOverProject(CReportTarget(report), projectPath);
+}
+
+std::optional<std::u16string> FindReportOverInput(const model::CProject& project, std::u16string_view projectFolder,
+                                                  std::u16string_view projectPath, const fs::path& report)
+{
+    const CReportTarget target(report);
+    if (auto refusal = FindReportOverProject(target, projectPath))
+        return refusal;
+    // The package of the check is built in the folder the build will name
+    // "checked", as the build itself changes it before it starts.
+    BuildPaths paths = ResolveBuildPaths(project, projectFolder);
+    if (!project.BuildDir.empty())
+        if (const auto checked = model::CheckFolderFor(platform::WithTrailingSeparator(project.BuildDir)))
+            paths.checkPackage = InFolder(ResolvedFolder(projectFolder, *checked), project.File);
+    for (const std::u16string& output : {paths.checkPackage, paths.finishedPackage})
+        if (target.Is(output))
+            return target.Refusal(output);
+    if (!target.Exists())
+        return std::nullopt;
+    for (const model::FILELIST& entry : project.Files) {
+        const std::u16string source = platform::ResolveAgainst(projectFolder, entry.Src);
+        if (target.Is(source))
+            return target.Refusal(source);
+    }
+    return std::nullopt;
+}
+
 void RemoveStalePartialPackages(const BuildPaths& paths, bool wrap)
 {
     RemoveIfStalePartial(paths.checkPackage);

@@ -7,6 +7,7 @@
 #include "model/Project.h"
 #include "packager/Packager.h"
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,18 @@ BuildPaths ResolveBuildPaths(const model::CProject& project, std::u16string_view
 std::optional<std::u16string> FindOverwrittenInput(const model::CProject& project, const BuildPaths& paths,
                                                    std::u16string_view projectPath, bool wrap,
                                                    std::span<const packager::SOURCESTATUS> sources);
+
+// The text that refuses a report written to `report` (an absolute path) when
+// it is the project file, its lock, a package the build writes or an entry's
+// source: the same file on disk, or for files not made yet the same name;
+// nullopt when it is none of them. Sources are looked at only when the report
+// exists: a name that holds nothing yet cannot be a source that is read.
+// The same for the project file and its lock alone, which are known before
+// the project is read (a project that cannot be opened still has a report).
+std::optional<std::u16string> FindReportOverProject(std::u16string_view projectPath,
+                                                    const std::filesystem::path& report);
+std::optional<std::u16string> FindReportOverInput(const model::CProject& project, std::u16string_view projectFolder,
+                                                  std::u16string_view projectPath, const std::filesystem::path& report);
 
 // Removes the partial packages ("<package>.part") a killed build of this
 // project left behind. Only the holder of the project's lock may call it:

@@ -7,16 +7,22 @@
 
 namespace app {
 
+std::string CompressorSettingProblem()
+{
+    const std::u16string compressorName = settings::GetCompressor();
+    if (packager::ParseChunkCompressor(compressorName))
+        return {};
+    return "The \"Compressor\" setting \"" + platform::ToUtf8(compressorName) +
+           "\" is none of default, smallest and zlib9; the default is used";
+}
+
 void ReadBuildSettings(BuildRequest& request)
 {
     request.scrambleKey = settings::GetScrambleKey();
     request.buildThreads = settings::GetBuildThreads();
-    const std::u16string compressorName = settings::GetCompressor();
-    const auto compressor = packager::ParseChunkCompressor(compressorName);
+    const auto compressor = packager::ParseChunkCompressor(settings::GetCompressor());
     if (!compressor)
-        settings::LogError("The \"Compressor\" setting \"%s\" is none of default, smallest and zlib9; "
-                           "the default is used",
-                           platform::ToUtf8(compressorName).c_str());
+        settings::LogError("%s", CompressorSettingProblem().c_str());
     request.compressor = compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT);
     request.cacheBytes = std::uint64_t{settings::GetCacheSizeMiB()} << 20;
     request.trustFileStatus = settings::GetTrustFileStatus();

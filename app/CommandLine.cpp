@@ -233,7 +233,7 @@ std::vector<std::u16string> ArgumentsOf(int argc, const char* const* argv)
 {
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.push_back(platform::FromUtf8(argv[i]));
+        arguments.push_back(platform::FromHostBytes(argv[i]));
     return arguments;
 }
 

@@ -4,9 +4,13 @@
 #include "app/BatchBuild.h"
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
+#include "app/DisplayCheck.h"
 #include "app/FirstRun.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -16,7 +20,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "crateloom-desktop: shows the window only; run crateloom instead\n");
         return app::BATCH_USAGE;
     }
+    // Before the toolkit starts, which would abort without a display. Said
+    // in the name of the command the user ran.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const std::string reason = app::MissingDisplayReason(std::getenv, arguments); !reason.empty()) {
+        std::fprintf(stderr, "crateloom: %s\n", reason.c_str());
+        return EXIT_FAILURE;
+    }
     app::ApplyProcessSettings();
-    const auto firstRunProblem = app::EnsureFirstRunDefaults();
-    return app::RunDesktop(argc, argv, plan, firstRunProblem);
+    const auto startProblem = app::PrepareDesktopStart();
+    return app::RunDesktop(argc, argv, plan, startProblem);
 }

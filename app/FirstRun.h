@@ -18,4 +18,16 @@ void ApplyProcessSettings();
 // visible, standard error in batch mode).
 std::optional<std::u16string> EnsureFirstRunDefaults();
 
+// "The settings file FILE cannot be read: REASON. ..." when a settings file
+// is there and cannot be read (its settings then read as absent); nothing
+// when every one can. Batch mode says it on standard error, the window in a
+// message once it is visible.
+std::optional<std::u16string> UnreadableSettingsText();
+
+// What the desktop program's start does before the window: the data
+// folders, the first start's defaults; the texts of what went wrong (an
+// unreadable settings file, a folder that could not be made), for a message
+// once the window is visible.
+std::optional<std::u16string> PrepareDesktopStart();
+
 } // namespace app

@@ -44,11 +44,10 @@ int main(int argc, char** argv)
     if (plan.ShowsWindow())
         return app::StartDesktop(argv);
 
-    // No window and no toolkit: a batch build runs without a display.
+    // No window and no toolkit: a batch build runs without a display. The
+    // first start's defaults (the folder for new projects) are the window's:
+    // a build needs none of them and makes nothing for them.
     app::ApplyProcessSettings();
-    const auto firstRunProblem = app::EnsureFirstRunDefaults();
-    if (firstRunProblem)
-        std::fprintf(stderr, "%s\n", platform::ToUtf8(*firstRunProblem).c_str());
     // A reader that goes away must not end the build half-way: the write
     // fails instead, and the run with it once the build is done.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,4 +1,5 @@
 #include "platform/FileFailure.h"
+#include "platform/Path.h"
 
 #include <mutex>
 #include <system_error>
@@ -34,7 +35,7 @@ std::string SystemReason(int error)
 
 std::string Describe(const FileFailure& failure)
 {
-    return failure.path.string() + ": " + SystemReason(failure.error);
+    return ShownPath(failure.path) + ": " + SystemReason(failure.error);
 }
 
 } // namespace platform

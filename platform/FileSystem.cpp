@@ -185,9 +185,75 @@ fs::path CacheHome()
     return EnvFolder("XDG_CACHE_HOME", HomeDirectory() / ".cache");
 }
 
+namespace {
+
+std::optional<fs::path> UserDirFromLine(std::string_view line, std::string_view name, const fs::path& home)
+{
+    // XDG_DOCUMENTS_DIR="$HOME/Documents": a quoted path, absolute or under $HOME.
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    if (!line.starts_with(name) || line.substr(name.size(), 2) != "=\"")
+        return std::nullopt;
+    line.remove_prefix(name.size() + 2);
+    std::string value;
+    bool closed = false;
+    for (std::size_t i = 0; i < line.size() && !closed; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size())
+            value += line[++i]; // an escaped character stands for itself
+        else if (line[i] == '"')
+            closed = true;
+        else
+            value += line[i];
+    }
+    if (!closed)
+        return std::nullopt;
+    constexpr std::string_view kHome = "$HOME";
+    if (value == kHome)
+        return home;
+    if (value.starts_with(kHome) && value[kHome.size()] == '/')
+        return home / fs::path(value.substr(kHome.size())).relative_path();
+    if (!value.empty() && value.front() == '/')
+        return fs::path(value);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<fs::path> UserDir(const fs::path& userDirsFile, std::string_view name, const fs::path& home)
+{
+    const int fd = OpenRegularFileForReading(userDirsFile);
+    if (fd < 0)
+        return std::nullopt;
+    // The file is a few lines; anything beyond 64 KiB is not one of them.
+    std::string text(65536, '\0');
+    std::size_t got = 0;
+    for (ssize_t n = 0; got < text.size(); got += static_cast<std::size_t>(n)) {
+        n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) {
+            n = 0;
+            continue;
+        }
+        if (n <= 0)
+            break;
+    }
+    ::close(fd);
+    text.resize(got);
+    std::optional<fs::path> found;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        if (const auto dir = UserDirFromLine(rest.substr(0, end), name, home))
+            found = dir; // the last line of a name counts, as a shell's would
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return found;
+}
+
 fs::path DocumentsDirectory()
 {
-    return EnvFolder("XDG_DOCUMENTS_DIR", HomeDirectory() / "Documents");
+    const fs::path home = HomeDirectory();
+    return EnvFolder("XDG_DOCUMENTS_DIR",
+                     UserDir(ConfigHome() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR", home).value_or(home / "Documents"));
 }
 
 fs::path ExecutableDirectory()
@@ -322,6 +388,24 @@ std::optional<fs::path> FollowLinks(const fs::path& path)
 
 namespace {
 
+// Writes every byte, going on after an interrupted or short write; false
+// (errno set) when a write fails.
+bool WriteAll(int fd, std::string_view data)
+{
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, p, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        p += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 // True when the file holds these very bytes and a write to it would succeed
 // (its folder takes new files): saving it again would only cost a flush to
 // the disk. A file that could not be written is still reported by the write.
@@ -375,19 +459,7 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
-    bool ok = true;
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, p, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok) {
-            p += written;
-            left -= static_cast<std::size_t>(written);
-        }
-    }
+    bool ok = WriteAll(fd, data);
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones (mkstemp makes it private).
     struct stat existing {};
@@ -407,6 +479,23 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
         errno = error;
     }
     return ok;
+}
+
+bool WriteFileOrDevice(const fs::path& path, std::string_view data)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+        return WriteFileAtomically(path, data);
+    // A device or a FIFO is something else's, never to be replaced by a file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, data);
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        errno = error;
+    return written && closed;
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace platform {
@@ -40,11 +41,17 @@ std::optional<std::filesystem::path> CreateTempFile(const std::filesystem::path&
 std::u16string ErrorText(int error);
 
 std::filesystem::path HomeDirectory();
-std::filesystem::path ConfigHome();         // $XDG_CONFIG_HOME or ~/.config
-std::filesystem::path StateHome();          // $XDG_STATE_HOME or ~/.local/state
-std::filesystem::path DataHome();           // $XDG_DATA_HOME or ~/.local/share
-std::filesystem::path CacheHome();          // $XDG_CACHE_HOME or ~/.cache
-std::filesystem::path DocumentsDirectory(); // $XDG_DOCUMENTS_DIR or ~/Documents
+std::filesystem::path ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path StateHome();  // $XDG_STATE_HOME or ~/.local/state
+std::filesystem::path DataHome();   // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path CacheHome();  // $XDG_CACHE_HOME or ~/.cache
+// $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of the XDG user folders
+// ($XDG_CONFIG_HOME/user-dirs.dirs), else ~/Documents
+std::filesystem::path DocumentsDirectory();
+// The folder `name` ("XDG_DOCUMENTS_DIR") of an XDG user folders file, its
+// "$HOME" taken as `home`; nothing when the file does not name it.
+std::optional<std::filesystem::path> UserDir(const std::filesystem::path& userDirsFile, std::string_view name,
+                                             const std::filesystem::path& home);
 std::filesystem::path ExecutableDirectory();
 std::string CurrentUserName();
 
@@ -105,5 +112,11 @@ int KeepOnlyRegularFile(int fd);
 // that already holds `data`, in a folder that could take the new one, is
 // left as it is.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data);
+
+// Writes `data` as a shell's ">" would to a target that exists and is not a
+// regular file or a folder (a device, a FIFO): opened for writing and written
+// in place, so that it stays what it is. Anything else goes through
+// WriteFileAtomically. False (errno set) when it fails.
+bool WriteFileOrDevice(const std::filesystem::path& path, std::string_view data);
 
 } // namespace platform

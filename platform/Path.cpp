@@ -60,12 +60,17 @@ std::u16string ResolveAgainst(std::u16string_view folder, std::u16string_view pa
 
 std::filesystem::path ToFsPath(std::u16string_view path)
 {
-    return std::filesystem::path(ToUtf8(ToNativeSeparators(path)));
+    return std::filesystem::path(ToHostBytes(ToNativeSeparators(path)));
 }
 
 std::u16string FromFsPath(const std::filesystem::path& path)
 {
-    return FromUtf8(path.string());
+    return FromHostBytes(path.string());
+}
+
+std::string ShownPath(const std::filesystem::path& path)
+{
+    return ToUtf8(FromHostBytes(path.string()));
 }
 
 std::u16string UniversalPath(std::u16string_view path)

@@ -30,9 +30,13 @@ std::u16string ToNativeSeparators(std::u16string_view path);
 // folder is empty, is returned as it is.
 std::u16string ResolveAgainst(std::u16string_view folder, std::u16string_view path);
 
-// UTF-16 host path to a filesystem path (native separators) and back.
+// UTF-16 host path to a filesystem path (native separators) and back. The
+// path's bytes survive the trip whatever they are (see FromHostBytes).
 std::filesystem::path ToFsPath(std::u16string_view path);
 std::u16string FromFsPath(const std::filesystem::path& path);
+// The path as a person reads it: UTF-8, each byte that is not part of UTF-8
+// shown as a replacement character.
+std::string ShownPath(const std::filesystem::path& path);
 
 // A mapped network drive is resolved to its UNC form on Windows; on POSIX the
 // path is returned as it is.

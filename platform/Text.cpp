@@ -230,6 +230,84 @@ std::u16string FromUtf8(std::string_view text)
     return out;
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of `bytes` and its
+// code point; 0 when the first byte starts none.
+std::size_t ValidUtf8Sequence(std::string_view bytes, char32_t& cp)
+{
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    std::size_t extra = 0;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() <= extra)
+        return 0;
+    for (std::size_t j = 1; j <= extra; ++j) {
+        const auto b = static_cast<unsigned char>(bytes[j]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+        return 0;
+    return extra + 1;
+}
+
+constexpr char16_t kEscapedByteBase = 0xDC00; // + the byte, 0x80-0xFF
+
+} // namespace
+
+std::u16string FromHostBytes(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        char32_t cp = 0;
+        const std::size_t length = ValidUtf8Sequence(bytes, cp);
+        if (length == 0) {
+            out += static_cast<char16_t>(kEscapedByteBase + static_cast<unsigned char>(bytes[0]));
+            bytes.remove_prefix(1);
+            continue;
+        }
+        AppendUtf16(out, cp);
+        bytes.remove_prefix(length);
+    }
+    return out;
+}
+
+std::string ToHostBytes(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0; // the run not yet converted, free of escaped bytes
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool paired = i > 0 && text[i - 1] >= 0xD800 && text[i - 1] < 0xDC00;
+        if (c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF && !paired) {
+            out += ToUtf8(text.substr(start, i - start));
+            out += static_cast<char>(c - kEscapedByteBase);
+            start = i + 1;
+        }
+    }
+    out += ToUtf8(text.substr(start));
+    return out;
+}
+
 bool IsAsciiCompatibleCodePage(unsigned codePage)
 {
     const std::string name = IconvName(codePage);

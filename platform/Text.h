@@ -13,6 +13,14 @@ std::string ToUtf8(std::u16string_view text);
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string FromUtf8(std::string_view text);
 
+// Names the system gives (file names, command-line arguments) are bytes.
+// Read as UTF-8, each byte that is not part of a valid sequence becomes one
+// of U+DC80-U+DCFF, and ToHostBytes turns those back into their bytes, so
+// that any name survives the trip through UTF-16 unchanged. Shown with
+// ToUtf8, such a byte is a replacement character.
+std::u16string FromHostBytes(std::string_view bytes);
+std::string ToHostBytes(std::u16string_view text);
+
 // The process-wide ANSI code page (default 1252). Set once at start-up from the
 // settings; later reads are lock-free. A code page that is not ASCII-compatible
 // is refused (false) and the one in use stays.

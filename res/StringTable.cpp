@@ -394,6 +394,10 @@ constexpr Entry kStrings[] = {
     {IDS_MENU_HELP, u"Help"},
     {IDS_MENU_VIEW_TOOLBAR, u"&Toolbar"},
     {IDS_MENU_VIEW_STATUS_BAR, u"&Status Bar"},
+    {IDS_REPORT_OVERWRITES_INPUT, u"The report %s would be written over %s. Name another file for the report."},
+    {IDS_SETTINGS_UNREADABLE,
+     u"The settings file %s cannot be read: %s. The program goes on without the settings in it."},
+    {IDS_SETTINGS_OVER_LIMIT, u"it holds more than the %u lines or %u characters a settings file may have"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

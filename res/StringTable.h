@@ -378,6 +378,9 @@ enum StringId : unsigned {
     IDS_MENU_HELP = 57670,
     IDS_MENU_VIEW_TOOLBAR = 59392,
     IDS_MENU_VIEW_STATUS_BAR = 59393,
+    IDS_REPORT_OVERWRITES_INPUT = 60300,
+    IDS_SETTINGS_UNREADABLE = 60301,
+    IDS_SETTINGS_OVER_LIMIT = 60302,
 };
 
 // The parts of the document string (110), separated there by line feeds.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <unistd.h>
 
 namespace settings {
 
@@ -18,15 +19,30 @@ namespace {
 constexpr std::size_t kNumberReadLimit = 32;
 constexpr unsigned kDefaultCodePage = 1252;
 
-// A data folder is usable when a file can be created and removed in it.
+// The nearest folder at or above `path` that exists (the current folder for
+// a relative path that climbs out of what exists).
+fs::path NearestExisting(fs::path path)
+{
+    std::error_code ec;
+    while (!path.empty() && !fs::exists(path, ec) && path != path.parent_path())
+        path = path.parent_path();
+    return path.empty() ? fs::path(".") : path;
+}
+
+// A data folder is usable when a file can be created and removed in it; one
+// not made yet when the nearest folder above it takes new entries. Nothing
+// is made here: the folder is made when something is written into it.
 bool IsUsable(const fs::path& folder)
 {
     if (folder.empty())
         return false;
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    const std::optional<fs::path> probe = platform::CreateTempFile(folder);
-    return probe && fs::remove(*probe, ec);
+    if (fs::is_directory(folder, ec)) {
+        const std::optional<fs::path> probe = platform::CreateTempFile(folder);
+        return probe && fs::remove(*probe, ec);
+    }
+    const fs::path above = NearestExisting(folder);
+    return above != folder && fs::is_directory(above, ec) && ::access(above.c_str(), W_OK | X_OK) == 0;
 }
 
 fs::path ChooseDataFolder(const fs::path& preferred, const EnvironmentSources& sources)
@@ -79,11 +95,8 @@ Environment MakeEnvironment(const EnvironmentSources& sources)
 {
     Environment environment;
     environment.commonDataFolder = ChooseDataFolder(sources.commonDataBase, sources);
-    CreateCompanyFolders(environment.commonDataFolder);
-    if (sources.userName != "SYSTEM") {
+    if (sources.userName != "SYSTEM")
         environment.userDataFolder = ChooseDataFolder(sources.userDataBase, sources);
-        CreateCompanyFolders(*environment.userDataFolder);
-    }
 
     environment.localSettingsFile = sources.executableFolder / "Crateloom.ini";
     const std::u16string regLocal = platform::GetPrivateProfileString(environment.localSettingsFile, u"Settings",
@@ -93,6 +106,13 @@ Environment MakeEnvironment(const EnvironmentSources& sources)
     environment.logFile = environment.commonDataFolder / "Tarvik" / "Crateloom.log";
     environment.codePage = ReadCodePage(environment.registryFile);
     return environment;
+}
+
+void CreateDataFolders(const Environment& environment)
+{
+    CreateCompanyFolders(environment.commonDataFolder);
+    if (environment.userDataFolder)
+        CreateCompanyFolders(*environment.userDataFolder);
 }
 
 const Environment& CurrentEnvironment()

@@ -32,9 +32,14 @@ struct Environment {
     unsigned codePage = 1252; // the "CodePage" setting of that hive
 };
 
-// Probes and creates the data folders, reads "RegLocal" and picks the hive.
-// Never logs (the log itself depends on it).
+// Probes the data folders, reads "RegLocal" and picks the hive. Makes
+// nothing: commands that only read leave the disk as it was. Never logs (the
+// log itself depends on it).
 Environment MakeEnvironment(const EnvironmentSources& sources);
+
+// Makes the folders Tarvik and Tarvik/Palmrider-Pro under each data folder
+// in use, as the desktop program's start does.
+void CreateDataFolders(const Environment& environment);
 
 // The process's environment, made from the system on first use (safe to call
 // from any thread). The first use also sets the ANSI code page from the

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -122,6 +123,10 @@ void Append(LogLevel level, std::u16string_view message)
     std::string bytes = platform::ToAnsi(FormatLogLine(Now(), CurrentThreadId(), level, message));
     bytes += "\r\n";
 
+    // The folder is made only now that a line is written into it.
+    std::error_code ec;
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path(), ec);
     const platform::CLockedFile log(file, kOpenAttempts, kRetryDelayMs);
     if (!log.IsOpen())
         return; // the line is lost; the caller goes on

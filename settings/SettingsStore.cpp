@@ -16,6 +16,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace settings {
 
@@ -471,6 +472,27 @@ std::u16string GetHelpBaseUrl()
 bool SetHelpBaseUrl(std::u16string_view url)
 {
     return SetString(u"HelpBaseUrl", url);
+}
+
+std::optional<UnreadableSettingsFile> FindUnreadableSettingsFile()
+{
+    const Environment& environment = CurrentEnvironment();
+    for (const fs::path& file : {environment.registryFile, environment.localSettingsFile}) {
+        platform::CIniFile ini;
+        errno = 0;
+        {
+            std::lock_guard lock(g_storeMutex);
+            if (ini.Load(file))
+                continue;
+        }
+        // Opened, and still not read: it is over the bounds.
+        const int fd = platform::OpenRegularFileForReading(file);
+        const int error = fd < 0 ? (errno != 0 ? errno : EIO) : 0;
+        if (fd >= 0)
+            ::close(fd);
+        return UnreadableSettingsFile{file, error};
+    }
+    return std::nullopt;
 }
 
 } // namespace settings

@@ -9,6 +9,7 @@
 // also logged.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,5 +120,17 @@ bool SetTrustFileStatus(bool trust);
 std::u16string DefaultHelpBaseUrl();
 std::u16string GetHelpBaseUrl();
 bool SetHelpBaseUrl(std::u16string_view url);
+
+// A settings file that is there but cannot be read: every setting in it
+// then reads as absent, so the user must be told. `error` is the system's
+// reason, 0 when the file opens but holds more than a settings file may
+// (platform::CIniFile's bounds).
+struct UnreadableSettingsFile {
+    std::filesystem::path file;
+    int error = 0;
+};
+// The settings store's file in use, else the local settings file, when it
+// cannot be read; nothing when both can (a missing file reads as empty).
+std::optional<UnreadableSettingsFile> FindUnreadableSettingsFile();
 
 } // namespace settings

@@ -370,6 +370,26 @@ TEST(BatchBuild, StandardOutputIsFlushedAtLineBreaks)
     std::fclose(logged);
 }
 
+TEST(BatchBuild, FirstLineIsFlushedWhateverTheClockSays)
+{
+    // A steady clock may count from the machine's boot: minutes after it,
+    // the first line must still go out at once, the next ones in bunches.
+    const fs::path folder = testsupport::MakeTempFolder("sink-clock");
+    std::FILE* logged = std::fopen((folder / "log.txt").c_str(), "w");
+    ASSERT_NE(logged, nullptr);
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::minutes(5);
+    app::CStreamOutputSink bunched(logged, std::chrono::hours(1), [&now] { return now; });
+    bunched.Append(u"\r\nAdding file a");
+    EXPECT_EQ(testsupport::ReadFile(folder / "log.txt"), "\nAdding file a");
+    bunched.Append(u"\r\nAdding file b");
+    EXPECT_EQ(testsupport::ReadFile(folder / "log.txt"), "\nAdding file a");
+    now += std::chrono::hours(1);
+    bunched.Append(u"\r\nAdding file c");
+    EXPECT_EQ(testsupport::ReadFile(folder / "log.txt"), "\nAdding file a\nAdding file b\nAdding file c");
+    EXPECT_EQ(bunched.Finish(), 0);
+    std::fclose(logged);
+}
+
 namespace {
 
 // The first chunk of the example's readme, unscrambled, and the same piece

@@ -9,13 +9,20 @@
 #include "model/Project.h"
 #include "packager/Packager.h"
 
+#include "platform/ExclusiveFileLock.h"
+#include "platform/IniFile.h"
 #include "platform/Path.h"
+#include "settings/Environment.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +122,128 @@ TEST(BatchCommand, TheReportTellsTheOutcomeOfEveryRun)
     EXPECT_EQ(std::distance(fs::directory_iterator(report.parent_path()), fs::directory_iterator()), 1);
 }
 
+TEST(BatchCommand, ARefusedProjectIsNamedAndItsLinesEnd)
+{
+    const fs::path folder = CopyExample();
+    testsupport::WriteFile(folder / "Bad.vtp", std::string(4000, '\x01'));
+    const Ran damaged = RunCommand({u"-b", U16(folder / "Bad.vtp")});
+    EXPECT_EQ(damaged.status, app::BATCH_OPEN_FAILED);
+    EXPECT_TRUE(damaged.out.ends_with("project file. (" + (folder / "Bad.vtp").string() + ")\n")) << damaged.out;
+    EXPECT_EQ(damaged.err, "crateloom: " + (folder / "Bad.vtp").string() +
+                               ": The selected file is not a valid Veltrac Crateloom project file.\n");
+    // A report never replaces it, though the project cannot be opened.
+    const Ran overIt = RunCommand({u"-b", u"--report", U16(folder / "Bad.vtp"), U16(folder / "Bad.vtp")});
+    EXPECT_EQ(overIt.status, app::BATCH_USAGE);
+    EXPECT_TRUE(overIt.err.starts_with("crateloom: The report ")) << overIt.err;
+    EXPECT_EQ(testsupport::ReadFile(folder / "Bad.vtp"), std::string(4000, '\x01'));
+
+    // Another program builds the project: the report keeps its counters.
+    const fs::path report = testsupport::MakeTempFolder("busy") / "r.json";
+    ASSERT_EQ(RunCommand({u"-b", U16(folder / "Demo.vtp")}).status, app::BATCH_SUCCESS);
+    platform::CExclusiveFileLock other;
+    ASSERT_TRUE(other.TryAcquire(folder / "Demo.vtp.lock"));
+    const Ran busy = RunCommand({u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
+    EXPECT_EQ(busy.status, app::BATCH_BUILD_FAILED);
+    EXPECT_TRUE(busy.out.ends_with("\n")) << busy.out;
+    const std::string json = testsupport::ReadFile(report);
+    for (const char* field : {"\"build\": 0,", "\"wrap\": 1,"})
+        EXPECT_TRUE(Has(json, field)) << field << "\n" << json;
+}
+
+TEST(BatchCommand, AnUnknownCompressorIsSaidOnStandardError)
+{
+    const fs::path folder = CopyExample();
+    ASSERT_TRUE(settings::SetCompressor(u"fastest"));
+    const Ran run = RunCommand({u"-q", u"-b", U16(folder / "Demo.vtp")});
+    ASSERT_TRUE(settings::SetCompressor(u"default"));
+    EXPECT_EQ(run.status, app::BATCH_SUCCESS); // built with the default
+    EXPECT_EQ(run.err, "crateloom: The \"Compressor\" setting \"fastest\" is none of default, smallest and "
+                       "zlib9; the default is used\n");
+}
+
+TEST(BatchCommand, AReportOverWhatTheBuildReadsOrWritesIsRefusedBeforeTheBuild)
+{
+    struct Case {
+        const char* what;
+        fs::path report; // relative to the project's folder
+        bool builtBefore;
+    };
+    const Case cases[] = {
+        {"the project", "Demo.vtp", false},
+        {"its lock", "Demo.vtp.lock", true},
+        {"the package not made yet", "built/Demo.pcg", false},
+        {"the package, spelled another way", "built/../built/Demo.pcg", true},
+        {"the check package", "checked/Demo.pcg", true},
+        {"a source", "files/readme.txt", false},
+        {"a source under another name", "files/readme-link.txt", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = CopyExample();
+        fs::create_hard_link(folder / "files" / "readme.txt", folder / "files" / "readme-link.txt");
+        if (c.builtBefore) {
+            ASSERT_EQ(RunCommand({u"-b", U16(folder / "Demo.vtp")}).status, app::BATCH_SUCCESS) << c.what;
+        }
+        const fs::path report = folder / c.report;
+        const std::string before = fs::exists(report) ? testsupport::ReadFile(report) : std::string();
+        const auto packageTime =
+            c.builtBefore ? fs::last_write_time(folder / "built" / "Demo.pcg") : fs::file_time_type();
+        const Ran run = RunCommand({u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
+        EXPECT_EQ(run.status, app::BATCH_USAGE) << c.what;
+        EXPECT_TRUE(run.err.starts_with("crateloom: The report " + report.string() + " would be written over "))
+            << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+        if (fs::exists(report)) {
+            EXPECT_EQ(testsupport::ReadFile(report), before) << c.what;
+        }
+        // No build ran.
+        if (c.builtBefore) {
+            EXPECT_EQ(fs::last_write_time(folder / "built" / "Demo.pcg"), packageTime) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg")) << c.what;
+        }
+    }
+}
+
+TEST(BatchCommand, AReportOntoADeviceOrAFifoIsWrittenInPlace)
+{
+    const fs::path folder = CopyExample();
+    const Ran toNull = RunCommand({u"-b", u"--report", u"/dev/null", U16(folder / "Demo.vtp")});
+    EXPECT_EQ(toNull.status, app::BATCH_SUCCESS) << toNull.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // A reader is there before the build, so the report's write never waits.
+    const fs::path fifo = testsupport::MakeTempFolder("fifo") / "report";
+    testsupport::MakeFifo(fifo);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const Ran toFifo = RunCommand({u"-b", u"--report", U16(fifo), U16(folder / "Demo.vtp")});
+    EXPECT_EQ(toFifo.status, app::BATCH_SUCCESS) << toFifo.err;
+    std::string json(65536, '\0');
+    const ssize_t got = ::read(reader, json.data(), json.size());
+    ::close(reader);
+    json.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_TRUE(json.starts_with("{\n  \"result\": 0,")) << json;
+    EXPECT_TRUE(json.ends_with("\"exitCode\": 0\n}\n")) << json;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    // Nothing was made beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(fifo.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(BatchCommand, ASettingsFileThatCannotBeReadIsNamedWithItsReason)
+{
+    const fs::path folder = CopyExample();
+    const fs::path registry = settings::CurrentEnvironment().registryFile;
+    const std::string before = fs::exists(registry) ? testsupport::ReadFile(registry) : std::string();
+    testsupport::WriteFile(registry, "[Software\\Tarvik\\Crateloom]\r\nScrambleKey=7\r\n" +
+                                         std::string(platform::CIniFile::kMaxLines, '\n'));
+    const Ran run = RunCommand({u"-q", u"-b", U16(folder / "Demo.vtp")});
+    testsupport::WriteFile(registry, before);
+    EXPECT_EQ(run.status, app::BATCH_SUCCESS);
+    EXPECT_EQ(run.err, "crateloom: The settings file " + registry.string() +
+                           " cannot be read: it holds more than the 1000000 lines or 16777216 characters a settings "
+                           "file may have. The program goes on without the settings in it.\n");
+}
+
 TEST(BatchCommand, AReportOrOutputThatCannotBeWrittenFailsABuildThatWorked)
 {
     struct Case {
@@ -175,42 +304,48 @@ TEST(BatchCommand, ATerminalShowsOneProgressLineAndLosesNoOutput)
 TEST(BatchCommand, TheProgressLineFollowsEntriesAndChunks)
 {
     // Two sources of two chunks and one; the line is drawn each time a line
-    // of output is complete.
-    const fs::path folder = testsupport::MakeTempFolder("progress");
-    testsupport::WriteFile(folder / "a.bin", std::string(128'000, 'a'));
-    testsupport::WriteFile(folder / "b.bin", std::string(64'000, 'b'));
-    model::CProject project;
-    for (const char* name : {"a.bin", "b.bin"}) {
-        model::FILELIST entry;
-        entry.Src = platform::FromFsPath(folder / name);
-        project.Files.push_back(entry);
+    // of output is complete. Sources named relative to the project are
+    // measured in the project's folder, not the current one.
+    for (const bool relative : {false, true}) {
+        const fs::path folder = testsupport::MakeTempFolder("progress");
+        testsupport::WriteFile(folder / "a.bin", std::string(128'000, 'a'));
+        testsupport::WriteFile(folder / "b.bin", std::string(64'000, 'b'));
+        const auto source = [&](const char* name) {
+            return relative ? platform::FromFsPath(name) : platform::FromFsPath(folder / name);
+        };
+        model::CProject project;
+        for (const char* name : {"a.bin", "b.bin"}) {
+            model::FILELIST entry;
+            entry.Src = source(name);
+            project.Files.push_back(entry);
+        }
+        const fs::path terminalFile = folder / "terminal";
+        std::FILE* terminal = std::fopen(terminalFile.c_str(), "w");
+        struct Collect final : app::IOutputSink {
+            std::u16string text;
+            void Append(std::u16string_view more) override { text += more; }
+            void Clear() override {}
+        } output;
+        app::CTerminalProgress progress(&output, terminal, true);
+        progress.Expect(project, platform::FromFsPath(folder));
+        const auto entry = [&](const char* name) {
+            return app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, source(name));
+        };
+        progress.Append(entry("a.bin"));
+        progress.Append(u".");
+        progress.Append(u".");
+        EXPECT_EQ(output.text, u"\r\n"); // "Adding file a.bin.." is not complete yet
+        progress.Append(entry("b.bin"));
+        progress.Append(u".");
+        progress.Append(u"\r\nDone");
+        progress.Finish();
+        std::fclose(terminal);
+        EXPECT_EQ(output.text, entry("a.bin") + u".." + entry("b.bin") + u".\r\nDone");
+        const std::string drawn = testsupport::ReadFile(terminalFile);
+        EXPECT_TRUE(Has(drawn, "\r 66%  ")) << relative << drawn; // a.bin done when b.bin begins
+        EXPECT_TRUE(Has(drawn, "\r100%  ")) << relative << drawn;
+        EXPECT_TRUE(drawn.ends_with("\r\033[K")) << relative << drawn;
     }
-    const fs::path terminalFile = folder / "terminal";
-    std::FILE* terminal = std::fopen(terminalFile.c_str(), "w");
-    struct Collect final : app::IOutputSink {
-        std::u16string text;
-        void Append(std::u16string_view more) override { text += more; }
-        void Clear() override {}
-    } output;
-    app::CTerminalProgress progress(&output, terminal, true);
-    progress.Expect(project);
-    const auto entry = [&](const char* name) {
-        return app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, platform::FromFsPath(folder / name));
-    };
-    progress.Append(entry("a.bin"));
-    progress.Append(u".");
-    progress.Append(u".");
-    EXPECT_EQ(output.text, u"\r\n"); // "Adding file a.bin.." is not complete yet
-    progress.Append(entry("b.bin"));
-    progress.Append(u".");
-    progress.Append(u"\r\nDone");
-    progress.Finish();
-    std::fclose(terminal);
-    EXPECT_EQ(output.text, entry("a.bin") + u".." + entry("b.bin") + u".\r\nDone");
-    const std::string drawn = testsupport::ReadFile(terminalFile);
-    EXPECT_TRUE(Has(drawn, "\r 66%  ")) << drawn; // a.bin done when b.bin begins
-    EXPECT_TRUE(Has(drawn, "\r100%  ")) << drawn;
-    EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
 }
 
 TEST(BatchCommand, ProgressLine)
@@ -238,13 +373,15 @@ TEST(BatchCommand, ProgressLine)
 
 namespace {
 
-Ran RunProgram(const std::string& arguments, const std::string& stdoutTo = {})
+// `environment` is put before the program as env's arguments ("-u HOME X=1").
+Ran RunProgram(const std::string& arguments, const std::string& stdoutTo = {}, const std::string& environment = {})
 {
     const fs::path folder = testsupport::MakeTempFolder("program");
     const std::string out = stdoutTo.empty() ? (folder / "out").string() : stdoutTo;
     // No display: none of these may need one.
-    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" CRATELOOM_BINARY "' " +
-                             arguments + " >'" + out + "' 2>'" + (folder / "err").string() + "' </dev/null";
+    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment +
+                             " '" CRATELOOM_BINARY "' " + arguments + " >'" + out + "' 2>'" +
+                             (folder / "err").string() + "' </dev/null";
     const int raw = std::system(line.c_str());
     Ran run;
     if (WIFEXITED(raw))
@@ -286,6 +423,18 @@ TEST(BatchCommand, TheProgramAnswersItsCommandLineWithoutADisplay)
     EXPECT_EQ(RunProgram("--help", "/dev/full").status, 1);
 }
 
+TEST(BatchCommand, TheWindowWithoutADisplayIsRefusedAndNamesBatchMode)
+{
+    if (!CRATELOOM_HAS_DESKTOP)
+        GTEST_SKIP() << "built without the desktop program";
+    const Ran run = RunProgram("");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("crateloom: no display")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("crateloom -b PROJECT.vtp\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
 TEST(BatchCommand, TheProgramBuildsAProjectWhosePathHasQuotesAndSpaces)
 {
     const fs::path folder = CopyExample(); // ".../My "Best" Projects/"
@@ -294,4 +443,60 @@ TEST(BatchCommand, TheProgramBuildsAProjectWhosePathHasQuotesAndSpaces)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
     EXPECT_EQ(RunProgram("-b '" + project + "'", "/dev/full").status, 1);
+}
+
+TEST(BatchCommand, ABuildWithAHomeThatCannotBeMadeSaysNothingAndMakesNothingElse)
+{
+    // The home folder would be below a file: nothing can be made there, not
+    // even by an administrator. The build needs none of it.
+    const fs::path folder = CopyExample();
+    const fs::path blocked = testsupport::MakeTempFolder("home") / "a-file";
+    testsupport::WriteFile(blocked, "x");
+    const std::string environment = "-u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME "
+                                    "-u XDG_DOCUMENTS_DIR HOME='" +
+                                    (blocked / "home").string() + "'";
+    const Ran run = RunProgram("-q -b '" + (folder / "Demo.vtp").string() + "'", {}, environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+
+    // With a home that can be made, a build makes no folder for new projects.
+    const fs::path home = testsupport::MakeTempFolder("home") / "fresh";
+    const Ran fresh = RunProgram("-q -b '" + (folder / "Demo.vtp").string() + "'", {},
+                                 "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME='" + home.string() + "'");
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_FALSE(fs::exists(home / "Documents"));
+    EXPECT_FALSE(fs::exists(home / ".config"));
+}
+
+TEST(BatchCommand, NamesThatAreNotUtf8AreTakenAsTheSystemGivesThem)
+{
+    // The folder, the project, the report and a source carry the Latin-1 byte
+    // 0xE9; the project names that source in UTF-16, the byte as U+DCE9.
+    const fs::path folder = testsupport::MakeTempFolder("bytes") / "d\xE9";
+    fs::create_directories(folder);
+    fs::copy(CRATELOOM_EXAMPLES "/demo", folder, fs::copy_options::recursive);
+    fs::rename(folder / "files" / "readme.txt", folder / "files" / "caf\xE9.txt");
+    std::u16string text = platform::FromUtf8(testsupport::ReadFile(folder / "Demo.vtp"));
+    const std::u16string named = u"File1Src=files\\readme.txt";
+    ASSERT_NE(text.find(named), std::u16string::npos);
+    text.replace(text.find(named), named.size(), u"File1Src=files\\caf\xDCE9.txt");
+    fs::remove(folder / "Demo.vtp");
+    testsupport::WriteFile(folder / "T\xE9.vtp", "\xFF\xFE" + testsupport::Utf16LeBytes(text));
+
+    const std::string project = (folder / "T\xE9.vtp").string();
+    const std::string report = (folder / "r\xE9.json").string();
+    for (int build = 0; build < 2; ++build) { // the second reads what the first saved
+        const Ran run = RunProgram("-b --report '" + report + "' '" + project + "'");
+        ASSERT_EQ(run.status, 0) << build << ": " << run.out << run.err;
+        EXPECT_TRUE(Has(run.out, "caf\xEF\xBF\xBD.txt")) << run.out; // shown with a replacement character
+        EXPECT_FALSE(Has(run.out, "\xE9")) << run.out;
+    }
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+    const std::string json = testsupport::ReadFile(report);
+    EXPECT_TRUE(Has(json, "\"package\": \"")) << json;
+    EXPECT_FALSE(Has(json, "\xE9")) << json; // the report is UTF-8 throughout
+    EXPECT_TRUE(Has(json, "d\xEF\xBF\xBD/built/Demo.pcg")) << json;
+    EXPECT_TRUE(Has(json, "\"exitCode\": 0")) << json;
 }

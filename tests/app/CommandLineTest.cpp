@@ -1,8 +1,11 @@
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using app::PlanStartup;
 using app::StartupPlan;
@@ -115,4 +118,36 @@ TEST(CommandLine, UsageNamesEveryOptionAndExitStatus)
     EXPECT_EQ(app::VersionText().rfind("crateloom ", 0), 0U);
     const std::string hint = app::UsageHint(u"unknown option '--bogus'");
     EXPECT_EQ(hint, "crateloom: unknown option '--bogus' (see 'crateloom --help')\n");
+}
+
+TEST(CommandLine, TheWindowNeedsADisplayOrAPlatformNamed)
+{
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> arguments;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{}, {}, false},
+        {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, {}, false}, // set but empty names nothing
+        {{{"DISPLAY", ":0"}}, {}, true},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, {}, true},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, {}, true},
+        {{{"HOME", "/home/someone"}}, {"Demo.vtp"}, false},
+        {{}, {"-platform", "offscreen", "Demo.vtp"}, true},
+        {{}, {"--platform=offscreen"}, true},
+        {{}, {"-style", "fusion"}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = app::MissingDisplayReason(
+            [&c](const char* name) -> const char* {
+                const auto found = c.environment.find(name);
+                return found == c.environment.end() ? nullptr : found->second.c_str();
+            },
+            c.arguments);
+        EXPECT_EQ(reason.empty(), c.shown) << reason;
+        if (!c.shown) {
+            EXPECT_NE(reason.find("crateloom -b"), std::string::npos) << reason; // the way without one
+        }
+    }
 }

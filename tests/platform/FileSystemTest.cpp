@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -130,6 +131,43 @@ TEST(FileSystem, AnAtomicWriteOfWhatTheFileHoldsLeavesItAlone)
     EXPECT_EQ(testsupport::ReadFile(file), "Build=8\r\n");
     ASSERT_TRUE(SetReadOnly(file, true));
     EXPECT_FALSE(WriteFileAtomically(file, "Build=8\r\n"));
+}
+
+TEST(FileSystem, TheDocumentsFolderFollowsTheXdgUserFolders)
+{
+    struct Case {
+        const char* file;
+        std::optional<fs::path> folder;
+    };
+    const Case cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/home/u/Dokumente"},
+        {"# a comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/srv/docs"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"", "/home/u/My \"Docs\""}, // escaped quotes, no final line break
+        {"XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/b\"\n", "/home/u/b"}, // the last one counts
+        {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/u"},
+        {"XDG_DOCUMENTS_DIR=\"relative/docs\"\n", std::nullopt},
+        {"XDG_DOCUMENTS_DIR=\"$HOMEWORK/x\"\n", std::nullopt},
+        {"XDG_DOCUMENTS_DIRS=\"/srv/docs\"\n", std::nullopt},
+        {"XDG_DOCUMENTS_DIR=$HOME/unquoted\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    const fs::path folder = testsupport::MakeTempFolder("user-dirs");
+    for (const Case& c : cases) {
+        testsupport::WriteFile(folder / "user-dirs.dirs", c.file);
+        EXPECT_EQ(UserDir(folder / "user-dirs.dirs", "XDG_DOCUMENTS_DIR", "/home/u"), c.folder) << c.file;
+    }
+    EXPECT_EQ(UserDir(folder / "missing.dirs", "XDG_DOCUMENTS_DIR", "/home/u"), std::nullopt);
+
+    // Without the variable, the file in the configuration folder decides.
+    const char* const variable = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string saved = variable != nullptr ? variable : "";
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    testsupport::WriteFile(ConfigHome() / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"/srv/papers\"\n");
+    EXPECT_EQ(DocumentsDirectory(), fs::path("/srv/papers"));
+    fs::remove(ConfigHome() / "user-dirs.dirs");
+    EXPECT_EQ(DocumentsDirectory(), HomeDirectory() / "Documents");
+    if (variable != nullptr)
+        ::setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
 }
 
 TEST(ConfinedFolder, StepsDownWithoutFollowingLinks)

@@ -23,6 +23,38 @@ TEST(Text, InvalidUtf8BecomesReplacementCharacter)
 
 // The check reads words at a time: one unit at or above 0x80 is found at
 // every place, in the words and in the tail after them.
+TEST(Text, HostBytesSurviveTheTripThroughUtf16)
+{
+    // Every byte outside a valid UTF-8 sequence stands for itself, one unit each.
+    struct Case {
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"plain", u"plain"},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", u"caf\u00e9 \U0001F600"}, // valid UTF-8 as it reads
+        {"caf\xE9.vtp", u"caf\xDCE9.vtp"},                         // a Latin-1 byte
+        {"\xE9\xE9", u"\xDCE9\xDCE9"},
+        {"a\xC3", u"a\xDCC3"},                   // a sequence cut short
+        {"\xC3(", u"\xDCC3("},                   // a lead byte without its continuation
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},           // an overlong form
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"}, // an encoded surrogate
+        {"\xF0\x9F\x98", u"\xDCF0\xDC9F\xDC98"}, // four bytes cut to three
+        {"\x80\xFF", u"\xDC80\xDCFF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FromHostBytes(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(ToHostBytes(c.text), c.bytes) << c.bytes;
+    }
+    // Shown, such a byte is a replacement character, never the byte.
+    EXPECT_EQ(ToUtf8(FromHostBytes("caf\xE9")), "caf\xEF\xBF\xBD");
+    // Only a lone unit stands for a byte: in a pair it is part of a character,
+    // and a lone unit outside the bytes' range cannot be a name's byte.
+    EXPECT_EQ(ToHostBytes(u"\U000100E9"), "\xF0\x90\x83\xA9");
+    EXPECT_EQ(ToHostBytes(std::u16string(1, char16_t(0xDC41))), "\xEF\xBF\xBD");
+    EXPECT_EQ(ToHostBytes(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
 TEST(Text, IsAsciiFindsOneHighUnitAnywhere)
 {
     for (std::size_t length = 1; length <= 40; ++length) {

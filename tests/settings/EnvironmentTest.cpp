@@ -1,6 +1,11 @@
 #include "SettingsFixture.h"
 
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "settings/SettingsStore.h"
+
+#include <cerrno>
+#include <functional>
 
 #include <cstdlib>
 
@@ -13,6 +18,10 @@ TEST_F(SettingsTest, EnvironmentUsesTheDataFoldersAndTheUserHive)
     EXPECT_EQ(env.commonDataFolder, m_sources.commonDataBase);
     ASSERT_TRUE(env.userDataFolder.has_value());
     EXPECT_EQ(*env.userDataFolder, m_sources.userDataBase);
+    // Working them out makes nothing; the desktop start makes the folders.
+    EXPECT_FALSE(fs::exists(m_sources.commonDataBase));
+    EXPECT_FALSE(fs::exists(m_sources.userDataBase));
+    CreateDataFolders(env);
     EXPECT_TRUE(fs::is_directory(m_sources.commonDataBase / "Tarvik" / "Palmrider-Pro"));
     EXPECT_TRUE(fs::is_directory(m_sources.userDataBase / "Tarvik" / "Palmrider-Pro"));
     EXPECT_FALSE(env.machineHive);
@@ -67,6 +76,7 @@ TEST_F(SettingsTest, UnusableDataFoldersFallBackToTempThenExecutableFolder)
     m_sources.tempFolder = m_root / "blocked" / "tmp";
     UseSources();
     EXPECT_EQ(CurrentEnvironment().commonDataFolder, m_sources.executableFolder);
+    CreateDataFolders(CurrentEnvironment());
     EXPECT_TRUE(fs::is_directory(m_sources.executableFolder / "Tarvik" / "Palmrider-Pro"));
 }
 
@@ -92,4 +102,43 @@ TEST_F(SettingsTest, ACodePageThatDoesNotKeepAsciiIsNotApplied)
     UseSources();
     EXPECT_EQ(CurrentEnvironment().codePage, 1252u);
     EXPECT_EQ(platform::AnsiCodePage(), 1252u);
+}
+
+TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsFoundWithItsReason)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> make;
+        std::optional<int> error; // none: the file reads
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, std::nullopt},
+        {"small", [](const fs::path& file) { testsupport::WriteFile(file, "[Software\\Tarvik\\Crateloom]\nA=1\n"); },
+         std::nullopt},
+        {"over the line limit",
+         [](const fs::path& file) {
+             testsupport::WriteFile(file, "[Software\\Tarvik\\Crateloom]\nScrambleKey=7\n" +
+                                              std::string(platform::CIniFile::kMaxLines, '\n'));
+         },
+         0},
+        {"a folder", [](const fs::path& file) { fs::create_directories(file); }, EISDIR},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(m_sources.userRegistryFile);
+        c.make(m_sources.userRegistryFile);
+        UseSources();
+        const auto unreadable = FindUnreadableSettingsFile();
+        ASSERT_EQ(unreadable.has_value(), c.error.has_value()) << c.what;
+        if (unreadable) {
+            EXPECT_EQ(unreadable->file, m_sources.userRegistryFile) << c.what;
+            EXPECT_EQ(unreadable->error, *c.error) << c.what;
+        }
+    }
+    // The local settings file is looked at too.
+    fs::remove_all(m_sources.userRegistryFile);
+    fs::create_directories(m_sources.executableFolder / "Crateloom.ini");
+    UseSources();
+    const auto local = FindUnreadableSettingsFile();
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->file, m_sources.executableFolder / "Crateloom.ini");
 }

@@ -142,6 +142,22 @@ TEST(PcgTool, ListShowsFilesInPackageOrder)
     EXPECT_TRUE(Has(json.out, "\"stored_time_raw\": 132500000000000000"));
 }
 
+TEST(PcgTool, ReadingAPackageMakesNoFolders)
+{
+    // Fresh data, state, configuration and cache folders: a command that
+    // only reads leaves them as they were, not made.
+    const Built& built = BuiltPackage();
+    const fs::path home = MakeTempFolder("toolhome");
+    std::string shell;
+    for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        shell += std::string(variable) + "=" + Quote((home / variable).string()) + " ";
+    for (const char* command : {"verify", "info", "list"}) {
+        const Outcome read = RunTool({command, built.package.string()}, fs::temp_directory_path(), 0, shell);
+        EXPECT_EQ(read.status, 0) << command << ": " << read.err;
+        EXPECT_TRUE(fs::is_empty(home)) << command << ": " << fs::directory_iterator(home)->path();
+    }
+}
+
 TEST(PcgTool, VerifyPassesAndExtractGivesEveryFileBack)
 {
     const Built& built = BuiltPackage();

@@ -250,7 +250,7 @@ int Info(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
 {
     CPackager packager(key);
     PACKAGEINFO info;
-    const int result = packager.ReadInfo(platform::FromUtf8(args.package), info);
+    const int result = packager.ReadInfo(platform::FromHostBytes(args.package), info);
     if (result != PKG_OK)
         return PackageFault(err, args.package, U8(packager.LastErrorText()));
     const pcg::PREFIX& prefix = packager.Prefix();
@@ -327,7 +327,7 @@ int Info(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
 int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostream& err)
 {
     CPackageReader reader(key);
-    if (reader.Open(platform::FromUtf8(args.package)) != PKG_OK)
+    if (reader.Open(platform::FromHostBytes(args.package)) != PKG_OK)
         return PackageFault(err, args.package, U8(reader.LastError()));
     std::vector<pcg::INDEXENTRY> index;
     if (reader.ReadIndex(index) != PKG_OK)
@@ -408,7 +408,7 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
 
 int VerifyCommand(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostream& err)
 {
-    const Verification verification = Verify(platform::FromUtf8(args.package), key);
+    const Verification verification = Verify(platform::FromHostBytes(args.package), key);
     if (args.json) {
         JsonWriter json(out);
         json.BeginObject();
@@ -450,11 +450,11 @@ int Extract(const Arguments& args, std::uint8_t key, std::ostream& out, std::ost
 {
     std::error_code error;
     // Resolve the package before moving into the folder.
-    const fs::path package = fs::absolute(platform::ToFsPath(platform::FromUtf8(args.package)), error);
+    const fs::path package = fs::absolute(platform::ToFsPath(platform::FromHostBytes(args.package)), error);
     if (error)
         return PackageFault(err, args.package, "cannot resolve the path");
     if (args.directory) {
-        const fs::path folder = platform::ToFsPath(platform::FromUtf8(*args.directory));
+        const fs::path folder = platform::ToFsPath(platform::FromHostBytes(*args.directory));
         fs::create_directories(folder, error);
         if (error || (fs::current_path(folder, error), error)) {
             err << "pcgtool: " << *args.directory << ": cannot use this folder (" << error.message() << ")\n";
