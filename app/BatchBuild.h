@@ -43,7 +43,7 @@ private:
 
     std::FILE* m_stream;
     const std::chrono::milliseconds m_flushInterval;
-    std::chrono::steady_clock::time_point m_lastFlush{};
+    std::optional<std::chrono::steady_clock::time_point> m_lastFlush; // none before the first line
     int m_error = 0;
 };
 
@@ -53,9 +53,17 @@ enum BatchExitCode : int {
     BATCH_USAGE = 2,        // the command line was rejected
     BATCH_OPEN_FAILED = 3,  // the project could not be opened
     BATCH_TIMED_OUT = 4,    // the build did not end within the time limit
+    BATCH_BUSY = 5,         // another program is building the project: try again later
 };
 
 inline constexpr unsigned kBatchTimeLimitMs = 600'000;
+
+// How one batch run builds.
+struct BatchOptions {
+    std::optional<unsigned> timeLimitMs = kBatchTimeLimitMs; // none: no limit
+    bool saveProject = true;                  // false: the project file is only read
+    std::u16string package;                   // the finished package's absolute path; empty: the project's
+};
 
 // What one batch build came to: the exit status and what a report tells.
 struct BatchSummary {
@@ -73,12 +81,16 @@ struct BatchSummary {
     double seconds = 0;
     std::uint32_t build = 0; // the project's counters after the run
     std::uint32_t wrap = 0;
+    bool projectSaved = false; // the project file took the counters
 };
 
 // Called once the project is open, before its build starts.
 using BeforeBuild = std::function<void(const model::CProject&)>;
 
-// Opens `projectPath`, builds and wraps it and waits at most `timeLimitMs`.
+// Opens `projectPath`, builds and wraps it as `options` say.
+BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output, const BatchOptions& options,
+                          const BeforeBuild& beforeBuild = {});
+// The same with the project file saved, waiting at most `timeLimitMs`.
 BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output,
                           unsigned timeLimitMs = kBatchTimeLimitMs, const BeforeBuild& beforeBuild = {});
 

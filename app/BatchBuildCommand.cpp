@@ -48,9 +48,13 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     std::filesystem::path report;
     if (plan.reportPath)
         report = std::filesystem::absolute(platform::ToFsPath(*plan.reportPath));
+    BatchOptions options;
+    options.saveProject = !plan.noSave;
+    if (plan.output)
+        options.package = platform::FromFsPath(std::filesystem::absolute(platform::ToFsPath(*plan.output)));
 
     BatchSummary summary =
-        BuildInBatch(plan.path, progress ? static_cast<IOutputSink&>(*progress) : *output, kBatchTimeLimitMs, expect);
+        BuildInBatch(plan.path, progress ? static_cast<IOutputSink&>(*progress) : *output, options, expect);
     if (progress)
         progress->Finish();
 

@@ -16,6 +16,17 @@ namespace app {
 
 // The lock file that marks a project as being built.
 std::u16string ProjectLockPath(std::u16string_view projectPath);
+// The lock of a build that only reads the project: beside the project when
+// its folder can be written, else in the user's runtime folder
+// ($XDG_RUNTIME_DIR, or the temporary folder), named after the project's
+// whole path so that every build of that project meets the same lock.
+std::u16string ReadOnlyProjectLockPath(std::u16string_view projectPath);
+
+// Points the packages of a build at `package` (an absolute path): the
+// finished package is that file, the check package goes beside it. False,
+// and the project unchanged, when its folder or its name is longer than a
+// project's fields hold.
+bool AimPackagesAt(model::CProject& project, std::u16string_view package);
 
 // The folders and packages a build writes, taken from the project's folder
 // when the project names them relative to it, an empty folder meaning the

@@ -128,7 +128,11 @@ private:
         } else if (argument == u"-q" || argument == u"--quiet") {
             m_plan.quiet = true;
         } else if (argument == u"--report" || argument.starts_with(u"--report=")) {
-            ReadReport(argument);
+            ReadFileValue(argument, u"--report", m_plan.reportPath);
+        } else if (argument == u"--no-save") {
+            m_plan.noSave = true;
+        } else if (argument == u"-o" || argument == u"--output" || argument.starts_with(u"--output=")) {
+            ReadFileValue(argument, argument == u"-o" ? u"-o" : u"--output", m_plan.output);
         } else if (!SkipToolkitOption(argument)) {
             Refuse(u"unknown option '" + argument + u"'");
         }
@@ -137,7 +141,8 @@ private:
     static bool IsBatchOption(std::u16string_view argument)
     {
         return argument == u"-q" || argument == u"--quiet" || argument == u"--report" ||
-               argument.starts_with(u"--report=") || argument == u"--";
+               argument.starts_with(u"--report=") || argument == u"--no-save" || argument == u"-o" ||
+               argument == u"--output" || argument.starts_with(u"--output=") || argument == u"--";
     }
 
     void TakePath(const std::u16string& argument)
@@ -148,17 +153,19 @@ private:
         m_pathBeforeBatch = !m_batch;
     }
 
-    void ReadReport(const std::u16string& argument)
+    // "--name FILE" or "--name=FILE"; a file name ends neither in a separator.
+    void ReadFileValue(const std::u16string& argument, std::u16string_view name, std::optional<std::u16string>& value)
     {
         std::u16string file;
-        if (argument != u"--report") {
+        if (argument != name) {
             file = argument.substr(argument.find(u'=') + 1);
         } else if (m_next < m_arguments.size()) {
             file = m_arguments[m_next++];
         }
-        if (file.empty())
-            return Refuse(u"--report needs a file name");
-        m_plan.reportPath = std::move(file);
+        if (file.empty() || file.back() == u'/')
+            return Refuse(std::u16string(name) + u" needs a file name");
+        m_batchOption = name;
+        value = std::move(file);
     }
 
     bool SkipToolkitOption(const std::u16string& argument)
@@ -188,7 +195,10 @@ private:
             m_plan.action = m_help ? Action::Help : Action::Version;
             return m_plan;
         }
-        const bool batchOptions = m_plan.quiet || m_plan.reportPath;
+        if (m_plan.quiet)
+            m_batchOption = u"-q";
+        if (m_plan.noSave)
+            m_batchOption = u"--no-save";
         if (m_batch) {
             if (!m_path)
                 return Refused(u"-b needs a project file");
@@ -200,8 +210,8 @@ private:
             m_plan.path = *m_path;
             return m_plan;
         }
-        if (batchOptions)
-            return Refused(m_plan.quiet ? u"-q works only with -b" : u"--report works only with -b");
+        if (!m_batchOption.empty())
+            return Refused(m_batchOption + u" works only with -b");
         if (m_path) {
             m_plan.action = Action::Open;
             m_plan.path = *m_path;
@@ -214,6 +224,7 @@ private:
     StartupPlan m_plan;
     std::optional<std::u16string> m_path;
     std::u16string m_toolkitOption;
+    std::u16string m_batchOption; // the last option given that only -b takes
     bool m_pathFollows = false;
     bool m_pathBeforeBatch = false;
     bool m_endOfOptions = false;
@@ -240,12 +251,15 @@ std::vector<std::u16string> ArgumentsOf(int argc, const char* const* argv)
 std::string UsageText()
 {
     return R"(Usage: crateloom [PROJECT.vtp]
-       crateloom -b [--report FILE] [-q] PROJECT.vtp
+       crateloom -b [--no-save] [-o FILE] [--report FILE] [-q] PROJECT.vtp
 Authors deployment packages (.pcg) for managed mobile devices.
 
 Without -b the desktop program starts, with PROJECT.vtp open when given.
 
   -b PROJECT.vtp   build and wrap the project's package without a window
+  --no-save        with -b: only read the project file; the package carries
+                   the counters a saving build would write
+  -o, --output FILE  with -b: write the finished package to FILE
   --report FILE    with -b: write a JSON report of the build to FILE
   -q, --quiet      with -b: write nothing but errors
   -h, --help       show this help and end
@@ -260,6 +274,7 @@ Exit status of -b:
   2  the command line was refused
   3  the project could not be opened
   4  the build did not end within ten minutes
+  5  another program is building the project; try again later
 )";
 }
 

@@ -38,6 +38,8 @@ struct StartupPlan {
     // written.
     std::optional<std::u16string> reportPath;
     bool quiet = false;
+    bool noSave = false;                     // the project file is only read
+    std::optional<std::u16string> output;    // the finished package's file, as given
     std::u16string problem; // Refuse only: what is wrong, in a few words
 };
 

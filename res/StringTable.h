@@ -378,6 +378,8 @@ enum StringId : unsigned {
     IDS_MENU_HELP = 57670,
     IDS_MENU_VIEW_TOOLBAR = 59392,
     IDS_MENU_VIEW_STATUS_BAR = 59393,
+    IDS_PROJECT_NOT_WRITTEN = 60600,
+    IDS_PACKAGE_PATH_TOO_LONG = 60601,
 };
 
 // The parts of the document string (110), separated there by line feeds.

@@ -4,11 +4,13 @@
 #include "app/BatchBuild.h"
 #include "app/BatchBuildCommand.h"
 #include "app/BatchBuildProgress.h"
+#include "app/BuildPaths.h"
 #include "app/BuildRunner.h"
 #include "app/CommandLine.h"
 #include "model/Project.h"
 #include "packager/Packager.h"
 
+#include "platform/ExclusiveFileLock.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
 
@@ -294,4 +296,69 @@ TEST(BatchCommand, TheProgramBuildsAProjectWhosePathHasQuotesAndSpaces)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
     EXPECT_EQ(RunProgram("-b '" + project + "'", "/dev/full").status, 1);
+}
+
+TEST(BatchCommand, NoSaveOnlyReadsTheProjectAndOutputPutsThePackageExactlyThere)
+{
+    const fs::path folder = CopyExample();
+    const fs::path project = folder / "Demo.vtp";
+    const std::string before = testsupport::ReadFile(project);
+    const fs::path elsewhere = testsupport::MakeTempFolder("output");
+    const fs::path report = elsewhere / "r.json";
+
+    const Ran first = RunCommand({u"-b", u"--no-save", U16(project), u"--report", U16(report)});
+    ASSERT_EQ(first.status, app::BATCH_SUCCESS) << first.err;
+    EXPECT_TRUE(Has(first.out, "The project file was only read: build 0 and wrap 1 are in the package")) << first.out;
+    const std::string json = testsupport::ReadFile(report);
+    for (const char* field : {"\"projectSaved\": false,", "\"wrap\": 1,", "\"exitCode\": 0\n}"})
+        EXPECT_TRUE(Has(json, field)) << field << "\n" << json;
+
+    // Again, into a file of its own name: the same counters, so the same bytes.
+    const fs::path chosen = elsewhere / "deep" / "Chosen name.pcg";
+    const Ran second = RunCommand({u"-b", U16(project), u"--no-save", u"-o", U16(chosen), u"--report", U16(report)});
+    ASSERT_EQ(second.status, app::BATCH_SUCCESS) << second.err;
+    EXPECT_EQ(testsupport::ReadFile(chosen), testsupport::ReadFile(folder / "built" / "Demo.pcg"));
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"package\": \"" + chosen.string() + "\",")) << chosen;
+    // Only the package beside the report; nothing written into the project's folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(testsupport::ReadFile(project), before);
+    EXPECT_FALSE(fs::exists(app::ProjectLockPath(U16(project))));
+
+    // A saving build writes the counters the package carries, as before.
+    const Ran saved = RunCommand({u"-b", U16(project), u"--output=" + U16(elsewhere / "saved.pcg")});
+    ASSERT_EQ(saved.status, app::BATCH_SUCCESS) << saved.err;
+    EXPECT_EQ(testsupport::ReadFile(elsewhere / "saved.pcg"), testsupport::ReadFile(chosen));
+    EXPECT_TRUE(Has(testsupport::ReadFile(project), "Wrap=1"));
+}
+
+TEST(BatchCommand, ABuildRefusedForAnotherProgramsBuildHasItsOwnStatus)
+{
+    const fs::path folder = CopyExample();
+    const fs::path project = folder / "Demo.vtp";
+    platform::CExclusiveFileLock other;
+    ASSERT_TRUE(other.TryAcquire(platform::ToFsPath(app::ProjectLockPath(U16(project)))));
+    // A build that only reads the project meets the same lock.
+    for (const char16_t* option : {u"--quiet", u"--no-save"}) {
+        const Ran run = RunCommand({u"-b", option, U16(project)});
+        EXPECT_EQ(run.status, app::BATCH_BUSY) << platform::ToUtf8(std::u16string_view(option));
+        EXPECT_TRUE(Has(run.err, "is being built by another program")) << run.err;
+    }
+}
+
+TEST(BatchCommand, AReadOnlyBuildLocksInTheRuntimeFolderWhenTheProjectsFolderCannotTakeIt)
+{
+    const fs::path folder = CopyExample();
+    EXPECT_EQ(app::ReadOnlyProjectLockPath(U16(folder / "Demo.vtp")), app::ProjectLockPath(U16(folder / "Demo.vtp")));
+
+    const fs::path runtime = testsupport::MakeTempFolder("runtime");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::u16string missing = U16(folder / "no such folder" / "Demo.vtp");
+    const std::u16string lock = app::ReadOnlyProjectLockPath(missing);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(platform::ToFsPath(lock).parent_path(), runtime);
+    // One project, one lock; another project, another.
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(app::ReadOnlyProjectLockPath(missing), lock);
+    EXPECT_NE(app::ReadOnlyProjectLockPath(U16(folder / "no such folder" / "Other.vtp")), lock);
+    ::unsetenv("XDG_RUNTIME_DIR");
 }

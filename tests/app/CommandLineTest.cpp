@@ -69,6 +69,10 @@ TEST(CommandLine, ArgumentsAreTakenAsTheShellPassedThem)
         {{u"-b", u"--report"}, Action::Refuse, u""},
         {{u"-b", u"a.vtp", u"--report"}, Action::Refuse, u""},
         {{u"-b", u"--report="}, Action::Refuse, u""},
+        {{u"--no-save", u"a.vtp"}, Action::Refuse, u""},
+        {{u"-o", u"p.pcg", u"a.vtp"}, Action::Refuse, u""},
+        {{u"-b", u"a.vtp", u"-o"}, Action::Refuse, u""},
+        {{u"-b", u"a.vtp", u"--output=out/"}, Action::Refuse, u""}, // a folder, not a package
     };
     for (const auto& c : cases) {
         const StartupPlan plan = PlanStartup(c.arguments);
@@ -84,12 +88,17 @@ TEST(CommandLine, BatchOptionsStandAroundTheProject)
         Arguments arguments;
         std::optional<std::u16string> report;
         bool quiet;
+        bool noSave = false;
+        std::optional<std::u16string> output = std::nullopt;
     };
     const Case cases[] = {
         {{u"-b", u"--report", u"r.json", u"P.vtp"}, u"r.json", false},
         {{u"-b", u"--report=out/r.json", u"-q", u"P.vtp"}, u"out/r.json", true},
         {{u"--quiet", u"-b", u"P.vtp", u"--report", u"my report.json"}, u"my report.json", true},
         {{u"-b", u"P.vtp"}, std::nullopt, false},
+        {{u"-b", u"--no-save", u"P.vtp", u"-o", u"out/P.pcg"}, std::nullopt, false, true, u"out/P.pcg"},
+        {{u"--output=-dash.pcg", u"-b", u"P.vtp"}, std::nullopt, false, false, u"-dash.pcg"},
+        {{u"-b", u"-o", u"x.pcg", u"--", u"P.vtp"}, std::nullopt, false, false, u"x.pcg"},
     };
     for (const auto& c : cases) {
         const StartupPlan plan = PlanStartup(c.arguments);
@@ -97,6 +106,8 @@ TEST(CommandLine, BatchOptionsStandAroundTheProject)
         EXPECT_EQ(plan.path, u"P.vtp") << Shown(c.arguments);
         EXPECT_EQ(plan.reportPath, c.report) << Shown(c.arguments);
         EXPECT_EQ(plan.quiet, c.quiet) << Shown(c.arguments);
+        EXPECT_EQ(plan.noSave, c.noSave) << Shown(c.arguments);
+        EXPECT_EQ(plan.output, c.output) << Shown(c.arguments);
     }
 }
 
