@@ -61,8 +61,8 @@ inline constexpr unsigned kBatchTimeLimitMs = 600'000;
 // How one batch run builds.
 struct BatchOptions {
     std::optional<unsigned> timeLimitMs = kBatchTimeLimitMs; // none: no limit
-    bool saveProject = true;                  // false: the project file is only read
-    std::u16string package;                   // the finished package's absolute path; empty: the project's
+    bool saveProject = true;                                 // false: the project file is only read
+    std::u16string package; // the finished package's absolute path; empty: the project's
 };
 
 // What one batch build came to: the exit status and what a report tells.

@@ -49,6 +49,8 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     if (plan.reportPath)
         report = std::filesystem::absolute(platform::ToFsPath(*plan.reportPath));
     BatchOptions options;
+    if (plan.timeoutSeconds)
+        options.timeLimitMs = *plan.timeoutSeconds == 0 ? std::nullopt : std::optional(*plan.timeoutSeconds * 1000);
     options.saveProject = !plan.noSave;
     if (plan.output)
         options.package = platform::FromFsPath(std::filesystem::absolute(platform::ToFsPath(*plan.output)));

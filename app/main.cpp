@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/FirstRun.h"
+#include "app/RunSettings.h"
 #include "platform/FileFailure.h"
 #include "platform/Text.h"
 
@@ -44,7 +45,9 @@ int main(int argc, char** argv)
     if (plan.ShowsWindow())
         return app::StartDesktop(argv);
 
-    // No window and no toolkit: a batch build runs without a display.
+    // No window and no toolkit: a batch build runs without a display. This
+    // run's own settings first, so that the code page is among them.
+    app::ApplyRunSettings(plan.settings);
     app::ApplyProcessSettings();
     const auto firstRunProblem = app::EnsureFirstRunDefaults();
     if (firstRunProblem)

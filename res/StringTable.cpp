@@ -394,8 +394,10 @@ constexpr Entry kStrings[] = {
     {IDS_MENU_HELP, u"Help"},
     {IDS_MENU_VIEW_TOOLBAR, u"&Toolbar"},
     {IDS_MENU_VIEW_STATUS_BAR, u"&Status Bar"},
-    {IDS_PROJECT_NOT_WRITTEN, u"\r\nThe project file was only read: build %u and wrap %u are in the package, not in %s."},
-    {IDS_PACKAGE_PATH_TOO_LONG, u"\r\nThe package %s cannot be built: its folder may have at most %u characters and its name %u."},
+    {IDS_PROJECT_NOT_WRITTEN,
+     u"\r\nThe project file was only read: build %u and wrap %u are in the package, not in %s."},
+    {IDS_PACKAGE_PATH_TOO_LONG,
+     u"\r\nThe package %s cannot be built: its folder may have at most %u characters and its name %u."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -362,3 +362,25 @@ TEST(BatchCommand, AReadOnlyBuildLocksInTheRuntimeFolderWhenTheProjectsFolderCan
     EXPECT_NE(app::ReadOnlyProjectLockPath(U16(folder / "no such folder" / "Other.vtp")), lock);
     ::unsetenv("XDG_RUNTIME_DIR");
 }
+
+TEST(BatchCommand, SetOverridesASettingForOneRunWithoutWritingTheSettingsFile)
+{
+    const fs::path folder = CopyExample();
+    const fs::path report = testsupport::MakeTempFolder("set") / "r.json";
+    const std::string project = "'" + (folder / "Demo.vtp").string() + "' --report '" + report.string() + "'";
+    ASSERT_EQ(RunProgram("-b " + project).status, 0); // the first run seeds the settings file
+    const fs::path settingsFile = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Tarvik" / "Crateloom" / "registry.ini";
+    const std::string before = testsupport::ReadFile(settingsFile);
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"encoder\": \"default\""));
+
+    const Ran run = RunProgram("-b --set compressor=zlib9 --set=BuildThreads=1 " + project);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"encoder\": \"zlib9\"")) << testsupport::ReadFile(report);
+    EXPECT_EQ(testsupport::ReadFile(settingsFile), before);
+
+    const Ran refused = RunProgram("-b --set Compressor=fastest " + project);
+    EXPECT_EQ(refused.status, app::BATCH_USAGE);
+    EXPECT_EQ(
+        refused.err,
+        "crateloom: --set Compressor: 'fastest' is none of default, smallest and zlib9 (see 'crateloom --help')\n");
+}
