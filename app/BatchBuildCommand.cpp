@@ -37,7 +37,7 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     IOutputSink* output = plan.quiet ? static_cast<IOutputSink*>(&none) : &stdoutSink;
     std::unique_ptr<CTerminalProgress> progress;
     if (streams.errIsTerminal && !plan.quiet)
-        progress = std::make_unique<CTerminalProgress>(output, streams.err, streams.outIsTerminal);
+        progress = std::make_unique<CTerminalProgress>(output, streams.err, streams.outIsTerminal, streams.errIsPlain);
     const BeforeBuild expect = [&progress](const model::CProject& project) {
         if (progress)
             progress->Expect(project);

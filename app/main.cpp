@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -58,5 +60,7 @@ int main(int argc, char** argv)
     app::BatchStreams streams;
     streams.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     streams.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    const char* terminalType = std::getenv("TERM");
+    streams.errIsPlain = terminalType == nullptr || std::string_view(terminalType) == "dumb";
     return app::RunBatchCommand(plan, streams);
 }

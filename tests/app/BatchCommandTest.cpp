@@ -215,6 +215,35 @@ TEST(BatchCommand, TheProgressLineFollowsEntriesAndChunks)
     EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
 }
 
+TEST(BatchCommand, ATerminalThatKnowsNoEscapesHasItsLineBlankedWithSpaces)
+{
+    const fs::path folder = testsupport::MakeTempFolder("dumb");
+    testsupport::WriteFile(folder / "a.bin", std::string(64'000, 'a'));
+    model::CProject project;
+    model::FILELIST entry;
+    entry.Src = platform::FromFsPath(folder / "a.bin");
+    project.Files.push_back(entry);
+    std::FILE* terminal = std::fopen((folder / "terminal").c_str(), "w");
+    struct Ignore final : app::IOutputSink {
+        void Append(std::u16string_view) override {}
+        void Clear() override {}
+    } output;
+    // Output in whole lines: the line is drawn at each line break.
+    app::CTerminalProgress progress(&output, terminal, true, true);
+    progress.Expect(project);
+    progress.Append(app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, entry.Src));
+    progress.Append(u".");
+    progress.Append(u"\r\nDone");
+    progress.Finish();
+    std::fclose(terminal);
+    const std::string drawn = testsupport::ReadFile(folder / "terminal");
+    EXPECT_EQ(drawn.find('\033'), std::string::npos) << drawn;
+    const std::size_t last = drawn.rfind("\r100%  ");
+    ASSERT_NE(last, std::string::npos) << drawn;
+    const std::size_t width = drawn.find('\r', last + 1) - last - 1;
+    EXPECT_TRUE(drawn.ends_with("\r" + std::string(width, ' ') + "\r")) << drawn; // erased in full
+}
+
 TEST(BatchCommand, ProgressLine)
 {
     struct Case {
