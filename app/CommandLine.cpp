@@ -300,7 +300,9 @@ Without -b the desktop program starts, with PROJECT.vtp open when given.
   --no-save        with -b: only read the project file; the package carries
                    the counters a saving build would write
   -o, --output FILE  with -b: write the finished package to FILE
-  --report FILE    with -b: write a JSON report of the build to FILE
+                   (also --output=FILE)
+  --report FILE, --report=FILE
+                   with -b: write a JSON report of the build to FILE
   --set KEY=VALUE  with -b: use VALUE for the setting KEY in this run only,
                    without writing the settings file; KEY is one of
                    Compressor, BuildThreads, CacheSize, ScrambleKey, CodePage
@@ -309,13 +311,18 @@ Without -b the desktop program starts, with PROJECT.vtp open when given.
   -q, --quiet      with -b: write nothing but errors
   -h, --help       show this help and end
   --version        show the program's name and version and end
+  --               what follows is the project file, even if it begins with -
 
 The desktop program also takes the window toolkit's options, such as
 -style NAME, -platform NAME, -reverse and -qwindowgeometry WxH+X+Y.
 
+Settings: $XDG_CONFIG_HOME/Tarvik/Crateloom/registry.ini (machine-wide with
+RegLocal=1 in /etc/xdg/Tarvik/Crateloom.ini); see crateloom(1).
+
 Exit status of -b:
   0  the package was built and wrapped
-  1  the build or the wrap failed, or the report or the output could not be written
+  1  the build or the wrap failed, the project file could not be written, or
+     the report or the output could not be written
   2  the command line was refused
   3  the project could not be opened
   4  the build did not end within the time limit (--timeout)

@@ -166,9 +166,9 @@ TEST(CommandLine, ArgumentsAreConvertedOneByOne)
 TEST(CommandLine, UsageNamesEveryOptionAndExitStatus)
 {
     const std::string usage = app::UsageText();
-    for (const char* part :
-         {"-b PROJECT", "--report FILE", "-q, --quiet", "--help", "--version", "  0  ", "  1  ", "  2  ", "  3  ",
-          "  4  ", "  5  ", "--no-save", "-o, --output FILE", "--set KEY=VALUE", "--timeout SECONDS"})
+    for (const char* part : {"-b PROJECT", "--report FILE", "-q, --quiet", "--help", "--version", "  0  ", "  1  ",
+                             "  2  ", "  3  ", "  4  ", "  5  ", "--no-save", "-o, --output FILE", "--set KEY=VALUE",
+                             "--timeout SECONDS", "--report=FILE", "  --  ", "Tarvik/Crateloom/registry.ini"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     EXPECT_EQ(app::VersionText().rfind("crateloom ", 0), 0U);
     const std::string hint = app::UsageHint(u"unknown option '--bogus'");
