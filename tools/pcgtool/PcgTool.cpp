@@ -59,7 +59,8 @@ Commands:
       created when missing): files with a device folder under that folder,
       the others directly in it. Existing files are kept or replaced by each
       file's copy rule. --folder and --name keep only the files whose device
-      folder (for example '\Windows\') or file name match exactly; --scripts
+      folder (for example '\Windows\'; the last '\' may be left out) or file
+      name is the same text, letter case included; --scripts
       extracts the install and uninstall scripts instead of the files. A name
       that would leave FOLDER is refused.
 
