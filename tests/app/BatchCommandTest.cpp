@@ -331,6 +331,10 @@ TEST(BatchCommand, NoSaveOnlyReadsTheProjectAndOutputPutsThePackageExactlyThere)
 {
     const fs::path folder = CopyExample();
     const fs::path project = folder / "Demo.vtp";
+    // A check folder the build would rename, which a saving build writes back.
+    std::string text = testsupport::ReadFile(project);
+    text.replace(text.find("BuildDir=checked/"), 17, "BuildDir=out/");
+    testsupport::WriteFile(project, text);
     const std::string before = testsupport::ReadFile(project);
     const fs::path elsewhere = testsupport::MakeTempFolder("output");
     const fs::path report = elsewhere / "r.json";
