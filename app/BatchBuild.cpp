@@ -62,7 +62,7 @@ void DescribePackage(const CCrateloomDoc& document, BatchSummary& summary)
     if (summary.result != 0)
         return;
     const fs::path folder = platform::ToFsPath(document.ProjectFolder());
-    summary.package = folder / platform::ToFsPath(project.WrapDir.str() + project.File.str());
+    summary.package = folder / platform::ToFsPath(document.LastBuildPackage());
     summary.package = summary.package.lexically_normal();
     std::error_code ec;
     summary.packageBytes = fs::file_size(summary.package, ec);
@@ -96,6 +96,16 @@ private:
     mutable std::mutex m_mutex;
     std::u16string m_last;
 };
+
+// Waits for the build as long as `timeLimitMs` allows, without end for none.
+bool WaitForBuild(CCrateloomDoc& document, std::optional<unsigned> timeLimitMs)
+{
+    if (timeLimitMs)
+        return document.WaitForBuild(*timeLimitMs);
+    while (!document.WaitForBuild(60'000)) {
+    }
+    return true;
+}
 
 platform::FileFailure AsTheProjectNamesIt(platform::FileFailure failure, const std::filesystem::path& projectFolder)
 {
@@ -142,6 +152,14 @@ int CStreamOutputSink::Finish()
 BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output, unsigned timeLimitMs,
                           const BeforeBuild& beforeBuild)
 {
+    BatchOptions options;
+    options.timeLimitMs = timeLimitMs;
+    return BuildInBatch(projectPath, output, options, beforeBuild);
+}
+
+BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output, const BatchOptions& options,
+                          const BeforeBuild& beforeBuild)
+{
     const auto started = std::chrono::steady_clock::now();
     platform::TakeFileFailure(); // whatever failed before is not this build's cause
     BatchSummary summary;
@@ -167,18 +185,22 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
             summary.exitCode = BATCH_USAGE;
             return summary;
         }
-    if (!document.StartBuild(true, CCrateloomDoc::Entries::LENT)) {
+    CCrateloomDoc::BuildOptions build;
+    build.saveProject = options.saveProject;
+    build.package = options.package;
+    if (!document.StartBuild(true, CCrateloomDoc::Entries::LENT, build)) {
         // Another program builds it, or the project file cannot be written.
         output.Append(u"\r\n");
         summary.message = seen.LastLine();
         summary.build = document.Project().Build;
         summary.wrap = document.Project().Wrap;
-        summary.exitCode = BATCH_BUILD_FAILED;
+        summary.exitCode = document.ProjectWasBusy() ? BATCH_BUSY : BATCH_BUILD_FAILED;
         return summary;
     }
-    const bool ended = document.WaitForBuild(timeLimitMs);
+    const bool ended = WaitForBuild(document, options.timeLimitMs);
     if (ended) {
         summary.result = document.LastBuildResult();
+        summary.projectSaved = options.saveProject && summary.result == 0;
         DescribePackage(document, summary);
     }
     // Sources resolve against the project folder; the cause names them as the

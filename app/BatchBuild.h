@@ -61,9 +61,17 @@ enum BatchExitCode : int {
     BATCH_USAGE = 2,        // the command line was rejected
     BATCH_OPEN_FAILED = 3,  // the project could not be opened
     BATCH_TIMED_OUT = 4,    // the build did not end within the time limit
+    BATCH_BUSY = 5,         // another program is building the project: try again later
 };
 
 inline constexpr unsigned kBatchTimeLimitMs = 600'000;
+
+// How one batch run builds.
+struct BatchOptions {
+    std::optional<unsigned> timeLimitMs = kBatchTimeLimitMs; // none: no limit
+    bool saveProject = true;                                 // false: the project file is only read
+    std::u16string package; // the finished package's absolute path; empty: the project's
+};
 
 // What one batch build came to: the exit status and what a report tells.
 struct BatchSummary {
@@ -81,6 +89,7 @@ struct BatchSummary {
     double seconds = 0;
     std::uint32_t build = 0; // the project's counters after the run
     std::uint32_t wrap = 0;
+    bool projectSaved = false; // the project file took the counters
 };
 
 class CCrateloomDoc;
@@ -89,7 +98,10 @@ class CCrateloomDoc;
 // refuses the build: the run ends with BATCH_USAGE and that text as its cause.
 using BeforeBuild = std::function<std::optional<std::u16string>(const CCrateloomDoc& document)>;
 
-// Opens `projectPath`, builds and wraps it and waits at most `timeLimitMs`.
+// Opens `projectPath`, builds and wraps it as `options` say.
+BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output, const BatchOptions& options,
+                          const BeforeBuild& beforeBuild = {});
+// The same with the project file saved, waiting at most `timeLimitMs`.
 BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output,
                           unsigned timeLimitMs = kBatchTimeLimitMs, const BeforeBuild& beforeBuild = {});
 

@@ -41,7 +41,7 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     IOutputSink* output = plan.quiet ? static_cast<IOutputSink*>(&none) : &stdoutSink;
     std::unique_ptr<CTerminalProgress> progress;
     if (streams.errIsTerminal && !plan.quiet)
-        progress = std::make_unique<CTerminalProgress>(output, streams.err, streams.outIsTerminal);
+        progress = std::make_unique<CTerminalProgress>(output, streams.err, streams.outIsTerminal, streams.errIsPlain);
 
     // The report is read after the build; its path is taken as it was given.
     // It may not replace anything the build reads or writes.
@@ -55,10 +55,16 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
         }
     }
     bool reportRefused = false;
+    BatchOptions options;
+    if (plan.timeoutSeconds)
+        options.timeLimitMs = *plan.timeoutSeconds == 0 ? std::nullopt : std::optional(*plan.timeoutSeconds * 1000);
+    options.saveProject = !plan.noSave;
+    if (plan.output)
+        options.package = platform::FromFsPath(std::filesystem::absolute(platform::ToFsPath(*plan.output)));
     const BeforeBuild expect = [&](const CCrateloomDoc& document) -> std::optional<std::u16string> {
         if (!report.empty()) {
-            auto refusal =
-                FindReportOverInput(document.Project(), document.ProjectFolder(), document.PathName(), report);
+            auto refusal = FindReportOverInput(document.Project(), document.ProjectFolder(), document.PathName(),
+                                               report, options.package);
             reportRefused = refusal.has_value();
             if (refusal)
                 return refusal;
@@ -73,7 +79,7 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     if (const std::string problem = CompressorSettingProblem(); !problem.empty())
         SayError(streams.err, problem);
     BatchSummary summary =
-        BuildInBatch(plan.path, progress ? static_cast<IOutputSink&>(*progress) : *output, kBatchTimeLimitMs, expect);
+        BuildInBatch(plan.path, progress ? static_cast<IOutputSink&>(*progress) : *output, options, expect);
     if (progress)
         progress->Finish();
 

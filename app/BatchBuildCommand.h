@@ -15,6 +15,7 @@ struct BatchStreams {
     std::FILE* err = stderr;
     bool errIsTerminal = false; // draw the progress line on `err`
     bool outIsTerminal = false;
+    bool errIsPlain = false; // that terminal knows no escape sequences (TERM=dumb)
 };
 
 // The exit status of the batch build `plan` asks for.

@@ -29,8 +29,8 @@ std::string Clock(double seconds)
 
 } // namespace
 
-CTerminalProgress::CTerminalProgress(IOutputSink* output, std::FILE* terminal, bool wholeLines)
-    : m_output(output), m_terminal(terminal), m_wholeLines(wholeLines)
+CTerminalProgress::CTerminalProgress(IOutputSink* output, std::FILE* terminal, bool wholeLines, bool plain)
+    : m_output(output), m_terminal(terminal), m_wholeLines(wholeLines), m_plain(plain)
 {}
 
 void CTerminalProgress::Expect(const model::CProject& project, std::u16string_view projectFolder)
@@ -126,7 +126,12 @@ void CTerminalProgress::Draw(bool force)
     const std::uint64_t inEntry = std::min<std::uint64_t>(m_currentChunks * packager::pcg::PIECE_SIZE, m_current);
     const std::string line = Line(m_before + inEntry, m_total, now - m_started);
     // "\r" back to the start, the line, then the rest of the old one erased.
-    std::fprintf(m_terminal, "\r%s\033[K", line.c_str());
+    if (m_plain)
+        std::fprintf(m_terminal, "\r%s%s", line.c_str(),
+                     std::string(m_width - std::min(m_width, line.size()), ' ').c_str());
+    else
+        std::fprintf(m_terminal, "\r%s\033[K", line.c_str());
+    m_width = std::max(m_width, line.size());
     std::fflush(m_terminal);
     m_shown = true;
     m_drawn = now;
@@ -136,9 +141,13 @@ void CTerminalProgress::Erase()
 {
     if (!m_shown)
         return;
-    std::fputs("\r\033[K", m_terminal);
+    if (m_plain)
+        std::fprintf(m_terminal, "\r%s\r", std::string(m_width, ' ').c_str());
+    else
+        std::fputs("\r\033[K", m_terminal);
     std::fflush(m_terminal);
     m_shown = false;
+    m_width = 0;
 }
 
 } // namespace app

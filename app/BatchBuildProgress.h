@@ -28,8 +28,9 @@ class CTerminalProgress final : public IOutputSink {
 public:
     // `output` receives the output (may be null: nothing is passed on);
     // `terminal` is where the line is drawn; `wholeLines` holds the output
-    // back to whole lines.
-    CTerminalProgress(IOutputSink* output, std::FILE* terminal, bool wholeLines);
+    // back to whole lines; `plain` draws without escape sequences, for a
+    // terminal that knows none (TERM=dumb): the old line is blanked with spaces.
+    CTerminalProgress(IOutputSink* output, std::FILE* terminal, bool wholeLines, bool plain = false);
 
     // The entries to be packed, in order, with their sizes on disk; a
     // relative source is found in `projectFolder`, as the build finds it.
@@ -56,6 +57,8 @@ private:
     IOutputSink* m_output;
     std::FILE* m_terminal;
     bool m_wholeLines;
+    bool m_plain;
+    std::size_t m_width = 0; // of the line drawn last
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
     std::size_t m_next = 0; // the entry whose announcement comes next

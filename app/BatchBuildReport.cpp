@@ -75,6 +75,7 @@ std::string ReportJson(const BatchSummary& summary)
     object.Field("seconds", seconds);
     object.Field("build", std::to_string(summary.build));
     object.Field("wrap", std::to_string(summary.wrap));
+    object.Field("projectSaved", summary.projectSaved ? "true" : "false");
     object.Field("exitCode", std::to_string(summary.exitCode));
     return object.Close();
 }

@@ -10,7 +10,8 @@
 namespace app {
 
 // One JSON object: result, message, cause, package, packageBytes, sourceBytes,
-// entries, chunks, encoder, seconds, build, wrap and exitCode. The package's
+// entries, chunks, encoder, seconds, build, wrap, projectSaved (whether the
+// project file took the counters) and exitCode. The package's
 // fields are null when no package was built, and so is result when no build
 // ran.
 std::string ReportJson(const BatchSummary& summary);

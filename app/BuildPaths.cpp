@@ -3,6 +3,8 @@
 #include "platform/Path.h"
 #include "res/StringTable.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -65,6 +67,40 @@ void RemoveIfStalePartial(const std::u16string& package)
 std::u16string ProjectLockPath(std::u16string_view projectPath)
 {
     return std::u16string(projectPath) + u".lock";
+}
+
+std::u16string ReadOnlyProjectLockPath(std::u16string_view projectPath)
+{
+    const fs::path project = platform::ToFsPath(projectPath);
+    const fs::path folder = project.has_parent_path() ? project.parent_path() : fs::path(".");
+    if (::access(folder.c_str(), W_OK) == 0)
+        return ProjectLockPath(projectPath);
+    std::error_code ec;
+    const fs::path whole = fs::weakly_canonical(fs::absolute(project, ec), ec);
+    // FNV-1a: the same name for the same path in every run and every build of the program.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : whole.string())
+        hash = (hash ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "crateloom-%u-%016llx.lock", static_cast<unsigned>(::geteuid()),
+                  static_cast<unsigned long long>(hash));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    fs::path place = runtime != nullptr && runtime[0] == '/' ? fs::path(runtime) : fs::temp_directory_path(ec);
+    if (place.empty())
+        place = "/tmp";
+    return platform::FromFsPath(place / name);
+}
+
+bool AimPackagesAt(model::CProject& project, std::u16string_view package)
+{
+    const std::u16string folder = platform::FolderOf(package);
+    const std::u16string file = platform::FileNameOf(package);
+    if (folder.size() > decltype(project.WrapDir)::kMaxLength || file.size() > decltype(project.File)::kMaxLength)
+        return false;
+    project.BuildDir = folder;
+    project.WrapDir = folder;
+    project.File = file;
+    return true;
 }
 
 BuildPaths ResolveBuildPaths(const model::CProject& project, std::u16string_view projectFolder)
@@ -178,17 +214,23 @@ std::optional<std::u16string> FindReportOverProject(std::u16string_view projectP
 }
 
 std::optional<std::u16string> FindReportOverInput(const model::CProject& project, std::u16string_view projectFolder,
-                                                  std::u16string_view projectPath, const fs::path& report)
+                                                  std::u16string_view projectPath, const fs::path& report,
+                                                  std::u16string_view package)
 {
     const CReportTarget target(report);
     if (auto refusal = FindReportOverProject(target, projectPath))
         return refusal;
-    // The package of the check is built in the folder the build will name
-    // "checked", as the build itself changes it before it starts.
-    BuildPaths paths = ResolveBuildPaths(project, projectFolder);
-    if (!project.BuildDir.empty())
-        if (const auto checked = model::CheckFolderFor(platform::WithTrailingSeparator(project.BuildDir)))
-            paths.checkPackage = InFolder(ResolvedFolder(projectFolder, *checked), project.File);
+    // The packages go where the build will aim them: an output named for the
+    // run, or the project's folders with the check in the one the build will
+    // name "checked", as the build itself changes it before it starts.
+    model::CProject aimed;
+    aimed.CopyPropertiesFrom(project);
+    if (!package.empty())
+        AimPackagesAt(aimed, package);
+    BuildPaths paths = ResolveBuildPaths(aimed, projectFolder);
+    if (package.empty() && !aimed.BuildDir.empty())
+        if (const auto checked = model::CheckFolderFor(platform::WithTrailingSeparator(aimed.BuildDir)))
+            paths.checkPackage = InFolder(ResolvedFolder(projectFolder, *checked), aimed.File);
     for (const std::u16string& output : {paths.checkPackage, paths.finishedPackage})
         if (target.Is(output))
             return target.Refusal(output);

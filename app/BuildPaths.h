@@ -17,6 +17,17 @@ namespace app {
 
 // The lock file that marks a project as being built.
 std::u16string ProjectLockPath(std::u16string_view projectPath);
+// The lock of a build that only reads the project: beside the project when
+// its folder can be written, else in the user's runtime folder
+// ($XDG_RUNTIME_DIR, or the temporary folder), named after the project's
+// whole path so that every build of that project meets the same lock.
+std::u16string ReadOnlyProjectLockPath(std::u16string_view projectPath);
+
+// Points the packages of a build at `package` (an absolute path): the
+// finished package is that file, the check package goes beside it. False,
+// and the project unchanged, when its folder or its name is longer than a
+// project's fields hold.
+bool AimPackagesAt(model::CProject& project, std::u16string_view package);
 
 // The folders and packages a build writes, taken from the project's folder
 // when the project names them relative to it, an empty folder meaning the
@@ -50,8 +61,10 @@ std::optional<std::u16string> FindOverwrittenInput(const model::CProject& projec
 // the project is read (a project that cannot be opened still has a report).
 std::optional<std::u16string> FindReportOverProject(std::u16string_view projectPath,
                                                     const std::filesystem::path& report);
+// `package`, when given, is the finished package's path for this run (--output).
 std::optional<std::u16string> FindReportOverInput(const model::CProject& project, std::u16string_view projectFolder,
-                                                  std::u16string_view projectPath, const std::filesystem::path& report);
+                                                  std::u16string_view projectPath, const std::filesystem::path& report,
+                                                  std::u16string_view package = {});
 
 // Removes the partial packages ("<package>.part") a killed build of this
 // project left behind. Only the holder of the project's lock may call it:

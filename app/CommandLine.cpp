@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string>
 
 #ifndef CRATELOOM_VERSION
 #define CRATELOOM_VERSION "0"
@@ -128,7 +130,15 @@ private:
         } else if (argument == u"-q" || argument == u"--quiet") {
             m_plan.quiet = true;
         } else if (argument == u"--report" || argument.starts_with(u"--report=")) {
-            ReadReport(argument);
+            ReadFileValue(argument, u"--report", m_plan.reportPath);
+        } else if (argument == u"--set" || argument.starts_with(u"--set=")) {
+            ReadSetting(argument);
+        } else if (argument == u"--timeout" || argument.starts_with(u"--timeout=")) {
+            ReadTimeout(argument);
+        } else if (argument == u"--no-save") {
+            m_plan.noSave = true;
+        } else if (argument == u"-o" || argument == u"--output" || argument.starts_with(u"--output=")) {
+            ReadFileValue(argument, argument == u"-o" ? u"-o" : u"--output", m_plan.output);
         } else if (!SkipToolkitOption(argument)) {
             Refuse(u"unknown option '" + argument + u"'");
         }
@@ -137,7 +147,10 @@ private:
     static bool IsBatchOption(std::u16string_view argument)
     {
         return argument == u"-q" || argument == u"--quiet" || argument == u"--report" ||
-               argument.starts_with(u"--report=") || argument == u"--";
+               argument.starts_with(u"--report=") || argument == u"--no-save" || argument == u"-o" ||
+               argument == u"--output" || argument.starts_with(u"--output=") || argument == u"--set" ||
+               argument.starts_with(u"--set=") || argument == u"--timeout" || argument.starts_with(u"--timeout=") ||
+               argument == u"--";
     }
 
     void TakePath(const std::u16string& argument)
@@ -148,17 +161,50 @@ private:
         m_pathBeforeBatch = !m_batch;
     }
 
-    void ReadReport(const std::u16string& argument)
+    // The value of "--name VALUE" or "--name=VALUE"; none when it is missing.
+    std::optional<std::u16string> ValueOf(const std::u16string& argument, std::u16string_view name)
     {
-        std::u16string file;
-        if (argument != u"--report") {
-            file = argument.substr(argument.find(u'=') + 1);
-        } else if (m_next < m_arguments.size()) {
-            file = m_arguments[m_next++];
-        }
-        if (file.empty())
-            return Refuse(u"--report needs a file name");
-        m_plan.reportPath = std::move(file);
+        if (argument != name)
+            return argument.substr(argument.find(u'=') + 1);
+        if (m_next < m_arguments.size())
+            return m_arguments[m_next++];
+        return std::nullopt;
+    }
+
+    void ReadSetting(const std::u16string& argument)
+    {
+        const std::optional<std::u16string> value = ValueOf(argument, u"--set");
+        if (!value)
+            return Refuse(u"--set needs KEY=VALUE");
+        ReadRunSetting read = ParseRunSetting(*value);
+        if (!read.setting)
+            return Refuse(std::move(read.problem));
+        m_batchOption = u"--set";
+        m_plan.settings.push_back(std::move(*read.setting));
+    }
+
+    void ReadTimeout(const std::u16string& argument)
+    {
+        const std::optional<std::u16string> value = ValueOf(argument, u"--timeout");
+        const std::string digits = platform::ToUtf8(value.value_or(u""));
+        unsigned seconds = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+            seconds > kMaxTimeoutSeconds)
+            return Refuse(u"--timeout takes whole seconds from 0 (no limit) to " +
+                          platform::FromUtf8(std::to_string(kMaxTimeoutSeconds)));
+        m_batchOption = u"--timeout";
+        m_plan.timeoutSeconds = seconds;
+    }
+
+    // "--name FILE" or "--name=FILE"; a file name ends neither in a separator.
+    void ReadFileValue(const std::u16string& argument, std::u16string_view name, std::optional<std::u16string>& value)
+    {
+        std::u16string file = ValueOf(argument, name).value_or(u"");
+        if (file.empty() || file.back() == u'/')
+            return Refuse(std::u16string(name) + u" needs a file name");
+        m_batchOption = name;
+        value = std::move(file);
     }
 
     bool SkipToolkitOption(const std::u16string& argument)
@@ -188,7 +234,10 @@ private:
             m_plan.action = m_help ? Action::Help : Action::Version;
             return m_plan;
         }
-        const bool batchOptions = m_plan.quiet || m_plan.reportPath;
+        if (m_plan.quiet)
+            m_batchOption = u"-q";
+        if (m_plan.noSave)
+            m_batchOption = u"--no-save";
         if (m_batch) {
             if (!m_path)
                 return Refused(u"-b needs a project file");
@@ -200,8 +249,8 @@ private:
             m_plan.path = *m_path;
             return m_plan;
         }
-        if (batchOptions)
-            return Refused(m_plan.quiet ? u"-q works only with -b" : u"--report works only with -b");
+        if (!m_batchOption.empty())
+            return Refused(m_batchOption + u" works only with -b");
         if (m_path) {
             m_plan.action = Action::Open;
             m_plan.path = *m_path;
@@ -214,6 +263,7 @@ private:
     StartupPlan m_plan;
     std::optional<std::u16string> m_path;
     std::u16string m_toolkitOption;
+    std::u16string m_batchOption; // the last option given that only -b takes
     bool m_pathFollows = false;
     bool m_pathBeforeBatch = false;
     bool m_endOfOptions = false;
@@ -240,26 +290,43 @@ std::vector<std::u16string> ArgumentsOf(int argc, const char* const* argv)
 std::string UsageText()
 {
     return R"(Usage: crateloom [PROJECT.vtp]
-       crateloom -b [--report FILE] [-q] PROJECT.vtp
+       crateloom -b [--no-save] [-o FILE] [--report FILE] [-q]
+                    [--set KEY=VALUE]... [--timeout SECONDS] [--] PROJECT.vtp
 Authors deployment packages (.pcg) for managed mobile devices.
 
 Without -b the desktop program starts, with PROJECT.vtp open when given.
 
   -b PROJECT.vtp   build and wrap the project's package without a window
-  --report FILE    with -b: write a JSON report of the build to FILE
+  --no-save        with -b: only read the project file; the package carries
+                   the counters a saving build would write
+  -o, --output FILE  with -b: write the finished package to FILE
+                   (also --output=FILE)
+  --report FILE, --report=FILE
+                   with -b: write a JSON report of the build to FILE
+  --set KEY=VALUE  with -b: use VALUE for the setting KEY in this run only,
+                   without writing the settings file; KEY is one of
+                   Compressor, BuildThreads, CacheSize, ScrambleKey, CodePage
+  --timeout SECONDS  with -b: stop a build that runs longer (default 600,
+                   0 for no limit)
   -q, --quiet      with -b: write nothing but errors
   -h, --help       show this help and end
   --version        show the program's name and version and end
+  --               what follows is the project file, even if it begins with -
 
 The desktop program also takes the window toolkit's options, such as
 -style NAME, -platform NAME, -reverse and -qwindowgeometry WxH+X+Y.
 
+Settings: $XDG_CONFIG_HOME/Tarvik/Crateloom/registry.ini (machine-wide with
+RegLocal=1 in /etc/xdg/Tarvik/Crateloom.ini); see crateloom(1).
+
 Exit status of -b:
   0  the package was built and wrapped
-  1  the build or the wrap failed, or the report or the output could not be written
+  1  the build or the wrap failed, the project file could not be written, or
+     the report or the output could not be written
   2  the command line was refused
   3  the project could not be opened
-  4  the build did not end within ten minutes
+  4  the build did not end within the time limit (--timeout)
+  5  another program is building the project; try again later
 )";
 }
 

@@ -5,6 +5,9 @@
 // "--version" answer and end, and the window toolkit's own options are left
 // to the toolkit. Anything else is refused with a one-line reason.
 
+#include "app/RunSettings.h"
+
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,8 +41,15 @@ struct StartupPlan {
     // written.
     std::optional<std::u16string> reportPath;
     bool quiet = false;
-    std::u16string problem; // Refuse only: what is wrong, in a few words
+    bool noSave = false;                    // the project file is only read
+    std::optional<std::u16string> output;   // the finished package's file, as given
+    std::vector<RunSetting> settings;       // "--set": this run's settings
+    std::optional<unsigned> timeoutSeconds; // "--timeout": 0 for none; none given, the default
+    std::u16string problem;                 // Refuse only: what is wrong, in a few words
 };
+
+// The longest "--timeout" in seconds: its milliseconds fit an unsigned.
+inline constexpr unsigned kMaxTimeoutSeconds = std::numeric_limits<unsigned>::max() / 1000;
 
 // `arguments` are those after the program's name, as the shell split them.
 StartupPlan PlanStartup(const std::vector<std::u16string>& arguments);

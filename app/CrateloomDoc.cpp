@@ -558,16 +558,23 @@ void CCrateloomDoc::FillInformation(const NewProjectValues& values)
 
 bool CCrateloomDoc::StartBuild(bool wrap, Entries entries)
 {
+    return StartBuild(wrap, entries, BuildOptions{});
+}
+
+bool CCrateloomDoc::StartBuild(bool wrap, Entries entries, const BuildOptions& options)
+{
     if (!HasProject() || IsBuilding())
         return false;
+    m_projectBusy = false;
     platform::CExclusiveFileLock projectLock;
-    const std::u16string lockPath = ProjectLockPath(m_path);
+    const std::u16string lockPath = options.saveProject ? ProjectLockPath(m_path) : ReadOnlyProjectLockPath(m_path);
     if (!projectLock.TryAcquire(platform::ToFsPath(lockPath))) {
         const int error = errno;
         ClearOutput();
         // Only a lock someone holds means another build; anything else (a
         // folder or a dangling link in the lock's place) would never clear.
-        if (error == EWOULDBLOCK)
+        m_projectBusy = error == EWOULDBLOCK;
+        if (m_projectBusy)
             AppendOutput(res::FormatString(res::IDS_PROJECT_BUSY, m_path));
         else
             AppendOutput(res::FormatString(res::IDS_PROJECT_LOCK_FAILED, m_path, lockPath, platform::ErrorText(error)));
@@ -588,7 +595,7 @@ bool CCrateloomDoc::StartBuild(bool wrap, Entries entries)
             UpdateAllViews(HINT_PROPERTIES);
         }
     }
-    if (!SaveCommand()) {
+    if (options.saveProject && !SaveCommand()) {
         // Counters written after the build would not reach the file either.
         ClearOutput();
         AppendOutput(u"\r\n" + SaveFailureText());
@@ -596,24 +603,36 @@ bool CCrateloomDoc::StartBuild(bool wrap, Entries entries)
     }
     ClearOutput();
 
-    const BuildPaths paths = ResolveBuildPaths(m_project, ProjectFolder());
+    // The build's own copy of the properties: where its packages go.
+    model::CProject target;
+    target.CopyPropertiesFrom(m_project);
+    if (!options.package.empty() && !AimPackagesAt(target, options.package)) {
+        AppendOutput(res::FormatString(res::IDS_PACKAGE_PATH_TOO_LONG, options.package,
+                                       static_cast<unsigned>(decltype(target.WrapDir)::kMaxLength),
+                                       static_cast<unsigned>(decltype(target.File)::kMaxLength)));
+        return false;
+    }
+    const BuildPaths paths = ResolveBuildPaths(target, ProjectFolder());
     if (!CreateFolder(paths.checkFolder))
         Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
     // A hand-written project may name an output folder that does not exist
     // yet; make it, and let the wrap report it if that fails.
-    if (wrap && !m_project.WrapDir.empty())
+    if (wrap && !target.WrapDir.empty())
         CreateFolder(paths.outputFolder);
+    m_savesProject = options.saveProject;
+    m_lastBuildPackage = paths.finishedPackage;
 
     BuildRequest request;
     if (entries == Entries::LENT) {
         request.project = std::make_unique<model::CProject>();
-        request.project->CopyPropertiesFrom(m_project);
+        request.project->CopyPropertiesFrom(target);
         request.project->Files = std::move(m_project.Files);
         m_project.Files.clear(); // a moved-from list is only valid, not surely empty
         m_project.Cursor = m_project.Files.end();
         request.returnsEntries = true;
     } else {
         request.project = std::make_unique<model::CProject>(m_project);
+        request.project->CopyPropertiesFrom(target);
     }
     request.projectFolder = ProjectFolder();
     request.wrap = wrap;
@@ -655,7 +674,11 @@ void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
     m_project.Wrap = outcome.wrapCount;
     m_project.TotalFileSize = outcome.totalFileSize;
     m_project.TotalPackageSize = outcome.totalPackageSize;
-    if (WriteBackCounters()) {
+    if (!m_savesProject) {
+        m_output.Append(u"\r\n" + CBuildRunner::Summary(m_project.TotalFileSize, m_project.TotalPackageSize));
+        m_output.Append(res::FormatString(res::IDS_PROJECT_NOT_WRITTEN, m_project.Build, m_project.Wrap, m_path));
+        m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
+    } else if (WriteBackCounters()) {
         m_output.Append(CBuildRunner::SummaryOfProjectFile(m_path));
         m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
     } else {

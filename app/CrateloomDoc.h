@@ -129,7 +129,20 @@ public:
     // meanwhile; a batch build, where nobody edits, lends them instead and
     // gets them back with the outcome (one copy less of a large project).
     enum class Entries { COPIED, LENT };
+    // What a build does with the project file and where its package goes. A
+    // build that does not save the project only reads it: the package still
+    // carries the counters a saving build would write, the document takes
+    // them, and the file is left as it was (a checkout stays clean).
+    struct BuildOptions {
+        bool saveProject = true;
+        std::u16string package; // the finished package's absolute path; empty: the project's output folder
+    };
+    bool StartBuild(bool wrap, Entries entries, const BuildOptions& options);
     bool StartBuild(bool wrap, Entries entries = Entries::COPIED);
+    // The last StartBuild was refused because another program builds the project.
+    bool ProjectWasBusy() const { return m_projectBusy; }
+    // Where the last build's finished package went.
+    const std::u16string& LastBuildPackage() const { return m_lastBuildPackage; }
     // Build Package from the menu: starts the build and remembers the package.
     bool OnBuildPackage();
     bool OnCheckPackage() { return StartBuild(false); }
@@ -173,6 +186,9 @@ private:
     CEntryViewRegistry m_views;
     std::u16string m_path;
     bool m_modified = false;
+    bool m_projectBusy = false;
+    bool m_savesProject = true; // the running build's counters go into the project file
+    std::u16string m_lastBuildPackage;
     bool m_justCreated = false;
     // What the last save did, for its message.
     bool m_lastSaveWroteProject = false;

@@ -22,6 +22,7 @@ int StartDesktop(char** argv)
     // Said only when no place worked: a missing copy beside the command is
     // the rule once installed.
     std::string failures;
+    bool nowhere = true;
     for (const std::filesystem::path& place : settings::DesktopProgramPlaces(platform::ExecutableDirectory())) {
         ::execv(place.c_str(), argv);
         const int error = errno;
@@ -29,9 +30,15 @@ int StartDesktop(char** argv)
                     platform::SystemReason(error) + "\n";
         // A program that is there but does not start is the fault to mend; a
         // copy found further on would hide it.
-        if (error != ENOENT && error != ENOTDIR)
+        if (error != ENOENT && error != ENOTDIR) {
+            nowhere = false;
             break;
+        }
     }
+    // The command-line package alone: the window is another package's.
+    if (nowhere)
+        failures = "crateloom: the desktop program is not installed (it comes with the package crateloom); "
+                   "batch builds need only this command: crateloom -b PROJECT.vtp\n";
     std::fputs(failures.c_str(), stderr);
     return EXIT_FAILURE;
 }

@@ -5,13 +5,16 @@
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/FirstRun.h"
+#include "app/RunSettings.h"
 #include "platform/FileFailure.h"
 #include "platform/Text.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +50,7 @@ int main(int argc, char** argv)
     // No window and no toolkit: a batch build runs without a display. The
     // first start's defaults (the folder for new projects) are the window's:
     // a build needs none of them and makes nothing for them.
+    app::ApplyRunSettings(plan.settings);
     app::ApplyProcessSettings();
     // A reader that goes away must not end the build half-way: the write
     // fails instead, and the run with it once the build is done.
@@ -54,5 +58,7 @@ int main(int argc, char** argv)
     app::BatchStreams streams;
     streams.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     streams.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    const char* terminalType = std::getenv("TERM");
+    streams.errIsPlain = terminalType == nullptr || std::string_view(terminalType) == "dumb";
     return app::RunBatchCommand(plan, streams);
 }

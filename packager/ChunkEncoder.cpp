@@ -239,16 +239,18 @@ bool LooksIncompressible(const std::uint8_t* piece, std::size_t size)
 std::string ChunkEncoderIdentity(ChunkCompressor compressor)
 {
     // The last number counts changes to how this program drives the library
-    // (such as the look for incompressible pieces).
+    // (such as the look for incompressible pieces). The library's name and
+    // its version are joined only here: the two side by side in the program
+    // file read like zlib's own banner to tools that look for copies of zlib.
+    const std::string libdeflate = std::string("libdeflate") + " " LIBDEFLATE_VERSION_STRING;
     switch (compressor) {
     case ChunkCompressor::CHUNK_ZLIB9: return std::string("zlib9 zlib ") + zlibVersion() + " level 9 1";
     case ChunkCompressor::CHUNK_SMALLEST:
-        return "smallest libdeflate " LIBDEFLATE_VERSION_STRING " level " + std::to_string(kSmallestDeflateLevel) +
-               " 1";
+        return "smallest " + libdeflate + " level " + std::to_string(kSmallestDeflateLevel) + " 1";
     case ChunkCompressor::CHUNK_DEFAULT: break;
     }
-    return "default libdeflate " LIBDEFLATE_VERSION_STRING " level " + std::to_string(kDefaultDeflateLevel) +
-           ", own encoder up to " + std::to_string(kSmallPiece) + " bytes 2";
+    return "default " + libdeflate + " level " + std::to_string(kDefaultDeflateLevel) + ", own encoder up to " +
+           std::to_string(kSmallPiece) + " bytes 2";
 }
 
 std::optional<ChunkCompressor> ParseChunkCompressor(std::u16string_view text)

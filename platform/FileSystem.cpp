@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,23 @@ fs::path HomeDirectory()
 fs::path ConfigHome()
 {
     return EnvFolder("XDG_CONFIG_HOME", HomeDirectory() / ".config");
+}
+
+std::vector<fs::path> ConfigDirs()
+{
+    std::vector<fs::path> folders;
+    const char* value = std::getenv("XDG_CONFIG_DIRS");
+    std::string_view list = value != nullptr ? value : "";
+    while (!list.empty()) {
+        const std::size_t colon = list.find(':');
+        const fs::path folder(list.substr(0, colon));
+        if (folder.is_absolute())
+            folders.push_back(folder);
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+    if (folders.empty())
+        folders.emplace_back("/etc/xdg");
+    return folders;
 }
 
 fs::path StateHome()

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +43,9 @@ std::u16string ErrorText(int error);
 
 std::filesystem::path HomeDirectory();
 std::filesystem::path ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
+// The machine-wide configuration folders, most important first: the absolute
+// folders of $XDG_CONFIG_DIRS (":" between them), or /etc/xdg.
+std::vector<std::filesystem::path> ConfigDirs();
 std::filesystem::path StateHome();  // $XDG_STATE_HOME or ~/.local/state
 std::filesystem::path DataHome();   // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path CacheHome();  // $XDG_CACHE_HOME or ~/.cache

@@ -381,6 +381,8 @@ enum StringId : unsigned {
     IDS_REPORT_OVERWRITES_INPUT = 60300,
     IDS_SETTINGS_UNREADABLE = 60301,
     IDS_SETTINGS_OVER_LIMIT = 60302,
+    IDS_PROJECT_NOT_WRITTEN = 60600,
+    IDS_PACKAGE_PATH_TOO_LONG = 60601,
 };
 
 // The parts of the document string (110), separated there by line feeds.

@@ -85,6 +85,7 @@ EnvironmentSources EnvironmentSources::FromSystem()
     sources.userDataBase = platform::DataHome();
     sources.tempFolder = platform::TempDirectory();
     sources.executableFolder = ProgramFolder();
+    sources.configDirs = platform::ConfigDirs();
     sources.userRegistryFile = platform::ConfigHome() / "Tarvik" / "Crateloom" / "registry.ini";
     sources.machineRegistryFile = "/etc/xdg/Tarvik/Crateloom/registry.ini";
     sources.userName = platform::CurrentUserName();
@@ -98,9 +99,25 @@ Environment MakeEnvironment(const EnvironmentSources& sources)
     if (sources.userName != "SYSTEM")
         environment.userDataFolder = ChooseDataFolder(sources.userDataBase, sources);
 
-    environment.localSettingsFile = sources.executableFolder / "Crateloom.ini";
-    const std::u16string regLocal = platform::GetPrivateProfileString(environment.localSettingsFile, u"Settings",
-                                                                      u"RegLocal", u"0", kNumberReadLimit);
+    // The system's configuration folders first, as the file system hierarchy
+    // has it (/etc/xdg/Tarvik/Crateloom.ini); the file beside the command
+    // still counts, for a copy of the program that is not installed.
+    std::vector<fs::path> candidates;
+    for (const fs::path& folder : sources.configDirs)
+        candidates.push_back(folder / "Tarvik" / "Crateloom.ini");
+    candidates.push_back(sources.executableFolder / "Crateloom.ini");
+    environment.localSettingsFile = candidates.back();
+    std::u16string regLocal = u"0";
+    for (const fs::path& candidate : candidates) {
+        constexpr std::u16string_view kAbsent = u"\x01";
+        std::u16string value =
+            platform::GetPrivateProfileString(candidate, u"Settings", u"RegLocal", kAbsent, kNumberReadLimit);
+        if (value != kAbsent) {
+            environment.localSettingsFile = candidate;
+            regLocal = std::move(value);
+            break;
+        }
+    }
     environment.machineHive = platform::ParseDecimal(regLocal) == 1;
     environment.registryFile = environment.machineHive ? sources.machineRegistryFile : sources.userRegistryFile;
     environment.logFile = environment.commonDataFolder / "Tarvik" / "Crateloom.log";

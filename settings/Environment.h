@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -14,7 +15,10 @@ struct EnvironmentSources {
     std::filesystem::path commonDataBase; // machine-wide application data ($XDG_STATE_HOME)
     std::filesystem::path userDataBase;   // the user's application data ($XDG_DATA_HOME)
     std::filesystem::path tempFolder;
-    std::filesystem::path executableFolder;    // the command's folder, holds "Crateloom.ini"
+    std::filesystem::path executableFolder; // the command's folder, may hold "Crateloom.ini"
+    // Where "Tarvik/Crateloom.ini" is looked for before the command's folder
+    // ($XDG_CONFIG_DIRS, most important first).
+    std::vector<std::filesystem::path> configDirs;
     std::filesystem::path userRegistryFile;    // the current user's hive
     std::filesystem::path machineRegistryFile; // the local machine's hive
     std::string userName;
@@ -25,9 +29,12 @@ struct EnvironmentSources {
 struct Environment {
     std::filesystem::path commonDataFolder;
     std::optional<std::filesystem::path> userDataFolder; // none for the "SYSTEM" account
-    std::filesystem::path localSettingsFile;             // "Crateloom.ini" beside the command
-    bool machineHive = false;                            // "RegLocal" is 1
-    std::filesystem::path registryFile;                  // the hive in use
+    // The "Crateloom.ini" whose "RegLocal" counts: the first of those in the
+    // configuration folders and beside the command that names it (beside the
+    // command when none does).
+    std::filesystem::path localSettingsFile;
+    bool machineHive = false;           // "RegLocal" is 1
+    std::filesystem::path registryFile; // the hive in use
     std::filesystem::path logFile;
     unsigned codePage = 1252; // the "CodePage" setting of that hive
 };

@@ -69,6 +69,23 @@ std::string ToNarrow(std::u16string_view text)
     return platform::ToUtf8(text);
 }
 
+// The values "--set" gives for one run; a handful at most.
+struct RunOverrideValue {
+    std::u16string name;
+    std::u16string value;
+};
+std::mutex g_overridesMutex;
+std::vector<RunOverrideValue> g_overrides;
+
+std::optional<std::u16string> RunOverride(std::u16string_view name)
+{
+    std::lock_guard lock(g_overridesMutex);
+    for (const RunOverrideValue& known : g_overrides)
+        if (EqualsNoCase(known.name, name))
+            return known.value;
+    return std::nullopt;
+}
+
 // One read of the hive in use.
 class CHive final {
 public:
@@ -76,6 +93,9 @@ public:
 
     std::optional<std::u16string> Get(std::u16string_view subkey, std::u16string_view name) const
     {
+        if (subkey.empty())
+            if (std::optional<std::u16string> value = RunOverride(name))
+                return value;
         std::optional<std::u16string> value = m_ini.Get(SectionOf(subkey), name, kProbeLimit);
         if (value && value->size() > kMaxValueChars)
             return std::nullopt;
@@ -209,6 +229,23 @@ std::optional<std::u16string> GetString(std::u16string_view name)
 std::optional<std::u16string> GetString(std::u16string_view subkey, std::u16string_view name)
 {
     return ReadHive().Get(subkey, name);
+}
+
+void OverrideForThisRun(std::u16string_view name, std::u16string_view value)
+{
+    std::lock_guard lock(g_overridesMutex);
+    for (RunOverrideValue& known : g_overrides)
+        if (EqualsNoCase(known.name, name)) {
+            known.value = value;
+            return;
+        }
+    g_overrides.push_back({std::u16string(name), std::u16string(value)});
+}
+
+void ForgetRunOverrides()
+{
+    std::lock_guard lock(g_overridesMutex);
+    g_overrides.clear();
 }
 
 bool SetString(std::u16string_view name, std::u16string_view value)

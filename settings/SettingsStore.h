@@ -22,6 +22,12 @@ std::optional<std::u16string> GetString(std::u16string_view subkey, std::u16stri
 bool SetString(std::u16string_view name, std::u16string_view value);
 bool SetString(std::u16string_view subkey, std::u16string_view name, std::u16string_view value);
 
+// A value of the main key for this run only: every read of `name` (letters
+// compared without case) gets `value` until the process ends, whatever the
+// file holds, and nothing is written.
+void OverrideForThisRun(std::u16string_view name, std::u16string_view value);
+void ForgetRunOverrides(); // for tests
+
 // Numbers are signed decimal text; a missing or empty value gives the default.
 std::int32_t GetNumber(std::u16string_view name, std::int32_t defaultValue);
 std::int32_t GetNumber(std::u16string_view subkey, std::u16string_view name, std::int32_t defaultValue);

@@ -4,6 +4,7 @@
 #include "app/BatchBuild.h"
 #include "app/BatchBuildCommand.h"
 #include "app/BatchBuildProgress.h"
+#include "app/BuildPaths.h"
 #include "app/BuildRunner.h"
 #include "app/CommandLine.h"
 #include "model/Project.h"
@@ -348,6 +349,35 @@ TEST(BatchCommand, TheProgressLineFollowsEntriesAndChunks)
     }
 }
 
+TEST(BatchCommand, ATerminalThatKnowsNoEscapesHasItsLineBlankedWithSpaces)
+{
+    const fs::path folder = testsupport::MakeTempFolder("dumb");
+    testsupport::WriteFile(folder / "a.bin", std::string(64'000, 'a'));
+    model::CProject project;
+    model::FILELIST entry;
+    entry.Src = platform::FromFsPath(folder / "a.bin");
+    project.Files.push_back(entry);
+    std::FILE* terminal = std::fopen((folder / "terminal").c_str(), "w");
+    struct Ignore final : app::IOutputSink {
+        void Append(std::u16string_view) override {}
+        void Clear() override {}
+    } output;
+    // Output in whole lines: the line is drawn at each line break.
+    app::CTerminalProgress progress(&output, terminal, true, true);
+    progress.Expect(project);
+    progress.Append(app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, entry.Src));
+    progress.Append(u".");
+    progress.Append(u"\r\nDone");
+    progress.Finish();
+    std::fclose(terminal);
+    const std::string drawn = testsupport::ReadFile(folder / "terminal");
+    EXPECT_EQ(drawn.find('\033'), std::string::npos) << drawn;
+    const std::size_t last = drawn.rfind("\r100%  ");
+    ASSERT_NE(last, std::string::npos) << drawn;
+    const std::size_t width = drawn.find('\r', last + 1) - last - 1;
+    EXPECT_TRUE(drawn.ends_with("\r" + std::string(width, ' ') + "\r")) << drawn; // erased in full
+}
+
 TEST(BatchCommand, ProgressLine)
 {
     struct Case {
@@ -499,4 +529,95 @@ TEST(BatchCommand, NamesThatAreNotUtf8AreTakenAsTheSystemGivesThem)
     EXPECT_FALSE(Has(json, "\xE9")) << json; // the report is UTF-8 throughout
     EXPECT_TRUE(Has(json, "d\xEF\xBF\xBD/built/Demo.pcg")) << json;
     EXPECT_TRUE(Has(json, "\"exitCode\": 0")) << json;
+}
+
+TEST(BatchCommand, NoSaveOnlyReadsTheProjectAndOutputPutsThePackageExactlyThere)
+{
+    const fs::path folder = CopyExample();
+    const fs::path project = folder / "Demo.vtp";
+    // A check folder the build would rename, which a saving build writes back.
+    std::string text = testsupport::ReadFile(project);
+    text.replace(text.find("BuildDir=checked/"), 17, "BuildDir=out/");
+    testsupport::WriteFile(project, text);
+    const std::string before = testsupport::ReadFile(project);
+    const fs::path elsewhere = testsupport::MakeTempFolder("output");
+    const fs::path report = elsewhere / "r.json";
+
+    const Ran first = RunCommand({u"-b", u"--no-save", U16(project), u"--report", U16(report)});
+    ASSERT_EQ(first.status, app::BATCH_SUCCESS) << first.err;
+    EXPECT_TRUE(Has(first.out, "The project file was only read: build 0 and wrap 1 are in the package")) << first.out;
+    const std::string json = testsupport::ReadFile(report);
+    for (const char* field : {"\"projectSaved\": false,", "\"wrap\": 1,", "\"exitCode\": 0\n}"})
+        EXPECT_TRUE(Has(json, field)) << field << "\n" << json;
+
+    // Again, into a file of its own name: the same counters, so the same bytes.
+    const fs::path chosen = elsewhere / "deep" / "Chosen name.pcg";
+    const Ran second = RunCommand({u"-b", U16(project), u"--no-save", u"-o", U16(chosen), u"--report", U16(report)});
+    ASSERT_EQ(second.status, app::BATCH_SUCCESS) << second.err;
+    EXPECT_EQ(testsupport::ReadFile(chosen), testsupport::ReadFile(folder / "built" / "Demo.pcg"));
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"package\": \"" + chosen.string() + "\",")) << chosen;
+    // Only the package beside the report; nothing written into the project's folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(testsupport::ReadFile(project), before);
+    EXPECT_FALSE(fs::exists(app::ProjectLockPath(U16(project))));
+
+    // A saving build writes the counters the package carries, as before.
+    const Ran saved = RunCommand({u"-b", U16(project), u"--output=" + U16(elsewhere / "saved.pcg")});
+    ASSERT_EQ(saved.status, app::BATCH_SUCCESS) << saved.err;
+    EXPECT_EQ(testsupport::ReadFile(elsewhere / "saved.pcg"), testsupport::ReadFile(chosen));
+    EXPECT_TRUE(Has(testsupport::ReadFile(project), "Wrap=1"));
+}
+
+TEST(BatchCommand, ABuildRefusedForAnotherProgramsBuildHasItsOwnStatus)
+{
+    const fs::path folder = CopyExample();
+    const fs::path project = folder / "Demo.vtp";
+    platform::CExclusiveFileLock other;
+    ASSERT_TRUE(other.TryAcquire(platform::ToFsPath(app::ProjectLockPath(U16(project)))));
+    // A build that only reads the project meets the same lock.
+    for (const char16_t* option : {u"--quiet", u"--no-save"}) {
+        const Ran run = RunCommand({u"-b", option, U16(project)});
+        EXPECT_EQ(run.status, app::BATCH_BUSY) << platform::ToUtf8(std::u16string_view(option));
+        EXPECT_TRUE(Has(run.err, "is being built by another program")) << run.err;
+    }
+}
+
+TEST(BatchCommand, AReadOnlyBuildLocksInTheRuntimeFolderWhenTheProjectsFolderCannotTakeIt)
+{
+    const fs::path folder = CopyExample();
+    EXPECT_EQ(app::ReadOnlyProjectLockPath(U16(folder / "Demo.vtp")), app::ProjectLockPath(U16(folder / "Demo.vtp")));
+
+    const fs::path runtime = testsupport::MakeTempFolder("runtime");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::u16string missing = U16(folder / "no such folder" / "Demo.vtp");
+    const std::u16string lock = app::ReadOnlyProjectLockPath(missing);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(platform::ToFsPath(lock).parent_path(), runtime);
+    // One project, one lock; another project, another.
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(app::ReadOnlyProjectLockPath(missing), lock);
+    EXPECT_NE(app::ReadOnlyProjectLockPath(U16(folder / "no such folder" / "Other.vtp")), lock);
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(BatchCommand, SetOverridesASettingForOneRunWithoutWritingTheSettingsFile)
+{
+    const fs::path folder = CopyExample();
+    const fs::path report = testsupport::MakeTempFolder("set") / "r.json";
+    const std::string project = "'" + (folder / "Demo.vtp").string() + "' --report '" + report.string() + "'";
+    ASSERT_EQ(RunProgram("-b " + project).status, 0); // the first run seeds the settings file
+    const fs::path settingsFile = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Tarvik" / "Crateloom" / "registry.ini";
+    const std::string before = testsupport::ReadFile(settingsFile);
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"encoder\": \"default\""));
+
+    const Ran run = RunProgram("-b --set compressor=zlib9 --set=BuildThreads=1 " + project);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"encoder\": \"zlib9\"")) << testsupport::ReadFile(report);
+    EXPECT_EQ(testsupport::ReadFile(settingsFile), before);
+
+    const Ran refused = RunProgram("-b --set Compressor=fastest " + project);
+    EXPECT_EQ(refused.status, app::BATCH_USAGE);
+    EXPECT_EQ(
+        refused.err,
+        "crateloom: --set Compressor: 'fastest' is none of default, smallest and zlib9 (see 'crateloom --help')\n");
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -281,4 +282,17 @@ TEST(ChunkEncoderTest, TheSettingNamesTheEncoder)
     EXPECT_EQ(ParseChunkCompressor(u"fastest"), std::nullopt);
     for (const ChunkCompressor compressor : kAll)
         EXPECT_EQ(ParseChunkCompressor(ChunkCompressorName(compressor)), compressor);
+}
+
+TEST(ChunkEncoderTest, TheIdentityThatKeysTheChunkCacheStaysAsCachedChunksWereFiledUnder)
+{
+    // A changed text would make every chunk cached so far useless.
+    using packager::ChunkCompressor;
+    const std::string version = LIBDEFLATE_VERSION_STRING;
+    EXPECT_EQ(packager::ChunkEncoderIdentity(ChunkCompressor::CHUNK_DEFAULT),
+              "default libdeflate " + version + " level 6, own encoder up to 4096 bytes 2");
+    EXPECT_EQ(packager::ChunkEncoderIdentity(ChunkCompressor::CHUNK_SMALLEST),
+              "smallest libdeflate " + version + " level 12 1");
+    EXPECT_EQ(packager::ChunkEncoderIdentity(ChunkCompressor::CHUNK_ZLIB9),
+              std::string("zlib9 zlib ") + zlibVersion() + " level 9 1");
 }

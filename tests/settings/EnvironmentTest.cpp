@@ -64,6 +64,60 @@ TEST_F(SettingsTest, RegLocalChoosesTheMachineHiveOnlyForOne)
     }
 }
 
+TEST_F(SettingsTest, RegLocalIsReadFromTheConfigurationFoldersFirstThenBesideTheCommand)
+{
+    const fs::path first = m_root / "etc" / "xdg";
+    const fs::path second = m_root / "usr" / "etc";
+    m_sources.configDirs = {first, second};
+    const struct {
+        const char* what;
+        const char* first; // nullptr: no file
+        const char* second;
+        const char* besideCommand;
+        bool machine;
+        fs::path decides;
+    } cases[] = {
+        {"installed", "[Settings]\nRegLocal=1\n", nullptr, nullptr, true, first},
+        {"portable", nullptr, nullptr, "[Settings]\nRegLocal=1\n", true, m_sources.executableFolder},
+        {"the system's folder wins", "[Settings]\nRegLocal=0\n", nullptr, "[Settings]\nRegLocal=1\n", false, first},
+        {"in order", nullptr, "[Settings]\nRegLocal=1\n", "[Settings]\nRegLocal=0\n", true, second},
+        {"a file without the key", "[Settings]\nOther=1\n", nullptr, "[Settings]\nRegLocal=1\n", true,
+         m_sources.executableFolder},
+        {"none", nullptr, nullptr, nullptr, false, m_sources.executableFolder},
+    };
+    for (const auto& c : cases) {
+        const auto place = [](const fs::path& folder, const char* text, const fs::path& file) {
+            fs::remove(file);
+            if (text != nullptr) {
+                fs::create_directories(folder);
+                testsupport::WriteFile(file, text);
+            }
+        };
+        place(first / "Tarvik", c.first, first / "Tarvik" / "Crateloom.ini");
+        place(second / "Tarvik", c.second, second / "Tarvik" / "Crateloom.ini");
+        place(m_sources.executableFolder, c.besideCommand, m_sources.executableFolder / "Crateloom.ini");
+        UseSources();
+        EXPECT_EQ(CurrentEnvironment().machineHive, c.machine) << c.what;
+        const fs::path decides = c.decides == m_sources.executableFolder ? c.decides / "Crateloom.ini"
+                                                                         : c.decides / "Tarvik" / "Crateloom.ini";
+        EXPECT_EQ(CurrentEnvironment().localSettingsFile, decides) << c.what;
+    }
+}
+
+TEST(SystemConfigurationFolders, FollowXdgConfigDirsOrAreEtcXdg)
+{
+    const char* saved = std::getenv("XDG_CONFIG_DIRS");
+    const std::string kept = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_DIRS", "/opt/site/xdg:relative/xdg::/etc/xdg", 1);
+    EXPECT_EQ(platform::ConfigDirs(), (std::vector<fs::path>{"/opt/site/xdg", "/etc/xdg"}));
+    ::setenv("XDG_CONFIG_DIRS", "", 1);
+    EXPECT_EQ(platform::ConfigDirs(), std::vector<fs::path>{"/etc/xdg"});
+    if (saved != nullptr)
+        ::setenv("XDG_CONFIG_DIRS", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_DIRS");
+}
+
 TEST_F(SettingsTest, UnusableDataFoldersFallBackToTempThenExecutableFolder)
 {
     // A plain file where a folder should be makes the probe fail.

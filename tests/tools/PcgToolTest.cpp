@@ -102,8 +102,8 @@ TEST(PcgTool, InfoShowsTheRecordAndThePrefix)
     const Outcome json = RunTool({"info", "--json", package});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_TRUE(Has(json.out, "\"name\": \"Reader Demo\""));
-    EXPECT_TRUE(Has(json.out, "\"check_device_memory\": false"));
-    EXPECT_TRUE(Has(json.out, "\"size_width\": 1"));
+    EXPECT_TRUE(Has(json.out, "\"checkDeviceMemory\": false"));
+    EXPECT_TRUE(Has(json.out, "\"sizeWidth\": 1"));
     EXPECT_TRUE(Has(json.out, "\"platform\": \"PPC\""));
 }
 
@@ -139,7 +139,9 @@ TEST(PcgTool, ListShowsFilesInPackageOrder)
     const Outcome json = RunTool({"list", package, "--json"});
     ASSERT_EQ(json.status, 0);
     EXPECT_TRUE(Has(json.out, "\"path\": \"\\\\Data\\\\older.bin\""));
-    EXPECT_TRUE(Has(json.out, "\"stored_time_raw\": 132500000000000000"));
+    EXPECT_TRUE(Has(json.out, "\"storedTimeRaw\": 132500000000000000"));
+    // Every file has the same keys; null where the package keeps no time.
+    EXPECT_TRUE(Has(json.out, "\"storedTime\": null,")) << json.out;
 }
 
 TEST(PcgTool, ReadingAPackageMakesNoFolders)
@@ -166,6 +168,7 @@ TEST(PcgTool, VerifyPassesAndExtractGivesEveryFileBack)
     EXPECT_TRUE(Has(verify.out, "OK: 7 files in 10 chunks")) << verify.out;
     const Outcome json = RunTool({"verify", "--json", built.package.string()});
     EXPECT_TRUE(Has(json.out, "\"ok\": true"));
+    EXPECT_TRUE(Has(json.out, "\"fault\": null"));
 
     const fs::path folder = MakeTempFolder("toolextract");
     const Outcome extract = RunTool({"extract", built.package.string(), "-C", "out"}, folder);
@@ -264,6 +267,28 @@ std::vector<Damage> Damages()
     };
 }
 
+namespace {
+
+// The keys of a JSON object's own members, in order (its members are
+// indented by two spaces, one per line).
+std::vector<std::string> TopLevelKeys(const std::string& json)
+{
+    std::vector<std::string> keys;
+    for (std::size_t at = json.find("\n  \""); at != std::string::npos; at = json.find("\n  \"", at + 1)) {
+        const std::size_t end = json.find('"', at + 4);
+        keys.push_back(json.substr(at + 4, end - at - 4));
+    }
+    return keys;
+}
+
+const std::string& GoodVerifyJson()
+{
+    static const std::string json = RunTool({"verify", "--json", BuiltPackage().package.string()}).out;
+    return json;
+}
+
+} // namespace
+
 TEST(PcgTool, DamagedPackagesAreNamedNeverCrash)
 {
     for (const Damage& d : Damages()) {
@@ -282,6 +307,9 @@ TEST(PcgTool, DamagedPackagesAreNamedNeverCrash)
             const Outcome json = run({"verify", package.string(), "--json"});
             EXPECT_EQ(json.status, 1) << d.label;
             EXPECT_TRUE(Has(json.out, "\"ok\": false")) << d.label;
+            // The keys of a good package's report, null where nothing is known.
+            EXPECT_EQ(TopLevelKeys(json.out), TopLevelKeys(GoodVerifyJson())) << d.label << ": " << json.out;
+            EXPECT_TRUE(Has(json.out, "\"dataArea\": null")) << d.label;
         }
         const Outcome info = run({"info", package.string()});
         const Outcome list = run({"list", package.string()});
@@ -427,7 +455,7 @@ TEST(PcgTool, UsageErrorsExitWithTwo)
         {{"verify", package, "--bogus"}, 2, "unknown option '--bogus'"},
         {{"--json", "info", package}, 2, "before the command"},
         {{"--help"}, 0, "Usage: pcgtool COMMAND PACKAGE"},
-        {{"extract", "--help"}, 0, "Exit status: 0 success, 1 a package fault, 2 a usage error."},
+        {{"extract", "--help"}, 0, "Exit status:\n  0  success\n  1  a package fault, a file that cannot be read or"},
         {{"--version"}, 0, "pcgtool 14.1.0\n"},
         {{"info", "missing.pcg"},
          1,

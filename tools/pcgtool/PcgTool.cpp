@@ -63,7 +63,8 @@ Commands:
       created when missing): files with a device folder under that folder,
       the others directly in it. Existing files are kept or replaced by each
       file's copy rule. --folder and --name keep only the files whose device
-      folder (for example '\Windows\') or file name match exactly; --scripts
+      folder (for example '\Windows\'; the last '\' may be left out) or file
+      name is the same text, letter case included; --scripts
       extracts the install and uninstall scripts instead of the files. A name
       that would leave FOLDER is refused.
   diff PACKAGE_A PACKAGE_B [--json]
@@ -86,8 +87,15 @@ Options:
   --help        show this help
   --version     show the version
 
-Exit status: 0 success, 1 a package fault, 2 a usage error. For diff: 0 the
-same content, 1 a difference, 2 a package that cannot be read.
+The default scramble key is the "ScrambleKey" setting in
+$XDG_CONFIG_HOME/Tarvik/Crateloom/registry.ini.
+
+Exit status:
+  0  success
+  1  a package fault, a file that cannot be read or written, or output that
+     cannot be written
+  2  a usage error
+For diff: 0 the same content, 1 a difference, 2 a package that cannot be read.
 )";
 
 struct Arguments {
@@ -264,28 +272,28 @@ int Info(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
         json.Key("package").String(args.package);
         json.Key("name").String(U8(info.Name));
         json.Key("version").String(U8(info.VersionStr));
-        json.Key("wrap_version").Unsigned(info.WrapVersion);
-        json.Key("build_version").Unsigned(info.BuildVersion);
+        json.Key("wrapVersion").Unsigned(info.WrapVersion);
+        json.Key("buildVersion").Unsigned(info.BuildVersion);
         json.Key("comment").String(U8(info.Comment));
         json.Key("processor").String(U8(info.Processor));
-        json.Key("processor_type").Unsigned(info.ProcessorType);
+        json.Key("processorType").Unsigned(info.ProcessorType);
         json.Key("platform").String(U8(info.Platform));
-        json.Key("platform_type").Unsigned(info.PlatformType);
-        json.Key("os_versions").String(U8(info.OsVersions));
+        json.Key("platformType").Unsigned(info.PlatformType);
+        json.Key("osVersions").String(U8(info.OsVersions));
         json.Key("vendor").String(U8(info.Vendor));
         json.Key("type").Unsigned(info.Type);
-        json.Key("check_device_memory").Bool(memoryCheck);
-        json.Key("file_size").Unsigned(info.FileSize);
-        json.Key("extra_size").Unsigned(info.ExtraSize);
-        json.Key("package_size").Unsigned(info.PackageSize);
+        json.Key("checkDeviceMemory").Bool(memoryCheck);
+        json.Key("fileSize").Unsigned(info.FileSize);
+        json.Key("extraSize").Unsigned(info.ExtraSize);
+        json.Key("packageSize").Unsigned(info.PackageSize);
         json.Key("prompt").Bool(info.Prompt != 0);
-        json.Key("prompt_message").String(U8(info.PromptMsg));
-        json.Key("prompt_timeout").Unsigned(info.PromptTimeout);
-        json.Key("size_width").Unsigned(prefix.SizeWidth);
+        json.Key("promptMessage").String(U8(info.PromptMsg));
+        json.Key("promptTimeout").Unsigned(info.PromptTimeout);
+        json.Key("sizeWidth").Unsigned(prefix.SizeWidth);
         json.Key("compressed").Bool(compressed);
         json.Key("scrambled").Bool(scrambled);
-        json.Key("header_length").Unsigned(prefix.HeaderLength);
-        json.Key("stored_header_length").Unsigned(prefix.StoredHeaderLength);
+        json.Key("headerLength").Unsigned(prefix.HeaderLength);
+        json.Key("storedHeaderLength").Unsigned(prefix.StoredHeaderLength);
         json.EndObject();
         json.Finish();
         return kExitOk;
@@ -343,8 +351,8 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
                 json.Key("index").Unsigned(i);
                 json.Key("name").String(DeviceName(index[i].Name));
                 json.Key("offset").Unsigned(chunk.Offset);
-                json.Key("packed_size").Unsigned(chunk.PackedSize);
-                json.Key("original_size").Unsigned(chunk.OrigSize);
+                json.Key("packedSize").Unsigned(chunk.PackedSize);
+                json.Key("originalSize").Unsigned(chunk.OrigSize);
                 json.Key("continuation").Bool(pcg::IsContinuation(index[i].Name));
                 json.Key("flags").Unsigned(chunk.Flags);
                 json.EndObject();
@@ -379,9 +387,13 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
             json.Key("flags").Unsigned(file.flags);
             json.Key("rules").String(FlagWords(file.flags));
             json.Key("chunks").Unsigned(file.chunkCount);
+            // The same keys for every file: null where the package keeps no time.
             if (file.storedTime) {
-                json.Key("stored_time").String(FormatFileTime(*file.storedTime));
-                json.Key("stored_time_raw").Number(*file.storedTime);
+                json.Key("storedTime").String(FormatFileTime(*file.storedTime));
+                json.Key("storedTimeRaw").Number(*file.storedTime);
+            } else {
+                json.Key("storedTime").Null();
+                json.Key("storedTimeRaw").Null();
             }
             json.EndObject();
         }
@@ -416,17 +428,21 @@ int VerifyCommand(const Arguments& args, std::uint8_t key, std::ostream& out, st
         json.Key("ok").Bool(!verification.fault);
         json.Key("chunks").Unsigned(verification.chunks);
         json.Key("files").Unsigned(verification.files);
+        // The same keys whatever the outcome: null where a value is missing.
+        if (verification.fault)
+            json.Key("dataArea").Null();
+        else
+            json.Key("dataArea").Unsigned(verification.dataArea);
         if (verification.fault) {
             json.Key("fault").BeginObject();
             json.Key("message").String(verification.fault->message);
-            json.Key("file_offset").Unsigned(verification.fault->fileOffset);
+            json.Key("fileOffset").Unsigned(verification.fault->fileOffset);
             if (verification.fault->chunk)
                 json.Key("chunk").Unsigned(*verification.fault->chunk);
             else
                 json.Key("chunk").Null();
             json.EndObject();
         } else {
-            json.Key("data_area").Unsigned(verification.dataArea);
             json.Key("fault").Null();
         }
         json.EndObject();

@@ -1,0 +1,70 @@
+# Writes the Debian changelog of a package from CHANGELOG.md: one entry for
+# this version, each section a "[ heading ]" line and each item a "*" bullet
+# wrapped within 80 columns, dated SOURCE_DATE_EPOCH when it is set (the same
+# bytes on every build of one commit).
+# Run as: cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=name -DVERSION=x.y.z
+#               -DMAINTAINER="Name <mail>" -P DebianChangelog.cmake
+# Semicolons separate CMake's list items: they travel as a stand-in.
+file(READ "${INPUT}" whole)
+string(REPLACE ";" "<semicolon>" whole "${whole}")
+string(REPLACE "\n" ";" lines "${whole}")
+set(text "${PACKAGE} (${VERSION}) unstable; urgency=medium\n\n")
+set(item "")
+set(started FALSE)
+
+# Appends `words` wrapped at 80 columns: the first line after `first`, the
+# rest after `rest`.
+function(append_wrapped words first rest)
+    string(REPLACE " " ";" list "${words}")
+    set(line "${first}")
+    set(fresh TRUE)
+    foreach(word IN LISTS list)
+        if(word STREQUAL "")
+            continue()
+        endif()
+        string(LENGTH "${line} ${word}" width)
+        if(NOT fresh AND width GREATER 80)
+            string(APPEND text "${line}\n")
+            set(line "${rest}${word}")
+        elseif(fresh)
+            set(line "${line}${word}")
+        else()
+            set(line "${line} ${word}")
+        endif()
+        set(fresh FALSE)
+    endforeach()
+    string(APPEND text "${line}\n")
+    set(text "${text}" PARENT_SCOPE)
+endfunction()
+
+macro(flush_item)
+    if(NOT item STREQUAL "")
+        append_wrapped("${item}" "  * " "    ")
+        set(item "")
+    endif()
+endmacro()
+
+foreach(line IN LISTS lines)
+    if(line MATCHES "^## (.*)")
+        set(started TRUE)
+        flush_item()
+        append_wrapped("${CMAKE_MATCH_1}" "  [ " "    ")
+        string(REGEX REPLACE "\n$" " ]\n" text "${text}")
+    elseif(NOT started)
+        continue()
+    elseif(line MATCHES "^### (.*)")
+        flush_item()
+        append_wrapped("${CMAKE_MATCH_1}:" "  " "  ")
+    elseif(line MATCHES "^- (.*)")
+        flush_item()
+        set(item "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^ +(.*)")
+        string(APPEND item " ${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+flush_item()
+# string(TIMESTAMP) takes SOURCE_DATE_EPOCH from the environment.
+string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(APPEND text "\n -- ${MAINTAINER}  ${date}\n")
+string(REPLACE "<semicolon>" ";" text "${text}")
+file(WRITE "${OUTPUT}" "${text}")
