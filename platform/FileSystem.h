@@ -46,9 +46,9 @@ std::filesystem::path ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
 // The machine-wide configuration folders, most important first: the absolute
 // folders of $XDG_CONFIG_DIRS (":" between them), or /etc/xdg.
 std::vector<std::filesystem::path> ConfigDirs();
-std::filesystem::path StateHome();  // $XDG_STATE_HOME or ~/.local/state
-std::filesystem::path DataHome();   // $XDG_DATA_HOME or ~/.local/share
-std::filesystem::path CacheHome();  // $XDG_CACHE_HOME or ~/.cache
+std::filesystem::path StateHome(); // $XDG_STATE_HOME or ~/.local/state
+std::filesystem::path DataHome();  // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path CacheHome(); // $XDG_CACHE_HOME or ~/.cache
 // $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of the XDG user folders
 // ($XDG_CONFIG_HOME/user-dirs.dirs), else ~/Documents
 std::filesystem::path DocumentsDirectory();

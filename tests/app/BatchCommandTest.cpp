@@ -144,7 +144,7 @@ TEST(BatchCommand, ARefusedProjectIsNamedAndItsLinesEnd)
     platform::CExclusiveFileLock other;
     ASSERT_TRUE(other.TryAcquire(folder / "Demo.vtp.lock"));
     const Ran busy = RunCommand({u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
-    EXPECT_EQ(busy.status, app::BATCH_BUILD_FAILED);
+    EXPECT_EQ(busy.status, app::BATCH_BUSY);
     EXPECT_TRUE(busy.out.ends_with("\n")) << busy.out;
     const std::string json = testsupport::ReadFile(report);
     for (const char* field : {"\"build\": 0,", "\"wrap\": 1,"})
@@ -168,6 +168,7 @@ TEST(BatchCommand, AReportOverWhatTheBuildReadsOrWritesIsRefusedBeforeTheBuild)
         const char* what;
         fs::path report; // relative to the project's folder
         bool builtBefore;
+        fs::path output = {}; // --output, relative to the project's folder
     };
     const Case cases[] = {
         {"the project", "Demo.vtp", false},
@@ -177,6 +178,7 @@ TEST(BatchCommand, AReportOverWhatTheBuildReadsOrWritesIsRefusedBeforeTheBuild)
         {"the check package", "checked/Demo.pcg", true},
         {"a source", "files/readme.txt", false},
         {"a source under another name", "files/readme-link.txt", false},
+        {"the package named by --output", "out/Chosen.pcg", false, "out/Chosen.pcg"},
     };
     for (const Case& c : cases) {
         const fs::path folder = CopyExample();
@@ -188,7 +190,10 @@ TEST(BatchCommand, AReportOverWhatTheBuildReadsOrWritesIsRefusedBeforeTheBuild)
         const std::string before = fs::exists(report) ? testsupport::ReadFile(report) : std::string();
         const auto packageTime =
             c.builtBefore ? fs::last_write_time(folder / "built" / "Demo.pcg") : fs::file_time_type();
-        const Ran run = RunCommand({u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
+        std::vector<std::u16string> arguments = {u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")};
+        if (!c.output.empty())
+            arguments.insert(arguments.end(), {u"--output", U16(folder / c.output)});
+        const Ran run = RunCommand(arguments);
         EXPECT_EQ(run.status, app::BATCH_USAGE) << c.what;
         EXPECT_TRUE(run.err.starts_with("crateloom: The report " + report.string() + " would be written over "))
             << c.what << ": " << run.err;
@@ -364,7 +369,7 @@ TEST(BatchCommand, ATerminalThatKnowsNoEscapesHasItsLineBlankedWithSpaces)
     } output;
     // Output in whole lines: the line is drawn at each line break.
     app::CTerminalProgress progress(&output, terminal, true, true);
-    progress.Expect(project);
+    progress.Expect(project, platform::FromFsPath(folder));
     progress.Append(app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, entry.Src));
     progress.Append(u".");
     progress.Append(u"\r\nDone");
