@@ -108,8 +108,23 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_modified = false;
     m_justCreated = false;
     m_fileAsHeld = StateOf(m_path, bytes);
+    m_diskBytes = bytes;
+    MarkOpen();
     UpdateAllViews(HINT_RELOAD);
     return true;
+}
+
+void CCrateloomDoc::MarkOpen()
+{
+    if (!m_marksOpenProjects || m_path == m_markedPath)
+        return;
+    m_markedPath = m_path;
+    const auto others = m_openMarker.Acquire(platform::ToFsPath(m_path + u".open"));
+    if (others == platform::COpenMarker::Others::Present) {
+        const std::u16string text = res::FormatString(res::IDS_PROJECT_OPEN_ELSEWHERE, m_path);
+        AppendOutput(text + u"\r\n");
+        Message(text);
+    }
 }
 
 std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16string& path,
@@ -127,7 +142,17 @@ std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16str
 // project once more (a project of many entries takes a while to write).
 bool CCrateloomDoc::NothingToSave() const
 {
-    if (m_modified || !m_fileAsHeld)
+    if (m_modified || !FileIsAsHeld())
+        return false;
+    const fs::path path = platform::ToFsPath(m_path);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The project file is still the one this document last read or wrote.
+bool CCrateloomDoc::FileIsAsHeld() const
+{
+    if (!m_fileAsHeld)
         return false;
     const fs::path path = platform::ToFsPath(m_path);
     if (platform::StatusOf(path) != m_fileAsHeld->status)
@@ -136,10 +161,57 @@ bool CCrateloomDoc::NothingToSave() const
     // again since without its status showing it: then only its bytes tell
     // (reading them costs far less than writing the project to compare).
     const bool settled = m_fileAsHeld->status.changedNs <= m_fileAsHeld->takenNs - platform::kStatusSettledNs;
-    if (!settled && platform::FingerprintOfFile(path) != m_fileAsHeld->bytes)
-        return false;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return settled || platform::FingerprintOfFile(path) == m_fileAsHeld->bytes;
+}
+
+bool CCrateloomDoc::FileVanished() const
+{
+    std::error_code ec;
+    return m_diskBytes && fs::symlink_status(platform::ToFsPath(m_path), ec).type() == fs::file_type::not_found;
+}
+
+// What another program did to the file since this document read or wrote
+// it. A file that cannot be read now is left to the write to report.
+std::optional<FileBehind> CCrateloomDoc::FileBehindNow() const
+{
+    if (!m_diskBytes)
+        return std::nullopt; // never read or written here: nobody else's
+    if (FileVanished())
+        return FileBehind::Vanished;
+    if (FileIsAsHeld())
+        return std::nullopt;
+    const auto now = platform::FingerprintOfFile(platform::ToFsPath(m_path));
+    if (now && *now != *m_diskBytes)
+        return FileBehind::Changed;
+    return std::nullopt;
+}
+
+void CCrateloomDoc::NoticeFileVanished()
+{
+    if (HasProject() && !m_modified && FileVanished())
+        m_modified = true;
+}
+
+// Asks before a save writes over what another program did to the file.
+bool CCrateloomDoc::MayWriteFile()
+{
+    const auto behind = FileBehindNow();
+    if (!behind)
+        return true;
+    switch (m_ui.AskFileBehind(m_path, *behind)) {
+    case FileBehindAnswer::Overwrite: return true;
+    case FileBehindAnswer::Reload: {
+        const std::u16string path = m_path;
+        if (*behind == FileBehind::Changed && Open(path)) {
+            m_saveStop = SaveStop::Reloaded;
+            return false;
+        }
+        break;
+    }
+    case FileBehindAnswer::Cancel: break;
+    }
+    m_saveStop = SaveStop::Cancelled;
+    return false;
 }
 
 bool CCrateloomDoc::SaveCommand()
@@ -152,6 +224,7 @@ bool CCrateloomDoc::Save()
 {
     if (!HasProject())
         return false;
+    m_saveStop = SaveStop::None;
     m_lastSaveUnsavedEntries = CommitEntryViews();
     const bool committed = m_lastSaveUnsavedEntries.empty();
     if (committed && NothingToSave()) {
@@ -160,11 +233,19 @@ bool CCrateloomDoc::Save()
         UpdateAllViews(HINT_SAVED);
         return true;
     }
+    if (!MayWriteFile()) {
+        m_saveError = 0;
+        m_lastSaveWroteProject = false;
+        m_lastSaveUnsavedEntries.clear();
+        return false;
+    }
     const bool wasModified = m_modified;
     m_modified = false;
     platform::ContentFingerprint written;
     const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project, &written);
     m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
+    if (saved)
+        m_diskBytes = written;
     m_saveError = saved ? 0 : errno;
     m_lastSaveWroteProject = saved;
     if (!saved || !committed)
@@ -175,6 +256,10 @@ bool CCrateloomDoc::Save()
 
 std::u16string CCrateloomDoc::SaveFailureText() const
 {
+    if (m_saveStop == SaveStop::Cancelled)
+        return res::FormatString(res::IDS_PROJECT_NOT_SAVED_BEHIND, m_path);
+    if (m_saveStop == SaveStop::Reloaded)
+        return res::FormatString(res::IDS_PROJECT_RELOADED_BEHIND, m_path);
     std::u16string entries;
     for (const std::u16string& source : m_lastSaveUnsavedEntries)
         entries += (entries.empty() ? u"" : u", ") + source;
@@ -197,6 +282,7 @@ std::vector<std::u16string> CCrateloomDoc::CommitEntryViews()
 
 bool CCrateloomDoc::SaveModified()
 {
+    NoticeFileVanished();
     if (!HasProject() || !m_modified)
         return true;
     switch (m_ui.AskSaveChanges(Title())) {
@@ -226,6 +312,10 @@ void CCrateloomDoc::Close()
     m_path.clear();
     m_modified = false;
     m_justCreated = false;
+    m_fileAsHeld.reset();
+    m_diskBytes.reset();
+    m_openMarker.Release();
+    m_markedPath.clear();
     if (hadProject)
         UpdateAllViews(HINT_RELOAD);
 }
@@ -517,6 +607,7 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
         m_modified = true;
         return false;
     }
+    MarkOpen();
     UpdateAllViews(HINT_RELOAD);
     m_justCreated = true;
     return true;
@@ -671,14 +762,19 @@ void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
 // A project without unsaved changes is written whole, as it is now (edits
 // saved during the build included). Unsaved changes stay unsaved, waiting
 // for the user's own save: then only the counters go into the file as it is.
+// So do they into a file another program changed meanwhile, which keeps that
+// change for the next save to ask about.
 bool CCrateloomDoc::WriteBackCounters()
 {
     const fs::path path = platform::ToFsPath(m_path);
+    const bool changedBehind = FileBehindNow().has_value();
     bool saved = false;
-    if (!m_modified) {
-        platform::ContentFingerprint written;
+    platform::ContentFingerprint written;
+    if (!m_modified && !changedBehind) {
         saved = model::WriteProjectFile(path, m_project, &written);
         m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
+        if (saved)
+            m_diskBytes = written;
     } else {
         model::CProject onDisk;
         model::ReadProjectFile(path, onDisk);
@@ -688,8 +784,10 @@ bool CCrateloomDoc::WriteBackCounters()
             onDisk.Wrap = m_project.Wrap;
             onDisk.TotalFileSize = m_project.TotalFileSize;
             onDisk.TotalPackageSize = m_project.TotalPackageSize;
-            saved = model::WriteProjectFile(path, onDisk);
+            saved = model::WriteProjectFile(path, onDisk, &written);
             m_fileAsHeld.reset(); // the file is behind the project held here
+            if (saved && !changedBehind)
+                m_diskBytes = written; // only our own counters differ from what was known
         }
     }
     m_saveError = saved ? 0 : errno;

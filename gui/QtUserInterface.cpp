@@ -56,6 +56,18 @@ app::SaveAnswer CQtUserInterface::AskSaveChanges(std::u16string_view title)
     }
 }
 
+app::FileBehindAnswer CQtUserInterface::AskFileBehind(std::u16string_view path, app::FileBehind what)
+{
+    const bool changed = what == app::FileBehind::Changed;
+    const QString question = ToQString(res::FormatString(
+        changed ? res::IDS_PROJECT_CHANGED_BEHIND : res::IDS_PROJECT_VANISHED_BEHIND, std::u16string(path)));
+    switch (qtkit::AskReloadOverwriteCancel(m_window, question, changed)) {
+    case qtkit::PromptAnswer::Reload: return app::FileBehindAnswer::Reload;
+    case qtkit::PromptAnswer::Overwrite: return app::FileBehindAnswer::Overwrite;
+    default: return app::FileBehindAnswer::Cancel;
+    }
+}
+
 std::vector<std::u16string> CQtUserInterface::ChooseFiles(app::AttributesDialog command, std::u16string_view title,
                                                           std::u16string_view filter)
 {

@@ -394,6 +394,23 @@ constexpr Entry kStrings[] = {
     {IDS_MENU_HELP, u"Help"},
     {IDS_MENU_VIEW_TOOLBAR, u"&Toolbar"},
     {IDS_MENU_VIEW_STATUS_BAR, u"&Status Bar"},
+    {IDS_PROJECT_CHANGED_BEHIND, u"The project file %s was changed by another program after it was read here.\n\n"
+                                 u"Reload: read the file again (the changes made here are lost).\n"
+                                 u"Overwrite: write the project as it is here (the other program's changes are lost).\n"
+                                 u"Cancel: change nothing."},
+    {IDS_PROJECT_VANISHED_BEHIND, u"The project file %s was deleted or moved by another program.\n\n"
+                                  u"Save: write the project as it is here to that file again.\n"
+                                  u"Cancel: change nothing."},
+    {IDS_PROJECT_NOT_SAVED_BEHIND,
+     u"The project was not saved: another program changed or deleted %s after it was read here."},
+    {IDS_PROJECT_RELOADED_BEHIND,
+     u"The project was read again from %s, which another program had changed; nothing was saved."},
+    {IDS_PROJECT_OPEN_ELSEWHERE,
+     u"The project %s is open in another window as well. Before a save writes over a change made there, "
+     u"you are asked."},
+    {IDS_BUTTON_RELOAD, u"&Reload"},
+    {IDS_BUTTON_OVERWRITE, u"&Overwrite"},
+    {IDS_BUTTON_SAVE_AGAIN, u"&Save"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

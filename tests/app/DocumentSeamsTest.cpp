@@ -678,7 +678,10 @@ TEST(DocumentSeams, ASecondBuildOfTheSameProjectIsRefusedWhileTheFirstRuns)
     ASSERT_TRUE(first.WaitForBuild(60'000));
     EXPECT_EQ(first.LastBuildResult(), 0);
     EXPECT_FALSE(fs::exists(folder / "Demo.vtp.lock")); // released on the way out
-    ASSERT_TRUE(second.StartBuild(true));               // and free again
+    // The first wrote its counters since the second read the file: the
+    // second's save asks, and is told to write.
+    secondUi.behindAnswer = app::FileBehindAnswer::Overwrite;
+    ASSERT_TRUE(second.StartBuild(true)); // and free again
     ASSERT_TRUE(second.WaitForBuild(60'000));
     EXPECT_EQ(second.LastBuildResult(), 0);
 }

@@ -490,6 +490,8 @@ void CMainWindow::UpdateCommands()
 {
     const bool open = m_document.HasProject();
     const bool building = open && m_document.IsBuilding();
+    if (open && !building)
+        m_document.NoticeFileVanished();
     const bool printer = open && ProjectIsForPrinter();
     auto enable = [this](int id, bool enabled) { m_actions[id]->setEnabled(enabled); };
 
@@ -531,6 +533,13 @@ void CMainWindow::UpdateCommands()
     enable(ID_WINDOWS_LIST, hasEditors);
     m_recentMenu->setEnabled(!m_recent.Items().empty());
     ShowTitle();
+}
+
+void CMainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        UpdateCommands();
 }
 
 void CMainWindow::ShowTitle()
@@ -738,6 +747,7 @@ bool CMainWindow::QuerySaveProject()
     // A value still open in the grid is a change like any other.
     if (m_document.HasProject())
         m_properties->CommitEdit();
+    m_document.NoticeFileVanished();
     if (!m_document.HasProject() || !m_document.IsModified())
         return true;
     switch (m_ui.AskSaveChanges(m_document.Title())) {
@@ -759,7 +769,8 @@ bool CMainWindow::SaveProject()
         return false;
     if (m_document.SaveCommand())
         return true;
-    Message(FromUtf16(m_document.SaveFailureText()));
+    if (!m_document.LastSaveStoppedByUser())
+        Message(FromUtf16(m_document.SaveFailureText()));
     return false;
 }
 
