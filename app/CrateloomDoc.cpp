@@ -7,6 +7,7 @@
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
+#include "platform/DisplayText.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -32,6 +33,34 @@ bool IsOptionalScript(std::uint8_t kind)
 }
 
 // Creates a folder; false only when it neither exists nor could be made.
+unsigned UnheldReason(std::u16string_view value)
+{
+    switch (model::WhyProjectFileCannotHold(value)) {
+    case model::UnheldText::LineBreak: return res::IDS_UNHELD_LINE_BREAK;
+    case model::UnheldText::Nul: return res::IDS_UNHELD_NUL;
+    case model::UnheldText::EdgeBlank: return res::IDS_UNHELD_EDGE_BLANK;
+    case model::UnheldText::Quotes: return res::IDS_UNHELD_QUOTES;
+    case model::UnheldText::None: break;
+    }
+    return 0;
+}
+
+// Why the file `path` cannot become the entry `stored` (in the form the
+// project keeps it): the project file would give another source or device
+// path back, or cut it. Empty when it can.
+std::u16string WhyEntryCannotBeKept(std::u16string_view path, const FILELIST& stored)
+{
+    constexpr std::size_t kLimit = decltype(FILELIST::Src)::kMaxLength;
+    const std::u16string shown = platform::DisplayName(path);
+    if (path.size() > kLimit)
+        return res::FormatString(res::IDS_NOT_ADDED_UNHELD_NAME, shown,
+                                 res::FormatString(res::IDS_UNHELD_TOO_LONG, static_cast<unsigned>(kLimit)));
+    for (const std::u16string& value : {std::u16string(path), stored.Src.str(), model::DevicePathOf(stored)})
+        if (const unsigned reason = UnheldReason(value))
+            return res::FormatString(res::IDS_NOT_ADDED_UNHELD_NAME, shown, std::u16string(res::LoadString(reason)));
+    return {};
+}
+
 bool CreateFolder(const std::u16string& folder)
 {
     std::error_code ec;
@@ -441,6 +470,12 @@ void CCrateloomDoc::AddFiles(AttributesDialog dialog, const std::vector<std::u16
     std::vector<FILELIST> kept;
     for (const std::u16string& path : paths) {
         auto made = model::MakeFileEntry(platform::UniversalPath(path), attributes->destination, attributes->flags);
+        if (const std::u16string refused =
+                WhyEntryCannotBeKept(path, m_project.StoredForm(made.entry, ProjectFolder()));
+            !refused.empty()) {
+            Message(refused);
+            continue;
+        }
         if (!made.found) {
             Message(res::FormatString(res::IDS_ERROR_OPENING_FILE, path));
             continue;
@@ -487,6 +522,12 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
         const std::u16string path = platform::UniversalPath(platform::FromFsPath(file));
         auto made = model::MakeFileEntry(path, destination, attributes->flags | model::FL_AUTO_EXECUTE);
         const std::u16string deviceFolder = DeviceFolderOf(destination, root, file);
+        FILELIST placed = m_project.StoredForm(made.entry, ProjectFolder());
+        placed.DestDir = deviceFolder;
+        if (const std::u16string refused = WhyEntryCannotBeKept(path, placed); !refused.empty()) {
+            Message(refused);
+            continue;
+        }
         if (!made.found || deviceFolder.size() > decltype(made.entry.DestDir)::kMaxLength) {
             // An unreadable file, or one whose device folder would not fit:
             // cutting the folder would put the file somewhere else.

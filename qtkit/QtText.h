@@ -38,6 +38,13 @@ inline QString DisplayText(const QString& name)
         std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()), static_cast<std::size_t>(name.size())));
 }
 
+// A text with names in the form of DisplayText as a screen reader gets it:
+// without the isolation marks, which a reader would only spell out.
+inline QString SpokenText(QString shown)
+{
+    return shown.remove(QChar(platform::kFirstStrongIsolate)).remove(QChar(platform::kPopDirectionalIsolate));
+}
+
 // A text of the string table.
 inline QString LoadText(unsigned id)
 {

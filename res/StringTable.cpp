@@ -411,6 +411,12 @@ constexpr Entry kStrings[] = {
     {IDS_BUTTON_RELOAD, u"&Reload"},
     {IDS_BUTTON_OVERWRITE, u"&Overwrite"},
     {IDS_BUTTON_SAVE_AGAIN, u"&Save"},
+    {IDS_NOT_ADDED_UNHELD_NAME, u"%s was not added: a project file cannot hold its path, which %s."},
+    {IDS_UNHELD_LINE_BREAK, u"holds a line break"},
+    {IDS_UNHELD_NUL, u"holds a NUL character"},
+    {IDS_UNHELD_EDGE_BLANK, u"begins or ends with a blank"},
+    {IDS_UNHELD_QUOTES, u"is enclosed in quotes"},
+    {IDS_UNHELD_TOO_LONG, u"is longer than %u characters"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

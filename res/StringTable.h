@@ -386,6 +386,12 @@ enum StringId : unsigned {
     IDS_BUTTON_RELOAD = 60405,
     IDS_BUTTON_OVERWRITE = 60406,
     IDS_BUTTON_SAVE_AGAIN = 60407,
+    IDS_NOT_ADDED_UNHELD_NAME = 60408,
+    IDS_UNHELD_LINE_BREAK = 60409,
+    IDS_UNHELD_NUL = 60410,
+    IDS_UNHELD_EDGE_BLANK = 60411,
+    IDS_UNHELD_QUOTES = 60412,
+    IDS_UNHELD_TOO_LONG = 60413,
 };
 
 // The parts of the document string (110), separated there by line feeds.

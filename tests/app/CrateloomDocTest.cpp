@@ -3,6 +3,7 @@
 #include "RecordingUserInterface.h"
 #include "WizardValues.h"
 #include "model/ProjectFile.h"
+#include "platform/DisplayText.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
@@ -115,6 +116,56 @@ TEST_F(CrateloomDocTest, AddingAFileTwiceAddsItOnceButCountsItsSizeTwice)
     EXPECT_EQ(ui.messages[0], u"Error opening file " + FromFsPath(folder / "missing.bin") + u".");
     EXPECT_EQ(log.hints, std::vector<int>{app::HINT_ENTRY_ADDED});
     EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(CrateloomDocTest, AFileWhosePathTheProjectFileCannotHoldIsRefusedNeverChanged)
+{
+    // Each would be read back as another path: the build would pack another
+    // file (or none) and say success. Beside the project, a source is kept
+    // by its bare name.
+    struct Case {
+        std::string name;
+        std::u16string why;
+    };
+    const Case cases[] = {
+        {"new\nline.txt", u"holds a line break"},
+        {"carriage\rreturn.txt", u"holds a line break"},
+        {" leading.txt", u"begins or ends with a blank"},
+        {"trailing.txt ", u"begins or ends with a blank"},
+        {"\"quoted.txt\"", u"is enclosed in quotes"},
+        {std::string(150, 'L') + "/" + std::string(150, 'L'), u"is longer than 259 characters"},
+    };
+    std::vector<std::u16string> paths;
+    std::vector<std::u16string> expected;
+    for (const Case& c : cases) {
+        const fs::path path = folder / c.name;
+        fs::create_directories(path.parent_path());
+        testsupport::WriteFile(path, "x");
+        paths.push_back(FromFsPath(path));
+        expected.push_back(platform::DisplayName(paths.back()) +
+                           u" was not added: a project file cannot hold its path, which " + c.why + u".");
+    }
+    testsupport::WriteFile(folder / "fine.txt", "x");
+    paths.push_back(FromFsPath(folder / "fine.txt"));
+
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    ui.attributes = app::FileAttributes{u"\\Apps", 0, false};
+    document.AddFiles(app::AttributesDialog::Files, paths);
+    ASSERT_EQ(document.Project().Files.size(), 1U);
+    EXPECT_EQ(document.Project().Files.front().FileName, u"fine.txt");
+    EXPECT_EQ(ui.messages, expected);
+    EXPECT_NE(ui.messages.front().find(u"new<U+000A>line.txt"), std::u16string::npos) << "the break shows";
+
+    // A folder's files go through the same door.
+    const fs::path incoming = folder / "incoming";
+    testsupport::WriteFile(incoming / "new\nline.txt", "x");
+    testsupport::WriteFile(incoming / "other.txt", "x");
+    ui.messages.clear();
+    document.AddFolder(FromFsPath(incoming));
+    EXPECT_EQ(ui.messages.size(), 1U);
+    ASSERT_EQ(document.Project().Files.size(), 2U);
+    EXPECT_EQ(document.Project().Files.back().FileName, u"other.txt");
 }
 
 TEST_F(CrateloomDocTest, AddFolderPlacesSubfolderFilesUnderTheDestinationFirst)

@@ -69,7 +69,8 @@ TEST_F(WorkspaceWindowTest, TitleNamesTheProjectAndMarksUnsavedChanges)
 
     ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
     EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Demo") + QStringLiteral(" - ") + kFixedTitle);
-    EXPECT_EQ(window.accessibleName(), window.windowTitle()) << "a screen reader reads the same";
+    EXPECT_EQ(window.accessibleName(), QStringLiteral("Demo - ") + kFixedTitle)
+        << "a screen reader reads the same, without the isolation marks";
 
     // An edit in the grid marks it; so does a deletion in the tree.
     model::CProject changed = document.Project();

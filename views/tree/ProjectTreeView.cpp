@@ -61,9 +61,7 @@ QString EntryText(const model::FILELIST& entry)
 void SetItemText(QTreeWidgetItem& item, const QString& shown)
 {
     item.setText(0, shown);
-    QString spoken = shown;
-    spoken.remove(QChar(platform::kFirstStrongIsolate)).remove(QChar(platform::kPopDirectionalIsolate));
-    item.setData(0, Qt::AccessibleTextRole, spoken);
+    item.setData(0, Qt::AccessibleTextRole, qtkit::SpokenText(shown));
 }
 
 bool HasNextSibling(const QModelIndex& index)

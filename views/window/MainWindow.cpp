@@ -548,7 +548,7 @@ void CMainWindow::ShowTitle()
     if (title == windowTitle())
         return;
     setWindowTitle(title);
-    setAccessibleName(title);
+    setAccessibleName(qtkit::SpokenText(title));
 }
 
 // --- commands ------------------------------------------------------------------
