@@ -417,6 +417,12 @@ constexpr Entry kStrings[] = {
     {IDS_UNHELD_EDGE_BLANK, u"begins or ends with a blank"},
     {IDS_UNHELD_QUOTES, u"is enclosed in quotes"},
     {IDS_UNHELD_TOO_LONG, u"is longer than %u characters"},
+    {IDS_SOURCE_NOT_PACKABLE, u"\r\nThe source of entry %d (%s) cannot be packed: %s."},
+    {IDS_SOURCE_IS_FOLDER, u"it is a folder, not a file"},
+    {IDS_SOURCE_IS_FIFO, u"it is a named pipe (FIFO), not a regular file"},
+    {IDS_SOURCE_IS_DEVICE, u"it is a device, not a regular file"},
+    {IDS_SOURCE_IS_SOCKET, u"it is a socket, not a regular file"},
+    {IDS_SOURCE_LINK_LOOP, u"its symbolic links loop and lead to no file"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

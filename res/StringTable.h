@@ -392,6 +392,12 @@ enum StringId : unsigned {
     IDS_UNHELD_EDGE_BLANK = 60411,
     IDS_UNHELD_QUOTES = 60412,
     IDS_UNHELD_TOO_LONG = 60413,
+    IDS_SOURCE_NOT_PACKABLE = 60414,
+    IDS_SOURCE_IS_FOLDER = 60415,
+    IDS_SOURCE_IS_FIFO = 60416,
+    IDS_SOURCE_IS_DEVICE = 60417,
+    IDS_SOURCE_IS_SOCKET = 60418,
+    IDS_SOURCE_LINK_LOOP = 60419,
 };
 
 // The parts of the document string (110), separated there by line feeds.
