@@ -423,6 +423,15 @@ constexpr Entry kStrings[] = {
     {IDS_SOURCE_IS_DEVICE, u"it is a device, not a regular file"},
     {IDS_SOURCE_IS_SOCKET, u"it is a socket, not a regular file"},
     {IDS_SOURCE_LINK_LOOP, u"its symbolic links loop and lead to no file"},
+    {IDS_SETTINGS_FILE_NOT_WRITTEN,
+     u"%s: the settings file %s could not be written (%s). The settings were not changed."},
+    {IDS_THEME_NOT_SAVED, u"The theme could not be saved: the settings file %s could not be written (%s). "
+                          u"It applies until the program closes."},
+    {IDS_SCRIPT_WRITE_FAILED_FOLDER, u"The script file %s could not be written: a folder of that name is in its place, "
+                                     u"and it was left as it is. Your changes are still in the editor."},
+    {IDS_SCRIPT_WRITE_FAILED_NO_FILE,
+     u"The script file %s could not be written (%s), and there is no file of that name now. Your changes are still in "
+     u"the editor."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -398,6 +398,10 @@ enum StringId : unsigned {
     IDS_SOURCE_IS_DEVICE = 60417,
     IDS_SOURCE_IS_SOCKET = 60418,
     IDS_SOURCE_LINK_LOOP = 60419,
+    IDS_SETTINGS_FILE_NOT_WRITTEN = 60420,
+    IDS_THEME_NOT_SAVED = 60421,
+    IDS_SCRIPT_WRITE_FAILED_FOLDER = 60422,
+    IDS_SCRIPT_WRITE_FAILED_NO_FILE = 60423,
 };
 
 // The parts of the document string (110), separated there by line feeds.

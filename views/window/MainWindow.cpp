@@ -676,7 +676,9 @@ void CMainWindow::SetTheme(Theme theme)
     m_theme = theme;
     ApplyTheme(theme, *this);
     ApplyViewAppearance();
-    CFrameworkProfile::SetTheme(static_cast<int>(theme));
+    if (const auto failure = CFrameworkProfile::SetTheme(static_cast<int>(theme)))
+        Message(qtkit::ToQString(
+            res::FormatString(res::IDS_THEME_NOT_SAVED, qtkit::ToU16(failure->file), qtkit::ToU16(failure->reason))));
 }
 
 void CMainWindow::ShowOptions()
