@@ -3,6 +3,7 @@
 #include "app/CrateloomDoc.h"
 #include "dialogs/AddScriptDialog.h"
 #include "dialogs/FileAttributesDialog.h"
+#include "platform/DisplayText.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
@@ -60,7 +61,7 @@ app::FileBehindAnswer CQtUserInterface::AskFileBehind(std::u16string_view path, 
 {
     const bool changed = what == app::FileBehind::Changed;
     const QString question = ToQString(res::FormatString(
-        changed ? res::IDS_PROJECT_CHANGED_BEHIND : res::IDS_PROJECT_VANISHED_BEHIND, std::u16string(path)));
+        changed ? res::IDS_PROJECT_CHANGED_BEHIND : res::IDS_PROJECT_VANISHED_BEHIND, platform::DisplayName(path)));
     switch (qtkit::AskReloadOverwriteCancel(m_window, question, changed)) {
     case qtkit::PromptAnswer::Reload: return app::FileBehindAnswer::Reload;
     case qtkit::PromptAnswer::Overwrite: return app::FileBehindAnswer::Overwrite;
