@@ -4,6 +4,7 @@
 
 #include "app/CrateloomDoc.h"
 #include "model/ProjectFile.h"
+#include "platform/DisplayText.h"
 #include "qtkit/Prompts.h"
 #include "res/StringTable.h"
 #include "support/TestEnvironment.h"
@@ -110,7 +111,8 @@ TEST_F(FileBehindTest, ADeletedFileOffersSaveAndClosingAsks)
     Window().RunCommand(views::ID_FILE_CLOSE);
     const QStringList texts = CPromptHooks::TakeTexts();
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts[1], QString::fromStdU16String(res::FormatString(res::IDS_PROJECT_VANISHED_BEHIND, path)));
+    EXPECT_EQ(texts[1], QString::fromStdU16String(
+                            res::FormatString(res::IDS_PROJECT_VANISHED_BEHIND, platform::DisplayName(path))));
     EXPECT_TRUE(fs::exists(project));
     EXPECT_FALSE(Document().HasProject());
 }

@@ -49,7 +49,7 @@ void CEntryPropertiesView::MarkModified()
 
 QString CEntryPropertiesView::Title() const
 {
-    return ToQString(m_entry.FileName);
+    return qtkit::DisplayText(m_entry.FileName.str());
 }
 
 bool CEntryPropertiesView::CheckSourceReadable(const std::u16string& source)

@@ -1,5 +1,6 @@
 #include "views/entries/EntryWindow.h"
 
+#include "qtkit/QtText.h"
 #include "views/entries/EntryEditor.h"
 #include "views/tree/EntryIcons.h"
 
@@ -33,7 +34,7 @@ void CEntryWindow::UpdateTitle()
 {
     const QString title = m_editor->Title() + (m_editor->IsModified() ? QStringLiteral(" * ") : QString());
     setWindowTitle(title);
-    setAccessibleName(title);
+    setAccessibleName(qtkit::SpokenText(title));
 }
 
 void CEntryWindow::Activate()
