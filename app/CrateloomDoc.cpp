@@ -138,8 +138,8 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_justCreated = false;
     m_fileAsHeld = StateOf(m_path, bytes);
     m_diskBytes = bytes;
-    MarkOpen();
     UpdateAllViews(HINT_RELOAD);
+    MarkOpen(); // its message may run the event loop: the views show the new project by then
     return true;
 }
 
@@ -648,8 +648,8 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
         m_modified = true;
         return false;
     }
-    MarkOpen();
     UpdateAllViews(HINT_RELOAD);
+    MarkOpen();
     m_justCreated = true;
     return true;
 }

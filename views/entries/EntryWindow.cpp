@@ -1,6 +1,5 @@
 #include "views/entries/EntryWindow.h"
 
-#include "qtkit/QtText.h"
 #include "views/entries/EntryEditor.h"
 #include "views/tree/EntryIcons.h"
 
@@ -34,7 +33,7 @@ void CEntryWindow::UpdateTitle()
 {
     const QString title = m_editor->Title() + (m_editor->IsModified() ? QStringLiteral(" * ") : QString());
     setWindowTitle(title);
-    setAccessibleName(qtkit::SpokenText(title));
+    setAccessibleName(title);
 }
 
 void CEntryWindow::Activate()
