@@ -116,7 +116,8 @@ TEST_F(WorkspaceWindowTest, StartPageListsRecentProjectsAndOpensThem)
     EXPECT_TRUE(page.isVisible());
     EXPECT_FALSE(window.EditorArea().isVisible());
     ASSERT_EQ(list.count(), 2);
-    EXPECT_TRUE(list.item(0)->text().startsWith(QStringLiteral("Gone.vtp"))) << list.item(0)->text().toStdString();
+    EXPECT_TRUE(list.item(0)->text().startsWith(qtkit::DisplayText(u"Gone.vtp"))) << list.item(0)->text().toStdString();
+    EXPECT_TRUE(list.item(0)->data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("Gone.vtp")));
     EXPECT_EQ(guitest::UnnamedControls(window), QStringList());
 
     // Enter on a project that is gone says so, and the project leaves every

@@ -978,7 +978,9 @@ void CMainWindow::FillRecentMenu()
     const QStringList paths = RecentProjects();
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+        // An ampersand in the path is a character, not a mnemonic.
+        const QString shown = qtkit::DisplayText(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         action->setData(static_cast<int>(ID_FILE_MRU_FIRST + i));
         connect(action, &QAction::triggered, this, [this, path] { OpenRecentProject(path); });
     }
