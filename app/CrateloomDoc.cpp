@@ -32,7 +32,6 @@ bool IsOptionalScript(std::uint8_t kind)
     return model::ScriptPresenceBit(kind) != 0;
 }
 
-// Creates a folder; false only when it neither exists nor could be made.
 unsigned UnheldReason(std::u16string_view value)
 {
     switch (model::WhyProjectFileCannotHold(value)) {
@@ -61,6 +60,7 @@ std::u16string WhyEntryCannotBeKept(std::u16string_view path, const FILELIST& st
     return {};
 }
 
+// Creates a folder; false only when it neither exists nor could be made.
 bool CreateFolder(const std::u16string& folder)
 {
     std::error_code ec;
