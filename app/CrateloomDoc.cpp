@@ -363,7 +363,8 @@ std::u16string CCrateloomDoc::ProjectFolder() const
 
 std::u16string CCrateloomDoc::Title() const
 {
-    return std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE)) + u" - " + m_project.Name.str();
+    return std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE)) + u" - " +
+           platform::DisplayName(m_project.Name.str());
 }
 
 std::u16string CCrateloomDoc::SaveErrorText() const

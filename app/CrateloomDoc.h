@@ -74,7 +74,8 @@ public:
     bool HasProject() const { return !m_path.empty(); }
     const std::u16string& PathName() const { return m_path; }
     std::u16string ProjectFolder() const;
-    // "Veltrac - Crateloom - " and the project's name.
+    // "Veltrac - Crateloom - " and the project's name, in the form names
+    // are shown (platform::DisplayName): the save question names it.
     std::u16string Title() const;
     bool IsModified() const { return m_modified; }
     // A project whose file another program removed is held only here: it

@@ -208,7 +208,7 @@ TEST(DocumentSeams, TheSaveQuestionDecidesWhetherTheProjectCloses)
 
         EXPECT_EQ(document.CloseCommand(), c.closes);
 
-        ASSERT_EQ(ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - Demo"});
+        ASSERT_EQ(ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - \u2068Demo\u2069"});
         EXPECT_EQ(document.HasProject(), !c.closes);
         const bool onDisk = testsupport::ReadFile(folder / "Demo.vtp").find("CommentStr=changed") != std::string::npos;
         EXPECT_EQ(onDisk, c.saved);

@@ -282,7 +282,7 @@ TEST_F(FileDropTest, ADroppedProjectAsksToSaveTheOpenOneThenOpens)
         ASSERT_TRUE(DragAndDrop(workspace.EditorArea(), {Local(dropped)}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.ui.saveQuestions.empty(); }));
 
-        EXPECT_EQ(workspace.ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - Demo"});
+        EXPECT_EQ(workspace.ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - \u2068Demo\u2069"});
         EXPECT_EQ(workspace.Document().PathName(), U16(c.opens ? dropped : open));
         EXPECT_EQ(testsupport::ReadFile(open).find("VersionStr=2.5") != std::string::npos, c.changeSaved);
         EXPECT_EQ(workspace.Document().IsModified(), !c.opens);
