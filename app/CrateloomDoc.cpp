@@ -7,6 +7,7 @@
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
+#include "platform/DisplayText.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -29,6 +30,34 @@ namespace {
 bool IsOptionalScript(std::uint8_t kind)
 {
     return model::ScriptPresenceBit(kind) != 0;
+}
+
+unsigned UnheldReason(std::u16string_view value)
+{
+    switch (model::WhyProjectFileCannotHold(value)) {
+    case model::UnheldText::LineBreak: return res::IDS_UNHELD_LINE_BREAK;
+    case model::UnheldText::Nul: return res::IDS_UNHELD_NUL;
+    case model::UnheldText::EdgeBlank: return res::IDS_UNHELD_EDGE_BLANK;
+    case model::UnheldText::Quotes: return res::IDS_UNHELD_QUOTES;
+    case model::UnheldText::None: break;
+    }
+    return 0;
+}
+
+// Why the file `path` cannot become the entry `stored` (in the form the
+// project keeps it): the project file would give another source or device
+// path back, or cut it. Empty when it can.
+std::u16string WhyEntryCannotBeKept(std::u16string_view path, const FILELIST& stored)
+{
+    constexpr std::size_t kLimit = decltype(FILELIST::Src)::kMaxLength;
+    const std::u16string shown = platform::DisplayName(path);
+    if (path.size() > kLimit)
+        return res::FormatString(res::IDS_NOT_ADDED_UNHELD_NAME, shown,
+                                 res::FormatString(res::IDS_UNHELD_TOO_LONG, static_cast<unsigned>(kLimit)));
+    for (const std::u16string& value : {std::u16string(path), stored.Src.str(), model::DevicePathOf(stored)})
+        if (const unsigned reason = UnheldReason(value))
+            return res::FormatString(res::IDS_NOT_ADDED_UNHELD_NAME, shown, std::u16string(res::LoadString(reason)));
+    return {};
 }
 
 // Creates a folder; false only when it neither exists nor could be made.
@@ -108,8 +137,23 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_modified = false;
     m_justCreated = false;
     m_fileAsHeld = StateOf(m_path, bytes);
+    m_diskBytes = bytes;
     UpdateAllViews(HINT_RELOAD);
+    MarkOpen(); // its message may run the event loop: the views show the new project by then
     return true;
+}
+
+void CCrateloomDoc::MarkOpen()
+{
+    if (!m_marksOpenProjects || m_path == m_markedPath)
+        return;
+    m_markedPath = m_path;
+    const auto others = m_openMarker.Acquire(platform::ToFsPath(m_path + u".open"));
+    if (others == platform::COpenMarker::Others::Present) {
+        const std::u16string text = res::FormatString(res::IDS_PROJECT_OPEN_ELSEWHERE, m_path);
+        AppendOutput(text + u"\r\n");
+        Message(text);
+    }
 }
 
 std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16string& path,
@@ -127,7 +171,17 @@ std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16str
 // project once more (a project of many entries takes a while to write).
 bool CCrateloomDoc::NothingToSave() const
 {
-    if (m_modified || !m_fileAsHeld)
+    if (m_modified || !FileIsAsHeld())
+        return false;
+    const fs::path path = platform::ToFsPath(m_path);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// The project file is still the one this document last read or wrote.
+bool CCrateloomDoc::FileIsAsHeld() const
+{
+    if (!m_fileAsHeld)
         return false;
     const fs::path path = platform::ToFsPath(m_path);
     if (platform::StatusOf(path) != m_fileAsHeld->status)
@@ -136,10 +190,57 @@ bool CCrateloomDoc::NothingToSave() const
     // again since without its status showing it: then only its bytes tell
     // (reading them costs far less than writing the project to compare).
     const bool settled = m_fileAsHeld->status.changedNs <= m_fileAsHeld->takenNs - platform::kStatusSettledNs;
-    if (!settled && platform::FingerprintOfFile(path) != m_fileAsHeld->bytes)
-        return false;
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return settled || platform::FingerprintOfFile(path) == m_fileAsHeld->bytes;
+}
+
+bool CCrateloomDoc::FileVanished() const
+{
+    std::error_code ec;
+    return m_diskBytes && fs::symlink_status(platform::ToFsPath(m_path), ec).type() == fs::file_type::not_found;
+}
+
+// What another program did to the file since this document read or wrote
+// it. A file that cannot be read now is left to the write to report.
+std::optional<FileBehind> CCrateloomDoc::FileBehindNow() const
+{
+    if (!m_diskBytes)
+        return std::nullopt; // never read or written here: nobody else's
+    if (FileVanished())
+        return FileBehind::Vanished;
+    if (FileIsAsHeld())
+        return std::nullopt;
+    const auto now = platform::FingerprintOfFile(platform::ToFsPath(m_path));
+    if (now && *now != *m_diskBytes)
+        return FileBehind::Changed;
+    return std::nullopt;
+}
+
+void CCrateloomDoc::NoticeFileVanished()
+{
+    if (HasProject() && !m_modified && FileVanished())
+        m_modified = true;
+}
+
+// Asks before a save writes over what another program did to the file.
+bool CCrateloomDoc::MayWriteFile()
+{
+    const auto behind = FileBehindNow();
+    if (!behind)
+        return true;
+    switch (m_ui.AskFileBehind(m_path, *behind)) {
+    case FileBehindAnswer::Overwrite: return true;
+    case FileBehindAnswer::Reload: {
+        const std::u16string path = m_path;
+        if (*behind == FileBehind::Changed && Open(path)) {
+            m_saveStop = SaveStop::Reloaded;
+            return false;
+        }
+        break;
+    }
+    case FileBehindAnswer::Cancel: break;
+    }
+    m_saveStop = SaveStop::Cancelled;
+    return false;
 }
 
 bool CCrateloomDoc::SaveCommand()
@@ -152,6 +253,7 @@ bool CCrateloomDoc::Save()
 {
     if (!HasProject())
         return false;
+    m_saveStop = SaveStop::None;
     m_lastSaveUnsavedEntries = CommitEntryViews();
     const bool committed = m_lastSaveUnsavedEntries.empty();
     if (committed && NothingToSave()) {
@@ -160,11 +262,19 @@ bool CCrateloomDoc::Save()
         UpdateAllViews(HINT_SAVED);
         return true;
     }
+    if (!MayWriteFile()) {
+        m_saveError = 0;
+        m_lastSaveWroteProject = false;
+        m_lastSaveUnsavedEntries.clear();
+        return false;
+    }
     const bool wasModified = m_modified;
     m_modified = false;
     platform::ContentFingerprint written;
     const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project, &written);
     m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
+    if (saved)
+        m_diskBytes = written;
     m_saveError = saved ? 0 : errno;
     m_lastSaveWroteProject = saved;
     if (!saved || !committed)
@@ -175,6 +285,10 @@ bool CCrateloomDoc::Save()
 
 std::u16string CCrateloomDoc::SaveFailureText() const
 {
+    if (m_saveStop == SaveStop::Cancelled)
+        return res::FormatString(res::IDS_PROJECT_NOT_SAVED_BEHIND, m_path);
+    if (m_saveStop == SaveStop::Reloaded)
+        return res::FormatString(res::IDS_PROJECT_RELOADED_BEHIND, m_path);
     std::u16string entries;
     for (const std::u16string& source : m_lastSaveUnsavedEntries)
         entries += (entries.empty() ? u"" : u", ") + source;
@@ -197,6 +311,7 @@ std::vector<std::u16string> CCrateloomDoc::CommitEntryViews()
 
 bool CCrateloomDoc::SaveModified()
 {
+    NoticeFileVanished();
     if (!HasProject() || !m_modified)
         return true;
     switch (m_ui.AskSaveChanges(Title())) {
@@ -226,6 +341,10 @@ void CCrateloomDoc::Close()
     m_path.clear();
     m_modified = false;
     m_justCreated = false;
+    m_fileAsHeld.reset();
+    m_diskBytes.reset();
+    m_openMarker.Release();
+    m_markedPath.clear();
     if (hadProject)
         UpdateAllViews(HINT_RELOAD);
 }
@@ -244,7 +363,8 @@ std::u16string CCrateloomDoc::ProjectFolder() const
 
 std::u16string CCrateloomDoc::Title() const
 {
-    return std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE)) + u" - " + m_project.Name.str();
+    return std::u16string(res::DocumentStringPart(res::DOC_WINDOW_TITLE)) + u" - " +
+           platform::DisplayName(m_project.Name.str());
 }
 
 std::u16string CCrateloomDoc::SaveErrorText() const
@@ -351,6 +471,12 @@ void CCrateloomDoc::AddFiles(AttributesDialog dialog, const std::vector<std::u16
     std::vector<FILELIST> kept;
     for (const std::u16string& path : paths) {
         auto made = model::MakeFileEntry(platform::UniversalPath(path), attributes->destination, attributes->flags);
+        if (const std::u16string refused =
+                WhyEntryCannotBeKept(path, m_project.StoredForm(made.entry, ProjectFolder()));
+            !refused.empty()) {
+            Message(refused);
+            continue;
+        }
         if (!made.found) {
             Message(res::FormatString(res::IDS_ERROR_OPENING_FILE, path));
             continue;
@@ -397,6 +523,12 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
         const std::u16string path = platform::UniversalPath(platform::FromFsPath(file));
         auto made = model::MakeFileEntry(path, destination, attributes->flags | model::FL_AUTO_EXECUTE);
         const std::u16string deviceFolder = DeviceFolderOf(destination, root, file);
+        FILELIST placed = m_project.StoredForm(made.entry, ProjectFolder());
+        placed.DestDir = deviceFolder;
+        if (const std::u16string refused = WhyEntryCannotBeKept(path, placed); !refused.empty()) {
+            Message(refused);
+            continue;
+        }
         if (!made.found || deviceFolder.size() > decltype(made.entry.DestDir)::kMaxLength) {
             // An unreadable file, or one whose device folder would not fit:
             // cutting the folder would put the file somewhere else.
@@ -518,6 +650,7 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
         return false;
     }
     UpdateAllViews(HINT_RELOAD);
+    MarkOpen();
     m_justCreated = true;
     return true;
 }
@@ -694,14 +827,19 @@ void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
 // A project without unsaved changes is written whole, as it is now (edits
 // saved during the build included). Unsaved changes stay unsaved, waiting
 // for the user's own save: then only the counters go into the file as it is.
+// So do they into a file another program changed meanwhile, which keeps that
+// change for the next save to ask about.
 bool CCrateloomDoc::WriteBackCounters()
 {
     const fs::path path = platform::ToFsPath(m_path);
+    const bool changedBehind = FileBehindNow().has_value();
     bool saved = false;
-    if (!m_modified) {
-        platform::ContentFingerprint written;
+    platform::ContentFingerprint written;
+    if (!m_modified && !changedBehind) {
         saved = model::WriteProjectFile(path, m_project, &written);
         m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
+        if (saved)
+            m_diskBytes = written;
     } else {
         model::CProject onDisk;
         model::ReadProjectFile(path, onDisk);
@@ -711,8 +849,10 @@ bool CCrateloomDoc::WriteBackCounters()
             onDisk.Wrap = m_project.Wrap;
             onDisk.TotalFileSize = m_project.TotalFileSize;
             onDisk.TotalPackageSize = m_project.TotalPackageSize;
-            saved = model::WriteProjectFile(path, onDisk);
+            saved = model::WriteProjectFile(path, onDisk, &written);
             m_fileAsHeld.reset(); // the file is behind the project held here
+            if (saved && !changedBehind)
+                m_diskBytes = written; // only our own counters differ from what was known
         }
     }
     m_saveError = saved ? 0 : errno;

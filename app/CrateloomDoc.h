@@ -16,6 +16,7 @@
 #include "model/Project.h"
 #include "platform/FileSystem.h"
 #include "platform/Fingerprint.h"
+#include "platform/OpenMarker.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,13 @@ public:
     // The save command: commits the value being edited, then saves.
     bool SaveCommand();
     // Every save: open entry views commit, then the project file is written.
+    // A file another program changed or removed since this document read or
+    // wrote it is written only when the user says Overwrite; on Reload the
+    // document reads it again and nothing is written (false either way).
     bool Save();
+    // The last save that returned false wrote nothing because the user chose
+    // Cancel or Reload when asked about the file: nothing more to say.
+    bool LastSaveStoppedByUser() const { return m_saveStop != SaveStop::None; }
     // The message for the last save that returned false: whether the
     // project file was written (and why not), and the entries whose open
     // windows could not save their changes.
@@ -67,9 +74,17 @@ public:
     bool HasProject() const { return !m_path.empty(); }
     const std::u16string& PathName() const { return m_path; }
     std::u16string ProjectFolder() const;
-    // "Veltrac - Crateloom - " and the project's name.
+    // "Veltrac - Crateloom - " and the project's name, in the form names
+    // are shown (platform::DisplayName): the save question names it.
     std::u16string Title() const;
     bool IsModified() const { return m_modified; }
+    // A project whose file another program removed is held only here: it
+    // counts as modified from then on, so Save is offered and Close asks.
+    void NoticeFileVanished();
+    // The window marks each project it opens (PROJECT.vtp.open, an advisory
+    // shared lock), so a second window on the same project says so when it
+    // opens it. Batch builds do not mark.
+    void MarkOpenProjects() { m_marksOpenProjects = true; }
     // "Error saving project file %s." with the reason of the last save that
     // failed ("No space left on device").
     std::u16string SaveErrorText() const;
@@ -204,7 +219,20 @@ private:
     static std::optional<FILESTATE> StateOf(const std::u16string& path,
                                             const std::optional<platform::ContentFingerprint>& bytes);
     bool NothingToSave() const;
+    bool FileIsAsHeld() const;
+    bool FileVanished() const;
+    std::optional<FileBehind> FileBehindNow() const;
+    bool MayWriteFile();
+    void MarkOpen();
     std::optional<FILESTATE> m_fileAsHeld;
+    // The bytes of the project file when this document last read or wrote
+    // it whole; what another program did to the file is told against them.
+    std::optional<platform::ContentFingerprint> m_diskBytes;
+    enum class SaveStop { None, Cancelled, Reloaded };
+    SaveStop m_saveStop = SaveStop::None;
+    bool m_marksOpenProjects = false;
+    platform::COpenMarker m_openMarker;
+    std::u16string m_markedPath;
     bool m_awaitingOutcome = false;
     // Work posted to the user-interface thread checks this before it touches
     // a document that may be gone.

@@ -34,6 +34,11 @@ struct TreeSelection {
 // The answer to "Save changes to %1?".
 enum class SaveAnswer { Yes, No, Cancel };
 
+// What another program did to the project file since the document last read
+// or wrote it, and what the user wants done about it before a save.
+enum class FileBehind { Changed, Vanished };
+enum class FileBehindAnswer { Reload, Overwrite, Cancel };
+
 class IUserInterface {
 public:
     virtual ~IUserInterface() = default;
@@ -53,6 +58,9 @@ public:
     virtual void ShowMessage(std::u16string_view text) = 0;
     // "Save changes to %1?" with Yes, No and Cancel; `title` fills in %1.
     virtual SaveAnswer AskSaveChanges(std::u16string_view title) = 0;
+    // Before a save writes the project file `path` that another program
+    // changed (Reload, Overwrite, Cancel) or removed (Overwrite, Cancel).
+    virtual FileBehindAnswer AskFileBehind(std::u16string_view path, FileBehind what) = 0;
 
     // The choosers of Add Files, Add Android Apk (`command` says which: each
     // chooser keeps its own place) and Add Folder, for the project in
@@ -82,9 +90,9 @@ public:
     virtual void RememberLastBuildPackage(std::u16string_view path) = 0;
 };
 
-// Batch mode: no window, no dialogs. Every question is answered "Cancel",
-// except the save question, which is never asked without a window and would
-// be answered "No".
+// Batch mode: no window, no dialogs. Every question is answered "Cancel"
+// (so a file another program changed is never written over), except the save
+// question, which is never asked without a window and would be answered "No".
 class CSilentUserInterface final : public IUserInterface {
 public:
     void Post(std::function<void()> task) override { m_posted.Post(std::move(task)); }
@@ -92,6 +100,7 @@ public:
     bool IsMainWindowVisible() const override { return false; }
     void ShowMessage(std::u16string_view) override {}
     SaveAnswer AskSaveChanges(std::u16string_view) override { return SaveAnswer::No; }
+    FileBehindAnswer AskFileBehind(std::u16string_view, FileBehind) override { return FileBehindAnswer::Cancel; }
     std::vector<std::u16string> ChooseFiles(AttributesDialog, std::u16string_view, std::u16string_view) override
     {
         return {};

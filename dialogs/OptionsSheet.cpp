@@ -2,6 +2,8 @@
 
 #include "model/FileKinds.h"
 #include "packager/ChunkEncoder.h"
+#include "platform/DisplayText.h"
+#include "platform/FileSystem.h"
 #include "qtkit/BuddyLabel.h"
 #include "qtkit/ContextHelp.h"
 #include "qtkit/FrameworkProfile.h"
@@ -174,7 +176,15 @@ QAbstractButton* CPreferencesSheet::Button(int standardButton) const
 bool CPreferencesSheet::Apply()
 {
     if (!settings::SetAutoExecute(m_page->Mask()) || !m_buildPage->Apply()) {
-        ShowMessage(this, LoadText(res::IDS_ERROR_SAVING_VIEW_PREFERENCES), MessageIcon::Error);
+        // Which file, and why: the user can do something about either.
+        const settings::WriteFailure failure = settings::LastWriteFailure();
+        const std::u16string title(res::LoadString(res::IDS_ERROR_SAVING_VIEW_PREFERENCES));
+        const QString text = failure.file.empty()
+                                 ? LoadText(res::IDS_ERROR_SAVING_VIEW_PREFERENCES)
+                                 : qtkit::ToQString(res::FormatString(res::IDS_SETTINGS_FILE_NOT_WRITTEN, title,
+                                                                      platform::DisplayName(failure.file),
+                                                                      platform::ErrorText(failure.error)));
+        ShowMessage(this, text, MessageIcon::Error);
         return false;
     }
     Button(QDialogButtonBox::Apply)->setEnabled(false);

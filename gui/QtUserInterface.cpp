@@ -3,6 +3,7 @@
 #include "app/CrateloomDoc.h"
 #include "dialogs/AddScriptDialog.h"
 #include "dialogs/FileAttributesDialog.h"
+#include "platform/DisplayText.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
@@ -53,6 +54,18 @@ app::SaveAnswer CQtUserInterface::AskSaveChanges(std::u16string_view title)
     case qtkit::PromptAnswer::Yes: return app::SaveAnswer::Yes;
     case qtkit::PromptAnswer::No: return app::SaveAnswer::No;
     default: return app::SaveAnswer::Cancel;
+    }
+}
+
+app::FileBehindAnswer CQtUserInterface::AskFileBehind(std::u16string_view path, app::FileBehind what)
+{
+    const bool changed = what == app::FileBehind::Changed;
+    const QString question = ToQString(res::FormatString(
+        changed ? res::IDS_PROJECT_CHANGED_BEHIND : res::IDS_PROJECT_VANISHED_BEHIND, platform::DisplayName(path)));
+    switch (qtkit::AskReloadOverwriteCancel(m_window, question, changed)) {
+    case qtkit::PromptAnswer::Reload: return app::FileBehindAnswer::Reload;
+    case qtkit::PromptAnswer::Overwrite: return app::FileBehindAnswer::Overwrite;
+    default: return app::FileBehindAnswer::Cancel;
     }
 }
 

@@ -27,6 +27,7 @@ public:
     bool IsMainWindowVisible() const override;
     void ShowMessage(std::u16string_view text) override;
     app::SaveAnswer AskSaveChanges(std::u16string_view title) override;
+    app::FileBehindAnswer AskFileBehind(std::u16string_view path, app::FileBehind what) override;
     std::vector<std::u16string> ChooseFiles(app::AttributesDialog command, std::u16string_view title,
                                             std::u16string_view filter) override;
     std::optional<std::u16string> ChooseFolder(std::u16string_view projectFolder) override;

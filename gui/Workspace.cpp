@@ -11,6 +11,7 @@ CWorkspace::CWorkspace()
     // then adopts the pane.
     auto* output = new views::COutputPane(nullptr);
     m_document = std::make_unique<app::CCrateloomDoc>(m_ui, output->Sink());
+    m_document->MarkOpenProjects();
     m_window = std::make_unique<views::CMainWindow>(*m_document, m_ui, output);
     m_ui.Attach(*m_window, *m_document);
 }

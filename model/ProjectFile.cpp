@@ -318,6 +318,19 @@ CIniFile::TrailingSection EntriesSection(const CProject& p)
 
 } // namespace
 
+UnheldText WhyProjectFileCannotHold(std::u16string_view value)
+{
+    if (value.find_first_of(u"\r\n") != std::u16string_view::npos)
+        return UnheldText::LineBreak;
+    if (value.find(u'\0') != std::u16string_view::npos)
+        return UnheldText::Nul;
+    if (!value.empty() && (platform::IsBlank(value.front()) || platform::IsBlank(value.back())))
+        return UnheldText::EdgeBlank;
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return UnheldText::Quotes;
+    return UnheldText::None;
+}
+
 void SplitDevicePath(std::u16string_view path, FILELIST& entry)
 {
     const std::size_t separator = path.find_last_of(u"\\/");

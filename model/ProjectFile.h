@@ -33,6 +33,12 @@ bool ReadProjectFile(const std::filesystem::path& path, CProject& project,
 bool WriteProjectFile(const std::filesystem::path& path, const CProject& project,
                       platform::ContentFingerprint* written = nullptr);
 
+// Why `value` would not be read back from a project file as it was written:
+// a line break or a NUL would end it, blanks at its ends would be trimmed,
+// a pair of quotes around it taken off. None when it would.
+enum class UnheldText { None, LineBreak, Nul, EdgeBlank, Quotes };
+UnheldText WhyProjectFileCannotHold(std::u16string_view value);
+
 // Splits a stored device path at its last '\\' or '/': the folder with its
 // separator, and the file name.
 void SplitDevicePath(std::u16string_view path, FILELIST& entry);

@@ -1,5 +1,8 @@
 #include "qtkit/FrameworkProfile.h"
 
+#include "settings/Log.h"
+
+#include <QFile>
 #include <QSettings>
 
 namespace qtkit {
@@ -36,9 +39,21 @@ int CFrameworkProfile::Theme(int defaultValue)
     return ok ? theme : defaultValue;
 }
 
-void CFrameworkProfile::SetTheme(int theme)
+std::optional<ProfileWriteFailure> CFrameworkProfile::SetTheme(int theme)
 {
-    Profile().setValue(kTheme, theme);
+    QSettings profile = Profile();
+    profile.setValue(kTheme, theme);
+    profile.sync();
+    if (profile.status() == QSettings::NoError)
+        return std::nullopt;
+    // QSettings says only that it failed; opening the file says why.
+    const QString file = profile.fileName();
+    QFile probe(file);
+    const QString reason =
+        probe.open(QIODevice::Append) ? QStringLiteral("the file could not be replaced") : probe.errorString();
+    settings::LogError("The theme could not be saved in \"%s\": %s", file.toUtf8().constData(),
+                       reason.toUtf8().constData());
+    return ProfileWriteFailure{file, reason};
 }
 
 QByteArray CFrameworkProfile::CommandBars()

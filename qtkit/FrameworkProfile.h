@@ -10,12 +10,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace qtkit {
+
+// The profile file that could not be written, and the system's reason.
+struct ProfileWriteFailure {
+    QString file;
+    QString reason;
+};
 
 class CFrameworkProfile final {
 public:
     static int Theme(int defaultValue);
-    static void SetTheme(int theme);
+    // Written at once, so that a theme that could not be kept is known (and
+    // logged) while the user is still there to be told.
+    static std::optional<ProfileWriteFailure> SetTheme(int theme);
 
     // Empty when nothing is stored.
     static QByteArray CommandBars();

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <deque>
 #include <optional>
@@ -136,6 +137,27 @@ PromptAnswer AskYesNoCancel(QWidget* parent, const QString& text)
     case QMessageBox::No: return PromptAnswer::No;
     default: return PromptAnswer::Cancel;
     }
+}
+
+PromptAnswer AskReloadOverwriteCancel(QWidget* parent, const QString& text, bool canReload)
+{
+    if (const auto answer = HookedAnswer(PromptKind::Question, text, MessageIcon::Warning))
+        return *answer;
+    QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* reload =
+        canReload ? box.addButton(LoadText(res::IDS_BUTTON_RELOAD), QMessageBox::AcceptRole) : nullptr;
+    QPushButton* overwrite = box.addButton(LoadText(canReload ? res::IDS_BUTTON_OVERWRITE : res::IDS_BUTTON_SAVE_AGAIN),
+                                           QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (reload && box.clickedButton() == reload)
+        return PromptAnswer::Reload;
+    if (box.clickedButton() == overwrite)
+        return PromptAnswer::Overwrite;
+    return PromptAnswer::Cancel;
 }
 
 QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& filter, const QString& start)

@@ -18,7 +18,7 @@ namespace qtkit {
 
 // None: a plain box with only the text, for messages that ask for no icon.
 enum class MessageIcon { Information, Warning, Error, None };
-enum class PromptAnswer { Ok, Yes, No, Cancel };
+enum class PromptAnswer { Ok, Yes, No, Cancel, Reload, Overwrite };
 
 // A message in a box titled with the program's name, with an OK button. The
 // texts of every box are shown as they are, never read as markup: they may
@@ -29,6 +29,10 @@ void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon);
 bool AskYesNo(QWidget* parent, const QString& text, PromptAnswer defaultAnswer = PromptAnswer::Yes);
 // A question with Yes, No and Cancel, Yes the default.
 PromptAnswer AskYesNoCancel(QWidget* parent, const QString& text);
+// A warning about a file another program changed: Reload (only when
+// `canReload`), Overwrite and Cancel, Cancel the default, since the other
+// two each lose someone's changes.
+PromptAnswer AskReloadOverwriteCancel(QWidget* parent, const QString& text, bool canReload);
 
 // File, folder and program choosers; empty when the user cancels. `filter`
 // is in the form of the Qt file dialog (see QtFileFilter); `start` is the

@@ -402,6 +402,44 @@ constexpr Entry kStrings[] = {
      u"\r\nThe project file was only read: build %u and wrap %u are in the package, not in %s."},
     {IDS_PACKAGE_PATH_TOO_LONG,
      u"\r\nThe package %s cannot be built: its folder may have at most %u characters and its name %u."},
+    {IDS_PROJECT_CHANGED_BEHIND, u"The project file %s was changed by another program after it was read here.\n\n"
+                                 u"Reload: read the file again (the changes made here are lost).\n"
+                                 u"Overwrite: write the project as it is here (the other program's changes are lost).\n"
+                                 u"Cancel: change nothing."},
+    {IDS_PROJECT_VANISHED_BEHIND, u"The project file %s was deleted or moved by another program.\n\n"
+                                  u"Save: write the project as it is here to that file again.\n"
+                                  u"Cancel: change nothing."},
+    {IDS_PROJECT_NOT_SAVED_BEHIND,
+     u"The project was not saved: another program changed or deleted %s after it was read here."},
+    {IDS_PROJECT_RELOADED_BEHIND,
+     u"The project was read again from %s, which another program had changed; nothing was saved."},
+    {IDS_PROJECT_OPEN_ELSEWHERE,
+     u"The project %s is open in another window as well. Before a save writes over a change made there, "
+     u"you are asked."},
+    {IDS_BUTTON_RELOAD, u"&Reload"},
+    {IDS_BUTTON_OVERWRITE, u"&Overwrite"},
+    {IDS_BUTTON_SAVE_AGAIN, u"&Save"},
+    {IDS_NOT_ADDED_UNHELD_NAME, u"%s was not added: a project file cannot hold its path, which %s."},
+    {IDS_UNHELD_LINE_BREAK, u"holds a line break"},
+    {IDS_UNHELD_NUL, u"holds a NUL character"},
+    {IDS_UNHELD_EDGE_BLANK, u"begins or ends with a blank"},
+    {IDS_UNHELD_QUOTES, u"is enclosed in quotes"},
+    {IDS_UNHELD_TOO_LONG, u"is longer than %u characters"},
+    {IDS_SOURCE_NOT_PACKABLE, u"\r\nThe source of entry %d (%s) cannot be packed: %s."},
+    {IDS_SOURCE_IS_FOLDER, u"it is a folder, not a file"},
+    {IDS_SOURCE_IS_FIFO, u"it is a named pipe (FIFO), not a regular file"},
+    {IDS_SOURCE_IS_DEVICE, u"it is a device, not a regular file"},
+    {IDS_SOURCE_IS_SOCKET, u"it is a socket, not a regular file"},
+    {IDS_SOURCE_LINK_LOOP, u"its symbolic links loop and lead to no file"},
+    {IDS_SETTINGS_FILE_NOT_WRITTEN,
+     u"%s: the settings file %s could not be written (%s). The settings were not changed."},
+    {IDS_THEME_NOT_SAVED, u"The theme could not be saved: the settings file %s could not be written (%s). "
+                          u"It applies until the program closes."},
+    {IDS_SCRIPT_WRITE_FAILED_FOLDER, u"The script file %s could not be written: a folder of that name is in its place, "
+                                     u"and it was left as it is. Your changes are still in the editor."},
+    {IDS_SCRIPT_WRITE_FAILED_NO_FILE,
+     u"The script file %s could not be written (%s), and there is no file of that name now. Your changes are still in "
+     u"the editor."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

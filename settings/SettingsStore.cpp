@@ -6,6 +6,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/Path.h"
 #include "platform/Processors.h"
 #include "platform/Text.h"
 
@@ -160,10 +161,13 @@ long LastError()
 
 // Loads the hive, applies `change` and saves it. Failures are logged in the
 // words the store has always used for keys that cannot be opened for writing.
+thread_local WriteFailure t_lastWriteFailure;
+
 bool Write(std::u16string_view subkey, const std::function<void(CHiveWriter&)>& change)
 {
     const fs::path& file = CurrentEnvironment().registryFile;
     std::lock_guard lock(g_storeMutex);
+    t_lastWriteFailure = {};
 
     std::error_code ec;
     if (file.has_parent_path())
@@ -171,19 +175,32 @@ bool Write(std::u16string_view subkey, const std::function<void(CHiveWriter&)>& 
     platform::CIniFile ini;
     errno = 0;
     if (ec || !ini.Load(file)) {
-        LogError("Error %ld opening gHKEY\\Software for KEY_WRITE", ec ? static_cast<long>(ec.value()) : LastError());
+        const long error = ec ? static_cast<long>(ec.value()) : LastError();
+        t_lastWriteFailure = {platform::FromFsPath(file), static_cast<int>(error)};
+        LogError("Error %ld opening gHKEY\\Software for KEY_WRITE", error);
         return false;
     }
     CHiveWriter writer(ini);
     change(writer);
     errno = 0;
     if (!ini.Save(file)) {
+        const long error = LastError();
+        t_lastWriteFailure = {platform::FromFsPath(file), static_cast<int>(error)};
         const std::u16string keyPath = SectionOf(subkey).substr(std::u16string_view(u"Software\\").size());
-        LogError("Error %ld opening gHKEY\\Software\\%s for KEY_WRITE", LastError(), ToNarrow(keyPath).c_str());
+        LogError("Error %ld opening gHKEY\\Software\\%s for KEY_WRITE", error, ToNarrow(keyPath).c_str());
         return false;
     }
     return true;
 }
+
+} // namespace
+
+WriteFailure LastWriteFailure()
+{
+    return t_lastWriteFailure;
+}
+
+namespace {
 
 CHive ReadHive()
 {

@@ -17,6 +17,14 @@
 
 namespace settings {
 
+// The hive file and the system's reason (errno) of the last write of the
+// store on this thread that failed; an empty file when the last succeeded.
+struct WriteFailure {
+    std::u16string file;
+    int error = 0;
+};
+WriteFailure LastWriteFailure();
+
 std::optional<std::u16string> GetString(std::u16string_view name);
 std::optional<std::u16string> GetString(std::u16string_view subkey, std::u16string_view name);
 bool SetString(std::u16string_view name, std::u16string_view value);

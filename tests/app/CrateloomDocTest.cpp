@@ -3,8 +3,10 @@
 #include "RecordingUserInterface.h"
 #include "WizardValues.h"
 #include "model/ProjectFile.h"
+#include "platform/DisplayText.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "res/StringTable.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,56 @@ TEST_F(CrateloomDocTest, AddingAFileTwiceAddsItOnceButCountsItsSizeTwice)
     EXPECT_EQ(ui.messages[0], u"Error opening file " + FromFsPath(folder / "missing.bin") + u".");
     EXPECT_EQ(log.hints, std::vector<int>{app::HINT_ENTRY_ADDED});
     EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(CrateloomDocTest, AFileWhosePathTheProjectFileCannotHoldIsRefusedNeverChanged)
+{
+    // Each would be read back as another path: the build would pack another
+    // file (or none) and say success. Beside the project, a source is kept
+    // by its bare name.
+    struct Case {
+        std::string name;
+        std::u16string why;
+    };
+    const Case cases[] = {
+        {"new\nline.txt", u"holds a line break"},
+        {"carriage\rreturn.txt", u"holds a line break"},
+        {" leading.txt", u"begins or ends with a blank"},
+        {"trailing.txt ", u"begins or ends with a blank"},
+        {"\"quoted.txt\"", u"is enclosed in quotes"},
+        {std::string(150, 'L') + "/" + std::string(150, 'L'), u"is longer than 259 characters"},
+    };
+    std::vector<std::u16string> paths;
+    std::vector<std::u16string> expected;
+    for (const Case& c : cases) {
+        const fs::path path = folder / c.name;
+        fs::create_directories(path.parent_path());
+        testsupport::WriteFile(path, "x");
+        paths.push_back(FromFsPath(path));
+        expected.push_back(platform::DisplayName(paths.back()) +
+                           u" was not added: a project file cannot hold its path, which " + c.why + u".");
+    }
+    testsupport::WriteFile(folder / "fine.txt", "x");
+    paths.push_back(FromFsPath(folder / "fine.txt"));
+
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    ui.attributes = app::FileAttributes{u"\\Apps", 0, false};
+    document.AddFiles(app::AttributesDialog::Files, paths);
+    ASSERT_EQ(document.Project().Files.size(), 1U);
+    EXPECT_EQ(document.Project().Files.front().FileName, u"fine.txt");
+    EXPECT_EQ(ui.messages, expected);
+    EXPECT_NE(ui.messages.front().find(u"new<U+000A>line.txt"), std::u16string::npos) << "the break shows";
+
+    // A folder's files go through the same door.
+    const fs::path incoming = folder / "incoming";
+    testsupport::WriteFile(incoming / "new\nline.txt", "x");
+    testsupport::WriteFile(incoming / "other.txt", "x");
+    ui.messages.clear();
+    document.AddFolder(FromFsPath(incoming));
+    EXPECT_EQ(ui.messages.size(), 1U);
+    ASSERT_EQ(document.Project().Files.size(), 2U);
+    EXPECT_EQ(document.Project().Files.back().FileName, u"other.txt");
 }
 
 TEST_F(CrateloomDocTest, AddFolderPlacesSubfolderFilesUnderTheDestinationFirst)
@@ -318,7 +370,9 @@ TEST_F(CrateloomDocTest, ASaveWithNothingChangedWritesNothingUnlessTheFileChange
 {
     // Nothing changed since the open: the very file stays as it is. A file
     // another program changed meanwhile is written again from the project
-    // held here, as is one after a change in the document.
+    // held here once the user says Overwrite, as is one after a change in
+    // the document.
+    ui.behindAnswer = app::FileBehindAnswer::Overwrite;
     const auto nodeOf = [this] {
         struct stat status {};
         return ::stat(projectPath.c_str(), &status) == 0 ? status.st_ino : 0;
@@ -353,6 +407,7 @@ TEST_F(CrateloomDocTest, ASaveWithNothingChangedWritesNothingUnlessTheFileChange
         const struct timespec times[2] = {before.st_atim, before.st_mtim};
         ASSERT_EQ(::utimensat(AT_FDCWD, projectPath.c_str(), times, 0), 0);
         ASSERT_TRUE(fresh.Save());
+        EXPECT_EQ(ui.behindQuestions, std::vector{app::FileBehind::Changed}) << "its bytes tell it changed";
         EXPECT_NE(testsupport::ReadFile(projectPath).find("Name=Demo\r\n"), std::string::npos);
         // What that save wrote is known just as well.
         const auto written = nodeOf();
@@ -368,12 +423,155 @@ TEST_F(CrateloomDocTest, ASaveWithNothingChangedWritesNothingUnlessTheFileChange
     elsewhere.replace(elsewhere.find("Name=Demo"), 9, "Name=Else");
     testsupport::WriteFile(projectPath, elsewhere);
     ASSERT_TRUE(document.Save());
+    EXPECT_EQ(ui.behindQuestions.size(), 2u);
     EXPECT_NE(testsupport::ReadFile(projectPath).find("Name=Demo\r\n"), std::string::npos);
 
     const auto saved = nodeOf();
     document.AddScriptEntry(u"x.cmd", model::KIND_PRE_INSTALL);
     ASSERT_TRUE(document.Save());
     EXPECT_NE(nodeOf(), saved);
+}
+
+TEST_F(CrateloomDocTest, ASaveAsksBeforeWritingOverWhatAnotherProgramDidToTheFile)
+{
+    using app::FileBehind;
+    using app::FileBehindAnswer;
+    enum class Held { Mine, Theirs };
+    struct Case {
+        FileBehind behind;
+        FileBehindAnswer answer;
+        bool saved;
+        std::string fileHolds; // the vendor in the file afterwards; empty: no file
+        Held documentHolds;
+        bool modifiedAfter;
+    };
+    const Case cases[] = {
+        {FileBehind::Changed, FileBehindAnswer::Cancel, false, "Theirs", Held::Mine, true},
+        {FileBehind::Changed, FileBehindAnswer::Overwrite, true, "Mine", Held::Mine, false},
+        {FileBehind::Changed, FileBehindAnswer::Reload, false, "Theirs", Held::Theirs, false},
+        {FileBehind::Vanished, FileBehindAnswer::Cancel, false, "", Held::Mine, true},
+        {FileBehind::Vanished, FileBehindAnswer::Overwrite, true, "Mine", Held::Mine, false},
+        // Nothing to read again: nothing is done.
+        {FileBehind::Vanished, FileBehindAnswer::Reload, false, "", Held::Mine, true},
+    };
+    const std::string original = testsupport::ReadFile(projectPath);
+    for (const Case& c : cases) {
+        const std::string label = "case " + std::to_string(&c - cases);
+        testsupport::WriteFile(projectPath, original);
+        RecordingUserInterface asked;
+        asked.behindAnswer = c.answer;
+        CCrateloomDoc document(asked, output);
+        ASSERT_TRUE(document.Open(FromFsPath(projectPath))) << label;
+        model::CProject values = document.Project();
+        values.VendorName = u"Mine";
+        document.SetProperties(values);
+
+        if (c.behind == FileBehind::Changed)
+            testsupport::WriteFile(projectPath, original + "VendorName=Theirs\r\nFile1Src=extra.txt\r\n");
+        else
+            fs::remove(projectPath);
+
+        EXPECT_EQ(document.Save(), c.saved) << label;
+        EXPECT_EQ(asked.behindQuestions, std::vector{c.behind}) << label;
+        EXPECT_EQ(document.LastSaveStoppedByUser(), !c.saved) << label;
+        if (!c.saved) {
+            EXPECT_NE(document.SaveFailureText().find(FromFsPath(projectPath)), std::u16string::npos) << label;
+        }
+        if (c.fileHolds.empty()) {
+            EXPECT_FALSE(fs::exists(projectPath)) << label;
+        } else {
+            model::CProject onDisk;
+            model::ReadProjectFile(projectPath, onDisk);
+            EXPECT_EQ(platform::ToUtf8(onDisk.VendorName.str()), c.fileHolds) << label;
+        }
+        EXPECT_EQ(document.Project().VendorName.str(), c.documentHolds == Held::Mine ? u"Mine" : u"Theirs") << label;
+        EXPECT_EQ(document.IsModified(), c.modifiedAfter) << label;
+    }
+}
+
+TEST_F(CrateloomDocTest, TwoDocumentsOnOneFileNeverRevertEachOther)
+{
+    RecordingUserInterface uiB;
+    CCrateloomDoc a(ui, output);
+    CCrateloomDoc b(uiB, output);
+    ASSERT_TRUE(Open(a));
+    ASSERT_TRUE(Open(b));
+    model::CProject values = a.Project();
+    values.VendorName = u"SavedByA";
+    a.SetProperties(values);
+    ASSERT_TRUE(a.Save());
+    EXPECT_TRUE(ui.behindQuestions.empty());
+
+    values = b.Project();
+    values.CommentStr = u"ByB";
+    b.SetProperties(values);
+    EXPECT_FALSE(b.Save()); // asked, and Cancel is the recorded answer
+    EXPECT_EQ(uiB.behindQuestions, std::vector{app::FileBehind::Changed});
+    model::CProject onDisk;
+    model::ReadProjectFile(projectPath, onDisk);
+    EXPECT_EQ(onDisk.VendorName.str(), u"SavedByA");
+
+    // The save before a build asks the same, and the build does not start.
+    EXPECT_FALSE(b.StartBuild(true));
+    EXPECT_EQ(uiB.behindQuestions.size(), 2u);
+    EXPECT_NE(output.text.find(u"another program"), std::u16string::npos);
+    model::ReadProjectFile(projectPath, onDisk);
+    EXPECT_EQ(onDisk.VendorName.str(), u"SavedByA");
+}
+
+TEST_F(CrateloomDocTest, AProjectWhoseFileWasDeletedCountsAsModifiedAndClosingAsks)
+{
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    document.NoticeFileVanished();
+    EXPECT_FALSE(document.IsModified());
+
+    fs::remove(projectPath);
+    document.NoticeFileVanished();
+    EXPECT_TRUE(document.IsModified());
+    ui.saveAnswer = app::SaveAnswer::Cancel;
+    EXPECT_FALSE(document.CloseCommand());
+    EXPECT_EQ(ui.saveQuestions.size(), 1u);
+    EXPECT_TRUE(document.HasProject());
+
+    // Yes, then Save at the question about the vanished file: the file is back.
+    ui.saveAnswer = app::SaveAnswer::Yes;
+    ui.behindAnswer = app::FileBehindAnswer::Overwrite;
+    EXPECT_TRUE(document.CloseCommand());
+    EXPECT_TRUE(fs::exists(projectPath));
+    EXPECT_FALSE(document.HasProject());
+}
+
+TEST_F(CrateloomDocTest, ASecondDocumentOnAProjectOpenElsewhereSaysSo)
+{
+    const fs::path marker = fs::path(projectPath) += ".open";
+    const std::u16string elsewhere = res::FormatString(res::IDS_PROJECT_OPEN_ELSEWHERE, FromFsPath(projectPath));
+    RecordingUserInterface uiB;
+    CCrateloomDoc a(ui, output);
+    CCrateloomDoc b(uiB, output);
+    a.MarkOpenProjects();
+    b.MarkOpenProjects();
+    ASSERT_TRUE(Open(a));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(fs::exists(marker));
+    ASSERT_TRUE(Open(b));
+    EXPECT_EQ(uiB.messages, std::vector{elsewhere});
+
+    // Reading the same project again is not another window.
+    ASSERT_TRUE(Open(b));
+    EXPECT_EQ(uiB.messages.size(), 1u);
+
+    a.Close();
+    b.Close();
+    EXPECT_FALSE(fs::exists(marker)) << "the last to close removes the marker";
+    ASSERT_TRUE(Open(b));
+    EXPECT_EQ(uiB.messages.size(), 1u);
+
+    // Batch builds mark nothing and are told nothing.
+    RecordingUserInterface uiBatch;
+    CCrateloomDoc batch(uiBatch, output);
+    ASSERT_TRUE(Open(batch));
+    EXPECT_TRUE(uiBatch.messages.empty());
 }
 
 TEST_F(CrateloomDocTest, AddScriptAddsTheChosenScriptAndOpensItsView)

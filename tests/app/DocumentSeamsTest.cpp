@@ -208,7 +208,7 @@ TEST(DocumentSeams, TheSaveQuestionDecidesWhetherTheProjectCloses)
 
         EXPECT_EQ(document.CloseCommand(), c.closes);
 
-        ASSERT_EQ(ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - Demo"});
+        ASSERT_EQ(ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - \u2068Demo\u2069"});
         EXPECT_EQ(document.HasProject(), !c.closes);
         const bool onDisk = testsupport::ReadFile(folder / "Demo.vtp").find("CommentStr=changed") != std::string::npos;
         EXPECT_EQ(onDisk, c.saved);
@@ -632,6 +632,27 @@ TEST(DocumentSeams, AFailedSaveSaysWhy)
     EXPECT_TRUE(document.IsModified());
 }
 
+// An output whose appends wait at a gate: a build that reports through it
+// is surely still running until the gate opens.
+class GatedOutput final : public app::IOutputSink {
+public:
+    void Append(std::u16string_view) override
+    {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+    }
+    void Clear() override {}
+    void Open()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+};
+
 TEST(DocumentSeams, ASecondBuildOfTheSameProjectIsRefusedWhileTheFirstRuns)
 {
     const fs::path folder = CopyExample();
@@ -640,24 +661,7 @@ TEST(DocumentSeams, ASecondBuildOfTheSameProjectIsRefusedWhileTheFirstRuns)
     RecordingOutput secondOutput;
 
     // The first build's output waits at a gate, so it is surely still running.
-    class GatedOutput final : public app::IOutputSink {
-    public:
-        void Append(std::u16string_view) override
-        {
-            std::unique_lock lock(mutex);
-            opened.wait(lock, [this] { return open; });
-        }
-        void Clear() override {}
-        void Open()
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-            opened.notify_all();
-        }
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-    } gated;
+    GatedOutput gated;
 
     CCrateloomDoc first(firstUi, gated);
     ASSERT_TRUE(first.Open(ProjectOf(folder)));
@@ -678,9 +682,52 @@ TEST(DocumentSeams, ASecondBuildOfTheSameProjectIsRefusedWhileTheFirstRuns)
     ASSERT_TRUE(first.WaitForBuild(60'000));
     EXPECT_EQ(first.LastBuildResult(), 0);
     EXPECT_FALSE(fs::exists(folder / "Demo.vtp.lock")); // released on the way out
-    ASSERT_TRUE(second.StartBuild(true));               // and free again
+    // The first wrote its counters since the second read the file: the
+    // second's save asks, and is told to write.
+    secondUi.behindAnswer = app::FileBehindAnswer::Overwrite;
+    ASSERT_TRUE(second.StartBuild(true)); // and free again
     ASSERT_TRUE(second.WaitForBuild(60'000));
     EXPECT_EQ(second.LastBuildResult(), 0);
+}
+
+TEST(DocumentSeams, CountersWrittenAfterABuildKeepWhatAnotherProgramWroteMeanwhile)
+{
+    const fs::path folder = CopyExample();
+    const fs::path projectFile = folder / "Demo.vtp";
+    RecordingUserInterface ui;
+    GatedOutput gated;
+    CCrateloomDoc document(ui, gated);
+    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    const auto wrapsBefore = document.Project().Wrap;
+    gated.Open();
+    {
+        std::lock_guard lock(gated.mutex);
+        gated.open = false;
+    }
+    ASSERT_TRUE(document.StartBuild(true));
+
+    // Another program saves the project while the build runs.
+    model::CProject theirs;
+    model::ReadProjectFile(projectFile, theirs);
+    theirs.VendorName = u"Theirs";
+    ASSERT_TRUE(model::WriteProjectFile(projectFile, theirs));
+
+    gated.Open();
+    ASSERT_TRUE(document.WaitForBuild(60'000));
+    ASSERT_EQ(document.LastBuildResult(), 0);
+    model::CProject onDisk;
+    model::ReadProjectFile(projectFile, onDisk);
+    EXPECT_EQ(onDisk.VendorName.str(), u"Theirs") << "their change stays";
+    EXPECT_EQ(onDisk.Wrap, wrapsBefore + 1) << "and the counters are in";
+    EXPECT_TRUE(ui.behindQuestions.empty());
+
+    // Their change is still news to the document: its next save asks.
+    model::CProject values;
+    values.CopyPropertiesFrom(document.Project());
+    values.CommentStr = u"mine";
+    document.SetProperties(values);
+    EXPECT_FALSE(document.Save());
+    EXPECT_EQ(ui.behindQuestions, std::vector{app::FileBehind::Changed});
 }
 
 // An output pane that delivers every append synchronously through the

@@ -42,10 +42,12 @@ public:
     std::optional<app::ScriptChoice> script;
     std::vector<app::TreeSelection> selection;
     app::SaveAnswer saveAnswer = app::SaveAnswer::Cancel;
+    app::FileBehindAnswer behindAnswer = app::FileBehindAnswer::Cancel;
 
     // Records.
     std::vector<std::u16string> messages;
     std::vector<std::u16string> saveQuestions;
+    std::vector<app::FileBehind> behindQuestions;
     int attributeDialogs = 0;
     // Which attributes dialog was asked, and for what, in order.
     std::vector<app::AttributesDialog> attributeKinds;
@@ -61,6 +63,11 @@ public:
     {
         saveQuestions.emplace_back(title);
         return saveAnswer;
+    }
+    app::FileBehindAnswer AskFileBehind(std::u16string_view, app::FileBehind what) override
+    {
+        behindQuestions.push_back(what);
+        return behindAnswer;
     }
     std::vector<std::u16string> ChooseFiles(app::AttributesDialog, std::u16string_view, std::u16string_view) override
     {

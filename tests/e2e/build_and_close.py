@@ -115,7 +115,8 @@ def drive(app, extra, large):
     question = wait_for("the save question", lambda: find(app, "alert", showing=True))
     labels = pyatspi.utils.findAllDescendants(question, lambda n: n is not None and n.getRoleName() == "label")
     asked = " ".join(label.name for label in labels)
-    if "Save changes to Veltrac - Crateloom - Demo?" not in asked:
+    # The project's name comes isolated, as every name the window shows.
+    if "Save changes to Veltrac - Crateloom - \u2068Demo\u2069?" not in asked:
         fail("unexpected question: " + asked)
     click(wait_for("the Yes button", lambda: find(question, "push button", "Yes")))
 

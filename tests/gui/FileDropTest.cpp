@@ -198,6 +198,21 @@ TEST_F(FileDropTest, DroppedFilesGoThroughAddFilesAndWhatCannotBeAddedIsNamed)
                   res::FormatString(res::IDS_ERROR_OPENING_FILE, U16(gone))}));
 }
 
+TEST_F(FileDropTest, ADroppedFileWhoseNameHoldsALineBreakIsRefusedNotChanged)
+{
+    CAnsweredWorkspace workspace;
+    ASSERT_TRUE(workspace.Window().OpenProject(Q(CopyOfDemo())));
+    const std::size_t before = workspace.Entries();
+    const fs::path broken = Make("new\nline.txt");
+    const fs::path fine = Make("newline.txt"); // what the break would have made of it
+
+    ASSERT_TRUE(DragAndDrop(workspace.Tree(), {Local(broken), Local(fine)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.ui.attributeDialogs > 0; }));
+    EXPECT_EQ(workspace.AddedSources(before), std::vector<std::u16string>{U16(fine)});
+    ASSERT_EQ(workspace.ui.messages.size(), 1U);
+    EXPECT_NE(workspace.ui.messages.front().find(u"new<U+000A>line.txt"), std::u16string::npos);
+}
+
 TEST_F(FileDropTest, CancellingTheAttributesOfADropAddsNothing)
 {
     CAnsweredWorkspace workspace;
@@ -267,7 +282,7 @@ TEST_F(FileDropTest, ADroppedProjectAsksToSaveTheOpenOneThenOpens)
         ASSERT_TRUE(DragAndDrop(workspace.EditorArea(), {Local(dropped)}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.ui.saveQuestions.empty(); }));
 
-        EXPECT_EQ(workspace.ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - Demo"});
+        EXPECT_EQ(workspace.ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - \u2068Demo\u2069"});
         EXPECT_EQ(workspace.Document().PathName(), U16(c.opens ? dropped : open));
         EXPECT_EQ(testsupport::ReadFile(open).find("VersionStr=2.5") != std::string::npos, c.changeSaved);
         EXPECT_EQ(workspace.Document().IsModified(), !c.opens);

@@ -568,7 +568,7 @@ TEST_F(MainWindowTest, TheClosePromptKeepsSavesOrDropsTheChanges)
         window.close();
         const QStringList asked = qtkit::CPromptHooks::TakeTexts();
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_EQ(asked.front(), QStringLiteral("Save changes to Veltrac - Crateloom - Demo?"));
+        EXPECT_EQ(asked.front(), QStringLiteral("Save changes to Veltrac - Crateloom - \u2068Demo\u2069?"));
         EXPECT_EQ(window.isVisible(), c.windowStays);
         EXPECT_EQ(workspace->Document().HasProject(), c.windowStays);
         EXPECT_EQ(testsupport::ReadFile(path).find("VersionStr=2.5") != std::string::npos, c.fileChanged);

@@ -123,7 +123,13 @@ TEST_F(OptionsSheetTest, AFailedWriteIsToldAndTheSheetStaysOpen)
     Ok().click();
     ASSERT_TRUE(platform::SetReadOnly(hive, false));
     ASSERT_EQ(answers.Messages().size(), 1U);
-    EXPECT_EQ(answers.Messages()[0], QStringLiteral("Error saving view preferences"));
+    // The file and the reason, which the user can do something about.
+    EXPECT_EQ(answers.Messages()[0],
+              QStringLiteral("Error saving view preferences: the settings file \u2068%1\u2069 could not be written "
+                             "(%2). The settings were not changed.")
+                  .arg(QString::fromStdString(hive.string()),
+                       QString::fromStdU16String(platform::ErrorText(settings::LastWriteFailure().error))));
+    EXPECT_NE(settings::LastWriteFailure().error, 0);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_NE(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(settings::GetAutoExecute(), 255U);

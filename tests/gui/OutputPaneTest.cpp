@@ -121,6 +121,9 @@ TEST_F(OutputPaneTest, CarriageReturnLineFeedBreaksOneLineEvenWhenSplit)
         {{u"a\rb\r\n\r\nc"}, QStringLiteral("a\nb\n\nc")},
         {{u"\r\nCompilation successful!"}, QStringLiteral("\nCompilation successful!")},
         {{u".", u".", u"."}, QStringLiteral("...")},
+        // What a name hides is written out; the line breaks stay.
+        {{u"Adding report\u202Efdp.exe\r\n", u"a\u200Bb.txt\tdone\a"},
+         QStringLiteral("Adding report<U+202E>fdp.exe\na<U+200B>b.txt<U+0009>done<U+0007>")},
     };
     for (const Case& c : cases) {
         pane.Sink().Clear();

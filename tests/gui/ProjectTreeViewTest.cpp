@@ -27,10 +27,12 @@ public:
     void Clear() override {}
 };
 
-// The tree as text: "Name[Folder[item,item],Folder[...]]", expanded or not.
+// The tree as text: "Name[Folder[item,item],Folder[...]]", expanded or not;
+// names as a screen reader reads them, without the isolation marks shown.
 QString Dump(const QTreeWidgetItem* item)
 {
-    QString text = item->text(0);
+    const QVariant spoken = item->data(0, Qt::AccessibleTextRole);
+    QString text = spoken.isValid() ? spoken.toString() : item->text(0);
     if (item->childCount() == 0)
         return text;
     text += u'[';
@@ -83,6 +85,14 @@ protected:
         return document.AddScriptEntry(FromFsPath(folder / "scripts" / "s.cmd"), kind);
     }
 
+    // An item's name as a screen reader reads it: without the isolation
+    // marks that the tree shows a name in.
+    static QString SpokenText(const QTreeWidgetItem* item)
+    {
+        const QVariant spoken = item->data(0, Qt::AccessibleTextRole);
+        return spoken.isValid() ? spoken.toString() : item->text(0);
+    }
+
     QTreeWidgetItem* Item(const QString& path) const
     {
         // "Demo", "Demo/File Info", "Demo/File Info/a.txt".
@@ -91,7 +101,7 @@ protected:
         for (qsizetype i = 1; item && i < parts.size(); ++i) {
             QTreeWidgetItem* next = nullptr;
             for (int c = 0; c < item->childCount() && !next; ++c)
-                if (item->child(c)->text(0) == parts[i])
+                if (SpokenText(item->child(c)) == parts[i])
                     next = item->child(c);
             item = next;
         }
@@ -109,7 +119,7 @@ protected:
     {
         QStringList texts;
         for (const QTreeWidgetItem* item : tree->selectedItems())
-            texts << item->text(0);
+            texts << SpokenText(item);
         texts.sort();
         return texts;
     }

@@ -278,6 +278,25 @@ TEST_F(ScriptEditorTest, AFailedWriteIsToldKeepsTheOldFileAndTheChanges)
     EXPECT_EQ(ReadFile(scriptPath), "rem old\r\nrem new");
 }
 
+TEST_F(ScriptEditorTest, AScriptReplacedByAFolderIsNotSaidToKeepItsContent)
+{
+    WriteFile(scriptPath, "rem old");
+    CScriptView& view = Open();
+    TypeLine(view, QStringLiteral("rem new"));
+    fs::remove(scriptPath);
+    fs::create_directory(scriptPath);
+
+    EXPECT_FALSE(document.Save());
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    const QString said = answers.Messages()[0];
+    EXPECT_TRUE(said.contains(QStringLiteral("a folder of that name is in its place"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("previous content"))) << said.toStdString();
+    EXPECT_TRUE(fs::is_directory(scriptPath));
+    EXPECT_TRUE(view.IsModified());
+
+    answers.AnswerYesNo({false});
+}
+
 TEST_F(ScriptEditorTest, AnEmptiedScriptIsSavedEmpty)
 {
     WriteFile(scriptPath, kMarker + Utf16LeBytes(u"rem"));

@@ -39,6 +39,10 @@ public:
     bool IsMainWindowVisible() const override { return true; }
     void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
     app::SaveAnswer AskSaveChanges(std::u16string_view) override { return app::SaveAnswer::Cancel; }
+    app::FileBehindAnswer AskFileBehind(std::u16string_view, app::FileBehind) override
+    {
+        return app::FileBehindAnswer::Cancel;
+    }
     std::vector<std::u16string> ChooseFiles(app::AttributesDialog, std::u16string_view, std::u16string_view) override
     {
         return {};

@@ -292,4 +292,27 @@ TEST_F(ThemesTest, SystemIsTheFirstLookAndComesBackWhole)
     }
 }
 
+TEST_F(ThemesTest, AThemeThatCannotBeSavedIsSaidWithTheFileAndTheReason)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    const QString profile = QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).fileName();
+    const std::filesystem::path file = profile.toStdString();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file); // a folder where the file goes
+
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
+    ASSERT_TRUE(SwitchTo(window, views::ID_THEME_DARK));
+    const QStringList texts = qtkit::CPromptHooks::TakeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.front().startsWith(QStringLiteral("The theme could not be saved")))
+        << texts.front().toStdString();
+    EXPECT_TRUE(texts.front().contains(profile)) << texts.front().toStdString();
+    EXPECT_EQ(window.CurrentTheme(), Theme::Dark) << "it applies all the same";
+
+    std::filesystem::remove_all(file);
+    ASSERT_TRUE(SwitchTo(window, views::ID_THEME_SYSTEM));
+    EXPECT_TRUE(qtkit::CPromptHooks::TakeTexts().isEmpty());
+}
+
 } // namespace

@@ -41,6 +41,10 @@ public:
     bool IsMainWindowVisible() const override { return recorded.IsMainWindowVisible(); }
     void ShowMessage(std::u16string_view text) override { recorded.ShowMessage(text); }
     app::SaveAnswer AskSaveChanges(std::u16string_view title) override { return recorded.AskSaveChanges(title); }
+    app::FileBehindAnswer AskFileBehind(std::u16string_view path, app::FileBehind what) override
+    {
+        return recorded.AskFileBehind(path, what);
+    }
     std::vector<std::u16string> ChooseFiles(app::AttributesDialog command, std::u16string_view title,
                                             std::u16string_view filter) override
     {

@@ -4,8 +4,13 @@
 // room the properties grid gives its values.
 
 #include "gui/Workspace.h"
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/Prompts.h"
+#include "qtkit/QtText.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/ShownWorkspace.h"
@@ -27,10 +32,12 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -61,28 +68,29 @@ TEST_F(WorkspaceWindowTest, TitleNamesTheProjectAndMarksUnsavedChanges)
     EXPECT_EQ(window.windowTitle(), kFixedTitle);
 
     ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo - ") + kFixedTitle);
-    EXPECT_EQ(window.accessibleName(), window.windowTitle()) << "a screen reader reads the same";
+    EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Demo") + QStringLiteral(" - ") + kFixedTitle);
+    EXPECT_EQ(window.accessibleName(), QStringLiteral("Demo - ") + kFixedTitle)
+        << "a screen reader reads the same, without the isolation marks";
 
     // An edit in the grid marks it; so does a deletion in the tree.
     model::CProject changed = document.Project();
     changed.VendorName = std::u16string_view(u"Another Vendor");
     document.SetProperties(changed);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo* - ") + kFixedTitle);
+    EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Demo") + QStringLiteral("* - ") + kFixedTitle);
     window.RunCommand(views::ID_FILE_SAVE);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo - ") + kFixedTitle);
+    EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Demo") + QStringLiteral(" - ") + kFixedTitle);
 
     views::CProjectTreeView& tree = window.ProjectTree();
     QTreeWidgetItem* entry = tree.topLevelItem(0)->child(0)->child(0);
     tree.setCurrentItem(entry);
     QTest::keyClick(&tree, Qt::Key_Delete);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo* - ") + kFixedTitle);
+    EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Demo") + QStringLiteral("* - ") + kFixedTitle);
 
     // A renamed project shows its new name; closing gives the fixed title.
     changed = document.Project();
     changed.Name = std::u16string_view(u"Renamed");
     document.SetProperties(changed);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Renamed* - ") + kFixedTitle);
+    EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Renamed") + QStringLiteral("* - ") + kFixedTitle);
     qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
     window.RunCommand(views::ID_FILE_CLOSE);
     EXPECT_EQ(window.windowTitle(), kFixedTitle);
@@ -90,7 +98,7 @@ TEST_F(WorkspaceWindowTest, TitleNamesTheProjectAndMarksUnsavedChanges)
 
     // Opening again starts unmodified.
     ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Demo - ") + kFixedTitle);
+    EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Demo") + QStringLiteral(" - ") + kFixedTitle);
 }
 
 // --- start page ----------------------------------------------------------------
@@ -108,7 +116,8 @@ TEST_F(WorkspaceWindowTest, StartPageListsRecentProjectsAndOpensThem)
     EXPECT_TRUE(page.isVisible());
     EXPECT_FALSE(window.EditorArea().isVisible());
     ASSERT_EQ(list.count(), 2);
-    EXPECT_TRUE(list.item(0)->text().startsWith(QStringLiteral("Gone.vtp"))) << list.item(0)->text().toStdString();
+    EXPECT_TRUE(list.item(0)->text().startsWith(qtkit::DisplayText(u"Gone.vtp"))) << list.item(0)->text().toStdString();
+    EXPECT_TRUE(list.item(0)->data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("Gone.vtp")));
     EXPECT_EQ(guitest::UnnamedControls(window), QStringList());
 
     // Enter on a project that is gone says so, and the project leaves every
@@ -251,12 +260,70 @@ TEST_F(WorkspaceWindowTest, PropertiesGridGivesItsValuesTheRoomLeft)
     // The platform's name, the widest value of the example, shown whole:
     // its text and the margins the grid draws around it.
     const QModelIndexList found =
-        grid.model()->match(grid.model()->index(0, 1), Qt::DisplayRole, QStringLiteral("Windows Mobile"), 1,
+        grid.model()->match(grid.model()->index(0, 1), Qt::DisplayRole, qtkit::DisplayText(u"Windows Mobile"), 1,
                             Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1);
     EXPECT_GE(grid.columnWidth(1), grid.sizeHintForIndex(found.front()).width())
         << "of " << grid.viewport()->width() << " for both columns";
     EXPECT_GE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width() - 1) << "no room is left unused";
+}
+
+TEST_F(WorkspaceWindowTest, UserNamesAreShownIsolatedWithWhatTheyHideWrittenOut)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    app::CCrateloomDoc& document = workspace->Document();
+    const fs::path project = guitest::CopyOfDemo();
+    // A right-to-left override would turn the program's own title around.
+    const std::u16string name = u"Payroll\u202Eexe.txt";
+    const QString shownName = QStringLiteral("\u2068Payroll<U+202E>exe.txt\u2069");
+    {
+        model::CProject edited;
+        model::ReadProjectFile(project, edited);
+        edited.Name = name;
+        edited.VendorName = name;
+        ASSERT_TRUE(model::WriteProjectFile(project, edited));
+    }
+    ASSERT_TRUE(window.OpenProject(guitest::QtPath(project)));
+    EXPECT_TRUE(window.windowTitle().startsWith(shownName + QStringLiteral(" - ")))
+        << window.windowTitle().toStdString();
+    EXPECT_EQ(window.ProjectTree().topLevelItem(0)->text(0), shownName);
+
+    // In the grid the value is shown so, and edited as it is.
+    const QAbstractItemModel& grid = *window.PropertiesView().Grid().model();
+    const auto shownValue = [&] {
+        QModelIndex found;
+        const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int row = 0; row < grid.rowCount(parent) && !found.isValid(); ++row) {
+                if (grid.index(row, 1, parent).data(Qt::DisplayRole).toString() == shownName)
+                    found = grid.index(row, 1, parent);
+                walk(grid.index(row, 0, parent));
+            }
+        };
+        walk({});
+        return found;
+    };
+    ASSERT_TRUE(shownValue().isValid());
+    EXPECT_EQ(shownValue().data(Qt::EditRole).toString(), QString::fromStdU16String(name));
+
+    // An entry whose name reads as another ("reportexe.pdf"), and one that
+    // looks like "ab.txt".
+    const fs::path folder = project.parent_path();
+    const std::u16string lying[] = {u"report\u202Efdp.exe", u"a\u200Bb.txt"};
+    const QString shown[] = {QStringLiteral("\u2068report<U+202E>fdp.exe\u2069"),
+                             QStringLiteral("\u2068a<U+200B>b.txt\u2069")};
+    std::vector<model::FILELIST> entries;
+    for (const std::u16string& file : lying) {
+        const fs::path path = folder / fs::path(platform::ToUtf8(file));
+        testsupport::WriteFile(path, "x");
+        entries.push_back(model::MakeFileEntry(platform::FromFsPath(path), u"\\Apps\\", 0).entry);
+    }
+    document.AddEntries(entries, true);
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(&window.ProjectTree()); *it; ++it)
+        texts << (*it)->text(0);
+    for (const QString& text : shown)
+        EXPECT_TRUE(texts.contains(text)) << text.toStdString();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -402,6 +403,52 @@ TEST(PackagerTest, FailuresBeforeWritingLeaveNothingBehind)
         EXPECT_EQ(codes, c.codes) << c.what;
         EXPECT_TRUE(FolderIsEmpty(platform::TempDirectory())) << c.what;
         EXPECT_TRUE(FolderIsEmpty(f.root / "checked")) << c.what;
+    }
+}
+
+TEST(PackagerTest, ASourceThatIsNoRegularFileIsRefusedSayingWhatItIs)
+{
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path&)> make; // in the given folder
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a FIFO",
+         [](const fs::path& at) {
+             EXPECT_EQ(::mkfifo((at / "pipe").c_str(), 0600), 0);
+             return at / "pipe";
+         },
+         "named pipe (FIFO)"},
+        {"a device", [](const fs::path&) { return fs::path("/dev/zero"); }, "a device"},
+        {"a folder",
+         [](const fs::path& at) {
+             fs::create_directories(at / "sub");
+             return at / "sub";
+         },
+         "a folder"},
+        {"a loop of links",
+         [](const fs::path& at) {
+             fs::create_symlink(at / "b", at / "a");
+             fs::create_symlink(at / "a", at / "b");
+             return at / "a";
+         },
+         "links loop"},
+        {"nothing", [](const fs::path& at) { return at / "missing.bin"; }, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        Fixture f = MakeProject("kind");
+        AddFile(f, "ok.bin", "fine", u"\\", model::KIND_OTHER, 0);
+        model::FILELIST entry;
+        entry.Src = U16(c.make(f.root));
+        entry.DestDir = u"\\";
+        entry.FileName = u"x.bin";
+        f.project.AddEntry(entry);
+        CPackager packager(kKey);
+        EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_PRESCAN) << c.what;
+        const std::string message = platform::ToUtf8(packager.LastErrorText());
+        EXPECT_NE(message.find("entry 2"), std::string::npos) << c.what << ": " << message;
+        EXPECT_NE(message.find(c.said), std::string::npos) << c.what << ": " << message;
     }
 }
 

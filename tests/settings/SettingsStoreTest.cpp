@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "platform/Path.h"
 #include "settings/SettingsStore.h"
 
 #include "platform/FileSystem.h"
@@ -221,13 +222,18 @@ TEST_F(SettingsTest, FailedWritesAreLoggedAndLeaveTheHiveAlone)
     EXPECT_TRUE(
         std::regex_search(LogText(), std::regex("\tERROR: Error [0-9]+ opening gHKEY\\\\Software for KEY_WRITE\r\n$")));
 
+    EXPECT_EQ(settings::LastWriteFailure().file, platform::FromFsPath(m_sources.userRegistryFile));
+    EXPECT_NE(settings::LastWriteFailure().error, 0);
+
     // The hive is read-only.
     fs::remove(m_root / "config");
     ASSERT_TRUE(SetString(u"k", u"old"));
+    EXPECT_TRUE(settings::LastWriteFailure().file.empty()) << "the last write succeeded";
     ASSERT_TRUE(platform::SetReadOnly(m_sources.userRegistryFile, true));
     const std::string before = testsupport::ReadFile(m_sources.userRegistryFile);
     EXPECT_FALSE(SetString(u"Preferences\\View2", u"size", u"9"));
     EXPECT_EQ(testsupport::ReadFile(m_sources.userRegistryFile), before);
+    EXPECT_EQ(settings::LastWriteFailure().file, platform::FromFsPath(m_sources.userRegistryFile));
     EXPECT_TRUE(std::regex_search(
         LogText(), std::regex("\tERROR: Error [0-9]+ opening "
                               "gHKEY\\\\Software\\\\Tarvik\\\\Crateloom\\\\Preferences\\\\View2 for KEY_WRITE\r\n$")));

@@ -47,9 +47,11 @@ void CEntryPropertiesView::MarkModified()
     Q_EMIT titleChanged();
 }
 
+// What the name hides is written out; the title is not isolated, since a
+// window's frame gives screen readers its title as it stands.
 QString CEntryPropertiesView::Title() const
 {
-    return ToQString(m_entry.FileName);
+    return qtkit::ToQString(platform::VisibleText(m_entry.FileName.str()));
 }
 
 bool CEntryPropertiesView::CheckSourceReadable(const std::u16string& source)

@@ -2,6 +2,8 @@
 
 #include "app/ScriptFile.h"
 #include "model/FileKinds.h"
+#include "platform/DisplayText.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
@@ -14,6 +16,9 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <filesystem>
 
 namespace views {
 
@@ -154,12 +159,27 @@ QString CScriptView::Title() const
 
 bool CScriptView::WriteScript(bool utf16Allowed)
 {
+    errno = 0;
     m_lastWriteFailed =
         !app::WriteScriptFile(ScriptPath(), ToFileText(*m_edit->document(), m_finalLineBreak), utf16Allowed);
     if (m_lastWriteFailed)
-        qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_SCRIPT_WRITE_FAILED, m_source)),
-                           qtkit::MessageIcon::Error);
+        qtkit::ShowMessage(this, ToQString(WriteFailureText(errno)), qtkit::MessageIcon::Error);
     return !m_lastWriteFailed;
+}
+
+// What a failed write left where the script was: only a file still there
+// keeps its previous content.
+std::u16string CScriptView::WriteFailureText(int error) const
+{
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(ScriptPath(), ec);
+    const std::u16string shown = platform::DisplayName(m_source);
+    if (status.type() == std::filesystem::file_type::directory)
+        return res::FormatString(res::IDS_SCRIPT_WRITE_FAILED_FOLDER, shown);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return res::FormatString(res::IDS_SCRIPT_WRITE_FAILED_NO_FILE, shown,
+                                 platform::ErrorText(error != 0 ? error : EIO));
+    return res::FormatString(res::IDS_SCRIPT_WRITE_FAILED, shown);
 }
 
 bool CScriptView::Commit()

@@ -44,6 +44,7 @@ private:
     void ReportChange(bool modified);
     // Writes the editor's text; on failure tells the user and returns false.
     bool WriteScript(bool utf16Allowed);
+    std::u16string WriteFailureText(int error) const;
     std::filesystem::path ScriptPath() const;
 
     QPlainTextEdit* m_edit;

@@ -6,6 +6,9 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStringList>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace views {
 
@@ -17,6 +20,11 @@ COutputEdit::COutputEdit(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setUndoRedoEnabled(false); // a long build would otherwise be kept twice
+    // Every line reads left to right, the program's own words first, even
+    // when the name it starts with is written right to left.
+    QTextOption lines = document()->defaultTextOption();
+    lines.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(lines);
     setAccessibleName(qtkit::LoadText(res::IDS_OUTPUT_TEXT_NAME));
     setWhatsThis(qtkit::LoadText(res::IDS_WHATSTHIS_OUTPUT));
 }
@@ -42,9 +50,20 @@ QString COutputEdit::WithLineFeeds(const QString& text)
     return result;
 }
 
+// Build messages name sources, entries and device paths as the project has
+// them: every character in them that would show nothing or turn the line
+// around (an override, a zero-width space, a tab, a bell) is written out.
+QString COutputEdit::Visible(const QString& lines)
+{
+    QStringList parts = lines.split(u'\n');
+    for (QString& part : parts)
+        part = qtkit::ToQString(platform::VisibleText(qtkit::ToU16(part)));
+    return parts.join(u'\n');
+}
+
 void COutputEdit::AppendAtEnd(const QString& text)
 {
-    const QString lines = WithLineFeeds(text);
+    const QString lines = Visible(WithLineFeeds(text));
     if (lines.isEmpty())
         return;
     QTextCursor end(document());

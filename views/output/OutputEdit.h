@@ -35,6 +35,7 @@ protected:
 
 private:
     QString WithLineFeeds(const QString& text);
+    static QString Visible(const QString& lines);
     void KeepWithinLimit();
 
     qsizetype m_limit = kTextLimit;

@@ -162,7 +162,10 @@ void CPropertyGridDelegate::setEditorData(QWidget* editor, const QModelIndex& in
         else
             box->setCurrentIndex(box->findText(index.data(Qt::EditRole).toString()));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        edit->setText(index.data(Qt::DisplayRole).toString());
+        // The value itself, not the form the grid shows it in; numbers as shown.
+        const PropertyKind kind = KindOf(index);
+        const bool number = kind == PropertyKind::Real || kind == PropertyKind::Count;
+        edit->setText(index.data(number ? Qt::DisplayRole : Qt::EditRole).toString());
     }
 }
 

@@ -46,6 +46,21 @@ QString CPropertyGridModel::TextOf(const Item& item)
     }
 }
 
+namespace {
+
+bool IsUserText(PropertyKind kind)
+{
+    return kind != PropertyKind::YesNo && kind != PropertyKind::Real && kind != PropertyKind::Count;
+}
+
+} // namespace
+
+// A value the user (or a hand-edited project) wrote, as the grid shows it.
+QString CPropertyGridModel::ShownTextOf(const Item& item)
+{
+    return IsUserText(item.info.kind) ? qtkit::DisplayText(TextOf(item)) : TextOf(item);
+}
+
 int CPropertyGridModel::PositionOf(int id) const
 {
     const auto found =
@@ -158,11 +173,13 @@ QVariant CPropertyGridModel::data(const QModelIndex& index, int role) const
         return {};
     const Item& item = m_items[static_cast<std::size_t>(index.internalId())];
     switch (role) {
-    case Qt::DisplayRole: return index.column() == kCaptionColumn ? item.info.caption : TextOf(item);
+    case Qt::DisplayRole: return index.column() == kCaptionColumn ? item.info.caption : ShownTextOf(item);
     case Qt::EditRole: return index.column() == kCaptionColumn ? QVariant(item.info.caption) : item.value;
     case Qt::AccessibleTextRole:
-        return index.column() == kCaptionColumn ? item.info.caption
-                                                : item.info.caption + QStringLiteral(": ") + TextOf(item);
+        return index.column() == kCaptionColumn
+                   ? item.info.caption
+                   : item.info.caption + QStringLiteral(": ") +
+                         qtkit::ToQString(platform::VisibleText(qtkit::ToU16(TextOf(item))));
     case Qt::ForegroundRole:
         if (item.readOnly && index.column() == kValueColumn)
             return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);

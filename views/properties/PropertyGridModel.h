@@ -74,6 +74,7 @@ private:
     };
     static QVariant OfKind(PropertyKind kind, const QVariant& value);
     static QString TextOf(const Item& item);
+    static QString ShownTextOf(const Item& item);
     // Positions in m_items of the children of `parentId`, in order.
     std::vector<int> ChildrenOf(int parentId) const;
     int PositionOf(int id) const;

@@ -53,7 +53,15 @@ bool IsScript(const model::FILELIST& entry)
 QString EntryText(const model::FILELIST& entry)
 {
     return IsScript(entry) ? qtkit::ToQString(model::ScriptDisplayName(entry.Type).text)
-                           : qtkit::ToQString(entry.FileName.str());
+                           : qtkit::DisplayText(entry.FileName.str());
+}
+
+// A name on screen is isolated and shows what it hides (qtkit::DisplayText);
+// read out, it needs no isolation marks.
+void SetItemText(QTreeWidgetItem& item, const QString& shown)
+{
+    item.setText(0, shown);
+    item.setData(0, Qt::AccessibleTextRole, qtkit::SpokenText(shown));
 }
 
 bool HasNextSibling(const QModelIndex& index)
@@ -109,7 +117,8 @@ public:
         // The whole tree is made before it enters the view, which then takes
         // it in one piece: item by item, each insertion would lay out every
         // row again, and a project of many entries would take minutes.
-        auto* root = new QTreeWidgetItem({qtkit::ToQString(m_document.Project().Name.str())});
+        auto* root = new QTreeWidgetItem;
+        SetItemText(*root, qtkit::DisplayText(m_document.Project().Name.str()));
         root->setIcon(0, m_programIcon);
         QList<QTreeWidgetItem*> files;
         QList<QTreeWidgetItem*> scripts;
@@ -140,7 +149,7 @@ public:
     QTreeWidgetItem* MakeEntryItem(const model::FILELIST& entry, app::Position position)
     {
         auto* item = new CEntryItem(position);
-        item->setText(0, EntryText(entry));
+        SetItemText(*item, EntryText(entry));
         item->setIcon(0, m_entryIcons.IconOf(entry));
         m_items[&*position] = item;
         return item;
@@ -224,13 +233,13 @@ public:
         if (!changed)
             return;
         if (const auto found = m_items.find(&*changed->position); found != m_items.end())
-            found->second->setText(0, EntryText(changed->entry));
+            SetItemText(*found->second, EntryText(changed->entry));
     }
 
     void RefreshRoot()
     {
         if (m_root)
-            m_root->setText(0, qtkit::ToQString(m_document.Project().Name.str()));
+            SetItemText(*m_root, qtkit::DisplayText(m_document.Project().Name.str()));
     }
 
     void ApplyRootFont()

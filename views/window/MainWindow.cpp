@@ -490,6 +490,8 @@ void CMainWindow::UpdateCommands()
 {
     const bool open = m_document.HasProject();
     const bool building = open && m_document.IsBuilding();
+    if (open && !building)
+        m_document.NoticeFileVanished();
     const bool printer = open && ProjectIsForPrinter();
     auto enable = [this](int id, bool enabled) { m_actions[id]->setEnabled(enabled); };
 
@@ -533,13 +535,20 @@ void CMainWindow::UpdateCommands()
     ShowTitle();
 }
 
+void CMainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        UpdateCommands();
+}
+
 void CMainWindow::ShowTitle()
 {
     const QString title = MainWindowTitle(m_document);
     if (title == windowTitle())
         return;
     setWindowTitle(title);
-    setAccessibleName(title);
+    setAccessibleName(qtkit::SpokenText(title));
 }
 
 // --- commands ------------------------------------------------------------------
@@ -667,7 +676,9 @@ void CMainWindow::SetTheme(Theme theme)
     m_theme = theme;
     ApplyTheme(theme, *this);
     ApplyViewAppearance();
-    CFrameworkProfile::SetTheme(static_cast<int>(theme));
+    if (const auto failure = CFrameworkProfile::SetTheme(static_cast<int>(theme)))
+        Message(qtkit::ToQString(
+            res::FormatString(res::IDS_THEME_NOT_SAVED, qtkit::ToU16(failure->file), qtkit::ToU16(failure->reason))));
 }
 
 void CMainWindow::ShowOptions()
@@ -738,6 +749,7 @@ bool CMainWindow::QuerySaveProject()
     // A value still open in the grid is a change like any other.
     if (m_document.HasProject())
         m_properties->CommitEdit();
+    m_document.NoticeFileVanished();
     if (!m_document.HasProject() || !m_document.IsModified())
         return true;
     switch (m_ui.AskSaveChanges(m_document.Title())) {
@@ -759,7 +771,8 @@ bool CMainWindow::SaveProject()
         return false;
     if (m_document.SaveCommand())
         return true;
-    Message(FromUtf16(m_document.SaveFailureText()));
+    if (!m_document.LastSaveStoppedByUser())
+        Message(FromUtf16(m_document.SaveFailureText()));
     return false;
 }
 
@@ -965,7 +978,9 @@ void CMainWindow::FillRecentMenu()
     const QStringList paths = RecentProjects();
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
-        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+        // An ampersand in the path is a character, not a mnemonic.
+        const QString shown = qtkit::DisplayText(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         action->setData(static_cast<int>(ID_FILE_MRU_FIRST + i));
         connect(action, &QAction::triggered, this, [this, path] { OpenRecentProject(path); });
     }

@@ -82,6 +82,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Coming back to the window is when a file deleted behind it shows.
+    void changeEvent(QEvent* event) override;
     // A project file dropped anywhere on the window opens; files and folders
     // go to the project tree.
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -40,7 +40,8 @@ QPushButton* MakeButton(QAction& action, QWidget* parent)
 QString RecentItemText(const QString& path)
 {
     const QFileInfo file(path);
-    return QStringLiteral("%1 \u2014 %2").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    return QStringLiteral("%1 \u2014 %2")
+        .arg(qtkit::DisplayText(file.fileName()), qtkit::DisplayText(QDir::toNativeSeparators(file.absolutePath())));
 }
 
 } // namespace
@@ -109,6 +110,7 @@ void CStartPage::SetRecentProjects(const QStringList& paths)
     m_recent->clear();
     for (const QString& path : paths) {
         auto* item = new QListWidgetItem(RecentItemText(path), m_recent);
+        item->setData(Qt::AccessibleTextRole, qtkit::SpokenText(item->text()));
         item->setData(kPathRole, path);
         item->setToolTip(QDir::toNativeSeparators(path));
     }

@@ -1,5 +1,6 @@
 #include "views/window/WindowTitle.h"
 
+#include "qtkit/QtText.h"
 #include "res/StringTable.h"
 
 #include <QFileInfo>
@@ -8,13 +9,15 @@ namespace views {
 
 namespace {
 
-// A project without a name is still told apart by its file.
+// A project without a name is still told apart by its file. Either is the
+// user's text: isolated, so that it cannot turn the program's own title
+// around, and with what it hides written out.
 QString ProjectName(const app::CCrateloomDoc& document)
 {
     const QString name = QString::fromStdU16String(document.Project().Name.str()).trimmed();
     if (!name.isEmpty())
-        return name;
-    return QFileInfo(QString::fromStdU16String(document.PathName())).completeBaseName();
+        return qtkit::DisplayText(name);
+    return qtkit::DisplayText(QFileInfo(QString::fromStdU16String(document.PathName())).completeBaseName());
 }
 
 } // namespace
