@@ -398,10 +398,6 @@ constexpr Entry kStrings[] = {
     {IDS_SETTINGS_UNREADABLE,
      u"The settings file %s cannot be read: %s. The program goes on without the settings in it."},
     {IDS_SETTINGS_OVER_LIMIT, u"it holds more than the %u lines or %u characters a settings file may have"},
-    {IDS_PROJECT_NOT_WRITTEN,
-     u"\r\nThe project file was only read: build %u and wrap %u are in the package, not in %s."},
-    {IDS_PACKAGE_PATH_TOO_LONG,
-     u"\r\nThe package %s cannot be built: its folder may have at most %u characters and its name %u."},
     {IDS_PROJECT_CHANGED_BEHIND, u"The project file %s was changed by another program after it was read here.\n\n"
                                  u"Reload: read the file again (the changes made here are lost).\n"
                                  u"Overwrite: write the project as it is here (the other program's changes are lost).\n"
@@ -440,6 +436,10 @@ constexpr Entry kStrings[] = {
     {IDS_SCRIPT_WRITE_FAILED_NO_FILE,
      u"The script file %s could not be written (%s), and there is no file of that name now. Your changes are still in "
      u"the editor."},
+    {IDS_PROJECT_NOT_WRITTEN,
+     u"\r\nThe project file was only read: build %u and wrap %u are in the package, not in %s."},
+    {IDS_PACKAGE_PATH_TOO_LONG,
+     u"\r\nThe package %s cannot be built: its folder may have at most %u characters and its name %u."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
