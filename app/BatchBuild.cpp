@@ -118,7 +118,8 @@ void CStreamOutputSink::Append(std::u16string_view text)
     if (line.find('\n') == std::string::npos)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastFlush >= m_flushInterval) {
+    // The first line goes out at once, however long the machine has been up.
+    if (m_lastFlush == std::chrono::steady_clock::time_point{} || now - m_lastFlush >= m_flushInterval) {
         m_lastFlush = now;
         Flush();
     }
