@@ -3,6 +3,7 @@
 #include "model/Project.h"
 #include "platform/Path.h"
 #include "qtkit/BuddyLabel.h"
+#include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "res/StringTable.h"
@@ -37,6 +38,8 @@ using qtkit::LoadText;
 using qtkit::ToQString;
 
 namespace {
+
+constexpr std::u16string_view kHelpTopic = u"packageview";
 
 std::filesystem::path FsPath(const QString& path)
 {
@@ -135,6 +138,11 @@ void CPackageWindow::CreateActions()
     connect(m_extractSelected, &QAction::triggered, this, &CPackageWindow::ExtractSelected);
     connect(m_extractAll, &QAction::triggered, this, &CPackageWindow::ExtractAll);
     connect(close, &QAction::triggered, this, &QWidget::close);
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, [] { qtkit::OpenHelpTopic(kHelpTopic); });
+    addAction(help);
 
     QMenu* menu = menuBar()->addMenu(LoadText(res::IDS_PKG_MENU));
     menu->addAction(m_verify);
