@@ -3,6 +3,7 @@
 // off the user-interface thread, and the ways the workspace opens one.
 
 #include "views/package/PackageWindow.h"
+#include "gui/Startup.h"
 #include "model/Project.h"
 #include "packager/PackageFormat.h"
 #include "qtkit/Prompts.h"
@@ -246,6 +247,18 @@ TEST_F(PackageWindowTest, VerifyReportsASoundPackageOrItsFirstFaultAndPlace)
     EXPECT_TRUE(w.StatusText().contains(QStringLiteral("(chunk 5)"))) << w.StatusText().toStdString();
 }
 
+TEST_F(PackageWindowTest, AWindowClosedDuringACheckGoesAtOnceAndIsDeletedWhenItEnds)
+{
+    auto* w = new views::CPackageWindow(Q(Write(SmallPackage())), pcg::DEFAULT_SCRAMBLE_KEY);
+    w->show();
+    QSignalSpy destroyed(w, &QObject::destroyed);
+    w->Load();
+    ASSERT_TRUE(w->IsBusy());
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_TRUE(destroyed.wait());
+}
+
 // --- extract --------------------------------------------------------------------
 
 TEST_F(PackageWindowTest, ExtractAllKeepsTheCopyRulesAndEverythingInsideTheFolder)
@@ -356,6 +369,17 @@ TEST_F(PackageInWorkspaceTest, OpenChooserAndDropOpenAPackageBesideTheProject)
     EXPECT_FALSE(main.OpenProject(guitest::QtPath(package.parent_path() / "gone.pcg")));
     EXPECT_EQ(qtkit::CPromptHooks::TakeTexts().size(), 1);
     EXPECT_EQ(OnlyPackageWindow(main), opened);
+}
+
+TEST_F(PackageInWorkspaceTest, APackageNamedOnTheCommandLineOpensInItsOwnWindow)
+{
+    const fs::path package = SmallPackage().Write(testsupport::MakeTempFolder("start") / "demo.pcg");
+    auto workspace = ShownWorkspace();
+    gui::FinishStartup(workspace->Window(), {app::StartupPlan::Action::Open, package.u16string()}, std::nullopt);
+    views::CPackageWindow* opened = OnlyPackageWindow(workspace->Window());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->PackagePath(), guitest::QtPath(package));
+    EXPECT_FALSE(workspace->Document().HasProject());
 }
 
 } // namespace
