@@ -5,6 +5,7 @@
 #include "packager/PackageReader.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "res/StringTable.h"
 
 #include <algorithm>
 #include <limits>
@@ -116,8 +117,8 @@ PackageContents ReadPackageContents(const std::filesystem::path& package, std::u
     contents.headerRead = true;
     contents.prefix = reader.Prefix();
     if (FillPackageInfo(reader.Properties(), contents.info) != PKG_OK)
-        contents.damage =
-            PackageFault{u"The package has no version (\"verstr\")", reader.Prefix().Size(), std::nullopt};
+        contents.damage = PackageFault{std::u16string(res::LoadString(res::IDS_PKG_NO_VERSION)), reader.Prefix().Size(),
+                                       std::nullopt};
     contents.info.PackageSize = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(reader.FileSize(), std::numeric_limits<std::uint32_t>::max()));
 
@@ -183,7 +184,7 @@ PackageVerification VerifyPackage(const std::filesystem::path& package, std::uin
     if (const std::optional<LayoutFault> fault = layout.CheckEnd())
         return failAt(*fault);
     if (!mainScript)
-        return fail(u"the generated main script (|\\main.cmd) is missing", prefix.Size());
+        return fail(std::u16string(res::LoadString(res::IDS_PKG_NO_MAIN_SCRIPT)), prefix.Size());
     return result;
 }
 

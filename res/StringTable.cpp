@@ -477,6 +477,7 @@ constexpr Entry kStrings[] = {
     {IDS_PKG_MEMORY_UNCHECKED, u"0x%s (device memory is not checked)"},
     {IDS_PKG_NO_VERSION, u"the package has no version (\"verstr\")"},
     {IDS_PKG_TABS, u"Package views"},
+    {IDS_PKG_NO_MAIN_SCRIPT, u"the generated main script (|\\main.cmd) is missing"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

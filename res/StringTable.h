@@ -462,6 +462,7 @@ enum StringId : unsigned {
     IDS_PKG_MEMORY_UNCHECKED = 60980,
     IDS_PKG_NO_VERSION = 60981,
     IDS_PKG_TABS = 60982,
+    IDS_PKG_NO_MAIN_SCRIPT = 60983,
 };
 
 // The parts of the document string (110), separated there by line feeds.

@@ -245,6 +245,15 @@ TEST_F(PackageWindowTest, VerifyReportsASoundPackageOrItsFirstFaultAndPlace)
     EXPECT_TRUE(w.StatusText().startsWith(QStringLiteral("Verify found a fault at byte ")))
         << w.StatusText().toStdString();
     EXPECT_TRUE(w.StatusText().contains(QStringLiteral("(chunk 5)"))) << w.StatusText().toStdString();
+
+    // Sound bytes, but nothing a device could run.
+    PackageMaker noScripts;
+    noScripts.Add(u"\\Windows\\a.txt", ToBytes("a"));
+    views::CPackageWindow& unrunnable = Open(Write(noScripts, "no-scripts.pcg"));
+    EXPECT_EQ(unrunnable.InstallScript().toPlainText(), QStringLiteral("(The package carries no such script.)"));
+    RunAndWait(unrunnable, &views::CPackageWindow::Verify, &views::CPackageWindow::VerifyFinished);
+    EXPECT_TRUE(unrunnable.StatusText().endsWith(QStringLiteral("the generated main script (|\\main.cmd) is missing")))
+        << unrunnable.StatusText().toStdString();
 }
 
 TEST_F(PackageWindowTest, AWindowClosedDuringACheckGoesAtOnceAndIsDeletedWhenItEnds)
