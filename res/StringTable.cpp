@@ -472,7 +472,7 @@ constexpr Entry kStrings[] = {
     {IDS_PKG_CLOSE, u"&Close"},
     {IDS_PKG_MENU, u"&Package"},
     {IDS_PKG_TOOLBAR, u"Package"},
-    {IDS_PKG_OPEN_MISSING, u"Cannot open the package \"%s\": there is no such file."},
+    {IDS_PKG_OPEN_MISSING, u"Cannot open the package \"%s\": it is not there, or it is not a file."},
     {IDS_PKG_MEMORY_CHECKED, u"0x%s (device memory is checked before download)"},
     {IDS_PKG_MEMORY_UNCHECKED, u"0x%s (device memory is not checked)"},
     {IDS_PKG_NO_VERSION, u"the package has no version (\"verstr\")"},

@@ -159,6 +159,10 @@ void CPackageWindow::CreateActions()
     bar->addAction(m_verify);
     bar->addAction(m_extractSelected);
     bar->addAction(m_extractAll);
+    // The context menu key, or a right click, on the file list.
+    m_fileList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_fileList->addAction(m_extractSelected);
+    m_fileList->addAction(m_extractAll);
 }
 
 QWidget* CPackageWindow::CreateFilesPage()
