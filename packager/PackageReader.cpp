@@ -351,7 +351,7 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
         return fault->code;
     }
     std::error_code error;
-    const fs::path currentDir = fs::current_path(error);
+    const fs::path currentDir = m_baseFolder.empty() ? fs::current_path(error) : m_baseFolder;
     if (error) {
         m_lastError = platform::FromUtf8("Error reading the current folder: " + error.message());
         return PKG_E_CREATE;
@@ -406,6 +406,8 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
         folderPart = {};
 
     if ((!folderFilter.empty() && folderFilter != folderPart) || (!nameFilter.empty() && nameFilter != filePart))
+        return PKG_OK;
+    if (m_entryFilter && !m_entryFilter(entryNumber))
         return PKG_OK;
 
     const bool toTarget = noDest || folderPart == model::SCRIPT_DEST;

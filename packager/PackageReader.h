@@ -103,6 +103,13 @@ public:
     explicit CPackageExtractor(std::uint8_t scrambleKey = pcg::DEFAULT_SCRAMBLE_KEY);
 
     void SetTrace(TraceSink sink) { m_trace = std::move(sink); }
+    // Keeps only the files whose entry number (one per named chunk, in index
+    // order) the filter accepts, besides the folder and name filters.
+    using EntryFilter = std::function<bool(int entryNumber)>;
+    void SetEntryFilter(EntryFilter filter) { m_entryFilter = std::move(filter); }
+    // The folder that files with a device folder go below instead of the
+    // current directory, for a caller that must not change the process's.
+    void SetBaseFolder(std::filesystem::path folder) { m_baseFolder = std::move(folder); }
 
     // Extracts the files of `package`. Files whose chunk name has a device
     // folder go below the current directory followed by that folder; files
@@ -157,6 +164,8 @@ private:
     CurrentFile m_current;
     std::vector<std::uint8_t> m_piece;
     TraceSink m_trace;
+    EntryFilter m_entryFilter;
+    std::filesystem::path m_baseFolder;
     std::u16string m_lastError;
     unsigned m_temporaryCount = 0;
 };

@@ -6,7 +6,10 @@
 #       New Package Wizard (a Windows CE and a printer project), the file and
 #       Android attributes, Add Script, both pages of Options, the help
 #       window, Customize and About, each in the looks "system", "dark" and
-#       "system-200" (System at 200 % scaling).
+#       "system-200" (System at 200 % scaling);
+#   docs/screenshots/package-view-PAGE-THEME.png  the example's package,
+#       built in batch mode and opened in its own window, on its
+#       Information and Files pages, in System and Dark.
 # Arguments name the sessions to run (main-dark, dialogs-system-200...);
 # none runs them all. Needs a build (scripts/build.sh) and xvfb, xdotool and
 # imagemagick; pngquant or optipng make the files smaller, and openbox draws
@@ -244,12 +247,26 @@ dialog_shots() {
     stop_program
 }
 
+# The package window's pages are tabs: Alt and the page's mnemonic.
+package_shots() { # LOOK
+    "$binary" -b -q "$HOME/demo/Demo.vtp"
+    start_program "$HOME/demo/built/Demo.pcg"
+    local window
+    window="$(wait_window ' - Package$')"
+    xdotool windowfocus --sync "$window"
+    shot "$window" "$out/package-view-information-$1.png"
+    xdotool key alt+f
+    shot "$window" "$out/package-view-files-$1.png"
+    stop_program
+}
+
 inside() { # WHAT LOOK
     look="$2"
     start_window_manager
     case "$1" in
     main) main_window_shot "$look" ;;
     dialogs) dialog_shots ;;
+    package) package_shots "$look" ;;
     esac
 }
 
@@ -289,6 +306,8 @@ session main 4 dark 1 "$@"
 session main 0 office2000 1 "$@"
 session main 1 officexp 1 "$@"
 session main 2 office2003 1 "$@"
+session package 3 system 1 "$@"
+session package 4 dark 1 "$@"
 session dialogs 3 system 1 "$@"
 session dialogs 4 dark 1 "$@"
 session dialogs 3 system-200 2 "$@"

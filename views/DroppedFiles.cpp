@@ -32,7 +32,8 @@ CDroppedFiles SortDroppedFiles(const QMimeData& data)
         const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
         if (QFileInfo(path).isDir())
             dropped.folders.append(path);
-        else if (path.endsWith(projectExtension, Qt::CaseInsensitive))
+        else if (path.endsWith(projectExtension, Qt::CaseInsensitive) ||
+                 path.endsWith(qtkit::LoadText(res::IDS_PKG_EXTENSION), Qt::CaseInsensitive))
             dropped.projects.append(path);
         else if (model::KindOfFileName(qtkit::ToU16(QFileInfo(path).fileName())) == model::KIND_APK)
             dropped.applications.append(path);

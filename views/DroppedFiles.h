@@ -11,7 +11,7 @@ class QMimeData;
 namespace views {
 
 struct CDroppedFiles {
-    QStringList projects;     // ".vtp" files
+    QStringList projects;     // ".vtp" files, and ".pcg" packages, which open as projects do
     QStringList files;        // every other file (or a path that is gone)
     QStringList applications; // ".apk" files
     QStringList folders;

@@ -12,6 +12,7 @@
 #include "views/entries/EntryEditor.h"
 #include "views/entries/EntryWindow.h"
 #include "views/output/OutputPane.h"
+#include "views/package/PackageWindow.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
 #include "views/tree/ProjectImages.h"
@@ -794,6 +795,9 @@ bool CMainWindow::OpenRecentProject(const QString& path)
 
 bool CMainWindow::OpenProject(const QString& path)
 {
+    // A package opens read-only beside the project, which stays open.
+    if (IsPackagePath(path))
+        return OpenPackageWindow(*this, path) != nullptr;
     if (!QuerySaveProject())
         return false;
     CloseProject();
@@ -816,13 +820,18 @@ void CMainWindow::ChooseAndOpenProject()
 {
     if (!QuerySaveProject())
         return;
-    const std::u16string filter = std::u16string(res::DocumentStringPart(res::DOC_FILTER_NAME)) + u"|*" +
+    const std::u16string filter = std::u16string(res::LoadString(res::IDS_PKG_OPEN_FILTER)) +
+                                  std::u16string(res::DocumentStringPart(res::DOC_FILTER_NAME)) + u"|*" +
                                   std::u16string(res::DocumentStringPart(res::DOC_EXTENSION)) + u"|" +
                                   std::u16string(res::LoadString(res::IDS_FILTER_ALL_FILES));
     const QString path =
         qtkit::ChooseOpenFile(this, LoadText(res::IDS_OPEN_PROJECT_TITLE), qtkit::QtFileFilter(filter));
     if (path.isEmpty())
         return;
+    if (IsPackagePath(path)) {
+        OpenPackageWindow(*this, path);
+        return;
+    }
     // The question was asked already; what was not saved is let go.
     CloseProject();
     OpenProject(path);

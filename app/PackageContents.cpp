@@ -1,0 +1,217 @@
+#include "app/PackageContents.h"
+
+#include "model/Project.h"
+#include "packager/PackageLayout.h"
+#include "packager/PackageReader.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "res/StringTable.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace app {
+
+using namespace packager;
+
+namespace {
+
+// Where a fault of Open lies: the end of a file that ends too early, the
+// stored header when it cannot be unpacked, otherwise the prefix.
+std::uint64_t HeaderFaultOffset(int code, const pcg::PREFIX& prefix, std::uint64_t fileSize)
+{
+    switch (code) {
+    case PKG_E_READ: return fileSize;
+    case PKG_E_ZLIB:
+    case PKG_E_MEMORY: return prefix.Size();
+    default: return 0;
+    }
+}
+
+PackageFault FaultOf(const LayoutFault& fault)
+{
+    return PackageFault{platform::FromUtf8(fault.message), fault.fileOffset, fault.chunk};
+}
+
+// Reads the chunks of `file` as script text, up to kShownScriptBytes.
+PackageScript ReadScript(CPackageReader& reader, const std::vector<pcg::INDEXENTRY>& index, const PackageFile& file,
+                         std::optional<PackageFault>& damage)
+{
+    PackageScript script;
+    script.present = true;
+    std::string bytes;
+    std::vector<std::uint8_t> piece;
+    for (std::size_t i = file.firstChunk; i < file.firstChunk + file.chunkCount; ++i) {
+        if (bytes.size() >= kShownScriptBytes) {
+            script.truncated = true;
+            break;
+        }
+        const pcg::CHUNK& chunk = index[i].Chunk;
+        if (reader.ReadChunk(i, chunk, piece) != PKG_OK) {
+            if (!damage)
+                damage = PackageFault{reader.LastError(), reader.Prefix().DataStart() + chunk.Offset, i};
+            break;
+        }
+        bytes.append(piece.begin(), piece.end());
+    }
+    if (bytes.size() > kShownScriptBytes) {
+        bytes.resize(kShownScriptBytes);
+        script.truncated = true;
+    }
+    script.text = platform::FromAnsi(bytes);
+    return script;
+}
+
+const PackageFile* FindFile(const std::vector<PackageFile>& files, std::u16string_view name)
+{
+    const auto it = std::find_if(files.begin(), files.end(), [&](const PackageFile& f) { return f.name == name; });
+    return it == files.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+bool PackageFile::IsScript() const
+{
+    return platform::StartsWith(name, model::SCRIPT_DEST);
+}
+
+std::vector<PackageFile> GroupPackageFiles(const std::vector<pcg::INDEXENTRY>& index, const CPropRecord& properties)
+{
+    std::vector<PackageFile> files;
+    int entryNumber = -1;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const pcg::INDEXENTRY& entry = index[i];
+        if (pcg::IsContinuation(entry.Name)) {
+            if (!files.empty()) {
+                files.back().size += entry.Chunk.OrigSize;
+                ++files.back().chunkCount;
+            }
+            continue;
+        }
+        PackageFile file;
+        file.name = entry.Name;
+        file.size = entry.Chunk.OrigSize;
+        file.flags = entry.Chunk.Flags;
+        file.entryNumber = ++entryNumber;
+        file.firstChunk = i;
+        file.chunkCount = 1;
+        std::int64_t time = 0;
+        if (properties.GetInt64(pcg::FileTimeKey(entryNumber), time))
+            file.storedTime = time;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+PackageContents ReadPackageContents(const std::filesystem::path& package, std::uint8_t scrambleKey)
+{
+    PackageContents contents;
+    CPackageReader reader(scrambleKey);
+    if (const int code = reader.Open(platform::FromFsPath(package)); code != PKG_OK) {
+        contents.prefix = reader.Prefix();
+        contents.damage =
+            PackageFault{reader.LastError(), HeaderFaultOffset(code, reader.Prefix(), reader.FileSize()), std::nullopt};
+        return contents;
+    }
+    contents.headerRead = true;
+    contents.prefix = reader.Prefix();
+    if (FillPackageInfo(reader.Properties(), contents.info) != PKG_OK)
+        contents.damage = PackageFault{std::u16string(res::LoadString(res::IDS_PKG_NO_VERSION)), reader.Prefix().Size(),
+                                       std::nullopt};
+    contents.info.PackageSize = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(reader.FileSize(), std::numeric_limits<std::uint32_t>::max()));
+
+    std::vector<pcg::INDEXENTRY> index;
+    std::size_t bytesLeft = 0;
+    if (reader.ReadIndex(index, &bytesLeft) != PKG_OK) {
+        if (!contents.damage)
+            contents.damage = PackageFault{reader.LastError(), reader.Prefix().Size(), std::nullopt};
+        return contents;
+    }
+    contents.chunks = index.size();
+    contents.files = GroupPackageFiles(index, reader.Properties());
+    // The layout alone, without unpacking every chunk: that is Verify's work.
+    if (const std::optional<LayoutFault> fault = CheckLayout(reader, index, bytesLeft); fault && !contents.damage)
+        contents.damage = FaultOf(*fault);
+
+    if (const PackageFile* main = FindFile(contents.files, pcg::ScriptChunkName(pcg::MAIN_SCRIPT)))
+        contents.installScript = ReadScript(reader, index, *main, contents.damage);
+    if (const PackageFile* uninstall = FindFile(contents.files, pcg::ScriptChunkName(pcg::UNINSTALL_SCRIPT)))
+        contents.uninstallScript = ReadScript(reader, index, *uninstall, contents.damage);
+    return contents;
+}
+
+PackageVerification VerifyPackage(const std::filesystem::path& package, std::uint8_t scrambleKey)
+{
+    PackageVerification result;
+    CPackageReader reader(scrambleKey);
+    CLayoutCheck layout(reader);
+    auto fail = [&](std::u16string message, std::uint64_t offset, std::optional<std::size_t> chunk = std::nullopt) {
+        result.fault = PackageFault{std::move(message), offset, chunk};
+        result.files = layout.Files();
+        return result;
+    };
+
+    if (const int code = reader.Open(platform::FromFsPath(package)); code != PKG_OK)
+        return fail(reader.LastError(), HeaderFaultOffset(code, reader.Prefix(), reader.FileSize()));
+    const pcg::PREFIX& prefix = reader.Prefix();
+
+    std::vector<pcg::INDEXENTRY> index;
+    std::size_t bytesLeft = 0;
+    if (reader.ReadIndex(index, &bytesLeft) != PKG_OK)
+        return fail(reader.LastError(), prefix.Size());
+    result.chunks = index.size();
+    auto failAt = [&](const LayoutFault& fault) {
+        return fail(platform::FromUtf8(fault.message), fault.fileOffset, fault.chunk);
+    };
+    if (const std::optional<LayoutFault> fault = layout.CheckIndex(index.size(), bytesLeft))
+        return failAt(*fault);
+
+    bool mainScript = false;
+    const std::u16string mainScriptName = pcg::ScriptChunkName(pcg::MAIN_SCRIPT);
+    std::vector<std::uint8_t> piece;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        if (const std::optional<LayoutFault> fault = layout.CheckChunk(i, index[i]))
+            return failAt(*fault);
+        mainScript = mainScript || index[i].Name == mainScriptName;
+        const pcg::CHUNK& chunk = index[i].Chunk;
+        if (reader.ReadChunk(i, chunk, piece) != PKG_OK)
+            return fail(reader.LastError(), prefix.DataStart() + chunk.Offset, i);
+    }
+    result.files = layout.Files();
+    result.dataArea = reader.DataAreaSize();
+    if (const std::optional<LayoutFault> fault = layout.CheckEnd())
+        return failAt(*fault);
+    if (!mainScript)
+        return fail(std::u16string(res::LoadString(res::IDS_PKG_NO_MAIN_SCRIPT)), prefix.Size());
+    return result;
+}
+
+ExtractionOutcome ExtractPackage(const PackageExtraction& request, std::uint8_t scrambleKey)
+{
+    ExtractionOutcome outcome;
+    CPackageExtractor extractor(scrambleKey);
+    extractor.SetBaseFolder(request.folder);
+    extractor.SetTrace(
+        [&outcome](bool extracted, std::u16string_view) { ++(extracted ? outcome.extracted : outcome.skipped); });
+    const std::set<int> wanted(request.entries.begin(), request.entries.end());
+    if (!wanted.empty())
+        extractor.SetEntryFilter([&wanted](int entryNumber) { return wanted.count(entryNumber) != 0; });
+
+    const std::u16string package = platform::FromFsPath(request.package);
+    const std::u16string folder = platform::FromFsPath(request.folder);
+    // The extractor writes the scripts only when asked for them alone.
+    for (const std::u16string_view folderFilter : {std::u16string_view{}, model::SCRIPT_DEST}) {
+        if (folderFilter == model::SCRIPT_DEST && wanted.empty())
+            break;
+        outcome.result = extractor.Extract(package, folder, folderFilter, {}, nullptr);
+        if (outcome.result != PKG_OK) {
+            outcome.error = extractor.LastError();
+            break;
+        }
+    }
+    return outcome;
+}
+
+} // namespace app

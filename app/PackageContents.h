@@ -1,0 +1,98 @@
+#pragma once
+// What the window shows of a package file, read with the packager's reader:
+// its information, its files in package order and its two generated scripts,
+// as far as the file can be read; the full check of its layout and data; and
+// the extraction of some or all of its files into one folder. Nothing here
+// shows anything: the package view runs these off the user-interface thread.
+
+#include "packager/PackageFormat.h"
+#include "packager/Packager.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// One file of a package: its first chunk and the continuations after it.
+struct PackageFile {
+    std::u16string name;    // device path as stored (script and NO_DEST markers included)
+    std::uint64_t size = 0; // sum of its chunks' original sizes
+    std::uint16_t flags = 0;
+    int entryNumber = 0; // the writer's entry position
+    std::size_t firstChunk = 0;
+    std::size_t chunkCount = 0;
+    std::optional<std::int64_t> storedTime; // "File%d-Time" when present
+
+    bool IsScript() const;
+};
+
+// Where a package stops making sense.
+struct PackageFault {
+    std::u16string message;
+    std::uint64_t fileOffset = 0;
+    std::optional<std::size_t> chunk;
+};
+
+// A script as far as it could be read.
+struct PackageScript {
+    bool present = false;
+    bool truncated = false; // longer than kShownScriptBytes
+    std::u16string text;
+};
+
+// Scripts are shown, not edited: a package that claims a huge one shows its start.
+inline constexpr std::size_t kShownScriptBytes = 4u << 20;
+
+struct PackageContents {
+    bool headerRead = false; // prefix and properties (info) are valid
+    packager::PACKAGEINFO info;
+    packager::pcg::PREFIX prefix;
+    std::vector<PackageFile> files;
+    std::size_t chunks = 0;
+    PackageScript installScript;
+    PackageScript uninstallScript;
+    std::optional<PackageFault> damage; // the first place the reading found damaged
+};
+
+PackageContents ReadPackageContents(const std::filesystem::path& package, std::uint8_t scrambleKey);
+
+// Groups the index into files, in package order. Continuation chunks that
+// follow no named chunk belong to no file.
+std::vector<PackageFile> GroupPackageFiles(const std::vector<packager::pcg::INDEXENTRY>& index,
+                                           const packager::CPropRecord& properties);
+
+struct PackageVerification {
+    std::optional<PackageFault> fault; // the first one found; none when the package is sound
+    std::size_t chunks = 0;
+    std::size_t files = 0;
+    std::uint64_t dataArea = 0;
+};
+
+// Checks, in file order: prefix and header; "numpacks" present and bounding
+// the whole index; the layout of every chunk; every chunk decompressing to
+// its original size; the data area ending at the end of the file; the
+// generated main script present.
+PackageVerification VerifyPackage(const std::filesystem::path& package, std::uint8_t scrambleKey);
+
+struct PackageExtraction {
+    std::filesystem::path package;
+    std::filesystem::path folder; // everything lands below it
+    // Entry numbers to extract (scripts among them included); empty: every
+    // file but the scripts, as the extractor does without a filter.
+    std::vector<int> entries;
+};
+
+struct ExtractionOutcome {
+    int result = packager::PKG_OK;
+    std::u16string error; // when result is not PKG_OK
+    std::size_t extracted = 0;
+    std::size_t skipped = 0; // left alone by their copy rule
+};
+
+ExtractionOutcome ExtractPackage(const PackageExtraction& request, std::uint8_t scrambleKey);
+
+} // namespace app
