@@ -154,9 +154,12 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
         summary.message = std::u16string(res::LoadString(res::IDS_INVALID_PROJECT));
         output.Append(u"\r\n" + summary.message + u" (" + projectPath + u")");
         summary.cause = UnreadableCause(projectPath);
+        if (summary.cause.empty())
+            summary.cause = platform::ToUtf8(document.OpenRefusal());
         summary.exitCode = BATCH_OPEN_FAILED;
         return summary;
     }
+    summary.notes = OneLine(document.OpenNotes());
     summary.entries = document.Project().Files.size();
     if (beforeBuild)
         beforeBuild(document.Project());

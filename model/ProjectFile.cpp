@@ -81,6 +81,9 @@ private:
         return platform::ParseDecimal32(Info(key, defaultValue));
     }
 
+    // Sizes count up to what their unsigned field holds.
+    std::uint32_t InfoSize(std::u16string_view key) const { return platform::ParseUnsigned32(Info(key, kOff)); }
+
     template <std::size_t Capacity>
     void InfoText(std::u16string_view key, FixedText<Capacity>& field)
     {
@@ -115,9 +118,9 @@ private:
         InfoText(u"BuildDir", p.BuildDir);
         InfoText(u"WrapDir", p.WrapDir);
         InfoText(u"File", p.File);
-        p.TotalFileSize = InfoNumber(u"TotalFileSize", kOff);
-        p.ExtraSize = InfoNumber(u"ExtraSize", kOff);
-        p.TotalPackageSize = InfoNumber(u"TotalPackageSize", kOff);
+        p.TotalFileSize = InfoSize(u"TotalFileSize");
+        p.ExtraSize = InfoSize(u"ExtraSize");
+        p.TotalPackageSize = InfoSize(u"TotalPackageSize");
         InfoText(u"Processor", p.Processor);
         m_processorType = Info(u"ProcessorType");
         InfoText(u"Platform", p.Platform);
@@ -317,7 +320,8 @@ private:
             if (value.size() > kTextLimit)
                 note(Field::DevicePath, value.size(), kTextLimit);
             else
-                note(Field::DeviceFileName, value.size() - entry.DestDir.size(), decltype(FILELIST::FileName)::kMaxLength);
+                note(Field::DeviceFileName, value.size() - entry.DestDir.size(),
+                     decltype(FILELIST::FileName)::kMaxLength);
             break;
         case FIELD_PARAMS: note(Field::Command, value.size(), decltype(FILELIST::Params)::kMaxLength); break;
         case FIELD_UNINST: note(Field::UninstallCommand, value.size(), decltype(FILELIST::Uninst)::kMaxLength); break;

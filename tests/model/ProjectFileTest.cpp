@@ -454,7 +454,9 @@ TEST(ProjectFile, GapsInTheEntryNumbersDropNoEntry)
         {"keys out of order", three + "File2Src=b\n" + one, {u"a", u"b", u"c"}, {}},
         {"no first entry", "File2Src=b\n" + three, {u"b", u"c"}, {{1, 1}}},
         {"gaps merge into ranges", one + "File4Src=d\nFile7Src=g\n", {u"a", u"d", u"g"}, {{2, 3}, {5, 6}}},
-        {"a number far beyond the lines", one + "File1000000000Src=z\n" + three, {u"a", u"c", u"z"},
+        {"a number far beyond the lines",
+         one + "File1000000000Src=z\n" + three,
+         {u"a", u"c", u"z"},
          {{2, 2}, {4, 999999999}}},
         {"a last entry without a source", one + "File2Path=\\b\n", {u"a"}, {{2, 2}}},
     };
@@ -532,13 +534,13 @@ TEST(ProjectFile, OutOfRangeNumbersWrap)
     ProjectReadReport report;
     const CProject p = Read(path, report);
     EXPECT_TRUE(report.IsWhole());
-    EXPECT_EQ(p.Format, 44);              // low 8 bits
-    EXPECT_EQ(p.Name.str(), u"first");    // first of repeated keys
-    EXPECT_EQ(p.Type, 0x8000);            // low 16 bits
-    EXPECT_EQ(p.Wrap, 0x7FFFFFFFu);       // saturates like a 32-bit long
+    EXPECT_EQ(p.Format, 44);           // low 8 bits
+    EXPECT_EQ(p.Name.str(), u"first"); // first of repeated keys
+    EXPECT_EQ(p.Type, 0x8000);         // low 16 bits
+    EXPECT_EQ(p.Wrap, 0x7FFFFFFFu);    // saturates like a 32-bit long
     EXPECT_EQ(p.Build, 0xFFFFFFFFu);
-    EXPECT_EQ(p.TotalFileSize, 2147483647u);
-    EXPECT_EQ(p.ExtraSize, 0x80000000u); // saturates at the lowest signed value
+    EXPECT_EQ(p.TotalFileSize, 4294967295u); // a size counts up to what its field holds
+    EXPECT_EQ(p.ExtraSize, 0x80000000u);     // saturates at the lowest signed value
     EXPECT_TRUE(p.Prompt);
     EXPECT_EQ(p.PromptTimeout, 25u); // a number is read whole, leading zeros and all
     ASSERT_EQ(p.Files.size(), 1u);
@@ -568,11 +570,11 @@ TEST(ProjectFile, ValuesLongerThanTheirFieldAreNotedNotCut)
         {"processor", "Processor=" + std::string(32, 'p') + "\n", "", Field::Property, u"Processor", 0, 32, 31},
         {"device path", "", "File1Src=a.exe\nFile1Path=\\Program Files\\" + d240 + "\\a.exe\n", Field::DevicePath,
          u"File1Path", 1, 261, 259},
-        {"device file name", "", "File1Src=a.exe\nFile1Path=\\" + std::string(130, 'f') + "\n",
-         Field::DeviceFileName, u"File1Path", 1, 130, 129},
+        {"device file name", "", "File1Src=a.exe\nFile1Path=\\" + std::string(130, 'f') + "\n", Field::DeviceFileName,
+         u"File1Path", 1, 130, 129},
         {"source", "", "File2Src=" + std::string(260, 's') + "\nFile1Src=a\n", Field::Source, u"File2Src", 2, 260, 259},
-        {"command", "", "File1Src=a.exe\nFile1Params=" + std::string(70000, 'p') + "\n", Field::Command,
-         u"File1Params", 1, 70000, 259},
+        {"command", "", "File1Src=a.exe\nFile1Params=" + std::string(70000, 'p') + "\n", Field::Command, u"File1Params",
+         1, 70000, 259},
         {"uninstall command", "", "File1Src=a.exe\nFILE1UNINST=" + std::string(260, 'u') + "\n",
          Field::UninstallCommand, u"FILE1UNINST", 1, 260, 259},
     };
@@ -633,16 +635,17 @@ TEST(ProjectFile, OutOfRangeNumbersSaturateAndAreRewrittenSaturated)
     CProject p = Read(path);
     EXPECT_EQ(p.Wrap, 2147483647u);
     EXPECT_EQ(p.Build, 0x80000000u);
-    EXPECT_EQ(p.TotalFileSize, 2147483647u);
-    EXPECT_EQ(p.TotalPackageSize, 2147483647u);
+    // Sizes are unsigned: read in full, past 2^31 too.
+    EXPECT_EQ(p.TotalFileSize, 4294967295u);
+    EXPECT_EQ(p.TotalPackageSize, 2147483648u);
     EXPECT_EQ(p.PromptTimeout, 2147483647u);
     ASSERT_EQ(p.Files.size(), 1u);
     EXPECT_EQ(p.Files.front().Flags, 2147483647u);
     ASSERT_TRUE(WriteProjectFile(path, p));
     EXPECT_TRUE(HasLine(path, "Wrap=2147483647"));
     EXPECT_TRUE(HasLine(path, "Build=-2147483648"));
-    EXPECT_TRUE(HasLine(path, "TotalFileSize=2147483647"));
-    EXPECT_TRUE(HasLine(path, "TotalPackageSize=2147483647"));
+    EXPECT_TRUE(HasLine(path, "TotalFileSize=4294967295"));
+    EXPECT_TRUE(HasLine(path, "TotalPackageSize=2147483648"));
     EXPECT_TRUE(HasLine(path, "PromptTimeout=2147483647"));
     EXPECT_TRUE(HasLine(path, "File1Flags=2147483647"));
 }
