@@ -79,12 +79,18 @@ std::u16string Reason(const model::CProject& read, const model::ProjectReadRepor
     return {};
 }
 
+// The first few ranges: a file of many gaps gets a line, not a page.
 std::u16string NumberRanges(const std::vector<model::EntryNumberRange>& ranges)
 {
+    constexpr std::size_t kRangesTold = 10;
     std::u16string text;
     for (const model::EntryNumberRange& range : ranges) {
         if (!text.empty())
             text += u", ";
+        if (&range - ranges.data() == kRangesTold) {
+            text += u"\u2026";
+            break;
+        }
         text += platform::ToU16Unsigned(range.first);
         if (range.last != range.first)
             text += u"-" + platform::ToU16Unsigned(range.last);

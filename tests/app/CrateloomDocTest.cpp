@@ -188,6 +188,19 @@ TEST_F(CrateloomDocTest, OpenKeepsTheEntriesAfterAGapAndTellsIt)
 
     ASSERT_TRUE(Open(document));
     EXPECT_TRUE(document.OpenNotes().empty());
+
+    // Many gaps: the first ten are told.
+    std::string gaps;
+    for (int i = 1; i <= 40; i += 2)
+        gaps +=
+            "File" + std::to_string(i) + "Src=s\r\nFile" + std::to_string(i) + "Path=\\f" + std::to_string(i) + "\r\n";
+    const std::string text = testsupport::ReadFile(projectPath);
+    testsupport::WriteFile(projectPath, text.substr(0, text.find("[Files]")) + "[Files]\r\n" + gaps);
+    ASSERT_TRUE(Open(document));
+    EXPECT_EQ(document.Project().Files.size(), 20U);
+    EXPECT_NE(document.OpenNotes().find(u" numbered 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, \u2026. The entries"),
+              std::u16string::npos)
+        << platform::ToUtf8(document.OpenNotes());
 }
 
 TEST_F(CrateloomDocTest, OpenLeavesTheCurrentFolderAlone)
