@@ -24,7 +24,7 @@ inline constexpr std::u16string_view PROJECT_SECTION_FILES = u"Files";
 struct LongValue {
     enum class Field { Property, Source, DevicePath, DeviceFileName, Command, UninstallCommand };
     Field field = Field::Property;
-    std::u16string key;     // the key as the file names it ("VersionStr", "File3Path")
+    std::u16string key;     // "VersionStr"; an entry's key as the file writes it ("File3Path")
     std::size_t entry = 0;  // the entry's number in the file; 0 for a property
     std::u16string source;  // the entry's source as the file gives it, when it has one
     std::size_t length = 0; // characters of the value
