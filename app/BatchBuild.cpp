@@ -172,11 +172,12 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
         summary.message = std::u16string(res::LoadString(res::IDS_INVALID_PROJECT));
         output.Append(u"\r\n" + summary.message + u" (" + projectPath + u")\r\n");
         summary.cause = UnreadableCause(projectPath);
-        if (summary.cause.empty()) // read, and no project: say which file
-            summary.cause = platform::ToUtf8(projectPath) + ": " + platform::ToUtf8(summary.message);
+        if (summary.cause.empty())
+            summary.cause = platform::ToUtf8(document.OpenRefusal());
         summary.exitCode = BATCH_OPEN_FAILED;
         return summary;
     }
+    summary.notes = OneLine(document.OpenNotes());
     summary.entries = document.Project().Files.size();
     if (beforeBuild)
         if (const auto refusal = beforeBuild(document)) {

@@ -79,6 +79,7 @@ struct BatchSummary {
     std::optional<int> result; // the build's result code (0 success); none when no build ran
     std::u16string message;    // the result's text, on one line
     std::string cause;         // "FILE: the system's reason" when a file operation failed
+    std::u16string notes;      // what the project file skips (entry numbers), for standard error
     bool packageBuilt = false; // the fields below are then the new package's
     std::filesystem::path package;
     std::uint64_t packageBytes = 0;

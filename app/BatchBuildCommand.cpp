@@ -83,6 +83,8 @@ int RunBatchCommand(const StartupPlan& plan, const BatchStreams& streams)
     if (progress)
         progress->Finish();
 
+    if (!summary.notes.empty())
+        SayError(streams.err, platform::ToUtf8(summary.notes));
     if (summary.exitCode != BATCH_SUCCESS)
         SayError(streams.err, summary.cause.empty() ? platform::ToUtf8(summary.message) : summary.cause);
     if (const int error = stdoutSink.Finish(); error != 0) {

@@ -214,7 +214,7 @@ std::u16string CBuildRunner::SummaryOfProjectFile(const std::u16string& projectP
     const auto values =
         platform::CIniFile::ReadKeys(platform::ToFsPath(projectPath), model::PROJECT_SECTION_INFO, kKeys, 32);
     const auto number = [](const std::optional<std::u16string>& value) {
-        return platform::ParseDecimal32(value.value_or(u"0"));
+        return platform::ParseUnsigned32(value.value_or(u"0"));
     };
     return u"\r\n" + Summary(number(values[0]), number(values[1]));
 }

@@ -3,6 +3,8 @@
 #include "app/BuildPaths.h"
 #include "app/BuildSettings.h"
 #include "app/FolderFiles.h"
+#include "app/editing/BuildRefusal.h"
+#include "app/editing/ProjectFileProblems.h"
 #include "app/editing/ProjectLimits.h"
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
@@ -121,11 +123,16 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     model::CProject read;
     read.RelativeSources = 1;
     std::optional<platform::ContentFingerprint> bytes;
-    model::ReadProjectFile(platform::ToFsPath(path), read, &bytes);
-    if (!read.IsComplete()) {
-        Message(res::LoadString(res::IDS_INVALID_PROJECT));
+    model::ProjectReadReport report;
+    model::ReadProjectFile(platform::ToFsPath(path), read, &bytes, &report);
+    m_openNotes.clear();
+    if (const auto refusal = ProjectOpenRefusal(path, read, report, bytes.has_value())) {
+        m_openRefusal = *refusal;
+        Message(std::u16string(res::LoadString(res::IDS_INVALID_PROJECT)) + u"\n\n" + m_openRefusal);
         return false;
     }
+    m_openRefusal.clear();
+    m_openNotes = MissingEntriesNote(path, report);
     StopBuild();
     CloseAllEntryViews(); // their positions die with the old entries
     m_project.ClearEntries();
@@ -699,6 +706,12 @@ bool CCrateloomDoc::StartBuild(bool wrap, Entries entries, const BuildOptions& o
     if (!HasProject() || IsBuilding())
         return false;
     m_projectBusy = false;
+    // Nothing is saved or written for a project that cannot give a package.
+    if (const auto refusal = BuildRefusal(m_project)) {
+        ClearOutput();
+        AppendOutput(*refusal);
+        return false;
+    }
     platform::CExclusiveFileLock projectLock;
     const std::u16string lockPath = options.saveProject ? ProjectLockPath(m_path) : ReadOnlyProjectLockPath(m_path);
     if (!projectLock.TryAcquire(platform::ToFsPath(lockPath))) {
@@ -842,9 +855,11 @@ bool CCrateloomDoc::WriteBackCounters()
             m_diskBytes = written;
     } else {
         model::CProject onDisk;
-        model::ReadProjectFile(path, onDisk);
+        model::ProjectReadReport report;
+        model::ReadProjectFile(path, onDisk, nullptr, &report);
         errno = EINVAL;
-        if (onDisk.IsComplete()) {
+        // A file that no longer reads whole would lose what it holds beyond the record.
+        if (onDisk.IsComplete() && report.IsWhole()) {
             onDisk.Build = m_project.Build;
             onDisk.Wrap = m_project.Wrap;
             onDisk.TotalFileSize = m_project.TotalFileSize;

@@ -40,11 +40,18 @@ public:
     const model::CProject& Project() const { return m_project; }
 
     // --- file ---------------------------------------------------------------
-    // Reads the project file. A file that cannot be read or whose record is
-    // not complete is refused (message 106) and the document stays as it was.
-    // Relative paths of the project are taken from its folder, never from the
-    // process's current folder, which the document leaves alone.
+    // Reads the project file. A file that cannot be read, that holds a value
+    // longer than its field or whose record is not complete is refused
+    // (message 106, then the file and the reason) and the document stays as
+    // it was. Relative paths of the project are taken from its folder, never
+    // from the process's current folder, which the document leaves alone.
     bool Open(const std::u16string& path);
+    // Why the last Open refused its file ("FILE is not opened: ..."); empty
+    // after one that succeeded.
+    const std::u16string& OpenRefusal() const { return m_openRefusal; }
+    // What the front ends tell about the project the last Open read: the
+    // entry numbers its file skips. Empty when there is nothing to tell.
+    const std::u16string& OpenNotes() const { return m_openNotes; }
     // The save command: commits the value being edited, then saves.
     bool SaveCommand();
     // Every save: open entry views commit, then the project file is written.
@@ -200,6 +207,8 @@ private:
     std::vector<IDocumentObserver*> m_observers;
     CEntryViewRegistry m_views;
     std::u16string m_path;
+    std::u16string m_openRefusal;
+    std::u16string m_openNotes;
     bool m_modified = false;
     bool m_projectBusy = false;
     bool m_savesProject = true; // the running build's counters go into the project file

@@ -69,6 +69,14 @@ inline constexpr std::u16string_view SCRIPT_DEST = u"|\\";
 // (followed by a file name) a file without a destination folder.
 inline constexpr std::u16string_view NO_DEST = u"*\\";
 
+// A character that neither a device path nor a command of the generated
+// scripts may hold: it would end a script's line or steer the device's
+// reader. Every C0 control (tab included) and DEL.
+constexpr bool IsScriptControl(char32_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
 struct FILELIST {
     std::uint8_t Type = KIND_OTHER;
     FixedText<260> Src;      // host path, absolute or relative to the project folder

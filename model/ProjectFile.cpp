@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,14 +23,11 @@ namespace {
 
 using platform::CIniFile;
 
-// Read limits of the format, counting the terminating NUL.
-constexpr std::size_t kNumberLimit = 32;
-constexpr std::size_t kShortTextLimit = 130;
-constexpr std::size_t kLongTextLimit = 260;
-constexpr std::size_t kOsverLimit = 16;
-
 constexpr std::u16string_view kOn = u"1";
 constexpr std::u16string_view kOff = u"0";
+
+// Values are read whole: one longer than its field is noted, never cut.
+constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
 
 std::u16string Signed(std::uint32_t value)
 {
@@ -41,21 +39,27 @@ std::u16string Unsigned(std::uint64_t value)
     return platform::ToU16Unsigned(value);
 }
 
-// What a read of an INI value keeps: limit-1 characters, less a trailing
-// first half of a surrogate pair.
-std::u16string_view CutAsRead(std::u16string_view value, std::size_t limit)
-{
-    if (value.size() > limit - 1) {
-        value = value.substr(0, limit - 1);
-        if (!value.empty() && value.back() >= 0xD800 && value.back() < 0xDC00)
-            value.remove_suffix(1);
+// The values too long for their fields that a read met.
+class CLongValues final {
+public:
+    void Note(LongValue value)
+    {
+        if (m_count++ == 0)
+            m_first = std::move(value);
     }
-    return value;
-}
+    std::optional<LongValue>& First() { return m_first; }
+    std::size_t Count() const { return m_count; }
+
+private:
+    std::optional<LongValue> m_first;
+    std::size_t m_count = 0;
+};
 
 class ProjectReader final {
 public:
-    ProjectReader(const CIniFile& ini, CProject& project) : m_ini(ini), m_project(project) {}
+    ProjectReader(const CIniFile& ini, CProject& project, CLongValues& longValues)
+        : m_ini(ini), m_project(project), m_long(longValues)
+    {}
 
     void Read()
     {
@@ -67,54 +71,65 @@ public:
     }
 
 private:
-    std::u16string Info(std::u16string_view key, std::size_t limit, std::u16string_view defaultValue = {}) const
+    std::u16string Info(std::u16string_view key, std::u16string_view defaultValue = {}) const
     {
-        return m_ini.GetString(PROJECT_SECTION_INFO, key, defaultValue, limit);
+        return m_ini.GetString(PROJECT_SECTION_INFO, key, defaultValue, kWhole);
     }
 
     std::uint32_t InfoNumber(std::u16string_view key, std::u16string_view defaultValue) const
     {
-        return platform::ParseDecimal32(Info(key, kNumberLimit, defaultValue));
+        return platform::ParseDecimal32(Info(key, defaultValue));
+    }
+
+    // Sizes count up to what their unsigned field holds.
+    std::uint32_t InfoSize(std::u16string_view key) const { return platform::ParseUnsigned32(Info(key, kOff)); }
+
+    template <std::size_t Capacity>
+    void InfoText(std::u16string_view key, FixedText<Capacity>& field)
+    {
+        const std::u16string value = Info(key);
+        if (value.size() > field.kMaxLength)
+            m_long.Note({LongValue::Field::Property, std::u16string(key), 0, {}, value.size(), field.kMaxLength});
+        field = value;
     }
 
     void ReadOptions()
     {
-        const auto isOn = [this](std::u16string_view key) {
-            return m_ini.GetString(PROJECT_SECTION_OPTIONS, key, kOn, kNumberLimit) == kOn;
+        const auto option = [this](std::u16string_view key) {
+            return m_ini.GetString(PROJECT_SECTION_OPTIONS, key, kOn, kWhole);
         };
         std::uint8_t options = 0;
-        if (isOn(u"Encrypt"))
+        if (option(u"Encrypt") == kOn)
             options |= OPTION_SCRAMBLE;
-        if (isOn(u"Compress"))
+        if (option(u"Compress") == kOn)
             options |= OPTION_COMPRESS;
         m_project.Options = options;
-        m_project.Format = static_cast<std::uint8_t>(
-            platform::ParseDecimal32(m_ini.GetString(PROJECT_SECTION_OPTIONS, u"Format", kOn, kNumberLimit)));
+        m_project.Format = static_cast<std::uint8_t>(platform::ParseDecimal32(option(u"Format")));
     }
 
     void ReadInfo()
     {
         CProject& p = m_project;
-        p.Name = Info(u"Name", kShortTextLimit);
-        p.VersionStr = Info(u"VersionStr", kShortTextLimit);
-        p.CommentStr = Info(u"CommentStr", kLongTextLimit);
+        InfoText(u"Name", p.Name);
+        InfoText(u"VersionStr", p.VersionStr);
+        InfoText(u"CommentStr", p.CommentStr);
         p.Wrap = InfoNumber(u"Wrap", kOff);
         p.Build = InfoNumber(u"Build", kOff);
-        p.BuildDir = Info(u"BuildDir", kLongTextLimit);
-        p.WrapDir = Info(u"WrapDir", kLongTextLimit);
-        p.File = Info(u"File", kShortTextLimit);
-        p.TotalFileSize = InfoNumber(u"TotalFileSize", kOff);
-        p.ExtraSize = InfoNumber(u"ExtraSize", kOff);
-        p.TotalPackageSize = InfoNumber(u"TotalPackageSize", kOff);
-        p.Processor = Info(u"Processor", kNumberLimit);
-        m_processorType = Info(u"ProcessorType", kNumberLimit);
-        p.Platform = Info(u"Platform", kNumberLimit);
-        m_platformType = Info(u"PlatformType", kNumberLimit);
-        p.Osver = Info(u"Osver", kOsverLimit);
-        p.VendorName = Info(u"VendorName", kShortTextLimit);
+        InfoText(u"BuildDir", p.BuildDir);
+        InfoText(u"WrapDir", p.WrapDir);
+        InfoText(u"File", p.File);
+        p.TotalFileSize = InfoSize(u"TotalFileSize");
+        p.ExtraSize = InfoSize(u"ExtraSize");
+        p.TotalPackageSize = InfoSize(u"TotalPackageSize");
+        InfoText(u"Processor", p.Processor);
+        m_processorType = Info(u"ProcessorType");
+        InfoText(u"Platform", p.Platform);
+        m_platformType = Info(u"PlatformType");
+        InfoText(u"Osver", p.Osver);
+        InfoText(u"VendorName", p.VendorName);
         p.Type = static_cast<std::uint16_t>(InfoNumber(u"Type", kOff));
         p.Prompt = InfoNumber(u"Prompt", kOff) != 0;
-        p.PromptMsg = Info(u"PromptMsg", kShortTextLimit);
+        InfoText(u"PromptMsg", p.PromptMsg);
         p.PromptTimeout = InfoNumber(u"PromptTimeout", u"10");
     }
 
@@ -154,17 +169,18 @@ private:
 
     const CIniFile& m_ini;
     CProject& m_project;
+    CLongValues& m_long;
     std::u16string m_processorType;
     std::u16string m_platformType;
 };
 
 // Makes the entries from the keys "File<n><field>" of the "Files" section as
 // the file is read, so that a project of many entries is never held whole as
-// text and as entries at once. Keys may come in any order; entries count from
-// 1 up to the first without a source.
+// text and as entries at once. Keys may come in any order. The entries are
+// those with a source, in number order; the numbers without one are noted.
 class EntryReader final {
 public:
-    explicit EntryReader(CProject::EntryList& files) : m_files(files) {}
+    EntryReader(CProject::EntryList& files, CLongValues& longValues) : m_files(files), m_long(longValues) {}
 
     CIniFile::SectionReader AsSectionReader()
     {
@@ -172,13 +188,32 @@ public:
                 [this](std::u16string_view key, std::u16string_view value) { Take(key, value); }};
     }
 
-    // Drops every entry from the first without a source on.
-    void Finish()
+    // Puts the entries in number order, drops the numbers without a source
+    // and lists them in `missing`.
+    void Finish(std::vector<EntryNumberRange>& missing)
     {
-        const auto end = std::find_if(m_files.begin(), m_files.end(), [](const FILELIST& e) { return e.Src.empty(); });
-        m_files.erase(end, m_files.end());
+        missing.clear();
+        NameTheLongValuesEntry();
+        std::size_t number = 0;
+        for (std::size_t i = 0; i < m_byNumber.size(); ++i) {
+            number = i + 1;
+            if (m_byNumber[i].entry->Src.empty()) {
+                m_files.erase(m_byNumber[i].entry);
+                AddMissing(missing, number, number);
+            }
+        }
+        for (auto& [beyond, slot] : m_beyond) {
+            if (beyond > number + 1)
+                AddMissing(missing, number + 1, beyond - 1);
+            number = beyond;
+            if (slot.entry->Src.empty())
+                AddMissing(missing, beyond, beyond);
+            else
+                m_files.splice(m_files.end(), m_beyondFiles, slot.entry);
+        }
         m_byNumber = {};
-        m_taken = {};
+        m_beyond = {};
+        m_beyondFiles.clear();
     }
 
 private:
@@ -186,6 +221,11 @@ private:
     // As a save writes them, which compares fastest; any case reads the same.
     static constexpr std::u16string_view kEntryFields[] = {u"Src", u"Path", u"Flags", u"Type", u"Params", u"Uninst"};
     enum EntryField { FIELD_SRC, FIELD_PATH, FIELD_FLAGS, FIELD_TYPE, FIELD_PARAMS, FIELD_UNINST, FIELD_COUNT };
+
+    struct Slot {
+        CProject::Position entry;
+        std::uint8_t taken = 0; // a bit per field already read
+    };
 
     // The entry number and field of a key "File<n><field>" (letters in any
     // case, n written without leading zeros), or false.
@@ -213,44 +253,101 @@ private:
         return false;
     }
 
+    static void AddMissing(std::vector<EntryNumberRange>& missing, std::size_t first, std::size_t last)
+    {
+        if (!missing.empty() && missing.back().last + 1 == first)
+            missing.back().last = last;
+        else
+            missing.push_back({first, last});
+    }
+
+    // Numbers up to the section's line count (a bound on its entries) are
+    // kept by index; the few beyond it, which only gaps make, in a map.
+    Slot& SlotOf(std::size_t number)
+    {
+        if (number > m_lines) {
+            const auto [place, made] = m_beyond.try_emplace(number);
+            if (made)
+                place->second.entry = m_beyondFiles.emplace(m_beyondFiles.end());
+            return place->second;
+        }
+        while (m_byNumber.size() < number)
+            m_byNumber.push_back({m_files.emplace(m_files.end()), 0});
+        return m_byNumber[number - 1];
+    }
+
     void Take(std::u16string_view key, std::u16string_view value)
     {
         std::size_t number = 0;
         int field = 0;
-        // Entry n needs n sources, so no number beyond the section's lines
-        // (more than its keys) can matter, and none makes room for more
-        // entries than that.
-        if (!ParseEntryKey(key, number, field) || number > m_lines)
+        if (!ParseEntryKey(key, number, field))
             return;
-        while (m_byNumber.size() < number) {
-            m_byNumber.push_back(&m_files.emplace_back());
-            m_taken.push_back(0);
-        }
+        Slot& slot = SlotOf(number);
         const auto bit = static_cast<std::uint8_t>(1u << field);
-        if ((m_taken[number - 1] & bit) != 0)
+        if ((slot.taken & bit) != 0)
             return; // the first of repeated keys wins
-        m_taken[number - 1] |= bit;
-        Store(*m_byNumber[number - 1], field, CutAsRead(value, kLongTextLimit));
+        slot.taken |= bit;
+        Store(*slot.entry, field, value);
+        NoteIfLong(*slot.entry, key, number, field, value);
     }
 
     static void Store(FILELIST& entry, int field, std::u16string_view value)
     {
-        const auto number = [value] { return platform::ParseDecimal32(platform::CutText(value, kNumberLimit - 1)); };
         switch (field) {
         case FIELD_SRC: entry.Src = value; break;
         case FIELD_PATH: SplitDevicePath(value, entry); break;
-        case FIELD_FLAGS: entry.Flags = number(); break;
-        case FIELD_TYPE: entry.Type = static_cast<std::uint8_t>(number()); break;
+        case FIELD_FLAGS: entry.Flags = platform::ParseDecimal32(value); break;
+        case FIELD_TYPE: entry.Type = static_cast<std::uint8_t>(platform::ParseDecimal32(value)); break;
         case FIELD_PARAMS: entry.Params = value; break;
         case FIELD_UNINST: entry.Uninst = value; break;
         default: break;
         }
     }
 
+    void NoteIfLong(const FILELIST& entry, std::u16string_view key, std::size_t number, int field,
+                    std::u16string_view value)
+    {
+        using Field = LongValue::Field;
+        const auto note = [&](Field kind, std::size_t length, std::size_t limit) {
+            if (length > limit)
+                m_long.Note({kind, std::u16string(key), number, {}, length, limit});
+        };
+        constexpr std::size_t kTextLimit = decltype(FILELIST::Src)::kMaxLength;
+        switch (field) {
+        case FIELD_SRC: note(Field::Source, value.size(), kTextLimit); break;
+        case FIELD_PATH:
+            // The path is stored whole on one line, as its two fields join.
+            if (value.size() > kTextLimit)
+                note(Field::DevicePath, value.size(), kTextLimit);
+            else
+                note(Field::DeviceFileName, value.size() - entry.DestDir.size(),
+                     decltype(FILELIST::FileName)::kMaxLength);
+            break;
+        case FIELD_PARAMS: note(Field::Command, value.size(), decltype(FILELIST::Params)::kMaxLength); break;
+        case FIELD_UNINST: note(Field::UninstallCommand, value.size(), decltype(FILELIST::Uninst)::kMaxLength); break;
+        default: break;
+        }
+    }
+
+    // The message about a long value names its entry by its source too.
+    void NameTheLongValuesEntry()
+    {
+        std::optional<LongValue>& first = m_long.First();
+        if (!first || first->entry == 0)
+            return;
+        const std::size_t number = first->entry;
+        if (number <= m_byNumber.size())
+            first->source = m_byNumber[number - 1].entry->Src.str();
+        else if (const auto found = m_beyond.find(number); found != m_beyond.end())
+            first->source = found->second.entry->Src.str();
+    }
+
     CProject::EntryList& m_files;
+    CLongValues& m_long;
     std::size_t m_lines = 0;
-    std::vector<FILELIST*> m_byNumber;
-    std::vector<std::uint8_t> m_taken; // per entry, a bit per field already read
+    std::vector<Slot> m_byNumber;
+    std::map<std::size_t, Slot> m_beyond;
+    CProject::EntryList m_beyondFiles;
 };
 
 void WriteOptions(CIniFile& ini, const CProject& p)
@@ -382,19 +479,31 @@ std::u16string DevicePathOf(const FILELIST& entry)
 }
 
 bool ReadProjectFile(const std::filesystem::path& path, CProject& project,
-                     std::optional<platform::ContentFingerprint>* fingerprint)
+                     std::optional<platform::ContentFingerprint>* fingerprint, ProjectReadReport* report)
 {
     project.ClearEntries();
-    EntryReader entries(project.Files);
+    CLongValues longValues;
+    EntryReader entries(project.Files, longValues);
     CIniFile ini;
+    errno = 0;
     const bool loaded = ini.Load(path, PROJECT_SECTION_FILES, entries.AsSectionReader());
+    const int error = loaded ? 0 : (errno != 0 ? errno : EIO);
     if (!loaded)
         settings::LogError("Cannot read the project file %s", path.string().c_str());
-    entries.Finish();
+    ProjectReadReport found;
+    entries.Finish(found.missingEntries);
     if (fingerprint != nullptr)
         *fingerprint = ini.LoadedFingerprint();
     // An unreadable file reads as an empty one: every field takes its default.
-    ProjectReader(ini, project).Read();
+    ProjectReader(ini, project, longValues).Read();
+    if (report != nullptr) {
+        found.tooManyLines = ini.PassedBound() == CIniFile::Bound::Lines;
+        found.tooManyCharacters = ini.PassedBound() == CIniFile::Bound::Characters;
+        found.error = found.tooManyLines || found.tooManyCharacters ? 0 : error;
+        found.firstLongValue = std::move(longValues.First());
+        found.longValues = longValues.Count();
+        *report = std::move(found);
+    }
     return loaded;
 }
 

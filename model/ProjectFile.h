@@ -6,9 +6,12 @@
 #include "model/Project.h"
 #include "platform/Fingerprint.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace model {
 
@@ -16,13 +19,53 @@ inline constexpr std::u16string_view PROJECT_SECTION_OPTIONS = u"Fileoptions";
 inline constexpr std::u16string_view PROJECT_SECTION_INFO = u"Info";
 inline constexpr std::u16string_view PROJECT_SECTION_FILES = u"Files";
 
+// A value of a project file longer than the field it goes into. Nothing is
+// ever cut on the way in: a project that holds one is refused.
+struct LongValue {
+    enum class Field { Property, Source, DevicePath, DeviceFileName, Command, UninstallCommand };
+    Field field = Field::Property;
+    std::u16string key;     // "VersionStr"; an entry's key as the file writes it ("File3Path")
+    std::size_t entry = 0;  // the entry's number in the file; 0 for a property
+    std::u16string source;  // the entry's source as the file gives it, when it has one
+    std::size_t length = 0; // characters of the value
+    std::size_t limit = 0;  // characters the field holds
+};
+
+// Entry numbers [first, last] that the file holds no entry under (no source).
+struct EntryNumberRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool operator==(const EntryNumberRange&) const = default;
+};
+
+// What a read found besides the values, for the caller to refuse the
+// project or to tell the user.
+struct ProjectReadReport {
+    // The system's error number when the file exists but could not be read.
+    int error = 0;
+    // Set when the file holds more lines or characters than a project file may.
+    bool tooManyLines = false;
+    bool tooManyCharacters = false;
+    // The first value longer than its field, and how many there are.
+    std::optional<LongValue> firstLongValue;
+    std::size_t longValues = 0;
+    // Numbers below the last entry's that name no entry. The entries after a
+    // gap are read all the same, in number order; a save numbers them afresh.
+    std::vector<EntryNumberRange> missingEntries;
+
+    // Whether the record read is the file's content, whole and uncut.
+    bool IsWhole() const { return error == 0 && !tooManyLines && !tooManyCharacters && longValues == 0; }
+};
+
 // Reads the file into `project`, which should be a default record. A missing
 // or unreadable file leaves the defaults (the record is then not complete;
 // callers check IsComplete). Returns false only when the file exists but
 // could not be read, so that the caller may log it. `fingerprint`, when
-// given, gets that of the bytes read (nothing when none were).
+// given, gets that of the bytes read (nothing when none were); `report`,
+// when given, what the read found (see ProjectReadReport).
 bool ReadProjectFile(const std::filesystem::path& path, CProject& project,
-                     std::optional<platform::ContentFingerprint>* fingerprint = nullptr);
+                     std::optional<platform::ContentFingerprint>* fingerprint = nullptr,
+                     ProjectReadReport* report = nullptr);
 
 // Stores the project: every key of "Fileoptions" and "Info" is set (keys this
 // program does not know are kept), the "Files" section is written afresh, and

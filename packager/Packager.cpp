@@ -32,6 +32,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace packager {
@@ -205,6 +206,43 @@ std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
     return 4 + 2 + 2 + 4 + 2 * (std::uint64_t{nameChars} + 1) + (continuation ? 0 : 2);
 }
 
+// Chunks a source of `size` bytes gives: one for an empty source, and no
+// empty chunk after one that ends a piece exactly.
+std::uint32_t ChunksOf(std::uint64_t size)
+{
+    return size == 0 ? 1 : static_cast<std::uint32_t>((size + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
+}
+
+// The most bytes the header's "filesize" (and the project's TotalFileSize)
+// can count: the package's files, its scripts included.
+constexpr std::uint64_t kMaxFileBytes = std::numeric_limits<std::uint32_t>::max();
+
+std::u16string SourcesTooLarge(std::uint64_t bytes)
+{
+    return res::FormatString(res::IDS_SOURCES_TOO_LARGE, static_cast<unsigned long long>(bytes),
+                             static_cast<unsigned long long>(kMaxFileBytes));
+}
+
+// The device paths of the entries so far, as the device tells them apart:
+// without letter case, and by the bytes they become, so two names that
+// differ only in characters with no bytes of their own (a lone surrogate)
+// count as one.
+class CDevicePaths final {
+public:
+    // The entry (number, source) that already has this path, or nothing.
+    std::optional<std::pair<int, std::u16string_view>> Add(std::u16string_view path, int number,
+                                                           std::u16string_view source)
+    {
+        const auto [place, added] = m_seen.try_emplace(platform::ToUtf8(platform::ToLower(path)), number, source);
+        if (added)
+            return std::nullopt;
+        return place->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::pair<int, std::u16string_view>> m_seen;
+};
+
 } // namespace
 
 CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
@@ -224,6 +262,7 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     std::uint64_t total = 0;
     std::uint64_t sourceBytes = 0;
     int number = 0;
+    CDevicePaths devicePaths;
     for (const FILELIST& entry : project.Files) {
         const SOURCESTATUS& known = statuses[static_cast<std::size_t>(number)];
         ++number;
@@ -240,6 +279,21 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
         if (devicePath.find(u'"') != std::u16string::npos) {
             m_lastErrorText = res::FormatString(res::IDS_QUOTE_IN_DEVICE_PATH, number, entry.Src.view(), devicePath);
             Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
+            return PKG_E_PRESCAN;
+        }
+        // A control character would break the scripts' lines as in a command.
+        if (const auto control = std::find_if(devicePath.begin(), devicePath.end(),
+                                              [](char16_t c) { return model::IsScriptControl(c); });
+            control != devicePath.end()) {
+            m_lastErrorText = res::FormatString(res::IDS_CONTROL_CHARACTER_IN_DEVICE_PATH, number, entry.Src.view(),
+                                                unsigned{*control});
+            return PKG_E_PRESCAN;
+        }
+        // The second of two entries with one device path would replace the
+        // first on the device.
+        if (const auto earlier = devicePaths.Add(devicePath, number, entry.Src.view())) {
+            m_lastErrorText = res::FormatString(res::IDS_SAME_DEVICE_PATH, earlier->first, earlier->second, number,
+                                                entry.Src.view(), devicePath);
             return PKG_E_PRESCAN;
         }
         const std::size_t nameChars = pcg::FirstChunkName(entry.DestDir, entry.FileName).size();
@@ -272,6 +326,10 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     }
     if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 2))
         return PKG_E_PRESCAN;
+    if (sourceBytes > kMaxFileBytes) {
+        m_lastErrorText = SourcesTooLarge(sourceBytes);
+        return PKG_E_PRESCAN;
+    }
     if (m_progress)
         m_progress->Begin(sourceBytes);
     return PKG_OK;
@@ -377,6 +435,11 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
         return refuse(CScriptGenerator::kMainScriptName, scripts.MainText());
     if (!uninstallScript)
         return refuse(CScriptGenerator::kUninstallScriptName, scripts.UninstallText());
+    if (const std::uint64_t bytes = std::uint64_t{project.TotalFileSize} + mainScript->size() + uninstallScript->size();
+        bytes > kMaxFileBytes) {
+        m_lastErrorText = SourcesTooLarge(bytes);
+        return PKG_E_PRESCAN;
+    }
     m_packedMainScript = *mainScript;
     m_packedUninstallScript = *uninstallScript;
     const auto write = [&](const std::string& script, std::u16string_view fileName) {

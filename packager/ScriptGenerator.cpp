@@ -83,13 +83,6 @@ std::u16string_view TrimLeft(std::u16string_view text)
     return text.substr(first);
 }
 
-// A byte or character that would end the line or steer the device's reader:
-// the C0 controls but tab, and DEL.
-bool IsControl(char32_t c)
-{
-    return (c < 0x20 && c != u'\t') || c == 0x7F;
-}
-
 std::optional<std::string> ToScriptBytes(std::u16string_view text)
 {
     std::string bytes = platform::ToAnsi(text);
@@ -145,10 +138,11 @@ bool CScriptGenerator::CheckLine(std::u16string_view command, std::u16string_vie
     // Every character converts on its own, so the bytes of the whole script
     // are those of its lines joined by CR LF: checking each line's bytes
     // checks the script the device reads.
-    const auto control = std::find_if(command.begin(), command.end(), [](char16_t c) { return IsControl(c); });
+    const auto control =
+        std::find_if(command.begin(), command.end(), [](char16_t c) { return model::IsScriptControl(c); });
     const std::string bytes = platform::ToAnsi(command);
-    const auto controlByte =
-        std::find_if(bytes.begin(), bytes.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+    const auto controlByte = std::find_if(bytes.begin(), bytes.end(),
+                                          [](char c) { return model::IsScriptControl(static_cast<unsigned char>(c)); });
     if (control == command.end() && controlByte == bytes.end())
         return true;
     if (m_fault.empty()) {

@@ -373,6 +373,7 @@ bool CIniFile::LoadLines(const fs::path& path, std::u16string_view skipSection, 
     m_encoding = IniEncoding::Ansi;
     m_existed = false;
     m_loaded.reset();
+    m_passed = Bound::None;
 
     std::string bytes;
     const ReadResult result = ReadBytes(path, bytes);
@@ -387,16 +388,23 @@ bool CIniFile::LoadLines(const fs::path& path, std::u16string_view skipSection, 
     // of a skipped section are never made at all.
     if (IsPlainAscii(bytes)) {
         if (bytes.size() > kMaxCharacters)
-            return false;
-        return SplitLines(std::string_view(bytes), m_lines, skipSection, reader);
+            return PassBound(Bound::Characters);
+        return SplitLines(std::string_view(bytes), m_lines, skipSection, reader) || PassBound(Bound::Lines);
     }
     const std::u16string text = Decoded(bytes, m_encoding);
     // The bytes are not needed once decoded: a large file is then held only
     // as text and lines, not three times over.
     std::string().swap(bytes);
     if (text.size() > kMaxCharacters)
-        return false;
-    return SplitLines(std::u16string_view(text), m_lines, skipSection, reader);
+        return PassBound(Bound::Characters);
+    return SplitLines(std::u16string_view(text), m_lines, skipSection, reader) || PassBound(Bound::Lines);
+}
+
+bool CIniFile::PassBound(Bound bound)
+{
+    m_passed = bound;
+    errno = EFBIG;
+    return false;
 }
 
 std::vector<std::optional<std::u16string>> CIniFile::ReadKeys(const fs::path& path, std::u16string_view section,

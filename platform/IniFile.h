@@ -142,10 +142,16 @@ public:
     // The fingerprint of the bytes the last load read; nothing when it read
     // no file.
     const std::optional<ContentFingerprint>& LoadedFingerprint() const { return m_loaded; }
+    // Which bound above the last load found passed (its file then read as
+    // empty), so that a refusal can name it.
+    enum class Bound { None, Lines, Characters };
+    Bound PassedBound() const { return m_passed; }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     bool LoadLines(const std::filesystem::path& path, std::u16string_view skipSection, const SectionReader* reader);
+    // Notes the bound a load passed; false, for the load to return.
+    bool PassBound(Bound bound);
     std::size_t FindSectionHeader(std::u16string_view section) const;
     std::size_t SectionEnd(std::size_t headerLine) const;
     std::size_t FindKey(std::size_t headerLine, std::u16string_view key) const;
@@ -159,6 +165,7 @@ private:
     IniEncoding m_encoding = IniEncoding::Ansi;
     bool m_existed = false;
     std::optional<ContentFingerprint> m_loaded;
+    Bound m_passed = Bound::None;
 };
 
 // One-shot helpers in the manner of the private-profile functions: each call

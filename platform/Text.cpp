@@ -535,6 +535,15 @@ std::uint32_t ParseDecimal32(std::u16string_view text)
     return static_cast<std::uint32_t>(ParseDecimal(text));
 }
 
+std::uint32_t ParseUnsigned32(std::u16string_view text)
+{
+    const ScannedDecimal scanned = ScanDecimal(text);
+    if (scanned.negative)
+        return ParseDecimal32(text);
+    return static_cast<std::uint32_t>(
+        std::min<std::int64_t>(scanned.magnitude, std::numeric_limits<std::uint32_t>::max()));
+}
+
 std::u16string ToU16(std::int64_t value)
 {
     const std::string s = std::to_string(value);

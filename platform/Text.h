@@ -67,6 +67,9 @@ std::int32_t ParseDecimal(std::u16string_view text);
 // complement, so whatever is written signed reads back unchanged; unsigned
 // writes of 2^31 and more read back as 2147483647, as on the original platform.
 std::uint32_t ParseDecimal32(std::u16string_view text);
+// A size or count in an unsigned 32-bit field: read in full up to 4294967295
+// (more saturates there), negative values in two's complement as above.
+std::uint32_t ParseUnsigned32(std::u16string_view text);
 
 std::u16string ToU16(std::int64_t value);
 std::u16string ToU16Unsigned(std::uint64_t value);

@@ -394,6 +394,43 @@ constexpr Entry kStrings[] = {
     {IDS_MENU_HELP, u"Help"},
     {IDS_MENU_VIEW_TOOLBAR, u"&Toolbar"},
     {IDS_MENU_VIEW_STATUS_BAR, u"&Status Bar"},
+    {IDS_PROJECT_NOT_OPENED, u"%s is not opened: %s"},
+    {IDS_PROJECT_FILE_UNREADABLE, u"the file cannot be read (%s)."},
+    {IDS_PROJECT_FILE_MISSING, u"there is no such file."},
+    {IDS_PROJECT_TOO_MANY_LINES, u"the file has more than %s lines, the limit of a project file."},
+    {IDS_PROJECT_TOO_MANY_CHARACTERS, u"the file has more than %s characters, the limit of a project file."},
+    {IDS_PROJECT_LACKS_KEYS, u"the file gives no value for %s."},
+    {IDS_PROPERTY_TOO_LONG, u"the value of %s has %llu characters, more than the limit of %llu characters of its "
+                            u"field. The project file is left as it is."},
+    {IDS_ENTRY_SOURCE_TOO_LONG, u"the source path of entry %llu has %llu characters, more than the limit of %llu "
+                                u"characters that a project entry holds. The project file is left as it is."},
+    {IDS_ENTRY_DEVICE_PATH_TOO_LONG, u"the device path of entry %llu (%s) has %llu characters, more than the limit of "
+                                     u"%llu characters that a project entry holds. The project file is left as it is."},
+    {IDS_ENTRY_FILE_NAME_TOO_LONG, u"the device file name of entry %llu (%s) has %llu characters, more than the limit "
+                                   u"of %llu characters that a project entry holds. The project file is left as it "
+                                   u"is."},
+    {IDS_ENTRY_COMMAND_TOO_LONG, u"the command of entry %llu (%s) has %llu characters, more than the limit of %llu "
+                                 u"characters that a project entry holds. The project file is left as it is."},
+    {IDS_ENTRY_UNINSTALL_TOO_LONG, u"the uninstall command of entry %llu (%s) has %llu characters, more than the limit "
+                                   u"of %llu characters that a project entry holds. The project file is left as it "
+                                   u"is."},
+    {IDS_MORE_VALUES_TOO_LONG, u" %llu values in all are too long."},
+    {IDS_ENTRY_NUMBERS_MISSING, u"\r\nThe project file %s has no entry numbered %s. The entries after the gap are "
+                                u"read in order and are numbered afresh when the project is saved."},
+    {IDS_BUILD_FIELD_EMPTY, u"\r\nThe package cannot be built: its %s is empty, and a package reader refuses a "
+                            u"package without it. Enter it in the package properties."},
+    {IDS_BUILD_BAD_OS_VERSIONS, u"\r\nThe package cannot be built: its OS Versions \"%s\" are not two version "
+                                u"numbers without blanks, such as \"4.20 - 5.10\"."},
+    {IDS_CONTROL_CHARACTER_IN_DEVICE_PATH, u"\r\nEntry %d (%s) has the control character U+%04X in its device path, "
+                                           u"which would break the generated scripts. Remove it from the device "
+                                           u"folder or file name."},
+    {IDS_SAME_DEVICE_PATH, u"\r\nEntries %d (%s) and %d (%s) have the same device path \"%s\": on the device "
+                           u"the second would replace the first. Give one of them another device folder or file "
+                           u"name."},
+    {IDS_SOURCES_TOO_LARGE,
+     u"\r\nThe package's files would hold %llu bytes, more than the limit of %llu bytes "
+     u"(4 GiB less one byte) that the package header's file size holds. Split the project into smaller "
+     u"packages."},
     {IDS_REPORT_OVERWRITES_INPUT, u"The report %s would be written over %s. Name another file for the report."},
     {IDS_SETTINGS_UNREADABLE,
      u"The settings file %s cannot be read: %s. The program goes on without the settings in it."},

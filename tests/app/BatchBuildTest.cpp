@@ -255,6 +255,12 @@ TEST(BuildRunner, SummaryLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::CBuildRunner::Summary(c.source, c.package), c.line);
+
+    // Sizes past 2 GiB are counted in full, as the project file holds them.
+    const fs::path project = testsupport::MakeTempFolder("summary") / "Big.vtp";
+    testsupport::WriteFile(project, "[Info]\r\nTotalFileSize=4294967295\r\nTotalPackageSize=3221225472\r\n");
+    EXPECT_EQ(app::CBuildRunner::SummaryOfProjectFile(platform::FromFsPath(project)),
+              u"\r\nSource File(s) = 4194303KB, Output Package File = 3145728KB, Compression Ratio = 25.00%");
 }
 
 TEST(BuildRunner, ResultAndProgressTexts)

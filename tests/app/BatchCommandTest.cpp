@@ -94,6 +94,65 @@ TEST(BatchCommand, AFailedBuildNamesItsCauseOnStandardError)
     EXPECT_EQ(missing.err, "crateloom: " + (folder / "Missing.vtp").string() + ": No such file or directory\n");
 }
 
+// What the package reader or the device would refuse, or what the project
+// file cannot hold, is refused before anything is written, the project file
+// left as it was, and standard error says why; a gap in the entry numbers is
+// told and builds every entry.
+TEST(BatchCommand, AProjectThatCannotBeBuiltRightIsRefusedWithItsReason)
+{
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        int status;
+        std::string told; // a part of what the run says
+    };
+    const std::string d240(240, 'D');
+    const std::vector<Case> cases = {
+        {"device path over its field", "File1Path=\\Program Files\\Demo\\readme.txt",
+         "File1Path=\\Program Files\\" + d240 + "\\a.exe", app::BATCH_OPEN_FAILED,
+         "is not opened: the device path of entry 1 (files\\readme.txt) has 261 characters, more than the limit "
+         "of 259 characters"},
+        {"too many lines", "[Files]", std::string(1'000'001, '\n') + "[Files]", app::BATCH_OPEN_FAILED,
+         "the file has more than 1,000,000 lines"},
+        {"empty version", "VersionStr=1.0", "VersionStr=", app::BATCH_BUILD_FAILED, "its Version String is empty"},
+        {"blank version", "VersionStr=1.0", "VersionStr=  ", app::BATCH_BUILD_FAILED, "its Version String is empty"},
+        {"blank in the OS versions", "Osver=5.0-6.0", "Osver=4 2-6.0", app::BATCH_BUILD_FAILED,
+         "its OS Versions \"4 2-6.0\" are not two version numbers"},
+        {"tab in a command", "File2Params=%file% /install", "File2Params=%file%\t/install", app::BATCH_BUILD_FAILED,
+         "holds the control character U+0009"},
+        {"bell in a device path", "File4Path=\\Program Files\\Demo\\config.xml",
+         "File4Path=\\Program Files\\Demo\\con\afig.xml", app::BATCH_BUILD_FAILED,
+         "Entry 4 (files\\config.xml) has the control character U+0007 in its device path"},
+        {"one device path twice", "File4Path=\\Program Files\\Demo\\config.xml",
+         "File4Path=\\Program Files\\Demo\\README.TXT", app::BATCH_BUILD_FAILED,
+         "Entries 1 (files\\readme.txt) and 4 (files\\config.xml) have the same device path"},
+        {"a gap in the numbers", "\nFile3", "\nFile33", app::BATCH_SUCCESS,
+         "has no entry numbered 3, 6-32. The entries after the gap"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = CopyExample();
+        const fs::path project = folder / "Demo.vtp";
+        std::string text = testsupport::ReadFile(project);
+        ASSERT_NE(text.find(c.from), std::string::npos) << c.what;
+        for (std::size_t at = text.find(c.from); at != std::string::npos; at = text.find(c.from, at + c.to.size()))
+            text.replace(at, c.from.size(), c.to);
+        testsupport::WriteFile(project, text);
+
+        const Ran run = RunCommand({u"-b", U16(project)});
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+        // Refusals of the packer are told on standard output; the others on standard error.
+        EXPECT_TRUE(Has(run.err + run.out, c.told)) << c.what << "\n" << run.err << run.out;
+        if (c.status == app::BATCH_SUCCESS) {
+            EXPECT_TRUE(Has(run.out, "settings.reg")) << c.what << "\n" << run.out;
+            continue;
+        }
+        EXPECT_EQ(testsupport::ReadFile(project), text) << c.what;
+        EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg")) << c.what;
+        EXPECT_FALSE(fs::exists(folder / "checked" / "Demo.pcg")) << c.what;
+    }
+}
+
 TEST(BatchCommand, TheReportTellsTheOutcomeOfEveryRun)
 {
     const fs::path folder = CopyExample();

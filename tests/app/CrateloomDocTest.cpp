@@ -72,7 +72,10 @@ TEST_F(CrateloomDocTest, OpenRefusesAnIncompleteProjectAndWritesNothing)
     CCrateloomDoc document(ui, output);
     EXPECT_FALSE(Open(document));
     ASSERT_EQ(ui.messages.size(), 1U);
-    EXPECT_EQ(ui.messages[0], u"The selected file is not a valid Veltrac Crateloom project file.");
+    EXPECT_EQ(ui.messages[0], u"The selected file is not a valid Veltrac Crateloom project file.\n\n" +
+                                  FromFsPath(projectPath) +
+                                  u" is not opened: the file gives no value for WrapDir, File, Osver, Platform, "
+                                  u"Processor.");
     EXPECT_EQ(testsupport::ReadFile(projectPath), incomplete);
 
     RecordingUserInterface hidden;
@@ -80,6 +83,126 @@ TEST_F(CrateloomDocTest, OpenRefusesAnIncompleteProjectAndWritesNothing)
     CCrateloomDoc batchDocument(hidden, output);
     EXPECT_FALSE(batchDocument.Open(FromFsPath(folder / "missing.vtp")));
     EXPECT_TRUE(hidden.messages.empty()); // no message boxes without a window
+}
+
+// A file the document cannot take whole is refused with the file and the
+// reason, and left as it was; the open project stays open.
+TEST_F(CrateloomDocTest, OpenNamesTheFileAndWhyItIsRefused)
+{
+    const std::string complete = testsupport::ReadFile(projectPath);
+    const std::string d240(240, 'D');
+    struct Case {
+        const char* what;
+        std::string bytes; // empty: no file
+        std::u16string reason;
+    };
+    const std::vector<Case> cases = {
+        {"device path over its field",
+         complete + "[Files]\r\nFile1Src=a.exe\r\nFile1Path=\\Program Files\\" + d240 + "\\a.exe\r\n",
+         u"the device path of entry 1 (a.exe) has 261 characters, more than the limit of 259 characters that a "
+         u"project entry holds. The project file is left as it is."},
+        {"device file name over its field",
+         complete + "[Files]\r\nFile1Src=a.exe\r\nFile1Path=\\" + std::string(4984, 'f') + ".exe\r\n",
+         u"the device path of entry 1 (a.exe) has 4989 characters, more than the limit of 259 characters that a "
+         u"project entry holds. The project file is left as it is."},
+        {"name and command over their fields",
+         "[Info]\r\nName=" + std::string(10000, 'n') + "\r\n" + complete.substr(complete.find("BuildDir")) +
+             "[Files]\r\nFile1Src=a.exe\r\nFile1Params=" + std::string(70000, 'p') + "\r\n",
+         u"the command of entry 1 (a.exe) has 70000 characters, more than the limit of 259 characters that a "
+         u"project entry holds. The project file is left as it is. 2 values in all are too long."},
+        {"too many lines", complete + std::string(1'000'001, '\n'),
+         u"the file has more than 1,000,000 lines, the limit of a project file."},
+        {"no file", "", u"there is no such file."},
+    };
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    const fs::path other = folder / "Other.vtp";
+    for (const Case& c : cases) {
+        fs::remove(other);
+        if (!c.bytes.empty())
+            testsupport::WriteFile(other, c.bytes);
+        ui.messages.clear();
+        EXPECT_FALSE(document.Open(FromFsPath(other))) << c.what;
+        const std::u16string refusal = FromFsPath(other) + u" is not opened: " + c.reason;
+        EXPECT_EQ(document.OpenRefusal(), refusal) << c.what;
+        ASSERT_EQ(ui.messages.size(), 1U) << c.what;
+        EXPECT_EQ(ui.messages[0], u"The selected file is not a valid Veltrac Crateloom project file.\n\n" + refusal)
+            << c.what;
+        EXPECT_EQ(document.PathName(), FromFsPath(projectPath)) << c.what;
+        if (!c.bytes.empty())
+            EXPECT_EQ(testsupport::ReadFile(other), c.bytes) << c.what;
+        else
+            EXPECT_FALSE(fs::exists(other)) << c.what;
+    }
+}
+
+// A project a package reader would refuse, or whose OS versions break the
+// grid's rule, is not built: the output names the field, and nothing is
+// saved or written.
+TEST_F(CrateloomDocTest, ABuildOfAProjectMissingWhatAPackageNeedsIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::string lines; // added to [Info]; the first of a key wins
+        std::u16string told;
+    };
+    const std::vector<Case> cases = {
+        {"no version", "", u"\r\nThe package cannot be built: its Version String is empty"},
+        {"blank version", "VersionStr=   \r\n", u"\r\nThe package cannot be built: its Version String is empty"},
+        {"blank in the OS versions", "VersionStr=1.0\r\nOsver=4 2-6.0\r\n",
+         u"\r\nThe package cannot be built: its OS Versions \"4 2-6.0\" are not two version numbers"},
+        {"no maximum OS version", "VersionStr=1.0\r\nOsver=5.0\r\n", u"its OS Versions \"5.0\" are not"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "[Info]\r\n" + c.lines + testsupport::ReadFile(projectPath).substr(8);
+        const fs::path path = folder / "Refused.vtp";
+        testsupport::WriteFile(path, text);
+        CCrateloomDoc document(ui, output);
+        ASSERT_TRUE(document.Open(FromFsPath(path))) << c.what;
+        output.text.clear();
+        EXPECT_FALSE(document.OnBuildPackage()) << c.what;
+        EXPECT_NE(output.text.find(c.told), std::u16string::npos) << c.what << ": " << platform::ToUtf8(output.text);
+        EXPECT_EQ(testsupport::ReadFile(path), text) << c.what;
+        EXPECT_FALSE(fs::exists(folder / "checked")) << c.what;
+        EXPECT_FALSE(fs::exists(folder / "built")) << c.what;
+    }
+}
+
+// Entries after a gap in the numbers are opened in order, the gap is told,
+// and the next save numbers the entries afresh.
+TEST_F(CrateloomDocTest, OpenKeepsTheEntriesAfterAGapAndTellsIt)
+{
+    testsupport::WriteFile(projectPath, testsupport::ReadFile(projectPath) +
+                                            "[Files]\r\nFile1Src=a\r\nFile1Path=\\a\r\nFile3Src=c\r\nFile3Path=\\c\r\n"
+                                            "File6Src=f\r\nFile6Path=\\f\r\n");
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(Open(document));
+    EXPECT_EQ(DestinationsOf(document.Project()), (std::vector<std::u16string>{u"\\a", u"\\c", u"\\f"}));
+    EXPECT_EQ(document.OpenNotes(), u"\r\nThe project file " + FromFsPath(projectPath) +
+                                        u" has no entry numbered 2, 4-5. The entries after the gap are read in "
+                                        u"order and are numbered afresh when the project is saved.");
+    EXPECT_TRUE(ui.messages.empty());
+    document.SetModified();
+    ASSERT_TRUE(document.Save());
+    const std::string saved = testsupport::ReadFile(projectPath);
+    EXPECT_NE(saved.find("File3Src=f\r\nFile3Path=\\f\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("File6Src"), std::string::npos) << saved;
+
+    ASSERT_TRUE(Open(document));
+    EXPECT_TRUE(document.OpenNotes().empty());
+
+    // Many gaps: the first ten are told.
+    std::string gaps;
+    for (int i = 1; i <= 40; i += 2)
+        gaps +=
+            "File" + std::to_string(i) + "Src=s\r\nFile" + std::to_string(i) + "Path=\\f" + std::to_string(i) + "\r\n";
+    const std::string text = testsupport::ReadFile(projectPath);
+    testsupport::WriteFile(projectPath, text.substr(0, text.find("[Files]")) + "[Files]\r\n" + gaps);
+    ASSERT_TRUE(Open(document));
+    EXPECT_EQ(document.Project().Files.size(), 20U);
+    EXPECT_NE(document.OpenNotes().find(u" numbered 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, \u2026. The entries"),
+              std::u16string::npos)
+        << platform::ToUtf8(document.OpenNotes());
 }
 
 TEST_F(CrateloomDocTest, OpenLeavesTheCurrentFolderAlone)

@@ -586,7 +586,12 @@ TEST_F(MainWindowTest, AFileThatIsNoProjectLeavesAnEmptyUsableWorkspace)
 
     qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
     EXPECT_FALSE(window.OpenProject(QString::fromStdString((folder / "Broken.vtp").string())));
-    EXPECT_EQ(qtkit::CPromptHooks::TakeTexts(), QStringList{Utf16(res::LoadString(res::IDS_INVALID_PROJECT))});
+    // The file and the reason, also for a file named on the command line.
+    const QStringList texts = qtkit::CPromptHooks::TakeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(Utf16(res::LoadString(res::IDS_INVALID_PROJECT)))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Broken.vtp is not opened: the file gives no value for BuildDir")))
+        << texts[0].toStdString();
     EXPECT_FALSE(workspace->Document().HasProject());
     EXPECT_TRUE(window.PaneWindow(Pane::Project).isHidden());
     EXPECT_TRUE(Enabled(*workspace, views::ID_FILE_OPEN));
@@ -597,6 +602,28 @@ TEST_F(MainWindowTest, AFileThatIsNoProjectLeavesAnEmptyUsableWorkspace)
     // The workspace goes on: the good project opens again.
     EXPECT_TRUE(window.OpenProject(good));
     EXPECT_TRUE(Enabled(*workspace, views::ID_BUILD_PACKAGE));
+}
+
+TEST_F(MainWindowTest, AGapInTheEntryNumbersIsToldInTheOutputPane)
+{
+    const fs::path project = CopyOfDemo();
+    std::string text = testsupport::ReadFile(project);
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        if (text.compare(at, 5, "File2") != 0)
+            kept += text.substr(at, end - at);
+        at = end;
+    }
+    ASSERT_NE(kept, text);
+    testsupport::WriteFile(project, kept);
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(project.string())));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_TRUE(window.OutputPane().Text().contains(QStringLiteral("has no entry numbered 2.")))
+        << window.OutputPane().Text().toStdString();
+    EXPECT_TRUE(qtkit::CPromptHooks::TakeTexts().isEmpty());
 }
 
 // Notes the cursor the user sees at the moment the views are told of a new

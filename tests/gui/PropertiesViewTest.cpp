@@ -218,6 +218,7 @@ class PropertiesKeptTest : public PropertiesViewTest, public ::testing::WithPara
 
 TEST_P(PropertiesKeptTest, ARefusedValueLeavesTheItemAndTheProjectAsTheyWere)
 {
+    project.VersionStr = std::u16string_view(u"1.0");
     Open();
     const KeptCase& c = GetParam();
     const QString before = Shown(c.item);
@@ -229,6 +230,7 @@ TEST_P(PropertiesKeptTest, ARefusedValueLeavesTheItemAndTheProjectAsTheyWere)
     EXPECT_EQ(Stored().WrapDir, stored.WrapDir.str());
     EXPECT_EQ(Stored().Processor, stored.Processor.str());
     EXPECT_EQ(Stored().Platform, stored.Platform.str());
+    EXPECT_EQ(Stored().VersionStr, stored.VersionStr.str());
     ASSERT_EQ(answers.Messages().size(), 1U);
     EXPECT_EQ(answers.Messages()[0], QString::fromUtf16(c.message));
     EXPECT_EQ(answers.Icons()[0], qtkit::MessageIcon::Error);
@@ -244,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"EmptyPackageFile", ItemPackageFile, u"", u"Package File Name cannot be left empty."},
         KeptCase{"EmptyProcessor", ItemProcessor, u"", u"Processor cannot be left empty."},
         KeptCase{"EmptyPlatform", ItemPlatform, u"", u"Platform cannot be left empty."},
+        KeptCase{"EmptyVersionString", ItemVersionString, u"", u"Version String cannot be left empty."},
+        KeptCase{"BlankVersionString", ItemVersionString, u"  ", u"Version String cannot be left empty."},
         KeptCase{"NameClimbingOut", ItemPackageFile, u"../escaped", kFolderInName},
         KeptCase{"NameWithSlash", ItemPackageFile, u"a/b", kFolderInName},
         KeptCase{"NameWithBackslash", ItemPackageFile, u"a\\b", kFolderInName},

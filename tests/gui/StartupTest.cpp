@@ -24,6 +24,8 @@ TEST(Startup, TellsWhatItMustAndOpensTheNamedProject)
     fs::copy(fs::path(CRATELOOM_EXAMPLES) / "demo", folder, fs::copy_options::recursive);
     const std::u16string project = (folder / "Demo.vtp").u16string();
     using Action = app::StartupPlan::Action;
+    const fs::path tooLong = folder / "Long.vtp";
+    testsupport::WriteFile(tooLong, testsupport::ReadFile(folder / "Demo.vtp") + std::string(1'000'001, '\n'));
 
     struct Case {
         const char* what;
@@ -44,6 +46,13 @@ TEST(Startup, TellsWhatItMustAndOpensTheNamedProject)
          {Action::ShowEmpty, {}},
          u"Error creating directory\n/nowhere/Veltrac Packages",
          {QStringLiteral("Error creating directory\n/nowhere/Veltrac Packages")},
+         false},
+        {"a project file past the line limit",
+         {Action::Open, tooLong.u16string()},
+         std::nullopt,
+         {QStringLiteral("The selected file is not a valid Veltrac Crateloom project file.\n\n") +
+          QString::fromStdString(tooLong.string()) +
+          QStringLiteral(" is not opened: the file has more than 1,000,000 lines, the limit of a project file.")},
          false},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "model/Catalogue.h"
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "settings/Log.h"
 #include "support/TestEnvironment.h"
@@ -41,6 +42,21 @@ CProject Read(const fs::path& path)
     CProject project;
     ReadProjectFile(path, project);
     return project;
+}
+
+CProject Read(const fs::path& path, ProjectReadReport& report)
+{
+    CProject project;
+    ReadProjectFile(path, project, nullptr, &report);
+    return project;
+}
+
+std::vector<std::u16string> Sources(const CProject& project)
+{
+    std::vector<std::u16string> sources;
+    for (const FILELIST& entry : project.Files)
+        sources.push_back(entry.Src.str());
+    return sources;
 }
 
 // The lines of a file written in ANSI, without their line breaks.
@@ -390,10 +406,8 @@ TEST(ProjectFile, EntriesReadTheSameWhereverTheSectionStands)
     const std::string info = "[Info]\nPlatformType=7\n";
     for (const std::string& text : {info + files, files + info}) {
         const CProject p = Read(WriteProject(text));
-        ASSERT_EQ(p.Files.size(), 2u) << text;
-        EXPECT_EQ(p.Files.front().Src.view(), u"a") << text;
+        EXPECT_EQ(Sources(p), (std::vector<std::u16string>{u"a", u"b", u"far"})) << text;
         EXPECT_EQ(p.Files.front().Flags, 8u) << text;
-        EXPECT_EQ(p.Files.back().Src.view(), u"b") << text;
     }
 }
 
@@ -422,12 +436,51 @@ TEST(ProjectFile, PathSplitsAtTheLastSeparator)
     }
 }
 
-TEST(ProjectFile, ListEndsAtTheFirstMissingOrEmptySource)
+TEST(ProjectFile, GapsInTheEntryNumbersDropNoEntry)
 {
-    const std::string groups = "File1Src=a\nFile1Path=\\a\nFile3Src=c\nFile3Path=\\c\n";
-    EXPECT_EQ(Read(WriteProject("[Files]\n" + groups)).Files.size(), 1u);
-    EXPECT_EQ(Read(WriteProject("[Files]\n" + groups + "File2Src=\nFile2Path=\\b\n")).Files.size(), 1u);
-    EXPECT_EQ(Read(WriteProject("[Files]\n" + groups + "File2Src=b\n")).Files.size(), 3u);
+    struct Case {
+        const char* what;
+        std::string files;
+        std::vector<std::u16string> sources;
+        std::vector<EntryNumberRange> missing;
+    };
+    const std::string one = "File1Src=a\nFile1Path=\\a\n";
+    const std::string three = "File3Src=c\nFile3Path=\\c\n";
+    const std::vector<Case> cases = {
+        {"no gap", one + "File2Src=b\n" + three, {u"a", u"b", u"c"}, {}},
+        {"lines of 2 missing", one + three, {u"a", u"c"}, {{2, 2}}},
+        {"empty source", one + "File2Src=\nFile2Path=\\b\n" + three, {u"a", u"c"}, {{2, 2}}},
+        {"a NUL before the source's key", one + std::string("\0File2Src=b\n", 12) + three, {u"a", u"c"}, {{2, 2}}},
+        {"keys out of order", three + "File2Src=b\n" + one, {u"a", u"b", u"c"}, {}},
+        {"no first entry", "File2Src=b\n" + three, {u"b", u"c"}, {{1, 1}}},
+        {"gaps merge into ranges", one + "File4Src=d\nFile7Src=g\n", {u"a", u"d", u"g"}, {{2, 3}, {5, 6}}},
+        {"a number far beyond the lines",
+         one + "File1000000000Src=z\n" + three,
+         {u"a", u"c", u"z"},
+         {{2, 2}, {4, 999999999}}},
+        {"a last entry without a source", one + "File2Path=\\b\n", {u"a"}, {{2, 2}}},
+    };
+    for (const Case& c : cases) {
+        ProjectReadReport report;
+        const CProject project = Read(WriteProject("[Files]\n" + c.files), report);
+        EXPECT_EQ(Sources(project), c.sources) << c.what;
+        EXPECT_EQ(report.missingEntries, c.missing) << c.what;
+        EXPECT_TRUE(report.IsWhole()) << c.what;
+    }
+}
+
+TEST(ProjectFile, EntriesAfterAGapAreSavedUnderNewNumbers)
+{
+    const fs::path path =
+        WriteProject("[Info]\nName=n\n[Files]\nFile1Src=a\nFile1Path=\\a\nFile3Src=c\nFile3Path=\\c\nFile3Flags=8\n");
+    ASSERT_TRUE(WriteProjectFile(path, Read(path)));
+    EXPECT_TRUE(HasLine(path, "File2Src=c"));
+    EXPECT_TRUE(HasLine(path, "File2Path=\\c"));
+    EXPECT_TRUE(HasLine(path, "File2Flags=8"));
+    EXPECT_FALSE(HasLine(path, "File3Src=c"));
+    ProjectReadReport report;
+    EXPECT_EQ(Sources(Read(path, report)), (std::vector<std::u16string>{u"a", u"c"}));
+    EXPECT_TRUE(report.missingEntries.empty());
 }
 
 TEST(ProjectFile, BadFilesReadAsDefaultsWithoutHarm)
@@ -459,50 +512,116 @@ TEST(ProjectFile, BadFilesReadAsDefaultsWithoutHarm)
     }
 }
 
-TEST(ProjectFile, OutOfRangeValuesAreCutOrWrapped)
+TEST(ProjectFile, OutOfRangeNumbersWrap)
 {
-    const std::string longName(10000, 'n');
     const fs::path path = WriteProject("[Fileoptions]\nFormat=300\n"
                                        "[Info]\n"
-                                       "Name=" +
-                                       longName +
-                                       "\n"
+                                       "Name=first\n"
                                        "Name=second\n"
-                                       "Osver=4.20-10.00-extra-long\n"
-                                       "Platform=" +
-                                       std::string(100, 'p') +
-                                       "\n"
                                        "Type=98304\n"
                                        "Wrap=99999999999999999999\n"
                                        "Build=-1\n"
                                        "TotalFileSize=4294967295\n"
                                        "ExtraSize=-99999999999\n"
                                        "Prompt=-3\n"
+                                       "PromptTimeout=" +
+                                       std::string(40, '0') +
+                                       "25\n"
                                        "[Files]\n"
-                                       "File1Src=" +
-                                       std::string(1000, 's') +
-                                       "\n"
-                                       "File1Path=\\" +
-                                       std::string(1000, 'd') + "\\" + std::string(1000, 'f') +
-                                       "\n"
+                                       "File1Src=s\n"
+                                       "File1Path=\\d\\f\n"
                                        "File1Type=261\n");
-    const CProject p = Read(path);
-    EXPECT_EQ(p.Format, 44);                            // low 8 bits
-    EXPECT_EQ(p.Name.str(), std::u16string(129, u'n')); // first of repeated keys, cut to the field
-    EXPECT_EQ(p.Osver.str(), u"4.20-10.00-extr");
-    EXPECT_EQ(p.Platform.size(), 31u); // read limit 32
+    ProjectReadReport report;
+    const CProject p = Read(path, report);
+    EXPECT_TRUE(report.IsWhole());
+    EXPECT_EQ(p.Format, 44);           // low 8 bits
+    EXPECT_EQ(p.Name.str(), u"first"); // first of repeated keys
     EXPECT_EQ(p.Type, 0x8000);         // low 16 bits
     EXPECT_EQ(p.Wrap, 0x7FFFFFFFu);    // saturates like a 32-bit long
     EXPECT_EQ(p.Build, 0xFFFFFFFFu);
-    EXPECT_EQ(p.TotalFileSize, 2147483647u);
-    EXPECT_EQ(p.ExtraSize, 0x80000000u); // saturates at the lowest signed value
+    EXPECT_EQ(p.TotalFileSize, 4294967295u); // a size counts up to what its field holds
+    EXPECT_EQ(p.ExtraSize, 0x80000000u);     // saturates at the lowest signed value
     EXPECT_TRUE(p.Prompt);
+    EXPECT_EQ(p.PromptTimeout, 25u); // a number is read whole, leading zeros and all
     ASSERT_EQ(p.Files.size(), 1u);
-    EXPECT_EQ(p.Files.front().Src.size(), 259u);
     EXPECT_EQ(p.Files.front().Type, 5);
-    // The path is cut to its read limit before the split, inside the folder part.
-    EXPECT_EQ(p.Files.front().DestDir.str(), u"\\");
-    EXPECT_EQ(p.Files.front().FileName.str(), std::u16string(129, u'd'));
+}
+
+// No value is cut to fit its field: the read notes the first too long (with
+// its entry and limit) and counts them, and the project is not whole.
+TEST(ProjectFile, ValuesLongerThanTheirFieldAreNotedNotCut)
+{
+    using Field = LongValue::Field;
+    struct Case {
+        const char* what;
+        std::string info;
+        std::string files;
+        Field field;
+        std::u16string key;
+        std::size_t entry;
+        std::size_t length;
+        std::size_t limit;
+    };
+    const std::string d240(240, 'D');
+    const std::vector<Case> cases = {
+        {"name", "Name=" + std::string(10000, 'n') + "\n", "", Field::Property, u"Name", 0, 10000, 129},
+        {"version", "VersionStr=" + std::string(130, 'v') + "\n", "", Field::Property, u"VersionStr", 0, 130, 129},
+        {"OS versions", "Osver=4.20-10.00-extra-long\n", "", Field::Property, u"Osver", 0, 21, 15},
+        {"processor", "Processor=" + std::string(32, 'p') + "\n", "", Field::Property, u"Processor", 0, 32, 31},
+        {"device path", "", "File1Src=a.exe\nFile1Path=\\Program Files\\" + d240 + "\\a.exe\n", Field::DevicePath,
+         u"File1Path", 1, 261, 259},
+        {"device file name", "", "File1Src=a.exe\nFile1Path=\\" + std::string(130, 'f') + "\n", Field::DeviceFileName,
+         u"File1Path", 1, 130, 129},
+        {"source", "", "File2Src=" + std::string(260, 's') + "\nFile1Src=a\n", Field::Source, u"File2Src", 2, 260, 259},
+        {"command", "", "File1Src=a.exe\nFile1Params=" + std::string(70000, 'p') + "\n", Field::Command, u"File1Params",
+         1, 70000, 259},
+        {"uninstall command", "", "File1Src=a.exe\nFILE1UNINST=" + std::string(260, 'u') + "\n",
+         Field::UninstallCommand, u"FILE1UNINST", 1, 260, 259},
+    };
+    for (const Case& c : cases) {
+        ProjectReadReport report;
+        const CProject p = Read(WriteProject("[Info]\n" + c.info + "[Files]\n" + c.files), report);
+        EXPECT_FALSE(report.IsWhole()) << c.what;
+        EXPECT_EQ(report.longValues, 1u) << c.what;
+        ASSERT_TRUE(report.firstLongValue) << c.what;
+        const LongValue& v = *report.firstLongValue;
+        EXPECT_EQ(v.field, c.field) << c.what;
+        EXPECT_EQ(v.key, c.key) << c.what;
+        EXPECT_EQ(v.entry, c.entry) << c.what;
+        EXPECT_EQ(v.length, c.length) << c.what;
+        EXPECT_EQ(v.limit, c.limit) << c.what;
+        if (c.entry == 1) {
+            EXPECT_EQ(v.source, u"a.exe") << c.what;
+        }
+    }
+
+    // Values that just fit are whole; every long value is counted.
+    ProjectReadReport report;
+    Read(WriteProject("[Info]\nName=" + std::string(129, 'n') + "\nPlatform=" + std::string(259, 'p') +
+                      "\n[Files]\nFile1Src=a\nFile1Path=\\" + std::string(129, 'f') + "\n"),
+         report);
+    EXPECT_TRUE(report.IsWhole());
+    Read(WriteProject("[Info]\nName=" + std::string(130, 'n') + "\nCommentStr=" + std::string(260, 'c') + "\n"),
+         report);
+    EXPECT_EQ(report.longValues, 2u);
+}
+
+TEST(ProjectFile, AFilePastTheBoundsIsReportedAsSuch)
+{
+    ProjectReadReport report;
+    Read(WriteProject("[Info]\nName=n\n" + std::string(1'000'001, '\n')), report);
+    EXPECT_TRUE(report.tooManyLines);
+    EXPECT_FALSE(report.tooManyCharacters);
+    EXPECT_FALSE(report.IsWhole());
+    Read(WriteProject("[Info]\nName=" + std::string(platform::CIniFile::kMaxCharacters, 'n') + "\n"), report);
+    EXPECT_TRUE(report.tooManyCharacters);
+    EXPECT_FALSE(report.IsWhole());
+    Read(WriteProject("[Info]\nName=n\n" + std::string(999'990, '\n')), report);
+    EXPECT_TRUE(report.IsWhole());
+    const fs::path folder = testsupport::MakeTempFolder("folder-as-project");
+    Read(folder, report);
+    EXPECT_NE(report.error, 0);
+    EXPECT_FALSE(report.IsWhole());
 }
 
 TEST(ProjectFile, OutOfRangeNumbersSaturateAndAreRewrittenSaturated)
@@ -516,16 +635,17 @@ TEST(ProjectFile, OutOfRangeNumbersSaturateAndAreRewrittenSaturated)
     CProject p = Read(path);
     EXPECT_EQ(p.Wrap, 2147483647u);
     EXPECT_EQ(p.Build, 0x80000000u);
-    EXPECT_EQ(p.TotalFileSize, 2147483647u);
-    EXPECT_EQ(p.TotalPackageSize, 2147483647u);
+    // Sizes are unsigned: read in full, past 2^31 too.
+    EXPECT_EQ(p.TotalFileSize, 4294967295u);
+    EXPECT_EQ(p.TotalPackageSize, 2147483648u);
     EXPECT_EQ(p.PromptTimeout, 2147483647u);
     ASSERT_EQ(p.Files.size(), 1u);
     EXPECT_EQ(p.Files.front().Flags, 2147483647u);
     ASSERT_TRUE(WriteProjectFile(path, p));
     EXPECT_TRUE(HasLine(path, "Wrap=2147483647"));
     EXPECT_TRUE(HasLine(path, "Build=-2147483648"));
-    EXPECT_TRUE(HasLine(path, "TotalFileSize=2147483647"));
-    EXPECT_TRUE(HasLine(path, "TotalPackageSize=2147483647"));
+    EXPECT_TRUE(HasLine(path, "TotalFileSize=4294967295"));
+    EXPECT_TRUE(HasLine(path, "TotalPackageSize=2147483648"));
     EXPECT_TRUE(HasLine(path, "PromptTimeout=2147483647"));
     EXPECT_TRUE(HasLine(path, "File1Flags=2147483647"));
 }
@@ -538,7 +658,7 @@ TEST(ProjectFile, SaveKeepsForeignKeysAndDropsStaleEntries)
                                        "Name=Old\n"
                                        "Custom=also kept\n"
                                        "[Files]\n"
-                                       "File9Src=stale\n"
+                                       "File9Path=\\stale\n"
                                        "[Other]\n"
                                        "x=1\n");
     CProject p = Read(path);

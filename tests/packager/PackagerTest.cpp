@@ -484,6 +484,11 @@ TEST(PackagerTest, AnEntryThatWouldBreakTheScriptsIsRefusedByName)
          std::u16string(u"%file% x") + u'\0' + u"y",
          {"a.exe", "main.cmd", "U+0000"}},
         {"escape in the parameters", u"\\Windows\\", "a.exe", u"%file% \x1B[2J", {"a.exe", "U+001B"}},
+        // One rule for every control character, in commands and device paths.
+        {"tab in the parameters", u"\\Windows\\", "a.exe", u"%file%\t/install", {"a.exe", "main.cmd", "U+0009"}},
+        {"tab in the file name", u"\\Windows\\", "a\tb.exe", u"", {"a\tb.exe", "U+0009", "device path"}},
+        {"bell in the folder", u"\\Win\adows\\", "a.exe", u"", {"Entry 2", "a.exe", "U+0007", "device path"}},
+        {"line feed in the file name", u"\\Windows\\", "a\nb.exe", u"", {"U+000A", "device path"}},
     };
     for (const Case& c : cases) {
         Fixture f = MakeProject("quote");
@@ -498,6 +503,66 @@ TEST(PackagerTest, AnEntryThatWouldBreakTheScriptsIsRefusedByName)
         for (const std::string& part : c.named)
             EXPECT_NE(message.find(part), std::string::npos) << c.what << ": " << message;
     }
+}
+
+// On the device the second of two entries with one device path replaces the
+// first; the device tells paths apart by neither letter case nor characters
+// that give no bytes of their own (lone surrogates).
+TEST(PackagerTest, TwoEntriesWithOneDevicePathAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::u16string first;
+        std::u16string second;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"the same path", u"a.txt", u"a.txt", true},
+        {"letter case only", u"Readme.TXT", u"readme.txt", true},
+        {"lone surrogates only", std::u16string(u"a") + char16_t(0xD800) + u".txt",
+         std::u16string(u"a") + char16_t(0xDC01) + u".txt", true},
+        {"different names", u"a.txt", u"b.txt", false},
+    };
+    for (const Case& c : cases) {
+        Fixture f = MakeProject("twice");
+        AddFile(f, "one.bin", "1", u"\\Windows\\", model::KIND_OTHER, 0);
+        AddFile(f, "two.bin", "2", u"\\Windows\\", model::KIND_OTHER, 0);
+        AddFile(f, "three.bin", "3", u"\\Windows\\", model::KIND_OTHER, 0);
+        auto entry = f.project.Files.begin();
+        (entry++)->FileName = u"other.txt";
+        (entry++)->FileName = c.first;
+        entry->FileName = c.second;
+        CPackager packager(kKey);
+        const int result = packager.Build(f.project, nullptr);
+        EXPECT_EQ(result, c.refused ? PKG_E_PRESCAN : PKG_OK) << c.what;
+        if (!c.refused)
+            continue;
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked")) << c.what;
+        const std::string message = platform::ToUtf8(packager.LastErrorText());
+        EXPECT_NE(message.find("Entries 2 ("), std::string::npos) << c.what << ": " << message;
+        EXPECT_NE(message.find("two.bin) and 3 ("), std::string::npos) << c.what << ": " << message;
+        EXPECT_NE(message.find("three.bin) have the same device path"), std::string::npos) << c.what << ": " << message;
+    }
+}
+
+// The header's file size counts up to 4 GiB less a byte; sources that add
+// up to more are refused before a byte is read or written.
+TEST(PackagerTest, SourcesPastWhatTheHeadersFileSizeHoldsAreRefused)
+{
+    Fixture f = MakeProject("huge");
+    AddFile(f, "one.bin", "", u"\\Windows\\", model::KIND_OTHER, 0);
+    AddFile(f, "two.bin", "", u"\\Windows\\", model::KIND_OTHER, 0);
+    constexpr std::uintmax_t kHalfAndMore = (std::uintmax_t{1} << 31) + 1;
+    fs::resize_file(f.root / "src" / "one.bin", kHalfAndMore); // sparse: nothing is stored
+    fs::resize_file(f.root / "src" / "two.bin", kHalfAndMore);
+    Recorder recorder;
+    CPackager packager(kKey);
+    EXPECT_EQ(packager.Build(f.project, recorder.Callback()), PKG_E_PRESCAN);
+    EXPECT_EQ(recorder.Count(PROGRESS_ENTRY), 0);
+    EXPECT_TRUE(FolderIsEmpty(f.root / "checked"));
+    const std::string message = platform::ToUtf8(packager.LastErrorText());
+    EXPECT_NE(message.find("would hold 4294967298 bytes, more than the limit of 4294967295 bytes"), std::string::npos)
+        << message;
 }
 
 TEST(PackagerTest, StoppingEndsTheBuildCleanly)

@@ -276,7 +276,10 @@ TEST(ScriptGenerator, ACommandThatWouldBreakItsLineIsRefused)
         // Code page 901 keeps ASCII but writes U+25D9 as the byte 0x0A.
         {"character converted to a line feed", 901, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\u25D9y"), true,
          false},
-        {"tab", 1252, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\ty"), false, false},
+        // One rule for every control character: a tab is refused like the others.
+        {"tab", 1252, Entry(KIND_OTHER, u"\\W\\", u"a.txt", AUTO, u"x\ty"), true, false},
+        {"bell in the uninstall command", 1252, Entry(KIND_CAB, u"\\T\\", u"a.cab", AUTO, u"", u"x\ay", u"acme.cab"),
+         false, true},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(platform::SetAnsiCodePage(c.codePage)) << c.label;
@@ -292,7 +295,7 @@ TEST(ScriptGenerator, ACommandThatWouldBreakItsLineIsRefused)
             for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at))
                 lines.replace(at, 2, " ");
             EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](char b) {
-                return (static_cast<unsigned char>(b) < 0x20 && b != '\t') || b == 0x7F;
+                return static_cast<unsigned char>(b) < 0x20 || b == 0x7F;
             })) << c.label;
         }
     }

@@ -78,7 +78,8 @@ std::vector<PropertyItemInfo> GridItems()
 // version parts refuse it by their own rule.
 bool NeedsAValue(int id)
 {
-    return id == ItemPackageFile || id == ItemBuildDirectory || id == ItemProcessor || id == ItemPlatform;
+    return id == ItemPackageFile || id == ItemBuildDirectory || id == ItemProcessor || id == ItemPlatform ||
+           id == ItemVersionString;
 }
 
 QString FolderChooser(QWidget* parent, const QString& projectFolder)

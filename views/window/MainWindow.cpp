@@ -813,6 +813,8 @@ bool CMainWindow::OpenProject(const QString& path)
         return false;
     }
     RememberRecent(FromUtf16(m_document.PathName()));
+    if (!m_document.OpenNotes().empty())
+        m_document.AppendOutput(m_document.OpenNotes());
     return true;
 }
 
