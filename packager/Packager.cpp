@@ -206,13 +206,6 @@ std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
     return 4 + 2 + 2 + 4 + 2 * (std::uint64_t{nameChars} + 1) + (continuation ? 0 : 2);
 }
 
-// Chunks a source of `size` bytes gives: one for an empty source, and no
-// empty chunk after one that ends a piece exactly.
-std::uint32_t ChunksOf(std::uint64_t size)
-{
-    return size == 0 ? 1 : static_cast<std::uint32_t>((size + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
-}
-
 // The most bytes the header's "filesize" (and the project's TotalFileSize)
 // can count: the package's files, its scripts included.
 constexpr std::uint64_t kMaxFileBytes = std::numeric_limits<std::uint32_t>::max();

@@ -189,8 +189,10 @@ TEST(BatchCommand, ARefusedProjectIsNamedAndItsLinesEnd)
     const Ran damaged = RunCommand({u"-b", U16(folder / "Bad.vtp")});
     EXPECT_EQ(damaged.status, app::BATCH_OPEN_FAILED);
     EXPECT_TRUE(damaged.out.ends_with("project file. (" + (folder / "Bad.vtp").string() + ")\n")) << damaged.out;
+    // One line that names the file and why it is no project.
     EXPECT_EQ(damaged.err, "crateloom: " + (folder / "Bad.vtp").string() +
-                               ": The selected file is not a valid Veltrac Crateloom project file.\n");
+                               " is not opened: the file gives no value for Name, BuildDir, WrapDir, File, Osver, "
+                               "Platform, Processor.\n");
     // A report never replaces it, though the project cannot be opened.
     const Ran overIt = RunCommand({u"-b", u"--report", U16(folder / "Bad.vtp"), U16(folder / "Bad.vtp")});
     EXPECT_EQ(overIt.status, app::BATCH_USAGE);

@@ -627,6 +627,7 @@ TEST_F(CrateloomDocTest, TwoDocumentsOnOneFileNeverRevertEachOther)
 
     values = b.Project();
     values.CommentStr = u"ByB";
+    values.VersionStr = u"1.0"; // a project the build would take, but for the file behind it
     b.SetProperties(values);
     EXPECT_FALSE(b.Save()); // asked, and Cancel is the recorded answer
     EXPECT_EQ(uiB.behindQuestions, std::vector{app::FileBehind::Changed});
@@ -637,7 +638,7 @@ TEST_F(CrateloomDocTest, TwoDocumentsOnOneFileNeverRevertEachOther)
     // The save before a build asks the same, and the build does not start.
     EXPECT_FALSE(b.StartBuild(true));
     EXPECT_EQ(uiB.behindQuestions.size(), 2u);
-    EXPECT_NE(output.text.find(u"another program"), std::u16string::npos);
+    EXPECT_NE(output.text.find(u"another program"), std::u16string::npos) << platform::ToUtf8(output.text);
     model::ReadProjectFile(projectPath, onDisk);
     EXPECT_EQ(onDisk.VendorName.str(), u"SavedByA");
 }

@@ -241,7 +241,8 @@ void DescribeTargets(model::CProject& project, const model::CatalogueEntry& plat
 // One project per platform: every flag combination on every kind in turn,
 // with command formats and uninstall commands of every form, and the odd
 // files (empty, exactly two pieces, without a device folder, the same name
-// in two folders, the same device path twice, a real cabinet), the four
+// in two folders, a real cabinet; the same device path twice is refused by
+// the build, so no project gives such a package), the four
 // optional scripts, and each pair of the compression and scrambling options.
 TEST(PackageRoundTrip, EveryPlatformKindAndFlagBuildsTheSamePackageAgain)
 {
@@ -272,7 +273,6 @@ TEST(PackageRoundTrip, EveryPlatformKindAndFlagBuildsTheSamePackageAgain)
                     model::KIND_EXE);
         project.Add("a1.txt", "first a", u"\\A\\", u"same.txt", model::FL_FORCE_COPY, model::KIND_OTHER);
         project.Add("a2.txt", "second a", u"\\B\\", u"same.txt", model::FL_FORCE_COPY, model::KIND_OTHER);
-        project.Add("a3.txt", "a again", u"\\A\\", u"same.txt", model::FL_COPY_IF_NOT_EXIST, model::KIND_OTHER);
         if (cabfixture::HaveGcab()) {
             const fs::path cab = cabfixture::MakeCab(MakeTempFolder("cab"), "tool.cab",
                                                      {{"_setup.000", cabfixture::SetupMember("Tool", "Acme")}});
