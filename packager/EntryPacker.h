@@ -16,6 +16,7 @@
 #include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
 #include "packager/Packager.h"
+#include "packager/PackagerError.h"
 #include "packager/PropRecord.h"
 #include "packager/ScriptGenerator.h"
 
@@ -49,6 +50,9 @@ public:
     // Entries whose chunks the last build's record holds (BuildRecord.h):
     // appended as they were stored, their sources not read; may be null.
     void SetRecorded(CRecordedEntries* recorded) { m_recorded = recorded; }
+    // The source that failed when PackAll returned its failure: the entry, the
+    // file and the system's reason.
+    const PackagerError& Failure() const { return m_failure; }
 
 private:
     // What is waiting to be reported, in package order: the start of an
@@ -73,7 +77,7 @@ private:
     // Waits for and reports everything in flight.
     int RetireAll();
     // A failure at the reading side: what came before it is reported first.
-    int FailAfterPending(int failure);
+    int FailAfterPending(int failure, int position, const CSourceFile& source, std::u16string detail = {});
 
     model::CProject& m_project;
     CDataAreaWriter& m_writer;
@@ -87,6 +91,7 @@ private:
     CRecordedEntries* m_recorded = nullptr;
     std::uint64_t m_chunksRead = 0;
     std::deque<PENDING> m_pending;
+    PackagerError m_failure;
 };
 
 } // namespace packager
