@@ -16,9 +16,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -113,6 +115,112 @@ TEST(BatchCommand, TheReportTellsTheOutcomeOfEveryRun)
         EXPECT_TRUE(Has(json, field)) << field << "\n" << json;
     // Nothing else is left beside the report.
     EXPECT_EQ(std::distance(fs::directory_iterator(report.parent_path()), fs::directory_iterator()), 1);
+}
+
+namespace {
+
+void ReplaceInProject(const fs::path& project, const std::string& from, const std::string& to)
+{
+    std::string text = testsupport::ReadFile(project);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    testsupport::WriteFile(project, text.replace(at, from.size(), to));
+}
+
+// Entries 6 and on: enough programs started after the install that the main
+// script outgrows its chunk.
+std::string ManyStartedPrograms()
+{
+    std::string lines;
+    for (int i = 6; i < 4506; ++i) {
+        const std::string key = "File" + std::to_string(i);
+        lines += key + "Src=files\\DemoApp.exe\r\n" + key + "Path=\\Program Files\\t" + std::to_string(i) + ".exe\r\n" +
+                 key + "Flags=25\r\n" + key + "Type=5\r\n" + key + "Params=\r\n" + key + "Uninst=\r\n";
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(BatchCommand, ARefusalBeforePackingNamesTheEntryAndTheReasonEvenQuietly)
+{
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        std::vector<std::string> named; // in the stderr line and the report's cause alike
+    };
+    const Case cases[] = {
+        {"quote in a device path",
+         "File1Path=\\Program Files\\Demo\\readme.txt",
+         "File1Path=\\Program Files\\De\"mo\\readme.txt",
+         {"Entry 1 (files", "has a double quote in its device path"}},
+        {"control character in a command",
+         "File2Params=%file% /install",
+         "File2Params=%file% \x1B/install",
+         {"The command that entry files", "DemoApp.exe", "main.cmd", "U+001B"}},
+        {"device path without a file name",
+         "File1Path=\\Program Files\\Demo\\readme.txt",
+         "File1Path=\\Program Files\\Demo\\",
+         {"Entry 1 (files", "has no device file name"}},
+        {"main script over its limit",
+         "File5Uninst=\r\n",
+         "File5Uninst=\r\n" + ManyStartedPrograms(),
+         {"The generated script main.cmd would hold ", "more than the limit of 64000 bytes"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = CopyExample();
+        ReplaceInProject(folder / "Demo.vtp", c.from, c.to);
+        const fs::path report = testsupport::MakeTempFolder("refused") / "r.json";
+        const Ran run = RunCommand({u"-q", u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
+        EXPECT_EQ(run.status, app::BATCH_BUILD_FAILED) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_TRUE(run.err.starts_with("crateloom: ") && run.err.ends_with("\n")) << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+        const std::string json = testsupport::ReadFile(report);
+        EXPECT_TRUE(Has(json, "\"message\": \"Error compiling project!\",")) << c.what << "\n" << json;
+        const std::size_t cause = json.find("\"cause\": \"");
+        ASSERT_NE(cause, std::string::npos) << c.what << "\n" << json;
+        const std::string causeLine = json.substr(cause, json.find('\n', cause) - cause);
+        for (const std::string& part : c.named) {
+            EXPECT_TRUE(Has(run.err, part)) << c.what << ": " << part << "\n" << run.err;
+            EXPECT_TRUE(Has(causeLine, part)) << c.what << ": " << part << "\n" << causeLine;
+        }
+        EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg")) << c.what;
+
+        // Said without -q too, and without a file error for a source that is fine.
+        const Ran told = RunCommand({u"-b", U16(folder / "Demo.vtp")});
+        EXPECT_FALSE(Has(told.out, "File error")) << c.what << ": " << told.out;
+        EXPECT_TRUE(Has(told.out, "\nError compiling project!\n" + c.named.front())) << c.what << ": " << told.out;
+    }
+}
+
+TEST(BatchCommand, ASourceThatIsNoRegularFileIsNamedForWhatItIs)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& source)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& source) { fs::create_directory(source); }, "a folder, not a file"},
+        {"named pipe", [](const fs::path& source) { testsupport::MakeFifo(source); },
+         "a named pipe (FIFO), not a regular file"},
+        {"device", [](const fs::path& source) { fs::create_symlink("/dev/zero", source); },
+         "a device, not a regular file"},
+        {"loop of symbolic links", [](const fs::path& source) { fs::create_symlink(source.filename(), source); },
+         "a loop of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = CopyExample();
+        fs::remove(folder / "files" / "readme.txt");
+        c.make(folder / "files" / "readme.txt");
+        const Ran run = RunCommand({u"-b", U16(folder / "Demo.vtp")});
+        EXPECT_EQ(run.status, app::BATCH_BUILD_FAILED) << c.what;
+        EXPECT_EQ(run.err, "crateloom: files/readme.txt: " + c.reason + "\n") << c.what;
+        EXPECT_TRUE(Has(run.out, "\nError compiling project!\nfiles/readme.txt: " + c.reason + "\n"))
+            << c.what << ": " << run.out;
+    }
 }
 
 TEST(BatchCommand, AReportOrOutputThatCannotBeWrittenFailsABuildThatWorked)
