@@ -128,7 +128,7 @@ public:
     // the package behind its header where it can. A project whose header
     // would pass what a reader accepts (10 MiB), an entry without a device
     // file name and a generated script too large for its chunk are refused,
-    // with LastErrorText() naming the limit and what passed it.
+    // with LastError() naming the entry, the limit and what passed it.
     int Build(model::CProject& project, const PROGRESSPROC& callback);
     // Rewrites the built package's header into WrapDir + File and deletes the
     // check copy. Sets Wrap + 1, Build 0 and TotalPackageSize in the project.
