@@ -88,6 +88,13 @@ std::u16string OpenErrorText(int error, std::u16string_view path)
     return FailureText("opening pcg file", platform::ToFsPath(path), error);
 }
 
+// A file the extractor could not open, make or write: the file, the system's
+// reason and the text.
+PackagerError FileError(const char* doing, const fs::path& path, int error)
+{
+    return PackagerError{0, platform::FromFsPath(path), error, FailureText(doing, path, error), -1};
+}
+
 // A package that cannot be opened: the file, the system's reason and the text.
 PackagerError OpenError(int error, std::u16string_view path)
 {
@@ -237,14 +244,17 @@ int CPackageReader::ReadIndex(std::vector<pcg::INDEXENTRY>& entries, std::size_t
 int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::vector<std::uint8_t>& piece)
 {
     piece.clear();
+    m_error = PackagerError{};
     if (!m_file.IsOpen()) {
         m_error.detail = u"No package is open";
+        m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
     if (!pcg::ChunkInDataArea(chunk, DataAreaSize())) {
         m_error.detail = platform::FromUtf8(platform::StringPrintf(
             "Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64 " bytes)", number,
             chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize()));
+        m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
     m_stored.resize(chunk.PackedSize);
@@ -254,17 +264,21 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
         // A read that meets the end early sets no error number.
         m_error.detail = errno != 0 ? platform::FromUtf8("Error reading pcg file: " + platform::SystemReason(errno))
                                     : u"Error reading pcg file: it ends early";
+        m_error.NoteFile(m_file.Failure());
+        m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
     if (pcg::DecodeChunk(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece) != PKG_OK) {
         m_error.detail = platform::FromUtf8(platform::StringPrintf(
             "Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number));
+        m_error.code = PKG_E_ZLIB;
         return PKG_E_ZLIB;
     }
     if (piece.size() != chunk.OrigSize) {
         m_error.detail = platform::FromUtf8(platform::StringPrintf(
             "Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(), unsigned{chunk.OrigSize}));
         piece.clear();
+        m_error.code = PKG_E_ZLIB;
         return PKG_E_ZLIB;
     }
     return PKG_OK;
@@ -466,7 +480,7 @@ int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& bas
 {
     if (!folder.Open(base)) {
         const int error = errno;
-        m_error.detail = FailureText("opening folder", base, error);
+        m_error = FileError("opening folder", base, error);
         return PKG_E_CREATE;
     }
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -479,7 +493,7 @@ int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& bas
         case platform::CConfinedFolder::Step::NotAFolder:
         case platform::CConfinedFolder::Step::Failed: {
             const int error = errno;
-            m_error.detail = FailureText("creating folder", folder.Path() / parts[i], error);
+            m_error = FileError("creating folder", folder.Path() / parts[i], error);
             return PKG_E_CREATE;
         }
         }
@@ -527,12 +541,12 @@ int CPackageExtractor::OpenOutput(bool append)
     if (fd < 0) {
         const int error = errno;
         m_current.temporary.clear();
-        m_error.detail = FailureText("opening file", m_current.path, error);
+        m_error = FileError("opening file", m_current.path, error);
         return PKG_E_CREATE;
     }
     if (!m_output.Adopt(fd, platform::FromFsPath(m_current.folder.Path() / m_current.temporary),
                         append ? "ab" : "wb")) {
-        m_error.detail = FailureText("opening file", m_current.path, errno);
+        m_error = FileError("opening file", m_current.path, errno);
         return PKG_E_CREATE;
     }
     m_output.SetLastWriteTime(m_current.stamp);
@@ -546,7 +560,7 @@ int CPackageExtractor::WriteChunk(std::size_t number, const pcg::CHUNK& chunk)
         return result;
     }
     if (!m_output.Write(m_piece.data(), m_piece.size())) {
-        m_error.detail = FailureText("writing file", m_current.path, errno);
+        m_error = FileError("writing file", m_current.path, errno);
         return PKG_E_WRITE;
     }
     // A short chunk is the file's last one: close it now, which stamps its time.
@@ -560,7 +574,7 @@ int CPackageExtractor::CloseOutput()
     if (!m_output.IsOpen())
         return PKG_OK;
     if (!m_output.Close()) {
-        m_error.detail = FailureText("writing file", m_current.path, errno);
+        m_error = FileError("writing file", m_current.path, errno);
         return PKG_E_WRITE;
     }
     return PKG_OK;
@@ -574,7 +588,7 @@ int CPackageExtractor::CommitOutput()
         return PKG_OK;
     const int folder = m_current.folder.Fd();
     if (::renameat(folder, m_current.temporary.c_str(), folder, m_current.leaf.c_str()) != 0) {
-        m_error.detail = FailureText("replacing file", m_current.path, errno);
+        m_error = FileError("replacing file", m_current.path, errno);
         return PKG_E_WRITE;
     }
     m_current.temporary.clear();
