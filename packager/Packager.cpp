@@ -367,9 +367,10 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
     const std::optional<std::string> uninstallScript = scripts.UninstallScript();
     const auto refuse = [this, &scripts](std::u16string_view name, const std::u16string& text) {
         const std::uint64_t bytes = platform::ToAnsi(text).size() + 1;
-        if (!scripts.Fault().empty())
+        if (!scripts.Fault().empty()) {
             m_error.detail = scripts.Fault();
-        else if (bytes > CScriptGenerator::kMaxScriptBytes)
+            m_error.entry = scripts.FaultEntry();
+        } else if (bytes > CScriptGenerator::kMaxScriptBytes)
             m_error.detail =
                 res::FormatString(res::IDS_BUILD_SCRIPT_TOO_LARGE, name, static_cast<unsigned long long>(bytes),
                                   static_cast<unsigned long long>(CScriptGenerator::kMaxScriptBytes));

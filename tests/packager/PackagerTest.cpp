@@ -528,6 +528,7 @@ TEST(PackagerTest, AnEntryThatWouldBreakTheScriptsIsRefusedByName)
         const std::string message = platform::ToUtf8(packager.LastErrorText());
         for (const std::string& part : c.named)
             EXPECT_NE(message.find(part), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(packager.LastError().entry, 1) << c.what; // the second entry, for the output to lead to
     }
 }
 
