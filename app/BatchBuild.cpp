@@ -173,7 +173,7 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
         summary.result = document.LastBuildResult();
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (*summary.result != 0)
-        summary.cause = platform::ToUtf8(CBuildRunner::Cause(document.LastBuildError(), projectFolder));
+        summary.cause = platform::ToUtf8(OneLine(CBuildRunner::Cause(document.LastBuildError(), projectFolder)));
     if (*summary.result == 0)
         summary.message = OneLine(res::FormatString(res::IDS_PACKAGE_BUILT, platform::FromFsPath(summary.package)));
     else

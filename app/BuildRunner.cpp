@@ -9,7 +9,6 @@
 #include "platform/Text.h"
 #include "res/StringTable.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -185,23 +184,14 @@ std::u16string AsTheProjectNamesIt(const std::u16string& path, std::u16string_vi
     return platform::FromFsPath(file);
 }
 
-std::u16string OneLine(std::u16string text)
-{
-    std::erase(text, u'\r');
-    while (!text.empty() && text.front() == u'\n')
-        text.erase(text.begin());
-    std::replace(text.begin(), text.end(), u'\n', u' ');
-    return text;
-}
-
 } // namespace
 
 std::u16string CBuildRunner::Cause(const packager::PackagerError& error, std::u16string_view projectFolder)
 {
     if (error.NamesAFile())
-        return OneLine(res::FormatString(res::IDS_FILE_FAILURE_REASON, AsTheProjectNamesIt(error.path, projectFolder),
-                                         packager::FileReason(error)));
-    return OneLine(error.detail);
+        return res::FormatString(res::IDS_FILE_FAILURE_REASON, AsTheProjectNamesIt(error.path, projectFolder),
+                                 packager::FileReason(error));
+    return error.detail;
 }
 
 std::u16string CBuildRunner::Summary(std::uint32_t sourceBytes, std::uint32_t packageBytes)
@@ -307,10 +297,9 @@ void CBuildRunner::Run(BuildRequest request)
         request.onEnded(outcome);
 }
 
-// Reports a failure; after a good build hands on the new counters and sizes,
-// which the project file gets on the user-interface thread.
-// The result line, then why: the file and the system's reason, or the
-// refusal naming the entry and the rule (or the limit it met).
+// Reports a failure: the result line, then why (the cause). After a good
+// build hands on the new counters and sizes, which the project file gets on
+// the user-interface thread.
 BuildOutcome CBuildRunner::Finish(const BuildRequest& request, const packager::PackagerError& error)
 {
     const model::CProject& project = *request.project;
@@ -326,12 +315,8 @@ BuildOutcome CBuildRunner::Finish(const BuildRequest& request, const packager::P
                 m_output.Append(text);
         };
         append(ResultText(error.code));
-        if (error.NamesAFile())
-            append(res::FormatString(res::IDS_FILE_FAILURE_REASON,
-                                     AsTheProjectNamesIt(error.path, request.projectFolder),
-                                     packager::FileReason(error)));
-        else if (!error.detail.empty())
-            append(error.detail);
+        if (const std::u16string cause = Cause(error, request.projectFolder); !cause.empty())
+            append(cause);
         return outcome;
     }
     outcome.packageBuilt = true;

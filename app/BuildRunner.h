@@ -118,10 +118,10 @@ public:
 
     // The text appended for a packager result code (empty for 0).
     static std::u16string ResultText(int code);
-    // The cause of a failed build in one line, as both front ends name it:
+    // Why a build failed, as every front end says it, after "\r\n":
     // "files/readme.txt: No such file or directory" (a file inside the
-    // project's folder relative to it), else the refusal; empty when the
-    // error says no more than its code.
+    // project's folder relative to it), else the refusal naming the entry;
+    // empty when the error says no more than its code.
     static std::u16string Cause(const packager::PackagerError& error, std::u16string_view projectFolder);
     // The text appended for a progress code and its argument.
     static std::u16string ProgressText(unsigned code, std::u16string_view argument);
