@@ -54,24 +54,32 @@ constexpr int kEntryGenerationProperty = QTextFormat::UserProperty + 1;
 
 void COutputEdit::AppendAtEnd(const QString& text)
 {
-    AppendAtEnd(text, -1);
+    AppendAtEnd({Stretch{text, -1}});
 }
 
-void COutputEdit::AppendAtEnd(const QString& text, int entry)
+void COutputEdit::AppendAtEnd(const std::vector<Stretch>& stretches)
 {
-    const QString lines = WithLineFeeds(text);
-    if (lines.isEmpty())
-        return;
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    // Always a format of its own: text appended after a marked stretch must
-    // not inherit its entry.
-    QTextCharFormat format;
-    if (entry >= 0) {
-        format.setProperty(kEntryProperty, entry);
-        format.setProperty(kEntryGenerationProperty, m_entryGeneration);
+    bool appended = false;
+    end.beginEditBlock();
+    for (const Stretch& stretch : stretches) {
+        const QString lines = WithLineFeeds(stretch.text);
+        if (lines.isEmpty())
+            continue;
+        // Always a format of its own: text appended after a marked stretch
+        // must not inherit its entry.
+        QTextCharFormat format;
+        if (stretch.entry >= 0) {
+            format.setProperty(kEntryProperty, stretch.entry);
+            format.setProperty(kEntryGenerationProperty, m_entryGeneration);
+        }
+        end.insertText(lines, format);
+        appended = true;
     }
-    end.insertText(lines, format);
+    end.endEditBlock();
+    if (!appended)
+        return;
     KeepWithinLimit();
     moveCursor(QTextCursor::End);
     ensureCursorVisible();

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
 
@@ -21,9 +22,14 @@ public:
     // the view there. "\r\n" (also when split between two appends) and a lone
     // "\r" break the line; nothing else does (a long line wraps on screen).
     void AppendAtEnd(const QString& text);
-    // The same for text about an entry (its position in the project's list):
-    // a double click or Enter on its line sends EntryActivated.
-    void AppendAtEnd(const QString& text, int entry);
+    // Text in stretches, each about an entry (its position in the project's
+    // list) or none (-1): a double click or Enter on a line that holds such a
+    // stretch sends EntryActivated. Appended at once, whatever their number.
+    struct Stretch {
+        QString text;
+        int entry = -1;
+    };
+    void AppendAtEnd(const std::vector<Stretch>& stretches);
     // The lines appended so far lead to no entry any more (the entries moved).
     void ForgetEntries() { ++m_entryGeneration; }
     // The entry the line at `position` (a character of the text) is about, or -1.

@@ -52,17 +52,17 @@ public:
             m_edit->ClearText();
         // The text between the marks, and each marked stretch with its entry.
         const std::u16string_view text = pending.text;
+        std::vector<COutputEdit::Stretch> stretches;
         std::size_t done = 0;
-        const auto plain = [&](std::size_t end) {
-            if (end > done)
-                m_edit->AppendAtEnd(qtkit::ToQString(text.substr(done, end - done)));
-        };
         for (const COutputQueue::EntryMark& mark : pending.marks) {
-            plain(mark.begin);
-            m_edit->AppendAtEnd(qtkit::ToQString(text.substr(mark.begin, mark.length)), mark.entry);
+            if (mark.begin > done)
+                stretches.push_back({qtkit::ToQString(text.substr(done, mark.begin - done)), -1});
+            stretches.push_back({qtkit::ToQString(text.substr(mark.begin, mark.length)), mark.entry});
             done = mark.begin + mark.length;
         }
-        plain(text.size());
+        if (text.size() > done)
+            stretches.push_back({qtkit::ToQString(text.substr(done)), -1});
+        m_edit->AppendAtEnd(stretches);
     }
 
     QTabWidget* m_tabs;
