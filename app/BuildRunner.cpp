@@ -127,11 +127,6 @@ void CBuildRunner::Join()
         m_thread.join();
 }
 
-int CBuildRunner::OnProgress(unsigned code, std::u16string_view text)
-{
-    return OnProgress(code, text, -1);
-}
-
 int CBuildRunner::OnProgress(unsigned code, std::u16string_view text, int entry)
 {
     if (StopRequested())

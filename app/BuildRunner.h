@@ -112,8 +112,7 @@ public:
 
     // The progress callback the packager calls on the build thread: appends
     // the code's text and returns 1 once a stop was requested.
-    int OnProgress(unsigned code, std::u16string_view text);
-    // The same for a report about an entry (its position; -1 for none).
+    // `entry`: the position of the entry the report is about, or -1.
     int OnProgress(unsigned code, std::u16string_view text, int entry);
 
     // The text appended for a packager result code (empty for 0).

@@ -421,12 +421,8 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCac
         entries.SetProgress(m_progress);
         entries.SetRecorded(recorded);
         result = entries.PackAll();
-        if (result != PKG_OK && entries.Failure().code == result) {
-            m_error.path = entries.Failure().path;
-            m_error.systemError = entries.Failure().systemError;
-            m_error.detail = entries.Failure().detail;
-            m_error.entry = entries.Failure().entry;
-        }
+        if (result != PKG_OK && entries.Failure().code == result)
+            m_error = entries.Failure(); // a source failed: which, and why
     }
     m_cacheHits = cache.Hits();
     return result;

@@ -470,6 +470,45 @@ TEST(PackagerTest, AFailedBuildKeepsOneErrorNamingTheEntryTheFileAndTheReason)
     }
 }
 
+TEST(PackagerTest, ASourceThatChangesAfterThePreScanIsNamedWithTheReason)
+{
+    // Changed once the pre-scan has counted every source, before it is read.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& source)> change;
+        int code;
+        int systemError;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& source) { fs::remove(source); }, PKG_E_SOURCE_OPEN, ENOENT, ""},
+        {"grown past its counted chunks",
+         [](const fs::path& source) { testsupport::WriteFile(source, Content(64'000 * 2, 3)); }, PKG_E_READ, 0,
+         "it grew after the build had counted its size"},
+    };
+    for (const Case& c : cases) {
+        Fixture f = MakeProject("changed");
+        AddFile(f, "first.bin", "fine", u"\\", model::KIND_OTHER, 0);
+        AddFile(f, "second.bin", Content(100, 2), u"\\", model::KIND_OTHER, 0);
+        const fs::path source = f.root / "src" / "second.bin";
+        CPackager packager(kKey);
+        const auto callback = [&](unsigned code, std::u16string_view) {
+            if (code == PROGRESS_PRESCANNED)
+                c.change(source);
+            return 0;
+        };
+        EXPECT_EQ(packager.Build(f.project, callback), c.code) << c.what;
+        const PackagerError& error = packager.LastError();
+        EXPECT_EQ(error.code, c.code) << c.what;
+        EXPECT_EQ(error.entry, 1) << c.what;
+        EXPECT_EQ(error.path, U16(source)) << c.what;
+        EXPECT_EQ(error.systemError, c.systemError) << c.what;
+        EXPECT_EQ(platform::ToUtf8(error.detail), c.detail) << c.what;
+        EXPECT_TRUE(error.NamesAFile()) << c.what;
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked")) << c.what;
+    }
+}
+
 TEST(PackagerTest, EveryFailureHasATextOfItsOwnForTheBuildAndTheReader)
 {
     for (const int code : kPackagerFailures) {
