@@ -9,6 +9,7 @@
 #include "gui/Workspace.h"
 #include "model/Catalogue.h"
 #include "packager/PackageFormat.h"
+#include "platform/ExclusiveFileLock.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
@@ -820,6 +821,35 @@ TEST_F(MainWindowTest, AFailedBuildSaysWhyAndItsLinesLeadToTheEntry)
     caretAt(QStringLiteral("File error"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(selectedName(), QString());
+}
+
+// A build refused before it starts has failed too: the output says why, the
+// status bar that it failed; the next build that runs shows itself again.
+TEST_F(MainWindowTest, ABuildRefusedBeforeItStartsIsShownAsFailed)
+{
+    const fs::path project = CopyOfDemo();
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(project.string())));
+    const auto* status = window.findChild<views::CBuildStatus*>();
+    ASSERT_NE(status, nullptr);
+    {
+        platform::CExclusiveFileLock otherBuild;
+        ASSERT_TRUE(otherBuild.TryAcquire(project.string() + ".lock"));
+        window.RunCommand(views::ID_BUILD_PACKAGE);
+        EXPECT_FALSE(workspace->Document().IsBuilding());
+        QApplication::processEvents();
+        EXPECT_TRUE(window.OutputPane().Text().contains(QStringLiteral("is being built by another program")))
+            << window.OutputPane().Text().toStdString();
+        EXPECT_EQ(status->Message().text(), QStringLiteral("Build failed"));
+    }
+    CBuildEndWitness witness(window);
+    workspace->Document().AddObserver(witness);
+    window.RunCommand(views::ID_BUILD_PACKAGE);
+    ASSERT_TRUE(QTest::qWaitFor([&witness] { return !witness.ends.empty(); }, 60000));
+    workspace->Document().RemoveObserver(witness);
+    EXPECT_EQ(workspace->Document().LastBuildResult(), 0);
+    EXPECT_EQ(status->Message().text(), QStringLiteral("Ready"));
 }
 
 // The status bar names the package while it is built and shows a bar; Stop

@@ -634,12 +634,13 @@ void CMainWindow::StartBuild(bool wrap)
         m_outputPane->show();
     const bool started = wrap ? m_document.OnBuildPackage() : m_document.OnCheckPackage();
     // Stop on, Build, Check and Save off while it runs; the document's
-    // HINT_BUILD_ENDED turns them back.
-    if (started) {
-        m_lastBuildFailed = false;
+    // HINT_BUILD_ENDED turns them back. A build refused before it starts (the
+    // project held by another build, or not saved) has failed as well; the
+    // output says why.
+    m_lastBuildFailed = !started;
+    if (started)
         UpdateCommands();
-        ShowBuildStatus();
-    }
+    ShowBuildStatus();
 }
 
 void CMainWindow::ShowBuildStatus()
