@@ -179,8 +179,12 @@ int CEntryPacker::FailAfterPending(int failure, int position, const CSourceFile&
     m_failure.code = failure;
     m_failure.entry = position;
     m_failure.NoteFile(source.Failure());
-    if (!detail.empty() && m_failure.path.empty()) {
-        m_failure.path = source.Path();
+    // A source replaced since the pre-scan by something that is no file.
+    if (detail.empty() && !m_failure.path.empty())
+        detail = NotAFileReasonAt(m_failure.path);
+    if (!detail.empty()) {
+        if (m_failure.path.empty())
+            m_failure.path = source.Path();
         m_failure.detail = std::move(detail);
     }
     return failure;

@@ -125,8 +125,7 @@ bool SourceSize(std::u16string_view source, std::uint64_t& size, struct stat& st
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
         failure.systemError = error;
-        if (error == ELOOP)
-            failure.detail = res::LoadString(res::IDS_SOURCE_IS_LINK_LOOP);
+        failure.detail = NotAFileReasonAt(source);
         return false;
     }
     if (!S_ISREG(status.st_mode)) {

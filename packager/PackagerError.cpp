@@ -95,4 +95,14 @@ std::u16string NotAFileReason(int statMode)
     return std::u16string(res::LoadString(id));
 }
 
+std::u16string NotAFileReasonAt(std::u16string_view path)
+{
+    struct stat status {};
+    if (::stat(platform::ToFsPath(path).c_str(), &status) == 0)
+        return NotAFileReason(static_cast<int>(status.st_mode));
+    if (errno == ELOOP)
+        return std::u16string(res::LoadString(res::IDS_SOURCE_IS_LINK_LOOP));
+    return {};
+}
+
 } // namespace packager

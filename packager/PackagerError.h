@@ -39,5 +39,8 @@ std::u16string FileReason(const PackagerError& error);
 // What a file of that status mode (st_mode) is when it is no regular file
 // ("a folder, not a file"); empty for a regular file.
 std::u16string NotAFileReason(int statMode);
+// The same for the file at `path` as it is now, and for a loop of symbolic
+// links; empty for a regular file or one that is not there.
+std::u16string NotAFileReasonAt(std::u16string_view path);
 
 } // namespace packager

@@ -482,6 +482,12 @@ TEST(PackagerTest, ASourceThatChangesAfterThePreScanIsNamedWithTheReason)
     };
     const Case cases[] = {
         {"removed", [](const fs::path& source) { fs::remove(source); }, PKG_E_SOURCE_OPEN, ENOENT, ""},
+        {"replaced by a folder",
+         [](const fs::path& source) {
+             fs::remove(source);
+             fs::create_directory(source);
+         },
+         PKG_E_SOURCE_OPEN, EISDIR, "a folder, not a file"},
         {"grown past its counted chunks",
          [](const fs::path& source) { testsupport::WriteFile(source, Content(64'000 * 2, 3)); }, PKG_E_READ, 0,
          "it grew after the build had counted its size"},
