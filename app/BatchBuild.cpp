@@ -107,14 +107,6 @@ bool WaitForBuild(CCrateloomDoc& document, std::optional<unsigned> timeLimitMs)
     return true;
 }
 
-platform::FileFailure AsTheProjectNamesIt(platform::FileFailure failure, const std::filesystem::path& projectFolder)
-{
-    const std::filesystem::path relative = failure.path.lexically_relative(projectFolder);
-    if (!relative.empty() && *relative.begin() != "..")
-        failure.path = relative;
-    return failure;
-}
-
 } // namespace
 
 void CStreamOutputSink::Append(std::u16string_view text)
@@ -161,7 +153,6 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
                           const BeforeBuild& beforeBuild)
 {
     const auto started = std::chrono::steady_clock::now();
-    platform::TakeFileFailure(); // whatever failed before is not this build's cause
     BatchSummary summary;
     summary.encoder = EncoderName();
     CSilentUserInterface silent;
@@ -206,15 +197,15 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
     }
     // Sources resolve against the project folder; the cause names them as the
     // project does, relative to it.
-    const std::filesystem::path projectFolder = platform::ToFsPath(document.ProjectFolder());
+    const std::u16string projectFolder = document.ProjectFolder();
     // Closing stops a build still running, which ends with "Terminated by user".
     document.Close();
     output.Append(u"\r\n");
     if (!summary.result)
         summary.result = document.LastBuildResult();
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (auto failure = platform::TakeFileFailure(); failure && *summary.result != 0)
-        summary.cause = platform::Describe(AsTheProjectNamesIt(*failure, projectFolder));
+    if (*summary.result != 0)
+        summary.cause = platform::ToUtf8(OneLine(CBuildRunner::Cause(document.LastBuildError(), projectFolder)));
     if (*summary.result == 0)
         summary.message = OneLine(res::FormatString(res::IDS_PACKAGE_BUILT, platform::FromFsPath(summary.package)));
     else

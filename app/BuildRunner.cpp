@@ -20,33 +20,6 @@ namespace {
 
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 
-struct ResultRow {
-    int code;
-    unsigned stringId;
-};
-
-// The text of every way a build can fail: each packager result and the
-// document's own refusals.
-constexpr ResultRow kResultRows[] = {
-    {packager::PKG_E_OPEN, res::IDS_STREAM_ERROR},
-    {packager::PKG_E_CREATE, res::IDS_CREATE_DESTINATION_ERROR},
-    {packager::PKG_E_WRITE, res::IDS_WRITE_DESTINATION_ERROR},
-    {packager::PKG_E_READ, res::IDS_READ_SOURCE_ERROR},
-    {packager::PKG_E_SOURCE_OPEN, res::IDS_FILE_NOT_FOUND},
-    {packager::PKG_E_CORRUPT, res::IDS_CORRUPT_FILE},
-    {packager::PKG_E_ZLIB, res::IDS_COMPRESS_ERROR},
-    {packager::PKG_E_NAME_IS_FILE, res::IDS_FILE_REPEATED},
-    {packager::PKG_E_NO_NUMPACKS, res::IDS_KEY_NOT_FOUND},
-    {packager::PKG_E_TEMP, res::IDS_CREATE_TEMP_ERROR},
-    {packager::PKG_E_BAD_FORMAT, res::IDS_BAD_PACKAGE_FORMAT},
-    {packager::PKG_E_STOPPED, res::IDS_TERMINATED},
-    {packager::PKG_E_PRESCAN, res::IDS_COMPILE_ERROR},
-    {packager::PKG_E_NO_VERSION, res::IDS_NO_VERSION_STRING},
-    {packager::PKG_E_MEMORY, res::IDS_OUT_OF_MEMORY},
-    // The refusal that follows names the two files.
-    {BUILD_E_OVERWRITES_INPUT, res::IDS_COMPILE_ERROR},
-};
-
 // The test seam's gate; a stop request wakes the builds that wait at it.
 struct TestHold {
     std::mutex mutex;
@@ -154,12 +127,16 @@ void CBuildRunner::Join()
         m_thread.join();
 }
 
-int CBuildRunner::OnProgress(unsigned code, std::u16string_view text)
+int CBuildRunner::OnProgress(unsigned code, std::u16string_view text, int entry)
 {
     if (StopRequested())
         return 1;
     const std::u16string line = ProgressText(code, text);
-    if (!line.empty())
+    if (line.empty())
+        return 0;
+    if (entry >= 0)
+        m_output.AppendAbout(line, entry);
+    else
         m_output.Append(line);
     return 0;
 }
@@ -183,12 +160,33 @@ std::u16string CBuildRunner::ProgressText(unsigned code, std::u16string_view arg
 
 std::u16string CBuildRunner::ResultText(int code)
 {
-    for (const auto& row : kResultRows)
-        if (row.code == code)
-            return std::u16string(res::LoadString(row.stringId));
-    if (code < 0) // a failure without a row of its own must still read as one
-        return std::u16string(res::LoadString(res::IDS_COMPILE_ERROR)) + u" (" + platform::ToU16(code) + u")";
-    return {};
+    // The refusal that follows names the two files.
+    if (code == BUILD_E_OVERWRITES_INPUT)
+        return std::u16string(res::LoadString(res::IDS_COMPILE_ERROR));
+    return packager::BuildResultText(code);
+}
+
+namespace {
+
+// A file inside the project's folder as the project names it, relative to
+// the folder; any other as it is.
+std::u16string AsTheProjectNamesIt(const std::u16string& path, std::u16string_view projectFolder)
+{
+    const fs::path file = platform::ToFsPath(path);
+    const fs::path relative = file.lexically_relative(platform::ToFsPath(projectFolder));
+    if (!projectFolder.empty() && !relative.empty() && *relative.begin() != "..")
+        return platform::FromFsPath(relative);
+    return platform::FromFsPath(file);
+}
+
+} // namespace
+
+std::u16string CBuildRunner::Cause(const packager::PackagerError& error, std::u16string_view projectFolder)
+{
+    if (error.NamesAFile())
+        return res::FormatString(res::IDS_FILE_FAILURE_REASON, AsTheProjectNamesIt(error.path, projectFolder),
+                                 packager::FileReason(error));
+    return error.detail;
 }
 
 std::u16string CBuildRunner::Summary(std::uint32_t sourceBytes, std::uint32_t packageBytes)
@@ -223,7 +221,6 @@ void CBuildRunner::Run(BuildRequest request)
 {
     // The starter cleared the output before the thread began; clearing here
     // again could wipe a line the user-interface thread queued meanwhile.
-    const auto progress = [this](unsigned code, std::u16string_view text) { return OnProgress(code, text); };
     WaitWhileHeldForTests();
 
     packager::CPackager packager(request.scrambleKey);
@@ -233,6 +230,22 @@ void CBuildRunner::Run(BuildRequest request)
     packager.SetChunkCache(packager::CChunkCache::DefaultFolder(), request.cacheBytes);
     packager.SetTrustFileStatus(request.trustFileStatus);
     packager.SetProgress(&m_progress);
+    // Reports about an entry say which: entries are reported in order, and a
+    // source the pre-scan refuses is in the packager's error by then.
+    int entriesReported = 0;
+    const auto progress = [this, &packager, &entriesReported](unsigned code, std::u16string_view text) {
+        int entry = -1;
+        if ((code & 0xFF) == packager::PROGRESS_ENTRY)
+            entry = entriesReported++;
+        else if ((code & 0xFF) == packager::PROGRESS_PRESCAN_FAILED) {
+            // An entry refused for what it says, not for its source: the
+            // refusal follows, and "File error" would be untrue.
+            if (!packager.LastError().NamesAFile())
+                return StopRequested() ? 1 : 0;
+            entry = packager.LastError().entry;
+        }
+        return OnProgress(code, text, entry);
+    };
     model::CProject& project = *request.project;
     // What the build reads and writes, as the file system will see it.
     const BuildPaths paths = ResolveBuildPaths(project, request.projectFolder);
@@ -247,13 +260,14 @@ void CBuildRunner::Run(BuildRequest request)
         return true;
     });
     int result = request.wrap ? packager.BuildAndWrap(project, progress) : packager.Build(project, progress);
-    std::u16string refusal = packager.LastErrorText();
+    packager::PackagerError error = packager.LastError();
     if (overwritten) {
         result = BUILD_E_OVERWRITES_INPUT;
-        refusal = std::move(*overwritten);
+        error = packager::PackagerError{result, {}, 0, std::move(*overwritten), -1};
     }
+    error.code = result;
 
-    BuildOutcome outcome = Finish(request, result, refusal);
+    BuildOutcome outcome = Finish(request, error);
 
     // A check package that names an input is that input: never deleted.
     if (!request.wrap && result != BUILD_E_OVERWRITES_INPUT)
@@ -265,6 +279,7 @@ void CBuildRunner::Run(BuildRequest request)
     request.project.reset();
     outcome.projectLock = std::make_shared<platform::CExclusiveFileLock>(std::move(request.projectLock));
     m_lastResult.store(outcome.result);
+    m_lastError = outcome.error;
     // Counted as written, so that nobody has to read the package's index back.
     m_lastChunkCount.store(result == 0 ? packager.ChunkCount() : 0);
     {
@@ -278,18 +293,26 @@ void CBuildRunner::Run(BuildRequest request)
         request.onEnded(outcome);
 }
 
-// Reports a failure; after a good build hands on the new counters and sizes,
-// which the project file gets on the user-interface thread.
-BuildOutcome CBuildRunner::Finish(const BuildRequest& request, int result, const std::u16string& refusal)
+// Reports a failure: the result line, then why (the cause). After a good
+// build hands on the new counters and sizes, which the project file gets on
+// the user-interface thread.
+BuildOutcome CBuildRunner::Finish(const BuildRequest& request, const packager::PackagerError& error)
 {
     const model::CProject& project = *request.project;
     BuildOutcome outcome;
-    outcome.result = result;
+    outcome.result = error.code;
     outcome.wrap = request.wrap;
-    if (result < 0) {
-        m_output.Append(ResultText(result));
-        if (!refusal.empty()) // a refused build says which limit it met
-            m_output.Append(refusal);
+    if (error.code < 0) {
+        outcome.error = error;
+        const auto append = [this, &error](const std::u16string& text) {
+            if (error.entry >= 0)
+                m_output.AppendAbout(text, error.entry);
+            else
+                m_output.Append(text);
+        };
+        append(ResultText(error.code));
+        if (const std::u16string cause = Cause(error, request.projectFolder); !cause.empty())
+            append(cause);
         return outcome;
     }
     outcome.packageBuilt = true;

@@ -9,6 +9,7 @@
 #include "model/Project.h"
 #include "packager/BuildProgress.h"
 #include "packager/ChunkEncoder.h"
+#include "packager/PackagerError.h"
 #include "platform/ExclusiveFileLock.h"
 
 #include <atomic>
@@ -26,6 +27,9 @@ namespace app {
 // thread, which applies it to the document and writes the project file.
 struct BuildOutcome {
     int result = 0; // 0, a packager result code, or one of the BUILD_E_ codes below
+    // How it failed (code as `result`): the file and the system's reason, the
+    // entry, the detail of a refusal; every front end says it from this.
+    packager::PackagerError error;
     bool wrap = false;
     bool packageBuilt = false; // build (and wrap) returned 0: the counters below are new
     std::uint32_t build = 0;
@@ -91,10 +95,17 @@ public:
     const packager::CBuildProgress& Progress() const { return m_progress; }
     // The result code of the last build that ended (0 = success).
     int LastResult() const { return m_lastResult.load(); }
+    // How the last build that ended failed; read once it has ended (Wait).
+    const packager::PackagerError& LastError() const { return m_lastError; }
     // The chunks in the package the last build wrote; 0 after a failed build.
     std::uint64_t LastChunkCount() const { return m_lastChunkCount.load(); }
     // The project file could not take the counters of the last build.
-    void MarkProjectNotSaved() { m_lastResult.store(BUILD_E_PROJECT_NOT_SAVED); }
+    // `why` says what could not be saved and why.
+    void MarkProjectNotSaved(std::u16string why)
+    {
+        m_lastResult.store(BUILD_E_PROJECT_NOT_SAVED);
+        m_lastError = packager::PackagerError{BUILD_E_PROJECT_NOT_SAVED, {}, 0, std::move(why), -1};
+    }
 
     // Test seam: while held, every build waits before its first step until
     // released or stopped, so a test can look at a build that surely runs.
@@ -102,10 +113,16 @@ public:
 
     // The progress callback the packager calls on the build thread: appends
     // the code's text and returns 1 once a stop was requested.
-    int OnProgress(unsigned code, std::u16string_view text);
+    // `entry`: the position of the entry the report is about, or -1.
+    int OnProgress(unsigned code, std::u16string_view text, int entry);
 
     // The text appended for a packager result code (empty for 0).
     static std::u16string ResultText(int code);
+    // Why a build failed, as every front end says it, after "\r\n":
+    // "files/readme.txt: No such file or directory" (a file inside the
+    // project's folder relative to it), else the refusal naming the entry;
+    // empty when the error says no more than its code.
+    static std::u16string Cause(const packager::PackagerError& error, std::u16string_view projectFolder);
     // The text appended for a progress code and its argument.
     static std::u16string ProgressText(unsigned code, std::u16string_view argument);
     // "Source File(s) = ..KB, Output Package File = ..KB, Compression Ratio = ..%".
@@ -117,7 +134,7 @@ public:
 private:
     void Run(BuildRequest request);
     void WaitWhileHeldForTests();
-    BuildOutcome Finish(const BuildRequest& request, int result, const std::u16string& refusal);
+    BuildOutcome Finish(const BuildRequest& request, const packager::PackagerError& error);
     void Join();
 
     IOutputSink& m_output;
@@ -125,6 +142,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
     std::atomic<int> m_lastResult{0};
+    // Written by the build thread before it ends, read after a wait for it.
+    packager::PackagerError m_lastError;
     packager::CBuildProgress m_progress;
     std::atomic<std::uint64_t> m_lastChunkCount{0};
     std::mutex m_mutex;

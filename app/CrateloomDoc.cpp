@@ -829,7 +829,7 @@ void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
         m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
     } else {
         m_output.Append(u"\r\n" + SaveErrorText());
-        m_builder.MarkProjectNotSaved();
+        m_builder.MarkProjectNotSaved(SaveErrorText());
         m_modified = true; // the file on disk is behind the package
     }
     if (outcome.projectLock)

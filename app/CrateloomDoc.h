@@ -181,6 +181,8 @@ public:
     void StopBuild();
     // The result code of the last build that ended (0 = success).
     int LastBuildResult() const { return m_builder.LastResult(); }
+    // How it failed (BuildRunner.h): what every front end names as its cause.
+    const packager::PackagerError& LastBuildError() const { return m_builder.LastError(); }
     std::uint64_t LastBuildChunkCount() const { return m_builder.LastChunkCount(); }
     CBuildRunner& Builder() { return m_builder; }
 

@@ -16,6 +16,14 @@ public:
     virtual ~IOutputSink() = default;
     virtual void Append(std::u16string_view text) = 0;
     virtual void Clear() = 0;
+    // Text about one entry of the project built (its position in the entry
+    // list), so that a pane can lead from the line to the entry; a sink that
+    // has no use for that just appends the text. Same contract as Append.
+    virtual void AppendAbout(std::u16string_view text, int entry)
+    {
+        static_cast<void>(entry);
+        Append(text);
+    }
 };
 
 } // namespace app

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Fingerprint.h"
 #include "platform/Path.h"
+#include "res/StringTable.h"
 
 namespace packager {
 
@@ -82,7 +83,7 @@ int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)
         return result;
     CSourceFile source;
     if (!source.Open(platform::ResolveAgainst(m_sourceFolder, entry.Src)))
-        return FailAfterPending(PKG_E_SOURCE_OPEN);
+        return FailAfterPending(PKG_E_SOURCE_OPEN, position, source);
     if (m_packed) {
         m_packed->chunks.push_back(0);
         m_packed->bytes.push_back(0);
@@ -102,13 +103,14 @@ int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSource
         std::uint8_t* const piece = m_pool.NextPiece();
         const std::int64_t got = source.Read(piece, pcg::PIECE_SIZE);
         if (got < 0)
-            return FailAfterPending(PKG_E_READ);
+            return FailAfterPending(PKG_E_READ, position, source);
         if (got == 0 && !first)
             return PKG_OK;
         // "numpacks" promised the readers an upper bound: a source that grew
         // since the pre-scan would break it.
         if (++m_chunksRead > m_chunkCount)
-            return FailAfterPending(PKG_E_READ);
+            return FailAfterPending(PKG_E_READ, position, source,
+                                    std::u16string(res::LoadString(res::IDS_SOURCE_GREW)));
         if (m_packed)
             NotePacked(piece, static_cast<std::size_t>(got));
         // The time of the file as it is read, from the open file.
@@ -192,10 +194,22 @@ int CEntryPacker::RetireAll()
     return PKG_OK;
 }
 
-int CEntryPacker::FailAfterPending(int failure)
+int CEntryPacker::FailAfterPending(int failure, int position, const CSourceFile& source, std::u16string detail)
 {
-    const int result = RetireAll();
-    return result != PKG_OK ? result : failure;
+    if (const int result = RetireAll(); result != PKG_OK)
+        return result;
+    m_failure.code = failure;
+    m_failure.entry = position;
+    m_failure.NoteFile(source.Failure());
+    // A source replaced since the pre-scan by something that is no file.
+    if (detail.empty() && !m_failure.path.empty())
+        detail = NotAFileReasonAt(m_failure.path);
+    if (!detail.empty()) {
+        if (m_failure.path.empty())
+            m_failure.path = source.Path();
+        m_failure.detail = std::move(detail);
+    }
+    return failure;
 }
 
 } // namespace packager

@@ -16,6 +16,7 @@
 #include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
 #include "packager/Packager.h"
+#include "packager/PackagerError.h"
 #include "packager/PropRecord.h"
 #include "packager/ScriptGenerator.h"
 
@@ -53,6 +54,9 @@ public:
     // Where the chunks, bytes and piece fingerprints each entry's source
     // actually gave are added, for this build's record; may be null.
     void SetPacked(BUILDRECORD* packed) { m_packed = packed; }
+    // The source that failed when PackAll returned its failure: the entry, the
+    // file and the system's reason.
+    const PackagerError& Failure() const { return m_failure; }
 
 private:
     // What is waiting to be reported, in package order: the start of an
@@ -78,7 +82,7 @@ private:
     // Waits for and reports everything in flight.
     int RetireAll();
     // A failure at the reading side: what came before it is reported first.
-    int FailAfterPending(int failure);
+    int FailAfterPending(int failure, int position, const CSourceFile& source, std::u16string detail = {});
 
     model::CProject& m_project;
     CDataAreaWriter& m_writer;
@@ -93,6 +97,7 @@ private:
     BUILDRECORD* m_packed = nullptr;
     std::uint64_t m_chunksRead = 0;
     std::deque<PENDING> m_pending;
+    PackagerError m_failure;
 };
 
 } // namespace packager

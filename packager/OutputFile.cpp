@@ -1,7 +1,6 @@
 #include "packager/OutputFile.h"
 
 #include "packager/PackageFormat.h"
-#include "platform/FileFailure.h"
 #include "platform/FileTransfer.h"
 #include "platform/Path.h"
 #include "settings/Log.h"
@@ -28,6 +27,7 @@ bool COutputFile::Open(std::u16string_view target)
     m_partial.clear();
     m_committed = false;
     m_onSignal.reset();
+    m_failure.reset();
     const fs::path targetPath = platform::ToFsPath(target);
     fs::path partial = targetPath;
     partial += ".part";
@@ -44,7 +44,7 @@ bool COutputFile::Open(std::u16string_view target)
     if (fd < 0) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, partial.string().c_str());
-        platform::NoteFileFailure(partial, error);
+        m_failure = platform::FileFailure{partial, error};
         errno = error;
         return false;
     }
@@ -61,8 +61,11 @@ int COutputFile::Commit()
         return PKG_E_WRITE;
     std::error_code ec;
     fs::rename(platform::ToFsPath(m_partial), platform::ToFsPath(m_target), ec);
-    if (ec)
+    if (ec) {
+        if (!m_file.Failure())
+            m_failure = platform::FileFailure{platform::ToFsPath(m_target), ec.value()};
         return PKG_E_CREATE;
+    }
     m_committed = true;
     m_onSignal.reset();
     return PKG_OK;

@@ -14,6 +14,7 @@
 #include "platform/SignalCleanup.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ public:
 
     bool Open(std::u16string_view target);
     CSafeFile& File() { return m_file; }
+    // The first failure of the open, the writes or the commit.
+    std::optional<platform::FileFailure> Failure() const { return m_failure ? m_failure : m_file.Failure(); }
     // The temporary name the file is written under (empty before Open).
     const std::u16string& PartialPath() const { return m_partial; }
     // Closes the file and renames it onto the target: PKG_OK, PKG_E_WRITE when
@@ -41,6 +44,7 @@ private:
     std::u16string m_partial;
     std::unique_ptr<platform::CRemoveOnSignal> m_onSignal;
     bool m_committed = false;
+    std::optional<platform::FileFailure> m_failure; // of the open or the rename
 };
 
 } // namespace packager

@@ -88,17 +88,22 @@ std::u16string OpenErrorText(int error, std::u16string_view path)
     return FailureText("opening pcg file", platform::ToFsPath(path), error);
 }
 
-std::u16string HeaderErrorText(int code)
+// A file the extractor could not open, make or write: the file, the system's
+// reason and the text.
+PackagerError FileError(const char* doing, const fs::path& path, int error)
 {
-    switch (code) {
-    case PKG_E_READ: return u"The package is truncated or cannot be read";
-    case PKG_E_BAD_FORMAT: return u"Not a package: its first byte is neither 1 nor 2";
-    case PKG_E_CORRUPT:
-        return u"The package header is damaged: a length is out of range or the property text cannot be read";
-    case PKG_E_ZLIB: return u"The package header cannot be decompressed";
-    case PKG_E_MEMORY: return u"Not enough memory for the package header";
-    default: return platform::FromUtf8(platform::StringPrintf("The package header cannot be read (%d)", code));
-    }
+    return PackagerError{0, platform::FromFsPath(path), error, FailureText(doing, path, error), -1};
+}
+
+// A package that cannot be opened: the file, the system's reason and the text.
+PackagerError OpenError(int error, std::u16string_view path)
+{
+    return PackagerError{PKG_E_OPEN, std::u16string(path), error, OpenErrorText(error, path), -1};
+}
+
+PackagerError HeaderError(int code)
+{
+    return PackagerError{code, {}, 0, ReadResultText(code), -1};
 }
 
 // File times a package may carry: after 1601 and well within what a
@@ -192,19 +197,19 @@ CPackageReader::CPackageReader(std::uint8_t scrambleKey) : m_scrambleKey(scrambl
 int CPackageReader::Open(std::u16string_view path)
 {
     Close();
-    m_lastError.clear();
+    m_error = PackagerError{};
     m_prefix = pcg::PREFIX{};
     m_header.Reset();
     m_properties.Clear();
     m_indexStart = 0;
     m_fileSize = 0;
     if (!m_file.Open(path, "rb")) {
-        m_lastError = OpenErrorText(errno, path);
+        m_error = OpenError(errno, path);
         return PKG_E_OPEN;
     }
     const int result = pcg::ReadHeader(m_file, m_prefix, m_header, m_properties);
     if (result != PKG_OK) {
-        m_lastError = HeaderErrorText(result);
+        m_error = HeaderError(result);
         Close();
         return result;
     }
@@ -230,7 +235,7 @@ int CPackageReader::ReadIndex(std::vector<pcg::INDEXENTRY>& entries, std::size_t
     m_header.SetReadPosition(m_indexStart);
     const int result = pcg::ReadIndex(m_header, m_properties, entries);
     if (result == PKG_E_NO_NUMPACKS)
-        m_lastError = u"The package header has no \"numpacks\" property";
+        m_error = HeaderError(result);
     if (bytesLeft != nullptr)
         *bytesLeft = static_cast<std::size_t>(std::max(m_header.Remaining(), 0));
     return result;
@@ -239,14 +244,17 @@ int CPackageReader::ReadIndex(std::vector<pcg::INDEXENTRY>& entries, std::size_t
 int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::vector<std::uint8_t>& piece)
 {
     piece.clear();
+    m_error = PackagerError{};
     if (!m_file.IsOpen()) {
-        m_lastError = u"No package is open";
+        m_error.detail = u"No package is open";
+        m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
     if (!pcg::ChunkInDataArea(chunk, DataAreaSize())) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf(
+        m_error.detail = platform::FromUtf8(platform::StringPrintf(
             "Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64 " bytes)", number,
             chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize()));
+        m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
     m_stored.resize(chunk.PackedSize);
@@ -254,19 +262,23 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
     if (!m_file.Seek64(static_cast<std::int64_t>(m_prefix.DataStart() + chunk.Offset), CSafeFile::SEEK_FROM_START) ||
         m_file.Read(m_stored.data(), m_stored.size()) != static_cast<std::int64_t>(m_stored.size())) {
         // A read that meets the end early sets no error number.
-        m_lastError = errno != 0 ? platform::FromUtf8("Error reading pcg file: " + platform::SystemReason(errno))
-                                 : u"Error reading pcg file: it ends early";
+        m_error.detail = errno != 0 ? platform::FromUtf8("Error reading pcg file: " + platform::SystemReason(errno))
+                                    : u"Error reading pcg file: it ends early";
+        m_error.NoteFile(m_file.Failure());
+        m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
     if (pcg::DecodeChunk(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece) != PKG_OK) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf(
+        m_error.detail = platform::FromUtf8(platform::StringPrintf(
             "Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number));
+        m_error.code = PKG_E_ZLIB;
         return PKG_E_ZLIB;
     }
     if (piece.size() != chunk.OrigSize) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf(
+        m_error.detail = platform::FromUtf8(platform::StringPrintf(
             "Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(), unsigned{chunk.OrigSize}));
         piece.clear();
+        m_error.code = PKG_E_ZLIB;
         return PKG_E_ZLIB;
     }
     return PKG_OK;
@@ -319,11 +331,11 @@ CPackageExtractor::CPackageExtractor(std::uint8_t scrambleKey) : m_reader(scramb
 int CPackageExtractor::Extract(std::u16string_view package, std::u16string_view targetFolder,
                                std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list)
 {
-    m_lastError.clear();
+    m_error = PackagerError{};
     m_current = CurrentFile{};
     int result = m_reader.Open(package);
     if (result != PKG_OK) {
-        m_lastError = m_reader.LastError();
+        m_error = m_reader.Error();
         return result;
     }
     result = ExtractAll(targetFolder, folderFilter, nameFilter, list);
@@ -332,6 +344,7 @@ int CPackageExtractor::Extract(std::u16string_view package, std::u16string_view 
     if (result != PKG_OK)
         AbandonOutput();
     m_reader.Close();
+    m_error.code = result;
     return result;
 }
 
@@ -341,19 +354,19 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
     std::vector<pcg::INDEXENTRY> entries;
     std::size_t bytesLeft = 0;
     if (const int result = m_reader.ReadIndex(entries, &bytesLeft); result != PKG_OK) {
-        m_lastError = m_reader.LastError();
+        m_error = m_reader.Error();
         return result;
     }
     // The whole layout first: a package whose chunks overlap or whose index
     // says more than its data area holds writes nothing at all.
     if (const std::optional<LayoutFault> fault = CheckLayout(m_reader, entries, bytesLeft)) {
-        m_lastError = platform::FromUtf8("The package is damaged: " + fault->message);
+        m_error.detail = platform::FromUtf8("The package is damaged: " + fault->message);
         return fault->code;
     }
     std::error_code error;
     const fs::path currentDir = m_baseFolder.empty() ? fs::current_path(error) : m_baseFolder;
     if (error) {
-        m_lastError = platform::FromUtf8("Error reading the current folder: " + error.message());
+        m_error.detail = platform::FromUtf8("Error reading the current folder: " + error.message());
         return PKG_E_CREATE;
     }
     int entryNumber = -1; // the writer's entry position: one per named chunk
@@ -435,7 +448,7 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
     case platform::CConfinedFolder::Kind::Folder:
     case platform::CConfinedFolder::Kind::Other:
         // A folder, pipe or device of that name is neither replaced nor written into.
-        m_lastError = platform::FromUtf8(
+        m_error.detail = platform::FromUtf8(
             platform::StringPrintf("Error opening file \"%s\": it is not a regular file", Utf8(path).c_str()));
         return PKG_E_CREATE;
     default: break;
@@ -469,7 +482,7 @@ int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& bas
 {
     if (!folder.Open(base)) {
         const int error = errno;
-        m_lastError = FailureText("opening folder", base, error);
+        m_error = FileError("opening folder", base, error);
         return PKG_E_CREATE;
     }
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -482,7 +495,7 @@ int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& bas
         case platform::CConfinedFolder::Step::NotAFolder:
         case platform::CConfinedFolder::Step::Failed: {
             const int error = errno;
-            m_lastError = FailureText("creating folder", folder.Path() / parts[i], error);
+            m_error = FileError("creating folder", folder.Path() / parts[i], error);
             return PKG_E_CREATE;
         }
         }
@@ -530,12 +543,12 @@ int CPackageExtractor::OpenOutput(bool append)
     if (fd < 0) {
         const int error = errno;
         m_current.temporary.clear();
-        m_lastError = FailureText("opening file", m_current.path, error);
+        m_error = FileError("opening file", m_current.path, error);
         return PKG_E_CREATE;
     }
     if (!m_output.Adopt(fd, platform::FromFsPath(m_current.folder.Path() / m_current.temporary),
                         append ? "ab" : "wb")) {
-        m_lastError = FailureText("opening file", m_current.path, errno);
+        m_error = FileError("opening file", m_current.path, errno);
         return PKG_E_CREATE;
     }
     m_output.SetLastWriteTime(m_current.stamp);
@@ -545,11 +558,11 @@ int CPackageExtractor::OpenOutput(bool append)
 int CPackageExtractor::WriteChunk(std::size_t number, const pcg::CHUNK& chunk)
 {
     if (const int result = m_reader.ReadChunk(number, chunk, m_piece); result != PKG_OK) {
-        m_lastError = m_reader.LastError();
+        m_error = m_reader.Error();
         return result;
     }
     if (!m_output.Write(m_piece.data(), m_piece.size())) {
-        m_lastError = FailureText("writing file", m_current.path, errno);
+        m_error = FileError("writing file", m_current.path, errno);
         return PKG_E_WRITE;
     }
     // A short chunk is the file's last one: close it now, which stamps its time.
@@ -563,7 +576,7 @@ int CPackageExtractor::CloseOutput()
     if (!m_output.IsOpen())
         return PKG_OK;
     if (!m_output.Close()) {
-        m_lastError = FailureText("writing file", m_current.path, errno);
+        m_error = FileError("writing file", m_current.path, errno);
         return PKG_E_WRITE;
     }
     return PKG_OK;
@@ -577,7 +590,7 @@ int CPackageExtractor::CommitOutput()
         return PKG_OK;
     const int folder = m_current.folder.Fd();
     if (::renameat(folder, m_current.temporary.c_str(), folder, m_current.leaf.c_str()) != 0) {
-        m_lastError = FailureText("replacing file", m_current.path, errno);
+        m_error = FileError("replacing file", m_current.path, errno);
         return PKG_E_WRITE;
     }
     m_current.temporary.clear();
@@ -594,7 +607,7 @@ void CPackageExtractor::AbandonOutput()
 
 int CPackageExtractor::Refuse(std::u16string_view name, const std::string& why)
 {
-    m_lastError =
+    m_error.detail =
         platform::FromUtf8(platform::StringPrintf("Refused to extract \"%s\": %s", Utf8(name).c_str(), why.c_str()));
     return PKG_E_CREATE;
 }
@@ -608,9 +621,9 @@ int CPackageExtractor::RefuseLink(std::u16string_view name, const fs::path& link
 
 int CPackager::OpenPackage(std::u16string_view path)
 {
-    m_lastErrorText.clear();
+    m_error = PackagerError{};
     if (!m_package.Open(path, "rb")) {
-        m_lastErrorText = OpenErrorText(errno, path);
+        m_error = OpenError(errno, path);
         return PKG_E_OPEN;
     }
     const int result = ReadHeader();
@@ -622,7 +635,7 @@ int CPackager::ReadHeader()
 {
     const int result = pcg::ReadHeader(m_package, m_prefix, m_header, m_properties);
     if (result != PKG_OK)
-        m_lastErrorText = HeaderErrorText(result);
+        m_error = HeaderError(result);
     return result;
 }
 
@@ -633,7 +646,7 @@ int CPackager::ReadInfo(std::u16string_view path, PACKAGEINFO& info)
     const int result = FillPackageInfo(m_properties, info);
     if (result == PKG_E_NO_VERSION) {
         // Fields after the version string, the package size among them, stay as they were.
-        m_lastErrorText = u"The package has no version string";
+        m_error = HeaderError(result);
         return result;
     }
     std::error_code error;
@@ -647,7 +660,7 @@ int CPackager::Extract(std::u16string_view packagePath, std::u16string_view targ
 {
     CPackageExtractor extractor(m_scrambleKey);
     const int result = extractor.Extract(packagePath, targetFolder, folderFilter, nameFilter, extracted);
-    m_lastErrorText = extractor.LastError();
+    m_error = extractor.Error();
     if (result != PKG_E_OPEN) {
         m_prefix = extractor.Prefix();
         m_properties = extractor.Properties();

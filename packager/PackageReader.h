@@ -16,6 +16,7 @@
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
 #include "packager/Packager.h"
+#include "packager/PackagerError.h"
 #include "packager/PropRecord.h"
 #include "packager/SafeFile.h"
 #include "platform/ConfinedFolder.h"
@@ -72,7 +73,10 @@ public:
     // OrigSize. The last error text tells which.
     int ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::vector<std::uint8_t>& piece);
 
-    const std::u16string& LastError() const { return m_lastError; }
+    // How the last operation failed (its code, the file, the system's reason)
+    // and its text: the detail of that error.
+    const PackagerError& Error() const { return m_error; }
+    const std::u16string& LastError() const { return m_error.detail; }
 
 private:
     std::uint8_t m_scrambleKey;
@@ -83,7 +87,7 @@ private:
     std::int32_t m_indexStart = 0;
     std::uint64_t m_fileSize = 0;
     std::vector<std::uint8_t> m_stored;
-    std::u16string m_lastError;
+    PackagerError m_error;
 };
 
 // The device-side variable that a chunk name may hold; extraction drops it.
@@ -124,7 +128,10 @@ public:
     int Extract(std::u16string_view package, std::u16string_view targetFolder, std::u16string_view folderFilter,
                 std::u16string_view nameFilter, ExtractList* list);
 
-    const std::u16string& LastError() const { return m_lastError; }
+    // How the last operation failed (its code, the file, the system's reason)
+    // and its text: the detail of that error.
+    const PackagerError& Error() const { return m_error; }
+    const std::u16string& LastError() const { return m_error.detail; }
     // Prefix and properties of the package last read.
     const pcg::PREFIX& Prefix() const { return m_reader.Prefix(); }
     const CPropRecord& Properties() const { return m_reader.Properties(); }
@@ -166,7 +173,7 @@ private:
     TraceSink m_trace;
     EntryFilter m_entryFilter;
     std::filesystem::path m_baseFolder;
-    std::u16string m_lastError;
+    PackagerError m_error;
     unsigned m_temporaryCount = 0;
 };
 

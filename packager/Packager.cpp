@@ -10,7 +10,6 @@
 #include "platform/Path.h"
 #include "settings/SettingsStore.h"
 
-#include "platform/FileFailure.h"
 #include "platform/FileTransfer.h"
 #include "platform/SignalCleanup.h"
 #include "platform/Text.h"
@@ -69,8 +68,10 @@ public:
         if (fd < 0) {
             // A file system without unnamed files: name one and unlink it.
             const auto created = platform::CreateUniqueFile(folder / "tmp", "", true, 0600);
-            if (!created)
+            if (!created) {
+                m_failure = platform::FileFailure{folder, errno};
                 return false;
+            }
             fd = created->first;
             std::error_code ec;
             fs::remove(created->second, ec);
@@ -84,9 +85,14 @@ public:
     {
         return m_file;
     }
+    std::optional<platform::FileFailure> Failure() const
+    {
+        return m_failure ? m_failure : m_file.Failure();
+    }
 
 private:
     CSafeFile m_file;
+    std::optional<platform::FileFailure> m_failure;
 };
 
 // A folder (host path) and a file name; the folder gets a separator when it
@@ -111,20 +117,24 @@ bool AskedToStop(const PROGRESSPROC& callback, unsigned code, std::u16string_vie
 // The size of a source, which must be a regular file that can be read. One
 // status call: a file whose permissions let everybody read it is taken as
 // readable (the common case); any other is opened once to make sure. A pipe
-// is never opened, so it cannot hold the build up.
-bool SourceSize(std::u16string_view source, std::uint64_t& size, struct stat& status)
+// is never opened, so it cannot hold the build up. On failure `failure` says
+// why: the system's error, and what the source is when it is no file.
+bool SourceSize(std::u16string_view source, std::uint64_t& size, struct stat& status, PackagerError& failure)
 {
     const fs::path path = platform::ToFsPath(source);
+    failure.path = std::u16string(source);
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
-        platform::NoteFileFailure(path, error);
+        failure.systemError = error;
+        failure.detail = NotAFileReasonAt(source);
         return false;
     }
     if (!S_ISREG(status.st_mode)) {
-        settings::LogError("SF::Read: Error (%d) reading file \"%s\"", S_ISDIR(status.st_mode) ? EISDIR : EINVAL,
-                           path.string().c_str());
-        platform::NoteFileFailure(path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        settings::LogError("SF::Read: Error (%d) reading file \"%s\"", error, path.string().c_str());
+        failure.systemError = error;
+        failure.detail = NotAFileReason(static_cast<int>(status.st_mode));
         return false;
     }
     if ((status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != (S_IRUSR | S_IRGRP | S_IROTH)) {
@@ -135,12 +145,13 @@ bool SourceSize(std::u16string_view source, std::uint64_t& size, struct stat& st
         if (fd < 0) {
             const int error = errno;
             settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
-            platform::NoteFileFailure(path, error);
+            failure.systemError = error;
             return false;
         }
         ::close(fd);
     }
     size = static_cast<std::uint64_t>(status.st_size);
+    failure.path.clear();
     return true;
 }
 
@@ -261,16 +272,16 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
         ++number;
         // An entry with no file name would give a first chunk named exactly
         // NO_DEST (or a folder): a continuation of the file before it.
-        if (entry.FileName.empty()) {
-            m_lastErrorText =
-                res::FormatString(res::IDS_NO_DEVICE_FILE_NAME, number, entry.Src.view(), entry.DestDir.view());
-            return PKG_E_PRESCAN;
-        }
+        if (entry.FileName.empty())
+            return Refuse(number - 1, res::FormatString(res::IDS_NO_DEVICE_FILE_NAME, number, entry.Src.view(),
+                                                        entry.DestDir.view()));
         // The generated scripts quote device paths; a quote inside one would
         // end the quoted path early and run something else.
         const std::u16string devicePath = model::DevicePathOf(entry);
+        // The error names the entry before the report, so that whoever is
+        // told can tell a refusal of the entry from a source that failed.
         if (devicePath.find(u'"') != std::u16string::npos) {
-            m_lastErrorText = res::FormatString(res::IDS_QUOTE_IN_DEVICE_PATH, number, entry.Src.view(), devicePath);
+            Refuse(number - 1, res::FormatString(res::IDS_QUOTE_IN_DEVICE_PATH, number, entry.Src.view(), devicePath));
             Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
             return PKG_E_PRESCAN;
         }
@@ -278,22 +289,20 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
         if (const auto control = std::find_if(devicePath.begin(), devicePath.end(),
                                               [](char16_t c) { return model::IsScriptControl(c); });
             control != devicePath.end()) {
-            m_lastErrorText = res::FormatString(res::IDS_CONTROL_CHARACTER_IN_DEVICE_PATH, number, entry.Src.view(),
-                                                unsigned{*control});
-            return PKG_E_PRESCAN;
+            return Refuse(number - 1, res::FormatString(res::IDS_CONTROL_CHARACTER_IN_DEVICE_PATH, number,
+                                                        entry.Src.view(), unsigned{*control}));
         }
         // The second of two entries with one device path would replace the
         // first on the device.
         if (const auto earlier = devicePaths.Add(devicePath, number, entry.Src.view())) {
-            m_lastErrorText = res::FormatString(res::IDS_SAME_DEVICE_PATH, earlier->first, earlier->second, number,
-                                                entry.Src.view(), devicePath);
-            return PKG_E_PRESCAN;
+            return Refuse(number - 1, res::FormatString(res::IDS_SAME_DEVICE_PATH, earlier->first, earlier->second,
+                                                        number, entry.Src.view(), devicePath));
         }
         const std::size_t nameChars = pcg::FirstChunkName(entry.DestDir, entry.FileName).size();
         if (nameChars > pcg::MAX_NAME_CHARS) {
-            m_lastErrorText = res::FormatString(res::IDS_DEVICE_PATH_TOO_LONG, number, entry.Src.view(),
-                                                static_cast<unsigned long long>(nameChars),
-                                                static_cast<unsigned long long>(pcg::MAX_NAME_CHARS));
+            Refuse(number - 1, res::FormatString(res::IDS_DEVICE_PATH_TOO_LONG, number, entry.Src.view(),
+                                                 static_cast<unsigned long long>(nameChars),
+                                                 static_cast<unsigned long long>(pcg::MAX_NAME_CHARS)));
             Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
             return PKG_E_PRESCAN;
         }
@@ -302,9 +311,12 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
         SOURCEIDENTITY identity = known.identity;
         struct stat status {};
         if (!known.usable) {
-            if (!SourceSize(Resolved(entry.Src), identity.size, status)) {
-                m_lastErrorText = res::FormatString(res::IDS_SOURCE_NOT_PACKABLE, number, entry.Src.view(),
-                                                    WhyNotPackable(Resolved(entry.Src)));
+            PackagerError failure;
+            if (!SourceSize(Resolved(entry.Src), identity.size, status, failure)) {
+                // Kept before the report, so that whoever is told can say why.
+                failure.code = PKG_E_PRESCAN;
+                failure.entry = number - 1;
+                m_error = std::move(failure);
                 Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
                 return PKG_E_PRESCAN;
             }
@@ -320,7 +332,7 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - 2))
         return PKG_E_PRESCAN;
     if (sourceBytes > kMaxFileBytes) {
-        m_lastErrorText = SourcesTooLarge(sourceBytes);
+        m_error.detail = SourcesTooLarge(sourceBytes);
         return PKG_E_PRESCAN;
     }
     if (m_progress)
@@ -369,10 +381,23 @@ std::u16string CPackager::Resolved(std::u16string_view path) const
     return platform::ResolveAgainst(m_projectFolder, path);
 }
 
+int CPackager::Refuse(int entry, std::u16string sentence)
+{
+    m_error.entry = entry;
+    m_error.detail = std::move(sentence);
+    return PKG_E_PRESCAN;
+}
+
+int CPackager::Failed(int code, const std::optional<platform::FileFailure>& failure)
+{
+    m_error.NoteFile(failure);
+    return code;
+}
+
 int CPackager::RefuseHeader(std::uint64_t headerLength, int code)
 {
-    m_lastErrorText = res::FormatString(res::IDS_HEADER_TOO_LARGE, static_cast<unsigned long long>(headerLength),
-                                        static_cast<unsigned long long>(pcg::MAX_HEADER_LENGTH));
+    m_error.detail = res::FormatString(res::IDS_HEADER_TOO_LARGE, static_cast<unsigned long long>(headerLength),
+                                       static_cast<unsigned long long>(pcg::MAX_HEADER_LENGTH));
     return code;
 }
 
@@ -416,10 +441,11 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
     const std::optional<std::string> uninstallScript = scripts.UninstallScript();
     const auto refuse = [this, &scripts](std::u16string_view name, const std::u16string& text) {
         const std::uint64_t bytes = platform::ToAnsi(text).size() + 1;
-        if (!scripts.Fault().empty())
-            m_lastErrorText = scripts.Fault();
-        else if (bytes > CScriptGenerator::kMaxScriptBytes)
-            m_lastErrorText =
+        if (!scripts.Fault().empty()) {
+            m_error.detail = scripts.Fault();
+            m_error.entry = scripts.FaultEntry();
+        } else if (bytes > CScriptGenerator::kMaxScriptBytes)
+            m_error.detail =
                 res::FormatString(res::IDS_BUILD_SCRIPT_TOO_LARGE, name, static_cast<unsigned long long>(bytes),
                                   static_cast<unsigned long long>(CScriptGenerator::kMaxScriptBytes));
         return PKG_E_PRESCAN;
@@ -430,7 +456,7 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
         return refuse(CScriptGenerator::kUninstallScriptName, scripts.UninstallText());
     if (const std::uint64_t bytes = std::uint64_t{project.TotalFileSize} + mainScript->size() + uninstallScript->size();
         bytes > kMaxFileBytes) {
-        m_lastErrorText = SourcesTooLarge(bytes);
+        m_error.detail = SourcesTooLarge(bytes);
         return PKG_E_PRESCAN;
     }
     m_packedMainScript = *mainScript;
@@ -476,6 +502,8 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCac
         entries.SetRecorded(recorded);
         entries.SetPacked(packed);
         result = entries.PackAll();
+        if (result != PKG_OK && entries.Failure().code == result)
+            m_error = entries.Failure(); // a source failed: which, and why
     }
     m_cacheHits = cache.Hits();
     return result;
@@ -498,13 +526,13 @@ int CPackager::WritePackage(const CProject& project, std::span<const std::uint8_
     if (m_prefix.StoredHeaderLength > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(m_prefix.StoredHeaderLength, PKG_E_PRESCAN);
     if (!dataArea.Flush())
-        return PKG_E_WRITE;
+        return Failed(PKG_E_WRITE, dataArea.Failure());
 
     COutputFile package;
     if (!model::IsBareFileName(project.File) || !package.Open(Resolved(InFolder(project.BuildDir, project.File))))
-        return PKG_E_CREATE;
+        return Failed(PKG_E_CREATE, package.Failure());
     if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
-        return PKG_E_WRITE;
+        return Failed(PKG_E_WRITE, package.Failure());
     const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
     std::uint64_t copied = 0;
     for (std::uint64_t piece = 0; piece < pieces; ++piece) {
@@ -514,13 +542,13 @@ int CPackager::WritePackage(const CProject& project, std::span<const std::uint8_
         if (count == 0)
             continue;
         switch (package.File().CopyFrom(dataArea, copied, count)) {
-        case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
-        case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
+        case platform::CopyResult::COPY_READ_FAILED: return Failed(PKG_E_READ, dataArea.Failure());
+        case platform::CopyResult::COPY_WRITE_FAILED: return Failed(PKG_E_WRITE, package.Failure());
         case platform::CopyResult::COPY_OK: break;
         }
         copied += count;
     }
-    return package.Commit();
+    return Failed(package.Commit(), package.Failure());
 }
 
 // Build then Wrap, with the package written once: the finished package takes
@@ -536,10 +564,10 @@ int CPackager::WrapDataArea(CProject& project, std::span<const std::uint8_t> ind
         length > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(length, PKG_E_PRESCAN);
     if (!dataArea.Flush())
-        return PKG_E_WRITE;
+        return Failed(PKG_E_WRITE, dataArea.Failure());
     if (COutputFile check;
         !model::IsBareFileName(project.File) || !check.Open(Resolved(InFolder(project.BuildDir, project.File))))
-        return PKG_E_CREATE;
+        return Failed(PKG_E_CREATE, check.Failure());
     const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
     for (std::uint64_t piece = 0; piece < pieces; ++piece) {
         if (AskedToStop(callback, PROGRESS_COPY, u""))
@@ -558,7 +586,9 @@ int CPackager::WrapDataArea(CProject& project, std::span<const std::uint8_t> ind
     project.Wrap = builtWrap;
     project.Build = builtBuild;
     RestoreBuiltProperties(project);
+    const PackagerError wrapFailure = m_error;
     WritePackage(project, index, dataArea, dataSize, nullptr);
+    m_error = wrapFailure;
     project.Wrap = wrappedWrap;
     project.Build = wrappedBuild;
     return result;
@@ -595,7 +625,14 @@ int CPackager::BuildAndWrap(CProject& project, const PROGRESSPROC& callback)
 
 int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, bool wrap)
 {
-    m_lastErrorText.clear();
+    m_error = PackagerError{};
+    const int result = PackAndWrite(project, callback, wrap);
+    m_error.code = result;
+    return result;
+}
+
+int CPackager::PackAndWrite(CProject& project, const PROGRESSPROC& callback, bool wrap)
+{
     m_chunkCount = 0;
     m_cacheHits = 0;
     m_reusedDataArea = false;
@@ -645,7 +682,7 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
 
     CTemporaryFile temporary;
     if (!temporary.Create())
-        return PKG_E_TEMP;
+        return Failed(PKG_E_TEMP, temporary.Failure());
     ++project.Build;
 
     CDataAreaWriter writer(temporary.File(), m_prefix.Options, m_scrambleKey, m_compressor);
@@ -666,7 +703,7 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     if (const int result = PackDataArea(project, writer, cache, reusable ? &*reusable : nullptr,
                                         cache.Enabled() ? &packed : nullptr, chunkCount, callback);
         result != PKG_OK)
-        return result;
+        return Failed(result, temporary.File().Failure());
     m_chunkCount = writer.ChunkCount();
     const std::span index(writer.Index().Data(), static_cast<std::size_t>(writer.Index().Length()));
     if (const int result = FinishPackage(project, index, temporary.File(), writer.DataSize(), callback, wrap);
@@ -919,14 +956,21 @@ bool CPackager::BuiltHere(CSafeFile& package, pcg::PREFIX& built) const
 
 int CPackager::Wrap(CProject& project, const PROGRESSPROC& callback)
 {
-    m_lastErrorText.clear();
+    m_error = PackagerError{};
+    const int result = WrapPackage(project, callback);
+    m_error.code = result;
+    return result;
+}
+
+int CPackager::WrapPackage(CProject& project, const PROGRESSPROC& callback)
+{
     platform::PrepareSignalCleanup();
     const std::u16string sourcePath = InFolder(project.BuildDir, project.File);
     const std::u16string targetPath = InFolder(project.WrapDir, project.File);
 
     CSafeFile source;
     if (!model::IsBareFileName(project.File) || !source.Open(Resolved(sourcePath), "rb"))
-        return PKG_E_OPEN;
+        return Failed(PKG_E_OPEN, source.Failure());
     pcg::PREFIX built;
     CMemBuf oldHeader;
     std::u16string oldPropertyText;
@@ -979,7 +1023,7 @@ int CPackager::FinishWrap(CProject& project, std::span<const std::uint8_t> index
 
     COutputFile target;
     if (!target.Open(Resolved(targetPath)))
-        return PKG_E_CREATE;
+        return Failed(PKG_E_CREATE, target.Failure());
     CMemBuf start;
     pcg::PREFIX wrapped;
     if (const int result = pcg::StoreComposedHeader(m_properties, index.data(), indexSize, options, start, wrapped);
@@ -988,7 +1032,7 @@ int CPackager::FinishWrap(CProject& project, std::span<const std::uint8_t> index
     if (wrapped.StoredHeaderLength > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(wrapped.StoredHeaderLength, PKG_E_CORRUPT);
     if (!target.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
-        return PKG_E_WRITE;
+        return Failed(PKG_E_WRITE, target.Failure());
 
     // The data area in pieces of 65535 bytes, ending with the piece that
     // reaches the end of the source.
@@ -1000,15 +1044,15 @@ int CPackager::FinishWrap(CProject& project, std::span<const std::uint8_t> index
         if (count == 0)
             continue;
         switch (target.File().CopyFrom(source, dataStart + copied, count)) {
-        case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
-        case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
+        case platform::CopyResult::COPY_READ_FAILED: return Failed(PKG_E_READ, source.Failure());
+        case platform::CopyResult::COPY_WRITE_FAILED: return Failed(PKG_E_WRITE, target.Failure());
         case platform::CopyResult::COPY_OK: break;
         }
         copied += count;
     }
     const std::uint64_t packageSize = static_cast<std::uint64_t>(start.Length()) + dataSize;
     if (const int result = target.Commit(); result != PKG_OK)
-        return result;
+        return Failed(result, target.Failure());
     project.TotalPackageSize = static_cast<std::uint32_t>(packageSize);
     m_prefix = wrapped;
     Report(callback, PROGRESS_WRAP_CLOSED, u"");

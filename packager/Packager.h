@@ -15,6 +15,7 @@
 #include "packager/ChunkEncoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
+#include "packager/PackagerError.h"
 #include "packager/PropRecord.h"
 #include "packager/SafeFile.h"
 #include "packager/ScriptGenerator.h"
@@ -35,15 +36,16 @@ class CDataAreaWriter;
 
 // Progress codes sent to the callback.
 enum ProgressCode : unsigned {
-    PROGRESS_PRESCAN_FAILED = 1, // text: the entry's Src; the build then ends with PKG_E_PRESCAN
-    PROGRESS_PRESCANNED = 2,     // before anything is written
-    PROGRESS_ENTRY = 3,          // before each entry; text: its Src
-    PROGRESS_CHUNK = 4,          // after each chunk of an entry; text: its Src
-    PROGRESS_COPY = 6,           // before each piece of 64000 bytes of the data area is copied into the package
-    PROGRESS_WRAP_HEADER = 101,  // the new header is ready
-    PROGRESS_WRAP_COPY = 102,    // before each piece of 65535 bytes of the data area is copied
-    PROGRESS_WRAP_CLOSED = 103,  // the finished file is closed
-    PROGRESS_WRAP_DONE = 104,    // the check copy is deleted; text: the finished file's path
+    PROGRESS_PRESCAN_FAILED =
+        1,                      // text: the entry's Src; the build then ends with PKG_E_PRESCAN, LastError() saying why
+    PROGRESS_PRESCANNED = 2,    // before anything is written
+    PROGRESS_ENTRY = 3,         // before each entry; text: its Src
+    PROGRESS_CHUNK = 4,         // after each chunk of an entry; text: its Src
+    PROGRESS_COPY = 6,          // before each piece of 64000 bytes of the data area is copied into the package
+    PROGRESS_WRAP_HEADER = 101, // the new header is ready
+    PROGRESS_WRAP_COPY = 102,   // before each piece of 65535 bytes of the data area is copied
+    PROGRESS_WRAP_CLOSED = 103, // the finished file is closed
+    PROGRESS_WRAP_DONE = 104,   // the check copy is deleted; text: the finished file's path
 };
 
 // Every progress code above, for tables that must give each one a text.
@@ -128,7 +130,7 @@ public:
     // the package behind its header where it can. A project whose header
     // would pass what a reader accepts (10 MiB), an entry without a device
     // file name and a generated script too large for its chunk are refused,
-    // with LastErrorText() naming the limit and what passed it.
+    // with LastError() naming the entry, the limit and what passed it.
     int Build(model::CProject& project, const PROGRESSPROC& callback);
     // Rewrites the built package's header into WrapDir + File and deletes the
     // check copy. Sets Wrap + 1, Build 0 and TotalPackageSize in the project.
@@ -200,10 +202,13 @@ public:
     const pcg::PREFIX& Prefix() const { return m_prefix; }
     const CPropRecord& Properties() const { return m_properties; }
     CPropRecord& Properties() { return m_properties; }
-    // Detail of the last failure: of the package reader, or of a build or
-    // wrap refused for a limit (a text for the output, from the string
-    // table); empty when there is none.
-    const std::u16string& LastErrorText() const { return m_lastErrorText; }
+    // How the last build, wrap or read failed (PackagerError.h): its code,
+    // the file and the system's reason, the entry, the detail.
+    const PackagerError& LastError() const { return m_error; }
+    // The detail of the last failure: a refusal for a limit or a rule, naming
+    // the entry (a text for the output, from the string table), or the
+    // reader's words; empty when there is none.
+    const std::u16string& LastErrorText() const { return m_error.detail; }
 
 private:
     int PreScan(const model::CProject& project, const PROGRESSPROC& callback, std::vector<std::uint64_t>& pieces,
@@ -225,6 +230,12 @@ private:
     int WritePackage(const model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
                      std::uint64_t dataSize, const PROGRESSPROC& callback);
     int BuildPackage(model::CProject& project, const PROGRESSPROC& callback, bool wrap);
+    int PackAndWrite(model::CProject& project, const PROGRESSPROC& callback, bool wrap);
+    int WrapPackage(model::CProject& project, const PROGRESSPROC& callback);
+    // Ends an operation with `code`, the first file failure noted.
+    int Failed(int code, const std::optional<platform::FileFailure>& failure);
+    // A refusal before anything is written: the entry and a sentence naming it and the rule.
+    int Refuse(int entry, std::u16string sentence);
     int FinishPackage(model::CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,
                       std::uint64_t dataSize, const PROGRESSPROC& callback, bool wrap);
     // The build record of an unchanged project (BuildRecord.h).
@@ -283,7 +294,7 @@ private:
     std::vector<std::uint8_t> m_builtIndex;
     FILEIDENTITY m_builtFile;
     CPropRecord m_properties{u'"'};
-    std::u16string m_lastErrorText;
+    PackagerError m_error;
     std::u16string m_projectFolder;
     CSafeFile m_package; // the package the reader has open
     CMemBuf m_header;    // the reader's header, read position at the chunk index

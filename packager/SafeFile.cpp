@@ -1,6 +1,5 @@
 #include "packager/SafeFile.h"
 
-#include "platform/FileFailure.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "settings/Log.h"
@@ -20,13 +19,15 @@ CSafeFile::~CSafeFile()
 void CSafeFile::LogFailure(const char* format, int error) const
 {
     settings::LogError(format, error, platform::ToUtf8(m_path).c_str());
-    platform::NoteFileFailure(platform::ToFsPath(m_path), error);
+    if (!m_failure)
+        m_failure = platform::FileFailure{platform::ToFsPath(m_path), error};
     errno = error; // the log may have touched errno; the caller sees the cause
 }
 
 bool CSafeFile::Open(std::u16string_view path, const char* mode)
 {
     Close();
+    m_failure.reset();
     errno = 0;
     const std::string_view modeText(mode);
     std::FILE* stream = nullptr;
@@ -49,7 +50,7 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
                                ? "SF::Open: Error (%d) opening file \"%s\": not a regular file"
                                : "SF::Open: Error (%d) opening file \"%s\"",
                            error, platform::ToUtf8(path).c_str());
-        platform::NoteFileFailure(platform::ToFsPath(path), error);
+        m_failure = platform::FileFailure{platform::ToFsPath(path), error};
         errno = error;
         return false;
     }
@@ -60,6 +61,7 @@ bool CSafeFile::Open(std::u16string_view path, const char* mode)
 bool CSafeFile::Adopt(int fd, std::u16string_view path, const char* mode)
 {
     Close();
+    m_failure.reset();
     if (fd < 0)
         return false;
     errno = 0;
@@ -68,7 +70,7 @@ bool CSafeFile::Adopt(int fd, std::u16string_view path, const char* mode)
         const int error = errno;
         ::close(fd);
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
-        platform::NoteFileFailure(platform::ToFsPath(path), error);
+        m_failure = platform::FileFailure{platform::ToFsPath(path), error};
         errno = error;
         return false;
     }

@@ -7,6 +7,7 @@
 // that was written (a full disk often shows only there), is logged and
 // reported, and the object remembers that the file is incomplete.
 
+#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "platform/FileTransfer.h"
 
@@ -71,6 +72,9 @@ public:
     const std::u16string& Path() const { return m_path; }
     // True once a write, flush or close of this file has failed.
     bool WriteFailed() const { return m_writeFailed; }
+    // The first operation on this file that failed since it was opened (or
+    // the open itself), with the system's error number; none when all went well.
+    const std::optional<platform::FileFailure>& Failure() const { return m_failure; }
 
 private:
     void Take(std::FILE* stream, std::u16string_view path, const char* mode);
@@ -83,6 +87,7 @@ private:
     platform::FileTime m_lastWriteTime = 0;
     bool m_writing = false;
     bool m_writeFailed = false;
+    mutable std::optional<platform::FileFailure> m_failure; // set by the failure's log
 };
 
 } // namespace packager

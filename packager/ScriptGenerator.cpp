@@ -102,6 +102,7 @@ CScriptGenerator::CScriptGenerator(CabIdentityLookup cabIdentity) : m_cabIdentit
 
 void CScriptGenerator::AddEntry(const FILELIST& entry)
 {
+    ++m_entryPosition;
     if (!(entry.Flags & model::FL_AUTO_EXECUTE))
         return;
     m_entrySource = entry.Src.str();
@@ -149,6 +150,7 @@ bool CScriptGenerator::CheckLine(std::u16string_view command, std::u16string_vie
         const unsigned character =
             control != command.end() ? unsigned{*control} : unsigned{static_cast<unsigned char>(*controlByte)};
         m_fault = res::FormatString(res::IDS_CONTROL_CHARACTER_IN_COMMAND, m_entrySource, scriptName, character);
+        m_faultEntry = m_entryPosition;
         if (control == command.end())
             m_fault += u" (code page " + platform::ToU16(platform::AnsiCodePage()) + u")";
         settings::LogError("%s", platform::ToUtf8(m_fault).c_str());

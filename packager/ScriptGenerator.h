@@ -55,6 +55,8 @@ public:
     // or another control character (tab aside), in its text or in its bytes
     // in the code page: the entry's source, the script and the character.
     const std::u16string& Fault() const { return m_fault; }
+    // The position of that entry among those added (from 0), or -1.
+    int FaultEntry() const { return m_faultEntry; }
 
 private:
     void AddMainLine(std::u16string_view command);
@@ -67,6 +69,8 @@ private:
     std::u16string m_uninstall;
     std::u16string m_fault;
     std::u16string m_entrySource; // of the entry whose commands are being added
+    int m_entryPosition = -1;     // likewise
+    int m_faultEntry = -1;
     bool m_mainFaulty = false;
     bool m_uninstallFaulty = false;
 };

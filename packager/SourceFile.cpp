@@ -1,6 +1,5 @@
 #include "packager/SourceFile.h"
 
-#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -23,6 +22,7 @@ CSourceFile::~CSourceFile()
 bool CSourceFile::Open(std::u16string_view path)
 {
     Close();
+    m_failure.reset();
     const std::filesystem::path fsPath = platform::ToFsPath(path);
     // Only a regular file is a source: a folder is refused, and a pipe or a
     // device, which could block the build or never end, is refused unopened.
@@ -34,7 +34,7 @@ bool CSourceFile::Open(std::u16string_view path)
     if (fd < 0) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
-        platform::NoteFileFailure(fsPath, error);
+        m_failure = platform::FileFailure{fsPath, error};
         errno = error;
         return false;
     }
@@ -75,7 +75,7 @@ std::int64_t CSourceFile::Read(void* buffer, std::size_t n)
         if (got < 0) {
             const int error = errno;
             settings::LogError("SF::Read: Error (%d) reading file \"%s\"", error, platform::ToUtf8(m_path).c_str());
-            platform::NoteFileFailure(platform::ToFsPath(m_path), error);
+            m_failure = platform::FileFailure{platform::ToFsPath(m_path), error};
             errno = error;
             return -1;
         }

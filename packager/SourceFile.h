@@ -4,6 +4,7 @@
 // (no stream buffer to fill and copy). Failures are logged like those of
 // CSafeFile, with errno left at their cause.
 
+#include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ public:
     std::int64_t Read(void* buffer, std::size_t n);
     // The last-write time the file had when it was opened, when known.
     std::optional<platform::FileTime> LastWriteTime() const { return m_time; }
+    // The open or read that failed, with the system's error number.
+    const std::optional<platform::FileFailure>& Failure() const { return m_failure; }
+    // The path it was opened with.
+    const std::u16string& Path() const { return m_path; }
 
 private:
     int m_fd = -1;
@@ -36,6 +41,7 @@ private:
     std::uint64_t m_size = 0;
     std::uint64_t m_offset = 0;
     std::optional<platform::FileTime> m_time;
+    std::optional<platform::FileFailure> m_failure;
 };
 
 } // namespace packager

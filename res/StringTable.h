@@ -424,6 +424,26 @@ enum StringId : unsigned {
     IDS_THEME_NOT_SAVED = 60421,
     IDS_SCRIPT_WRITE_FAILED_FOLDER = 60422,
     IDS_SCRIPT_WRITE_FAILED_NO_FILE = 60423,
+    // What a source is when it is no regular file, and why a file failed.
+    IDS_SOURCE_IS_FOLDER = 60500,
+    IDS_SOURCE_IS_PIPE = 60501,
+    IDS_SOURCE_IS_DEVICE = 60502,
+    IDS_SOURCE_IS_SOCKET = 60503,
+    IDS_SOURCE_IS_NOT_A_FILE = 60504,
+    IDS_SOURCE_IS_LINK_LOOP = 60505,
+    IDS_FILE_FAILURE_REASON = 60506,
+    IDS_SOURCE_GREW = 60507,
+    // The reader's texts for the result of reading a package's header.
+    IDS_READ_TRUNCATED = 60510,
+    IDS_READ_NOT_A_PACKAGE = 60511,
+    IDS_READ_HEADER_DAMAGED = 60512,
+    IDS_READ_HEADER_NOT_INFLATED = 60513,
+    IDS_READ_HEADER_NO_MEMORY = 60514,
+    IDS_READ_NO_NUMPACKS = 60515,
+    IDS_READ_NO_VERSION = 60516,
+    IDS_READ_HEADER_FAILED = 60517,
+    // The status bar after a build that failed.
+    IDS_STATUS_BUILD_FAILED = 60520,
     IDS_PROJECT_NOT_WRITTEN = 60600,
     IDS_PACKAGE_PATH_TOO_LONG = 60601,
     // the package view

@@ -9,6 +9,7 @@
 #include "gui/Workspace.h"
 #include "model/Catalogue.h"
 #include "packager/PackageFormat.h"
+#include "platform/ExclusiveFileLock.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
@@ -19,6 +20,7 @@
 #include "tests/gui/DialogLooks.h"
 #include "tests/gui/HelpChecks.h"
 #include "tests/gui/ShownWorkspace.h"
+#include "views/output/OutputEdit.h"
 #include "views/output/OutputPane.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
@@ -786,6 +788,95 @@ TEST_F(MainWindowTest, AFailedBuildGivesBuildBackWithoutStop)
     EXPECT_TRUE(witness.ends[0].check);
     EXPECT_FALSE(witness.ends[0].stop);
     workspace->Document().RemoveObserver(witness);
+}
+
+// The output says why a source failed, as batch mode does, the status bar
+// says the build failed, and a line about an entry leads to it in the tree:
+// by a double click or by Enter, until the entries change.
+TEST_F(MainWindowTest, AFailedBuildSaysWhyAndItsLinesLeadToTheEntry)
+{
+    const fs::path project = CopyOfDemo();
+    fs::remove(project.parent_path() / "files" / "settings.reg"); // the third entry
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(project.string())));
+    QTreeWidget& tree = window.ProjectTree();
+    CBuildEndWitness witness(window);
+    workspace->Document().AddObserver(witness);
+    window.RunCommand(views::ID_BUILD_PACKAGE);
+    ASSERT_TRUE(QTest::qWaitFor([&witness] { return !witness.ends.empty(); }, 60000));
+    workspace->Document().RemoveObserver(witness);
+
+    const QString text = window.OutputPane().Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nFile error (file not found or corrupted): files\\settings.reg\n")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.endsWith(QStringLiteral("\nError compiling project!\nfiles/settings.reg: No such file or directory")))
+        << text.toStdString();
+    const auto* status = window.findChild<views::CBuildStatus*>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->Message().text(), QStringLiteral("Build failed"));
+
+    auto* edit = window.OutputPane().findChild<views::COutputEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const auto selectedName = [&tree] {
+        const QList<QTreeWidgetItem*> selected = tree.selectedItems();
+        return selected.size() == 1 ? selected.front()->text(0) : QString();
+    };
+    const auto caretAt = [edit](const QString& part) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(static_cast<int>(edit->toPlainText().indexOf(part)));
+        edit->setTextCursor(cursor);
+    };
+    tree.clearSelection();
+    caretAt(QStringLiteral("No such file"));
+    QTest::mouseDClick(edit->viewport(), Qt::LeftButton, {}, edit->cursorRect().center());
+    EXPECT_EQ(selectedName(), QStringLiteral("settings.reg"));
+
+    tree.clearSelection();
+    caretAt(QStringLiteral("File error"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(selectedName(), QStringLiteral("settings.reg"));
+
+    // Once an entry is added the positions of the build no longer hold.
+    model::FILELIST added;
+    added.Src = u"files\\readme.txt";
+    added.DestDir = u"\\";
+    added.FileName = u"added.txt";
+    workspace->Document().AddEntries({added}, true);
+    tree.clearSelection();
+    caretAt(QStringLiteral("File error"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(selectedName(), QString());
+}
+
+// A build refused before it starts has failed too: the output says why, the
+// status bar that it failed; the next build that runs shows itself again.
+TEST_F(MainWindowTest, ABuildRefusedBeforeItStartsIsShownAsFailed)
+{
+    const fs::path project = CopyOfDemo();
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(project.string())));
+    const auto* status = window.findChild<views::CBuildStatus*>();
+    ASSERT_NE(status, nullptr);
+    {
+        platform::CExclusiveFileLock otherBuild;
+        ASSERT_TRUE(otherBuild.TryAcquire(project.string() + ".lock"));
+        window.RunCommand(views::ID_BUILD_PACKAGE);
+        EXPECT_FALSE(workspace->Document().IsBuilding());
+        QApplication::processEvents();
+        EXPECT_TRUE(window.OutputPane().Text().contains(QStringLiteral("is being built by another program")))
+            << window.OutputPane().Text().toStdString();
+        EXPECT_EQ(status->Message().text(), QStringLiteral("Build failed"));
+    }
+    CBuildEndWitness witness(window);
+    workspace->Document().AddObserver(witness);
+    window.RunCommand(views::ID_BUILD_PACKAGE);
+    ASSERT_TRUE(QTest::qWaitFor([&witness] { return !witness.ends.empty(); }, 60000));
+    workspace->Document().RemoveObserver(witness);
+    EXPECT_EQ(workspace->Document().LastBuildResult(), 0);
+    EXPECT_EQ(status->Message().text(), QStringLiteral("Ready"));
 }
 
 // The status bar names the package while it is built and shows a bar; Stop

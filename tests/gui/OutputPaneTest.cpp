@@ -243,3 +243,28 @@ TEST_F(OutputPaneTest, F1OpensTheHomeTopic)
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_TRUE(opened[0].toString().endsWith(u"helpid=helphome"));
 }
+
+TEST_F(OutputPaneTest, ALineKnowsTheEntryItIsAboutUntilTheEntriesChange)
+{
+    pane.Sink().Append(u"\r\nCompilation successful!");
+    pane.Sink().AppendAbout(u"\r\nAdding file a", 0);
+    pane.Sink().Append(u"..");
+    pane.Sink().AppendAbout(u"\r\nAdding file b", 1);
+    pane.Sink().Append(u"\r\nDone");
+    ProcessPosted();
+    const QString text = edit->toPlainText();
+    const struct {
+        const char* part;
+        int entry;
+    } lines[] = {
+        {"Compilation", -1}, {"file a", 0}, {"..", 0}, {"file b", 1}, {"Done", -1},
+    };
+    for (const auto& line : lines) {
+        const auto at = text.indexOf(QString::fromUtf8(line.part));
+        ASSERT_GE(at, 0) << line.part;
+        EXPECT_EQ(edit->EntryOfLineAt(static_cast<int>(at)), line.entry) << line.part;
+    }
+    pane.ForgetEntries();
+    for (const auto& line : lines)
+        EXPECT_EQ(edit->EntryOfLineAt(static_cast<int>(text.indexOf(QString::fromUtf8(line.part)))), -1) << line.part;
+}

@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -587,7 +588,35 @@ TEST(Extract, DamagedPackagesGiveTheirCodes)
         CPackageExtractor extractor(c.key);
         EXPECT_EQ(extractor.Extract(U16(package), U16(here.Folder()), u"", u"", nullptr), c.code) << c.label;
         EXPECT_FALSE(extractor.LastError().empty()) << c.label;
+        EXPECT_EQ(extractor.Error().code, c.code) << c.label;
     }
+}
+
+TEST(Reader, APackageThatCannotBeOpenedNamesTheFileAndTheSystemsReason)
+{
+    InFreshFolder here("unopened");
+    const struct {
+        const char* label;
+        fs::path path;
+        int systemError;
+    } cases[] = {
+        {"missing", here.Folder() / "missing.pcg", ENOENT},
+        {"a folder", here.Folder(), EISDIR},
+    };
+    for (const auto& c : cases) {
+        CPackageReader reader;
+        EXPECT_EQ(reader.Open(U16(c.path)), PKG_E_OPEN) << c.label;
+        EXPECT_EQ(reader.Error().code, PKG_E_OPEN) << c.label;
+        EXPECT_EQ(reader.Error().path, U16(c.path)) << c.label;
+        EXPECT_EQ(reader.Error().systemError, c.systemError) << c.label;
+        EXPECT_EQ(reader.LastError(), reader.Error().detail) << c.label;
+    }
+    // A header the reader refuses: the code and the table's words for it.
+    WriteBytes(here.Folder() / "bad.pcg", Bytes{7, 0, 0, 0, 0, 0, 0, 0});
+    CPackageReader reader;
+    EXPECT_EQ(reader.Open(U16(here.Folder() / "bad.pcg")), PKG_E_BAD_FORMAT);
+    EXPECT_EQ(reader.Error().code, PKG_E_BAD_FORMAT);
+    EXPECT_EQ(reader.LastError(), u"Not a package: its first byte is neither 1 nor 2");
 }
 
 TEST(Extract, DamagedLayoutIsRefusedBeforeAnythingIsWritten)

@@ -1,4 +1,5 @@
 #include "packager/Packager.h"
+#include "packager/PackagerError.h"
 
 #include "CabFixture.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -433,7 +435,7 @@ TEST(PackagerTest, ASourceThatIsNoRegularFileIsRefusedSayingWhatItIs)
              fs::create_symlink(at / "a", at / "b");
              return at / "a";
          },
-         "links loop"},
+         "a loop of symbolic links"},
         {"nothing", [](const fs::path& at) { return at / "missing.bin"; }, "No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -446,10 +448,133 @@ TEST(PackagerTest, ASourceThatIsNoRegularFileIsRefusedSayingWhatItIs)
         f.project.AddEntry(entry);
         CPackager packager(kKey);
         EXPECT_EQ(packager.Build(f.project, nullptr), PKG_E_PRESCAN) << c.what;
-        const std::string message = platform::ToUtf8(packager.LastErrorText());
-        EXPECT_NE(message.find("entry 2"), std::string::npos) << c.what << ": " << message;
+        const PackagerError& error = packager.LastError();
+        EXPECT_EQ(error.entry, 1) << c.what;
+        const std::string message =
+            platform::ToUtf8(error.detail.empty() ? platform::ErrorText(error.systemError) : error.detail);
         EXPECT_NE(message.find(c.said), std::string::npos) << c.what << ": " << message;
     }
+}
+
+TEST(PackagerTest, AFailedBuildKeepsOneErrorNamingTheEntryTheFileAndTheReason)
+{
+    // The second entry's source is replaced by what each case makes of it.
+    struct Case {
+        const char* what;
+        std::function<void(Fixture& f, const fs::path& source)> setUp;
+        int code;
+        int systemError;      // 0: none, and no file named
+        std::string detail;   // a part of it; empty: none
+        std::string fileName; // the end of the path named; empty: none
+        int entry;
+    };
+    const std::vector<Case> cases = {
+        {"missing source", [](Fixture&, const fs::path& source) { fs::remove(source); }, PKG_E_PRESCAN, ENOENT, "",
+         "second.bin", 1},
+        {"source is a folder",
+         [](Fixture&, const fs::path& source) {
+             fs::remove(source);
+             fs::create_directory(source);
+         },
+         PKG_E_PRESCAN, EISDIR, "a folder, not a file", "second.bin", 1},
+        {"source is a pipe",
+         [](Fixture&, const fs::path& source) {
+             fs::remove(source);
+             testsupport::MakeFifo(source);
+         },
+         PKG_E_PRESCAN, EINVAL, "a named pipe (FIFO), not a regular file", "second.bin", 1},
+        {"quote in the device path",
+         [](Fixture& f, const fs::path&) { f.project.Files.back().DestDir = u"\\Win\"dows\\"; }, PKG_E_PRESCAN, 0,
+         "Entry 2 (", "", 1},
+        {"package cannot be made", [](Fixture& f, const fs::path& source) { f.project.BuildDir = U16(source) + u"/"; },
+         PKG_E_CREATE, ENOTDIR, "", "demo.pcg.part", -1},
+    };
+    for (const Case& c : cases) {
+        Fixture f = MakeProject("error");
+        AddFile(f, "first.bin", "fine", u"\\", model::KIND_OTHER, 0);
+        AddFile(f, "second.bin", "fine too", u"\\", model::KIND_OTHER, 0);
+        c.setUp(f, f.root / "src" / "second.bin");
+        CPackager packager(kKey);
+        EXPECT_EQ(packager.Build(f.project, nullptr), c.code) << c.what;
+        const PackagerError& error = packager.LastError();
+        EXPECT_EQ(error.code, c.code) << c.what;
+        EXPECT_EQ(error.systemError, c.systemError) << c.what;
+        EXPECT_EQ(error.entry, c.entry) << c.what;
+        EXPECT_TRUE(platform::ToUtf8(error.path).ends_with(c.fileName))
+            << c.what << ": " << platform::ToUtf8(error.path);
+        EXPECT_EQ(error.path.empty(), c.fileName.empty()) << c.what;
+        EXPECT_EQ(error.NamesAFile(), !c.fileName.empty()) << c.what;
+        EXPECT_NE(platform::ToUtf8(error.detail).find(c.detail), std::string::npos)
+            << c.what << ": " << platform::ToUtf8(error.detail);
+        EXPECT_EQ(error.detail.empty(), c.detail.empty()) << c.what;
+
+        // The next operation on the same packager starts with no error.
+        fs::remove_all(f.root / "src" / "second.bin");
+        testsupport::WriteFile(f.root / "src" / "second.bin", "fine again");
+        Fixture sound = MakeProject("sound");
+        AddFile(sound, "only.bin", "fine", u"\\", model::KIND_OTHER, 0);
+        EXPECT_EQ(packager.Build(sound.project, nullptr), PKG_OK) << c.what;
+        EXPECT_FALSE(packager.LastError().Failed()) << c.what;
+        EXPECT_TRUE(packager.LastError().path.empty() && packager.LastError().detail.empty()) << c.what;
+    }
+}
+
+TEST(PackagerTest, ASourceThatChangesAfterThePreScanIsNamedWithTheReason)
+{
+    // Changed once the pre-scan has counted every source, before it is read.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& source)> change;
+        int code;
+        int systemError;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& source) { fs::remove(source); }, PKG_E_SOURCE_OPEN, ENOENT, ""},
+        {"replaced by a folder",
+         [](const fs::path& source) {
+             fs::remove(source);
+             fs::create_directory(source);
+         },
+         PKG_E_SOURCE_OPEN, EISDIR, "a folder, not a file"},
+        {"grown past its counted chunks",
+         [](const fs::path& source) { testsupport::WriteFile(source, Content(64'000 * 2, 3)); }, PKG_E_READ, 0,
+         "it grew after the build had counted its size"},
+    };
+    for (const Case& c : cases) {
+        Fixture f = MakeProject("changed");
+        AddFile(f, "first.bin", "fine", u"\\", model::KIND_OTHER, 0);
+        AddFile(f, "second.bin", Content(100, 2), u"\\", model::KIND_OTHER, 0);
+        const fs::path source = f.root / "src" / "second.bin";
+        CPackager packager(kKey);
+        const auto callback = [&](unsigned code, std::u16string_view) {
+            if (code == PROGRESS_PRESCANNED)
+                c.change(source);
+            return 0;
+        };
+        EXPECT_EQ(packager.Build(f.project, callback), c.code) << c.what;
+        const PackagerError& error = packager.LastError();
+        EXPECT_EQ(error.code, c.code) << c.what;
+        EXPECT_EQ(error.entry, 1) << c.what;
+        EXPECT_EQ(error.path, U16(source)) << c.what;
+        EXPECT_EQ(error.systemError, c.systemError) << c.what;
+        EXPECT_EQ(platform::ToUtf8(error.detail), c.detail) << c.what;
+        EXPECT_TRUE(error.NamesAFile()) << c.what;
+        EXPECT_TRUE(FolderIsEmpty(f.root / "checked")) << c.what;
+    }
+}
+
+TEST(PackagerTest, EveryFailureHasATextOfItsOwnForTheBuildAndTheReader)
+{
+    for (const int code : kPackagerFailures) {
+        EXPECT_FALSE(BuildResultText(code).empty()) << code;
+        EXPECT_EQ(BuildResultText(code).find(u" ("), std::u16string::npos) << code;
+        EXPECT_FALSE(ReadResultText(code).empty()) << code;
+    }
+    EXPECT_EQ(BuildResultText(PKG_OK), u"");
+    // A header that cannot be read for a reason without words of its own says its code.
+    EXPECT_EQ(ReadResultText(PKG_E_STOPPED), u"The package header cannot be read (-16)");
+    EXPECT_EQ(ReadResultText(PKG_E_BAD_FORMAT), u"Not a package: its first byte is neither 1 nor 2");
 }
 
 TEST(PackagerTest, ACommandThatWouldAddALineToTheScriptFailsTheBuild)
@@ -502,6 +627,7 @@ TEST(PackagerTest, AnEntryThatWouldBreakTheScriptsIsRefusedByName)
         const std::string message = platform::ToUtf8(packager.LastErrorText());
         for (const std::string& part : c.named)
             EXPECT_NE(message.find(part), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(packager.LastError().entry, 1) << c.what; // the second entry, for the output to lead to
     }
 }
 

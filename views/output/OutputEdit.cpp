@@ -6,7 +6,9 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -61,14 +63,42 @@ QString COutputEdit::Visible(const QString& lines)
     return parts.join(u'\n');
 }
 
+namespace {
+
+// Where the text keeps which entry a stretch is about, and since when.
+constexpr int kEntryProperty = QTextFormat::UserProperty;
+constexpr int kEntryGenerationProperty = QTextFormat::UserProperty + 1;
+
+} // namespace
+
 void COutputEdit::AppendAtEnd(const QString& text)
 {
-    const QString lines = Visible(WithLineFeeds(text));
-    if (lines.isEmpty())
-        return;
+    AppendAtEnd({Stretch{text, -1}});
+}
+
+void COutputEdit::AppendAtEnd(const std::vector<Stretch>& stretches)
+{
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    end.insertText(lines);
+    bool appended = false;
+    end.beginEditBlock();
+    for (const Stretch& stretch : stretches) {
+        const QString lines = Visible(WithLineFeeds(stretch.text));
+        if (lines.isEmpty())
+            continue;
+        // Always a format of its own: text appended after a marked stretch
+        // must not inherit its entry.
+        QTextCharFormat format;
+        if (stretch.entry >= 0) {
+            format.setProperty(kEntryProperty, stretch.entry);
+            format.setProperty(kEntryGenerationProperty, m_entryGeneration);
+        }
+        end.insertText(lines, format);
+        appended = true;
+    }
+    end.endEditBlock();
+    if (!appended)
+        return;
     KeepWithinLimit();
     moveCursor(QTextCursor::End);
     ensureCursorVisible();
@@ -93,6 +123,35 @@ void COutputEdit::ClearText()
     m_limit = kTextLimit;
     m_carriageReturnHeld = false;
     clear();
+}
+
+int COutputEdit::EntryOfLineAt(int position) const
+{
+    const QTextBlock line = document()->findBlock(position);
+    for (auto fragment = line.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextCharFormat format = fragment.fragment().charFormat();
+        if (format.hasProperty(kEntryProperty) && format.intProperty(kEntryGenerationProperty) == m_entryGeneration)
+            return format.intProperty(kEntryProperty);
+    }
+    return -1;
+}
+
+void COutputEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (const int entry = EntryOfLineAt(textCursor().position()); entry >= 0) {
+            Q_EMIT EntryActivated(entry);
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void COutputEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (const int entry = EntryOfLineAt(cursorForPosition(event->position().toPoint()).position()); entry >= 0)
+        Q_EMIT EntryActivated(entry);
 }
 
 std::unique_ptr<QMenu> COutputEdit::CreateContextMenu()

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
 
@@ -21,17 +22,36 @@ public:
     // the view there. "\r\n" (also when split between two appends) and a lone
     // "\r" break the line; nothing else does (a long line wraps on screen).
     void AppendAtEnd(const QString& text);
+    // Text in stretches, each about an entry (its position in the project's
+    // list) or none (-1): a double click or Enter on a line that holds such a
+    // stretch sends EntryActivated. Appended at once, whatever their number.
+    struct Stretch {
+        QString text;
+        int entry = -1;
+    };
+    void AppendAtEnd(const std::vector<Stretch>& stretches);
+    // The lines appended so far lead to no entry any more (the entries moved).
+    void ForgetEntries() { ++m_entryGeneration; }
+    // The entry the line at `position` (a character of the text) is about, or -1.
+    int EntryOfLineAt(int position) const;
     // Empties the text and sets the limit again.
     void ClearText();
     qsizetype TextLimit() const { return m_limit; }
 
     bool CanCopy() const { return textCursor().hasSelection(); }
+
+Q_SIGNALS:
+    void EntryActivated(int entry);
+
+public:
     // The context menu: Copy, enabled while text is selected.
     std::unique_ptr<QMenu> CreateContextMenu();
 
 protected:
     bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QString WithLineFeeds(const QString& text);
@@ -39,6 +59,7 @@ private:
     void KeepWithinLimit();
 
     qsizetype m_limit = kTextLimit;
+    int m_entryGeneration = 0;
     bool m_carriageReturnHeld = false;
 };
 

@@ -50,8 +50,19 @@ public:
         COutputQueue::Pending pending = m_queue.Take();
         if (pending.clear)
             m_edit->ClearText();
-        if (!pending.text.empty())
-            m_edit->AppendAtEnd(qtkit::ToQString(pending.text));
+        // The text between the marks, and each marked stretch with its entry.
+        const std::u16string_view text = pending.text;
+        std::vector<COutputEdit::Stretch> stretches;
+        std::size_t done = 0;
+        for (const COutputQueue::EntryMark& mark : pending.marks) {
+            if (mark.begin > done)
+                stretches.push_back({qtkit::ToQString(text.substr(done, mark.begin - done)), -1});
+            stretches.push_back({qtkit::ToQString(text.substr(mark.begin, mark.length)), mark.entry});
+            done = mark.begin + mark.length;
+        }
+        if (text.size() > done)
+            stretches.push_back({qtkit::ToQString(text.substr(done)), -1});
+        m_edit->AppendAtEnd(stretches);
     }
 
     QTabWidget* m_tabs;
@@ -64,6 +75,7 @@ COutputPane::COutputPane(QWidget* parent) : QWidget(parent), m_impl(std::make_un
     // F6 and the pane toggle give the pane the focus; the keys belong to its
     // text, where they select, scroll and copy.
     setFocusProxy(m_impl->m_edit);
+    connect(m_impl->m_edit, &COutputEdit::EntryActivated, this, &COutputPane::EntryActivated);
     ApplyAppearance();
 }
 
@@ -102,6 +114,11 @@ void COutputPane::Copy()
 qsizetype COutputPane::TextLimit() const
 {
     return m_impl->m_edit->TextLimit();
+}
+
+void COutputPane::ForgetEntries()
+{
+    m_impl->m_edit->ForgetEntries();
 }
 
 } // namespace views

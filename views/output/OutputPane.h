@@ -34,6 +34,14 @@ public:
     void Copy();
     // The number of characters the pane keeps; older text goes first.
     qsizetype TextLimit() const;
+    // The lines shown so far lead to no entry any more: the project's entries
+    // were added, removed or read again since.
+    void ForgetEntries();
+
+Q_SIGNALS:
+    // A double click or Enter on a line about an entry (its position in the
+    // project's entry list when the line was written).
+    void EntryActivated(int entry);
 
 private:
     class Impl;

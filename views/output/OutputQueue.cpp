@@ -19,6 +19,20 @@ void COutputQueue::Append(std::u16string_view text)
     RequestTakeIfFirst(first);
 }
 
+void COutputQueue::AppendAbout(std::u16string_view text, int entry)
+{
+    if (text.empty())
+        return;
+    bool first = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.marks.push_back(EntryMark{m_pending.text.size(), text.size(), entry});
+        m_pending.text += text;
+        first = !std::exchange(m_takeRequested, true);
+    }
+    RequestTakeIfFirst(first);
+}
+
 void COutputQueue::Clear()
 {
     bool first = false;
@@ -26,6 +40,7 @@ void COutputQueue::Clear()
         std::lock_guard lock(m_mutex);
         m_pending.clear = true;
         m_pending.text.clear();
+        m_pending.marks.clear();
         first = !std::exchange(m_takeRequested, true);
     }
     RequestTakeIfFirst(first);

@@ -10,15 +10,23 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace views {
 
 class COutputQueue final : public app::IOutputSink {
 public:
+    // A stretch of the pending text that is about an entry.
+    struct EntryMark {
+        std::size_t begin = 0; // in `text`
+        std::size_t length = 0;
+        int entry = -1;
+    };
     // What the pane has to do, in this order: clear first, then append.
     struct Pending {
         bool clear = false;
         std::u16string text;
+        std::vector<EntryMark> marks; // in text order, none overlapping
     };
 
     // `requestTake` is called (on the appending thread, without the lock)
@@ -27,6 +35,7 @@ public:
     explicit COutputQueue(std::function<void()> requestTake);
 
     void Append(std::u16string_view text) override;
+    void AppendAbout(std::u16string_view text, int entry) override;
     void Clear() override;
     // Everything queued so far; the queue is empty afterwards.
     Pending Take();

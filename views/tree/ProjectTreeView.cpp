@@ -146,6 +146,12 @@ public:
         folder->setExpanded(true);
     }
 
+    QTreeWidgetItem* ItemOf(app::Position position) const
+    {
+        const auto found = m_items.find(&*position);
+        return found == m_items.end() ? nullptr : found->second;
+    }
+
     QTreeWidgetItem* MakeEntryItem(const model::FILELIST& entry, app::Position position)
     {
         auto* item = new CEntryItem(position);
@@ -395,6 +401,18 @@ std::vector<app::TreeSelection> CProjectTreeView::SelectedEntries() const
 bool CProjectTreeView::CurrentIsEntry() const
 {
     return AsEntry(currentItem()) != nullptr;
+}
+
+bool CProjectTreeView::SelectEntry(app::Position position)
+{
+    QTreeWidgetItem* item = m_impl->ItemOf(position);
+    if (item == nullptr)
+        return false;
+    clearSelection();
+    setCurrentItem(item);
+    item->setSelected(true);
+    scrollToItem(item);
+    return true;
 }
 
 bool CProjectTreeView::SingleEntrySelected() const

@@ -39,6 +39,9 @@ public:
     // Edit Script want exactly one selected entry.
     bool CurrentIsEntry() const;
     bool SingleEntrySelected() const;
+    // Makes the entry's item the only selected and the current one, in view;
+    // false when the tree shows no such entry.
+    bool SelectEntry(app::Position position);
 
 Q_SIGNALS:
     // Files or folders from a file manager were dropped on the tree. Sent

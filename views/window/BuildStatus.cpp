@@ -69,6 +69,13 @@ void CBuildStatus::ShowReady()
     SetMessage(LoadText(res::IDS_STATUS_READY));
 }
 
+void CBuildStatus::ShowFailed()
+{
+    m_poll.stop();
+    m_bar->hide();
+    SetMessage(LoadText(res::IDS_STATUS_BUILD_FAILED));
+}
+
 bool CBuildStatus::ShowsBuild() const
 {
     return m_poll.isActive();

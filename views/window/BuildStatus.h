@@ -29,6 +29,8 @@ public:
     // "Building NAME" and the bar; nothing changes while a build is shown.
     void ShowBuild(const QString& packageName);
     void ShowReady();
+    // "Build failed", until the next build or "Ready".
+    void ShowFailed();
     bool ShowsBuild() const;
 
     const QLabel& Message() const { return *m_message; }

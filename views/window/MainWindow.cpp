@@ -3,6 +3,7 @@
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/OptionsSheet.h"
 #include "model/Catalogue.h"
+#include "packager/PackageFormat.h"
 #include "qtkit/ContextHelp.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
@@ -342,6 +343,7 @@ void CMainWindow::CreatePanes()
     m_properties->setAccessibleName(LoadText(res::IDS_PANE_PROPERTIES));
     connect(&m_properties->Grid(), &CPropertyGridView::EditingChanged, this, &CMainWindow::UpdateCommands);
     m_output->setAccessibleName(LoadText(res::IDS_PANE_OUTPUT_TAB));
+    connect(m_output, &COutputPane::EntryActivated, this, &CMainWindow::GoToEntry);
 
     m_projectPane = MakePane("ProjectPane", res::IDS_PANE_PROJECT, m_tree, ":/icons/project.png");
     m_outputPane = MakePane("OutputPane", res::IDS_PANE_OUTPUT, m_output, ":/icons/output.png");
@@ -642,19 +644,36 @@ void CMainWindow::StartBuild(bool wrap)
         m_outputPane->show();
     const bool started = wrap ? m_document.OnBuildPackage() : m_document.OnCheckPackage();
     // Stop on, Build, Check and Save off while it runs; the document's
-    // HINT_BUILD_ENDED turns them back.
-    if (started) {
+    // HINT_BUILD_ENDED turns them back. A build refused before it starts (the
+    // project held by another build, or not saved) has failed as well; the
+    // output says why.
+    m_lastBuildFailed = !started;
+    if (started)
         UpdateCommands();
-        ShowBuildStatus();
-    }
+    ShowBuildStatus();
 }
 
 void CMainWindow::ShowBuildStatus()
 {
     if (m_document.HasProject() && m_document.IsBuilding())
         m_buildStatus->ShowBuild(qtkit::ToQString(m_document.Project().File.str()));
+    else if (m_lastBuildFailed)
+        m_buildStatus->ShowFailed();
     else
         m_buildStatus->ShowReady();
+}
+
+// The line's entry is its position when the build ran; the pane forgets its
+// entries whenever the list changes, so the position still names that entry.
+void CMainWindow::GoToEntry(int entry)
+{
+    const auto& entries = m_document.Project().Files;
+    if (!m_document.HasProject() || entry < 0 || static_cast<std::size_t>(entry) >= entries.size())
+        return;
+    if (m_projectPane->isHidden())
+        m_projectPane->show();
+    if (m_tree->SelectEntry(std::next(entries.cbegin(), entry)))
+        m_tree->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainWindow::TogglePane(Pane pane)
@@ -937,6 +956,13 @@ void CMainWindow::ProjectClosed()
 
 void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
 {
+    if (hint == app::HINT_RELOAD || hint == app::HINT_ENTRY_ADDED || hint == app::HINT_ENTRIES_REMOVED)
+        m_output->ForgetEntries();
+    if (hint == app::HINT_RELOAD)
+        m_lastBuildFailed = false;
+    if (hint == app::HINT_BUILD_ENDED)
+        m_lastBuildFailed =
+            m_document.LastBuildResult() != 0 && m_document.LastBuildResult() != packager::PKG_E_STOPPED;
     if (hint == app::HINT_RELOAD) {
         if (m_document.HasProject() && !m_projectShown)
             ProjectOpened();

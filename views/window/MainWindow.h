@@ -117,8 +117,11 @@ private:
     bool SaveProject();
     void CloseProject();
     void StartBuild(bool wrap);
-    // The status bar follows the document: the running build, or "Ready".
+    // The status bar follows the document: the running build, that the last
+    // build failed, or "Ready".
     void ShowBuildStatus();
+    // From a line of the output to the entry it is about, in the tree.
+    void GoToEntry(int entry);
     void TogglePane(Pane pane);
     void SetTheme(Theme theme);
     void ShowOptions();
@@ -173,6 +176,7 @@ private:
     app::CRecentProjects m_recent;
     Theme m_theme = kDefaultTheme;
     bool m_projectShown = false;
+    bool m_lastBuildFailed = false; // until the next build starts or the project changes
     QPointer<QObject> m_watchedText;
 };
 
