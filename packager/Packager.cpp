@@ -155,38 +155,6 @@ bool SourceSize(std::u16string_view source, std::uint64_t& size, struct stat& st
     return true;
 }
 
-// What a source that SourceSize refused is, in words: a folder, a FIFO, a
-// device or a link loop is named as such, anything else by the system's
-// reason ("No such file or directory", "Permission denied").
-std::u16string WhyNotPackable(std::u16string_view source)
-{
-    const fs::path path = platform::ToFsPath(source);
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        const int error = errno;
-        if (error == ELOOP)
-            return std::u16string(res::LoadString(res::IDS_SOURCE_LINK_LOOP));
-        return platform::ErrorText(error);
-    }
-    unsigned kind = 0;
-    if (S_ISDIR(status.st_mode))
-        kind = res::IDS_SOURCE_IS_FOLDER;
-    else if (S_ISFIFO(status.st_mode))
-        kind = res::IDS_SOURCE_IS_FIFO;
-    else if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-        kind = res::IDS_SOURCE_IS_DEVICE;
-    else if (S_ISSOCK(status.st_mode))
-        kind = res::IDS_SOURCE_IS_SOCKET;
-    if (kind != 0)
-        return std::u16string(res::LoadString(kind));
-    // A regular file that could not be opened: say why opening it fails now.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    const int error = fd < 0 ? errno : 0;
-    if (fd >= 0)
-        ::close(fd);
-    return platform::ErrorText(error != 0 ? error : EIO);
-}
-
 void FillHeaderProperties(CPropRecord& p, const CProject& project, std::uint32_t buildver, std::int32_t numpacks)
 {
     using namespace pcg;

@@ -458,9 +458,6 @@ constexpr Entry kStrings[] = {
     {IDS_UNHELD_EDGE_BLANK, u"begins or ends with a blank"},
     {IDS_UNHELD_QUOTES, u"is enclosed in quotes"},
     {IDS_UNHELD_TOO_LONG, u"is longer than %u characters"},
-    {IDS_SOURCE_NOT_PACKABLE, u"\r\nThe source of entry %d (%s) cannot be packed: %s."},
-    {IDS_SOURCE_IS_FIFO, u"it is a named pipe (FIFO), not a regular file"},
-    {IDS_SOURCE_LINK_LOOP, u"its symbolic links loop and lead to no file"},
     {IDS_SETTINGS_FILE_NOT_WRITTEN,
      u"%s: the settings file %s could not be written (%s). The settings were not changed."},
     {IDS_THEME_NOT_SAVED, u"The theme could not be saved: the settings file %s could not be written (%s). "
@@ -470,12 +467,9 @@ constexpr Entry kStrings[] = {
     {IDS_SCRIPT_WRITE_FAILED_NO_FILE,
      u"The script file %s could not be written (%s), and there is no file of that name now. Your changes are still in "
      u"the editor."},
-    {IDS_SOURCE_IS_FOLDER, u"it is a folder, not a file"},
     {IDS_SOURCE_IS_FOLDER, u"a folder, not a file"},
     {IDS_SOURCE_IS_PIPE, u"a named pipe (FIFO), not a regular file"},
-    {IDS_SOURCE_IS_DEVICE, u"it is a device, not a regular file"},
     {IDS_SOURCE_IS_DEVICE, u"a device, not a regular file"},
-    {IDS_SOURCE_IS_SOCKET, u"it is a socket, not a regular file"},
     {IDS_SOURCE_IS_SOCKET, u"a socket, not a regular file"},
     {IDS_SOURCE_IS_NOT_A_FILE, u"not a regular file"},
     {IDS_SOURCE_IS_LINK_LOOP, u"a loop of symbolic links"},

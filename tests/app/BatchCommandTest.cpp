@@ -310,492 +310,487 @@ TEST(BatchCommand, ASettingsFileThatCannotBeReadIsNamedWithItsReason)
     EXPECT_EQ(run.err, "crateloom: The settings file " + registry.string() +
                            " cannot be read: it holds more than the 1000000 lines or 16777216 characters a settings "
                            "file may have. The program goes on without the settings in it.\n");
-    namespace {
+}
 
-    void ReplaceInProject(const fs::path& project, const std::string& from, const std::string& to)
-    {
-        std::string text = testsupport::ReadFile(project);
-        const std::size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        testsupport::WriteFile(project, text.replace(at, from.size(), to));
+namespace {
+
+void ReplaceInProject(const fs::path& project, const std::string& from, const std::string& to)
+{
+    std::string text = testsupport::ReadFile(project);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    testsupport::WriteFile(project, text.replace(at, from.size(), to));
+}
+
+// Entries 6 and on: enough programs started after the install that the main
+// script outgrows its chunk.
+std::string ManyStartedPrograms()
+{
+    std::string lines;
+    for (int i = 6; i < 4506; ++i) {
+        const std::string key = "File" + std::to_string(i);
+        lines += key + "Src=files\\DemoApp.exe\r\n" + key + "Path=\\Program Files\\t" + std::to_string(i) + ".exe\r\n" +
+                 key + "Flags=25\r\n" + key + "Type=5\r\n" + key + "Params=\r\n" + key + "Uninst=\r\n";
     }
+    return lines;
+}
 
-    // Entries 6 and on: enough programs started after the install that the main
-    // script outgrows its chunk.
-    std::string ManyStartedPrograms()
-    {
-        std::string lines;
-        for (int i = 6; i < 4506; ++i) {
-            const std::string key = "File" + std::to_string(i);
-            lines += key + "Src=files\\DemoApp.exe\r\n" + key + "Path=\\Program Files\\t" + std::to_string(i) +
-                     ".exe\r\n" + key + "Flags=25\r\n" + key + "Type=5\r\n" + key + "Params=\r\n" + key + "Uninst=\r\n";
-        }
-        return lines;
-    }
+} // namespace
 
-    } // namespace
-
-    TEST(BatchCommand, ARefusalBeforePackingNamesTheEntryAndTheReasonEvenQuietly)
-    {
-        struct Case {
-            const char* what;
-            std::string from;
-            std::string to;
-            std::vector<std::string> named; // in the stderr line and the report's cause alike
-        };
-        const Case cases[] = {
-            {"quote in a device path",
-             "File1Path=\\Program Files\\Demo\\readme.txt",
-             "File1Path=\\Program Files\\De\"mo\\readme.txt",
-             {"Entry 1 (files", "has a double quote in its device path"}},
-            {"control character in a command",
-             "File2Params=%file% /install",
-             "File2Params=%file% \x1B/install",
-             {"The command that entry files", "DemoApp.exe", "main.cmd", "U+001B"}},
-            {"device path without a file name",
-             "File1Path=\\Program Files\\Demo\\readme.txt",
-             "File1Path=\\Program Files\\Demo\\",
-             {"Entry 1 (files", "has no device file name"}},
-            {"main script over its limit",
-             "File5Uninst=\r\n",
-             "File5Uninst=\r\n" + ManyStartedPrograms(),
-             {"The generated script main.cmd would hold ", "more than the limit of 64000 bytes"}},
-        };
-        for (const Case& c : cases) {
-            const fs::path folder = CopyExample();
-            ReplaceInProject(folder / "Demo.vtp", c.from, c.to);
-            const fs::path report = testsupport::MakeTempFolder("refused") / "r.json";
-            const Ran run = RunCommand({u"-q", u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
-            EXPECT_EQ(run.status, app::BATCH_BUILD_FAILED) << c.what;
-            EXPECT_EQ(run.out, "") << c.what;
-            EXPECT_TRUE(run.err.starts_with("crateloom: ") && run.err.ends_with("\n")) << c.what << ": " << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
-            const std::string json = testsupport::ReadFile(report);
-            EXPECT_TRUE(Has(json, "\"message\": \"Error compiling project!\",")) << c.what << "\n" << json;
-            const std::size_t cause = json.find("\"cause\": \"");
-            ASSERT_NE(cause, std::string::npos) << c.what << "\n" << json;
-            const std::string causeLine = json.substr(cause, json.find('\n', cause) - cause);
-            for (const std::string& part : c.named) {
-                EXPECT_TRUE(Has(run.err, part)) << c.what << ": " << part << "\n" << run.err;
-                EXPECT_TRUE(Has(causeLine, part)) << c.what << ": " << part << "\n" << causeLine;
-            }
-            EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg")) << c.what;
-
-            // Said without -q too, and without a file error for a source that is fine.
-            const Ran told = RunCommand({u"-b", U16(folder / "Demo.vtp")});
-            EXPECT_FALSE(Has(told.out, "File error")) << c.what << ": " << told.out;
-            EXPECT_TRUE(Has(told.out, "\nError compiling project!\n" + c.named.front())) << c.what << ": " << told.out;
-        }
-    }
-
-    TEST(BatchCommand, ASourceThatIsNoRegularFileIsNamedForWhatItIs)
-    {
-        struct Case {
-            const char* what;
-            std::function<void(const fs::path& source)> make;
-            std::string reason;
-        };
-        const Case cases[] = {
-            {"folder", [](const fs::path& source) { fs::create_directory(source); }, "a folder, not a file"},
-            {"named pipe", [](const fs::path& source) { testsupport::MakeFifo(source); },
-             "a named pipe (FIFO), not a regular file"},
-            {"device", [](const fs::path& source) { fs::create_symlink("/dev/zero", source); },
-             "a device, not a regular file"},
-            {"loop of symbolic links", [](const fs::path& source) { fs::create_symlink(source.filename(), source); },
-             "a loop of symbolic links"},
-        };
-        for (const Case& c : cases) {
-            const fs::path folder = CopyExample();
-            fs::remove(folder / "files" / "readme.txt");
-            c.make(folder / "files" / "readme.txt");
-            const Ran run = RunCommand({u"-b", U16(folder / "Demo.vtp")});
-            EXPECT_EQ(run.status, app::BATCH_BUILD_FAILED) << c.what;
-            EXPECT_EQ(run.err, "crateloom: files/readme.txt: " + c.reason + "\n") << c.what;
-            EXPECT_TRUE(Has(run.out, "\nError compiling project!\nfiles/readme.txt: " + c.reason + "\n"))
-                << c.what << ": " << run.out;
-        }
-    }
-
-    TEST(BatchCommand, AReportOrOutputThatCannotBeWrittenFailsABuildThatWorked)
-    {
-        struct Case {
-            const char* what;
-            std::vector<std::u16string> options;
-            const char* outPath;
-            const char* error;
-        };
-        const fs::path nowhere = testsupport::MakeTempFolder("nowhere") / "missing" / "r.json";
-        const Case cases[] = {
-            {"report in a missing folder",
-             {u"--report", U16(nowhere)},
-             nullptr,
-             "crateloom: cannot write the report: "},
-            {"standard output on a full disk", {}, "/dev/full", "crateloom: write error: No space left on device\n"},
-        };
-        for (const Case& c : cases) {
-            const fs::path folder = CopyExample();
-            std::vector<std::u16string> arguments = {u"-b"};
-            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-            arguments.push_back(U16(folder / "Demo.vtp"));
-            const Ran run = RunCommand(arguments, false, c.outPath);
-            EXPECT_EQ(run.status, app::BATCH_BUILD_FAILED) << c.what;
-            EXPECT_TRUE(Has(run.err, c.error)) << c.what << ": " << run.err;
-            EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg")) << c.what; // the build itself ran
-        }
-    }
-
-    TEST(BatchCommand, QuietLeavesOnlyErrors)
-    {
+TEST(BatchCommand, ARefusalBeforePackingNamesTheEntryAndTheReasonEvenQuietly)
+{
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        std::vector<std::string> named; // in the stderr line and the report's cause alike
+    };
+    const Case cases[] = {
+        {"quote in a device path",
+         "File1Path=\\Program Files\\Demo\\readme.txt",
+         "File1Path=\\Program Files\\De\"mo\\readme.txt",
+         {"Entry 1 (files", "has a double quote in its device path"}},
+        {"control character in a command",
+         "File2Params=%file% /install",
+         "File2Params=%file% \x1B/install",
+         {"The command that entry files", "DemoApp.exe", "main.cmd", "U+001B"}},
+        {"device path without a file name",
+         "File1Path=\\Program Files\\Demo\\readme.txt",
+         "File1Path=\\Program Files\\Demo\\",
+         {"Entry 1 (files", "has no device file name"}},
+        {"main script over its limit",
+         "File5Uninst=\r\n",
+         "File5Uninst=\r\n" + ManyStartedPrograms(),
+         {"The generated script main.cmd would hold ", "more than the limit of 64000 bytes"}},
+    };
+    for (const Case& c : cases) {
         const fs::path folder = CopyExample();
-        const Ran built = RunCommand({u"-q", u"-b", U16(folder / "Demo.vtp")}, true);
-        EXPECT_EQ(built.status, app::BATCH_SUCCESS);
-        EXPECT_EQ(built.out, "");
-        EXPECT_EQ(built.err, ""); // no progress line either
+        ReplaceInProject(folder / "Demo.vtp", c.from, c.to);
+        const fs::path report = testsupport::MakeTempFolder("refused") / "r.json";
+        const Ran run = RunCommand({u"-q", u"-b", u"--report", U16(report), U16(folder / "Demo.vtp")});
+        EXPECT_EQ(run.status, app::BATCH_BUILD_FAILED) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_TRUE(run.err.starts_with("crateloom: ") && run.err.ends_with("\n")) << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+        const std::string json = testsupport::ReadFile(report);
+        EXPECT_TRUE(Has(json, "\"message\": \"Error compiling project!\",")) << c.what << "\n" << json;
+        const std::size_t cause = json.find("\"cause\": \"");
+        ASSERT_NE(cause, std::string::npos) << c.what << "\n" << json;
+        const std::string causeLine = json.substr(cause, json.find('\n', cause) - cause);
+        for (const std::string& part : c.named) {
+            EXPECT_TRUE(Has(run.err, part)) << c.what << ": " << part << "\n" << run.err;
+            EXPECT_TRUE(Has(causeLine, part)) << c.what << ": " << part << "\n" << causeLine;
+        }
+        EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg")) << c.what;
 
+        // Said without -q too, and without a file error for a source that is fine.
+        const Ran told = RunCommand({u"-b", U16(folder / "Demo.vtp")});
+        EXPECT_FALSE(Has(told.out, "File error")) << c.what << ": " << told.out;
+        EXPECT_TRUE(Has(told.out, "\nError compiling project!\n" + c.named.front())) << c.what << ": " << told.out;
+    }
+}
+
+TEST(BatchCommand, ASourceThatIsNoRegularFileIsNamedForWhatItIs)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& source)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& source) { fs::create_directory(source); }, "a folder, not a file"},
+        {"named pipe", [](const fs::path& source) { testsupport::MakeFifo(source); },
+         "a named pipe (FIFO), not a regular file"},
+        {"device", [](const fs::path& source) { fs::create_symlink("/dev/zero", source); },
+         "a device, not a regular file"},
+        {"loop of symbolic links", [](const fs::path& source) { fs::create_symlink(source.filename(), source); },
+         "a loop of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = CopyExample();
         fs::remove(folder / "files" / "readme.txt");
-        const Ran failed = RunCommand({u"-b", U16(folder / "Demo.vtp"), u"-q"});
-        EXPECT_EQ(failed.out, "");
-        EXPECT_EQ(failed.err, "crateloom: files/readme.txt: No such file or directory\n");
+        c.make(folder / "files" / "readme.txt");
+        const Ran run = RunCommand({u"-b", U16(folder / "Demo.vtp")});
+        EXPECT_EQ(run.status, app::BATCH_BUILD_FAILED) << c.what;
+        EXPECT_EQ(run.err, "crateloom: files/readme.txt: " + c.reason + "\n") << c.what;
+        EXPECT_TRUE(Has(run.out, "\nError compiling project!\nfiles/readme.txt: " + c.reason + "\n"))
+            << c.what << ": " << run.out;
     }
+}
 
-    TEST(BatchCommand, ATerminalShowsOneProgressLineAndLosesNoOutput)
-    {
-        const fs::path plainFolder = CopyExample();
-        const Ran plain = RunCommand({u"-b", U16(plainFolder / "Demo.vtp")});
+TEST(BatchCommand, AReportOrOutputThatCannotBeWrittenFailsABuildThatWorked)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> options;
+        const char* outPath;
+        const char* error;
+    };
+    const fs::path nowhere = testsupport::MakeTempFolder("nowhere") / "missing" / "r.json";
+    const Case cases[] = {
+        {"report in a missing folder", {u"--report", U16(nowhere)}, nullptr, "crateloom: cannot write the report: "},
+        {"standard output on a full disk", {}, "/dev/full", "crateloom: write error: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
         const fs::path folder = CopyExample();
-        testsupport::WriteFile(folder / "files" / "DemoApp.exe", testsupport::RandomBytes(3'000'000, 5));
-        testsupport::WriteFile(plainFolder / "files" / "DemoApp.exe", testsupport::RandomBytes(3'000'000, 5));
-        const Ran again = RunCommand({u"-b", U16(plainFolder / "Demo.vtp")});
-        const Ran shown = RunCommand({u"-b", U16(folder / "Demo.vtp")}, true);
-        ASSERT_EQ(shown.status, app::BATCH_SUCCESS) << shown.err;
-        EXPECT_EQ(plain.err, ""); // never in a pipe or a file
-        // The same text, whole lines held back while the line is drawn.
-        EXPECT_EQ(shown.out, again.out);
-        EXPECT_TRUE(Has(shown.err, "%  ")) << shown.err;
-        EXPECT_EQ(shown.err.find('\n'), std::string::npos) << shown.err; // one line, redrawn in place
-        EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << shown.err;       // and erased at the end
+        std::vector<std::u16string> arguments = {u"-b"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(U16(folder / "Demo.vtp"));
+        const Ran run = RunCommand(arguments, false, c.outPath);
+        EXPECT_EQ(run.status, app::BATCH_BUILD_FAILED) << c.what;
+        EXPECT_TRUE(Has(run.err, c.error)) << c.what << ": " << run.err;
+        EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg")) << c.what; // the build itself ran
     }
+}
 
-    TEST(BatchCommand, TheProgressLineFollowsEntriesAndChunks)
-    {
-        // Two sources of two chunks and one; the line is drawn each time a line
-        // of output is complete. Sources named relative to the project are
-        // measured in the project's folder, not the current one.
-        for (const bool relative : {false, true}) {
-            const fs::path folder = testsupport::MakeTempFolder("progress");
-            testsupport::WriteFile(folder / "a.bin", std::string(128'000, 'a'));
-            testsupport::WriteFile(folder / "b.bin", std::string(64'000, 'b'));
-            const auto source = [&](const char* name) {
-                return relative ? platform::FromFsPath(name) : platform::FromFsPath(folder / name);
-            };
-            model::CProject project;
-            for (const char* name : {"a.bin", "b.bin"}) {
-                model::FILELIST entry;
-                entry.Src = source(name);
-                project.Files.push_back(entry);
-            }
-            const fs::path terminalFile = folder / "terminal";
-            std::FILE* terminal = std::fopen(terminalFile.c_str(), "w");
-            struct Collect final : app::IOutputSink {
-                std::u16string text;
-                void Append(std::u16string_view more) override { text += more; }
-                void Clear() override {}
-            } output;
-            app::CTerminalProgress progress(&output, terminal, true);
-            progress.Expect(project, platform::FromFsPath(folder));
-            const auto entry = [&](const char* name) {
-                return app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, source(name));
-            };
-            progress.Append(entry("a.bin"));
-            progress.Append(u".");
-            progress.Append(u".");
-            EXPECT_EQ(output.text, u"\r\n"); // "Adding file a.bin.." is not complete yet
-            progress.Append(entry("b.bin"));
-            progress.Append(u".");
-            progress.Append(u"\r\nDone");
-            progress.Finish();
-            std::fclose(terminal);
-            EXPECT_EQ(output.text, entry("a.bin") + u".." + entry("b.bin") + u".\r\nDone");
-            const std::string drawn = testsupport::ReadFile(terminalFile);
-            EXPECT_TRUE(Has(drawn, "\r 66%  ")) << relative << drawn; // a.bin done when b.bin begins
-            EXPECT_TRUE(Has(drawn, "\r100%  ")) << relative << drawn;
-            EXPECT_TRUE(drawn.ends_with("\r\033[K")) << relative << drawn;
-        }
-    }
+TEST(BatchCommand, QuietLeavesOnlyErrors)
+{
+    const fs::path folder = CopyExample();
+    const Ran built = RunCommand({u"-q", u"-b", U16(folder / "Demo.vtp")}, true);
+    EXPECT_EQ(built.status, app::BATCH_SUCCESS);
+    EXPECT_EQ(built.out, "");
+    EXPECT_EQ(built.err, ""); // no progress line either
 
-    TEST(BatchCommand, ATerminalThatKnowsNoEscapesHasItsLineBlankedWithSpaces)
-    {
-        const fs::path folder = testsupport::MakeTempFolder("dumb");
-        testsupport::WriteFile(folder / "a.bin", std::string(64'000, 'a'));
+    fs::remove(folder / "files" / "readme.txt");
+    const Ran failed = RunCommand({u"-b", U16(folder / "Demo.vtp"), u"-q"});
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "crateloom: files/readme.txt: No such file or directory\n");
+}
+
+TEST(BatchCommand, ATerminalShowsOneProgressLineAndLosesNoOutput)
+{
+    const fs::path plainFolder = CopyExample();
+    const Ran plain = RunCommand({u"-b", U16(plainFolder / "Demo.vtp")});
+    const fs::path folder = CopyExample();
+    testsupport::WriteFile(folder / "files" / "DemoApp.exe", testsupport::RandomBytes(3'000'000, 5));
+    testsupport::WriteFile(plainFolder / "files" / "DemoApp.exe", testsupport::RandomBytes(3'000'000, 5));
+    const Ran again = RunCommand({u"-b", U16(plainFolder / "Demo.vtp")});
+    const Ran shown = RunCommand({u"-b", U16(folder / "Demo.vtp")}, true);
+    ASSERT_EQ(shown.status, app::BATCH_SUCCESS) << shown.err;
+    EXPECT_EQ(plain.err, ""); // never in a pipe or a file
+    // The same text, whole lines held back while the line is drawn.
+    EXPECT_EQ(shown.out, again.out);
+    EXPECT_TRUE(Has(shown.err, "%  ")) << shown.err;
+    EXPECT_EQ(shown.err.find('\n'), std::string::npos) << shown.err; // one line, redrawn in place
+    EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << shown.err;       // and erased at the end
+}
+
+TEST(BatchCommand, TheProgressLineFollowsEntriesAndChunks)
+{
+    // Two sources of two chunks and one; the line is drawn each time a line
+    // of output is complete. Sources named relative to the project are
+    // measured in the project's folder, not the current one.
+    for (const bool relative : {false, true}) {
+        const fs::path folder = testsupport::MakeTempFolder("progress");
+        testsupport::WriteFile(folder / "a.bin", std::string(128'000, 'a'));
+        testsupport::WriteFile(folder / "b.bin", std::string(64'000, 'b'));
+        const auto source = [&](const char* name) {
+            return relative ? platform::FromFsPath(name) : platform::FromFsPath(folder / name);
+        };
         model::CProject project;
-        model::FILELIST entry;
-        entry.Src = platform::FromFsPath(folder / "a.bin");
-        project.Files.push_back(entry);
-        std::FILE* terminal = std::fopen((folder / "terminal").c_str(), "w");
-        struct Ignore final : app::IOutputSink {
-            void Append(std::u16string_view) override {}
+        for (const char* name : {"a.bin", "b.bin"}) {
+            model::FILELIST entry;
+            entry.Src = source(name);
+            project.Files.push_back(entry);
+        }
+        const fs::path terminalFile = folder / "terminal";
+        std::FILE* terminal = std::fopen(terminalFile.c_str(), "w");
+        struct Collect final : app::IOutputSink {
+            std::u16string text;
+            void Append(std::u16string_view more) override { text += more; }
             void Clear() override {}
         } output;
-        // Output in whole lines: the line is drawn at each line break.
-        app::CTerminalProgress progress(&output, terminal, true, true);
+        app::CTerminalProgress progress(&output, terminal, true);
         progress.Expect(project, platform::FromFsPath(folder));
-        progress.Append(app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, entry.Src));
+        const auto entry = [&](const char* name) {
+            return app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, source(name));
+        };
+        progress.Append(entry("a.bin"));
+        progress.Append(u".");
+        progress.Append(u".");
+        EXPECT_EQ(output.text, u"\r\n"); // "Adding file a.bin.." is not complete yet
+        progress.Append(entry("b.bin"));
         progress.Append(u".");
         progress.Append(u"\r\nDone");
         progress.Finish();
         std::fclose(terminal);
-        const std::string drawn = testsupport::ReadFile(folder / "terminal");
-        EXPECT_EQ(drawn.find('\033'), std::string::npos) << drawn;
-        const std::size_t last = drawn.rfind("\r100%  ");
-        ASSERT_NE(last, std::string::npos) << drawn;
-        const std::size_t width = drawn.find('\r', last + 1) - last - 1;
-        EXPECT_TRUE(drawn.ends_with("\r" + std::string(width, ' ') + "\r")) << drawn; // erased in full
+        EXPECT_EQ(output.text, entry("a.bin") + u".." + entry("b.bin") + u".\r\nDone");
+        const std::string drawn = testsupport::ReadFile(terminalFile);
+        EXPECT_TRUE(Has(drawn, "\r 66%  ")) << relative << drawn; // a.bin done when b.bin begins
+        EXPECT_TRUE(Has(drawn, "\r100%  ")) << relative << drawn;
+        EXPECT_TRUE(drawn.ends_with("\r\033[K")) << relative << drawn;
     }
+}
 
-    TEST(BatchCommand, ProgressLine)
-    {
-        struct Case {
-            std::uint64_t done;
-            std::uint64_t total;
-            std::chrono::duration<double> elapsed;
-            const char* line;
-        };
-        const Case cases[] = {
-            {0, 100'000'000, 0s, "  0%  0.0 MB/s"},
-            {25'000'000, 100'000'000, 2s, " 25%  12.5 MB/s  0:06 left"},
-            {50'000'000, 100'000'000, 100s, " 50%  0.5 MB/s  1:40 left"},
-            {1'000'000, 10'000'000'000, 1s, "  0%  1.0 MB/s  2:46:39 left"},
-            {100, 100, 1s, "100%  0.0 MB/s"},
-            {100, 1000, 500ms, " 10%  0.0 MB/s"}, // too early to tell the time left
-            {0, 0, 0s, "100%  0.0 MB/s"},
-        };
-        for (const Case& c : cases)
-            EXPECT_EQ(app::CTerminalProgress::Line(c.done, c.total, c.elapsed), c.line) << c.line;
+TEST(BatchCommand, ATerminalThatKnowsNoEscapesHasItsLineBlankedWithSpaces)
+{
+    const fs::path folder = testsupport::MakeTempFolder("dumb");
+    testsupport::WriteFile(folder / "a.bin", std::string(64'000, 'a'));
+    model::CProject project;
+    model::FILELIST entry;
+    entry.Src = platform::FromFsPath(folder / "a.bin");
+    project.Files.push_back(entry);
+    std::FILE* terminal = std::fopen((folder / "terminal").c_str(), "w");
+    struct Ignore final : app::IOutputSink {
+        void Append(std::u16string_view) override {}
+        void Clear() override {}
+    } output;
+    // Output in whole lines: the line is drawn at each line break.
+    app::CTerminalProgress progress(&output, terminal, true, true);
+    progress.Expect(project, platform::FromFsPath(folder));
+    progress.Append(app::CBuildRunner::ProgressText(packager::PROGRESS_ENTRY, entry.Src));
+    progress.Append(u".");
+    progress.Append(u"\r\nDone");
+    progress.Finish();
+    std::fclose(terminal);
+    const std::string drawn = testsupport::ReadFile(folder / "terminal");
+    EXPECT_EQ(drawn.find('\033'), std::string::npos) << drawn;
+    const std::size_t last = drawn.rfind("\r100%  ");
+    ASSERT_NE(last, std::string::npos) << drawn;
+    const std::size_t width = drawn.find('\r', last + 1) - last - 1;
+    EXPECT_TRUE(drawn.ends_with("\r" + std::string(width, ' ') + "\r")) << drawn; // erased in full
+}
+
+TEST(BatchCommand, ProgressLine)
+{
+    struct Case {
+        std::uint64_t done;
+        std::uint64_t total;
+        std::chrono::duration<double> elapsed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 100'000'000, 0s, "  0%  0.0 MB/s"},
+        {25'000'000, 100'000'000, 2s, " 25%  12.5 MB/s  0:06 left"},
+        {50'000'000, 100'000'000, 100s, " 50%  0.5 MB/s  1:40 left"},
+        {1'000'000, 10'000'000'000, 1s, "  0%  1.0 MB/s  2:46:39 left"},
+        {100, 100, 1s, "100%  0.0 MB/s"},
+        {100, 1000, 500ms, " 10%  0.0 MB/s"}, // too early to tell the time left
+        {0, 0, 0s, "100%  0.0 MB/s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::CTerminalProgress::Line(c.done, c.total, c.elapsed), c.line) << c.line;
+}
+
+// ---- the real program ------------------------------------------------------------
+
+namespace {
+
+// `environment` is put before the program as env's arguments ("-u HOME X=1").
+Ran RunProgram(const std::string& arguments, const std::string& stdoutTo = {}, const std::string& environment = {})
+{
+    const fs::path folder = testsupport::MakeTempFolder("program");
+    const std::string out = stdoutTo.empty() ? (folder / "out").string() : stdoutTo;
+    // No display: none of these may need one.
+    const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment +
+                             " '" CRATELOOM_BINARY "' " + arguments + " >'" + out + "' 2>'" +
+                             (folder / "err").string() + "' </dev/null";
+    const int raw = std::system(line.c_str());
+    Ran run;
+    if (WIFEXITED(raw))
+        run.status = WEXITSTATUS(raw);
+    if (stdoutTo.empty())
+        run.out = testsupport::ReadFile(out);
+    run.err = testsupport::ReadFile(folder / "err");
+    return run;
+}
+
+} // namespace
+
+TEST(BatchCommand, TheProgramAnswersItsCommandLineWithoutADisplay)
+{
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: crateloom", ""},
+        {"-h", 0, "Exit status of -b:", ""},
+        {"--version", 0, "crateloom ", ""},
+        {"-b", 2, "", "crateloom: -b needs a project file (see 'crateloom --help')\n"},
+        {"--bogus", 2, "", "crateloom: unknown option '--bogus' (see 'crateloom --help')\n"},
+        {"-b a.vtp b.vtp", 2, "", "crateloom: unexpected argument 'b.vtp' (see 'crateloom --help')\n"},
+        {"-b --report", 2, "", "crateloom: --report needs a file name (see 'crateloom --help')\n"},
+    };
+    for (const Case& c : cases) {
+        const Ran run = RunProgram(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_EQ(run.out.rfind(c.out, 0) == 0 || Has(run.out, c.out), true) << c.arguments << ": " << run.out;
+        if (c.status == 0)
+            EXPECT_EQ(run.err, c.err) << c.arguments;
+        else
+            EXPECT_EQ(run.err, c.err) << c.arguments;
     }
+    EXPECT_EQ(RunProgram("--help", "/dev/full").status, 1);
+}
 
-    // ---- the real program ------------------------------------------------------------
+TEST(BatchCommand, TheWindowWithoutADisplayIsRefusedAndNamesBatchMode)
+{
+    if (!CRATELOOM_HAS_DESKTOP)
+        GTEST_SKIP() << "built without the desktop program";
+    const Ran run = RunProgram("");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("crateloom: no display")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("crateloom -b PROJECT.vtp\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
 
-    namespace {
+TEST(BatchCommand, TheProgramBuildsAProjectWhosePathHasQuotesAndSpaces)
+{
+    const fs::path folder = CopyExample(); // ".../My "Best" Projects/"
+    const std::string project = (folder / "Demo.vtp").string();
+    const Ran run = RunProgram("-b '" + project + "'");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+    EXPECT_EQ(RunProgram("-b '" + project + "'", "/dev/full").status, 1);
+}
 
-    // `environment` is put before the program as env's arguments ("-u HOME X=1").
-    Ran RunProgram(const std::string& arguments, const std::string& stdoutTo = {}, const std::string& environment = {})
-    {
-        const fs::path folder = testsupport::MakeTempFolder("program");
-        const std::string out = stdoutTo.empty() ? (folder / "out").string() : stdoutTo;
-        // No display: none of these may need one.
-        const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment +
-                                 " '" CRATELOOM_BINARY "' " + arguments + " >'" + out + "' 2>'" +
-                                 (folder / "err").string() + "' </dev/null";
-        const int raw = std::system(line.c_str());
-        Ran run;
-        if (WIFEXITED(raw))
-            run.status = WEXITSTATUS(raw);
-        if (stdoutTo.empty())
-            run.out = testsupport::ReadFile(out);
-        run.err = testsupport::ReadFile(folder / "err");
-        return run;
+TEST(BatchCommand, ABuildWithAHomeThatCannotBeMadeSaysNothingAndMakesNothingElse)
+{
+    // The home folder would be below a file: nothing can be made there, not
+    // even by an administrator. The build needs none of it.
+    const fs::path folder = CopyExample();
+    const fs::path blocked = testsupport::MakeTempFolder("home") / "a-file";
+    testsupport::WriteFile(blocked, "x");
+    const std::string environment = "-u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME "
+                                    "-u XDG_DOCUMENTS_DIR HOME='" +
+                                    (blocked / "home").string() + "'";
+    const Ran run = RunProgram("-q -b '" + (folder / "Demo.vtp").string() + "'", {}, environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+
+    // With a home that can be made, a build makes no folder for new projects.
+    const fs::path home = testsupport::MakeTempFolder("home") / "fresh";
+    const Ran fresh = RunProgram("-q -b '" + (folder / "Demo.vtp").string() + "'", {},
+                                 "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME='" + home.string() + "'");
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_FALSE(fs::exists(home / "Documents"));
+    EXPECT_FALSE(fs::exists(home / ".config"));
+}
+
+TEST(BatchCommand, NamesThatAreNotUtf8AreTakenAsTheSystemGivesThem)
+{
+    // The folder, the project, the report and a source carry the Latin-1 byte
+    // 0xE9; the project names that source in UTF-16, the byte as U+DCE9.
+    const fs::path folder = testsupport::MakeTempFolder("bytes") / "d\xE9";
+    fs::create_directories(folder);
+    fs::copy(CRATELOOM_EXAMPLES "/demo", folder, fs::copy_options::recursive);
+    fs::rename(folder / "files" / "readme.txt", folder / "files" / "caf\xE9.txt");
+    std::u16string text = platform::FromUtf8(testsupport::ReadFile(folder / "Demo.vtp"));
+    const std::u16string named = u"File1Src=files\\readme.txt";
+    ASSERT_NE(text.find(named), std::u16string::npos);
+    text.replace(text.find(named), named.size(), u"File1Src=files\\caf\xDCE9.txt");
+    fs::remove(folder / "Demo.vtp");
+    testsupport::WriteFile(folder / "T\xE9.vtp", "\xFF\xFE" + testsupport::Utf16LeBytes(text));
+
+    const std::string project = (folder / "T\xE9.vtp").string();
+    const std::string report = (folder / "r\xE9.json").string();
+    for (int build = 0; build < 2; ++build) { // the second reads what the first saved
+        const Ran run = RunProgram("-b --report '" + report + "' '" + project + "'");
+        ASSERT_EQ(run.status, 0) << build << ": " << run.out << run.err;
+        EXPECT_TRUE(Has(run.out, "caf\xEF\xBF\xBD.txt")) << run.out; // shown with a replacement character
+        EXPECT_FALSE(Has(run.out, "\xE9")) << run.out;
     }
+    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+    const std::string json = testsupport::ReadFile(report);
+    EXPECT_TRUE(Has(json, "\"package\": \"")) << json;
+    EXPECT_FALSE(Has(json, "\xE9")) << json; // the report is UTF-8 throughout
+    EXPECT_TRUE(Has(json, "d\xEF\xBF\xBD/built/Demo.pcg")) << json;
+    EXPECT_TRUE(Has(json, "\"exitCode\": 0")) << json;
+}
 
-    } // namespace
+TEST(BatchCommand, NoSaveOnlyReadsTheProjectAndOutputPutsThePackageExactlyThere)
+{
+    const fs::path folder = CopyExample();
+    const fs::path project = folder / "Demo.vtp";
+    // A check folder the build would rename, which a saving build writes back.
+    std::string text = testsupport::ReadFile(project);
+    text.replace(text.find("BuildDir=checked/"), 17, "BuildDir=out/");
+    testsupport::WriteFile(project, text);
+    const std::string before = testsupport::ReadFile(project);
+    const fs::path elsewhere = testsupport::MakeTempFolder("output");
+    const fs::path report = elsewhere / "r.json";
 
-    TEST(BatchCommand, TheProgramAnswersItsCommandLineWithoutADisplay)
-    {
-        struct Case {
-            const char* arguments;
-            int status;
-            const char* out;
-            const char* err;
-        };
-        const Case cases[] = {
-            {"--help", 0, "Usage: crateloom", ""},
-            {"-h", 0, "Exit status of -b:", ""},
-            {"--version", 0, "crateloom ", ""},
-            {"-b", 2, "", "crateloom: -b needs a project file (see 'crateloom --help')\n"},
-            {"--bogus", 2, "", "crateloom: unknown option '--bogus' (see 'crateloom --help')\n"},
-            {"-b a.vtp b.vtp", 2, "", "crateloom: unexpected argument 'b.vtp' (see 'crateloom --help')\n"},
-            {"-b --report", 2, "", "crateloom: --report needs a file name (see 'crateloom --help')\n"},
-        };
-        for (const Case& c : cases) {
-            const Ran run = RunProgram(c.arguments);
-            EXPECT_EQ(run.status, c.status) << c.arguments;
-            EXPECT_EQ(run.out.rfind(c.out, 0) == 0 || Has(run.out, c.out), true) << c.arguments << ": " << run.out;
-            if (c.status == 0)
-                EXPECT_EQ(run.err, c.err) << c.arguments;
-            else
-                EXPECT_EQ(run.err, c.err) << c.arguments;
-        }
-        EXPECT_EQ(RunProgram("--help", "/dev/full").status, 1);
+    const Ran first = RunCommand({u"-b", u"--no-save", U16(project), u"--report", U16(report)});
+    ASSERT_EQ(first.status, app::BATCH_SUCCESS) << first.err;
+    EXPECT_TRUE(Has(first.out, "The project file was only read: build 0 and wrap 1 are in the package")) << first.out;
+    const std::string json = testsupport::ReadFile(report);
+    for (const char* field : {"\"projectSaved\": false,", "\"wrap\": 1,", "\"exitCode\": 0\n}"})
+        EXPECT_TRUE(Has(json, field)) << field << "\n" << json;
+
+    // Again, into a file of its own name: the same counters, so the same bytes.
+    const fs::path chosen = elsewhere / "deep" / "Chosen name.pcg";
+    const Ran second = RunCommand({u"-b", U16(project), u"--no-save", u"-o", U16(chosen), u"--report", U16(report)});
+    ASSERT_EQ(second.status, app::BATCH_SUCCESS) << second.err;
+    EXPECT_EQ(testsupport::ReadFile(chosen), testsupport::ReadFile(folder / "built" / "Demo.pcg"));
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"package\": \"" + chosen.string() + "\",")) << chosen;
+    // Only the package beside the report; nothing written into the project's folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(testsupport::ReadFile(project), before);
+    EXPECT_FALSE(fs::exists(app::ProjectLockPath(U16(project))));
+
+    // A saving build writes the counters the package carries, as before.
+    const Ran saved = RunCommand({u"-b", U16(project), u"--output=" + U16(elsewhere / "saved.pcg")});
+    ASSERT_EQ(saved.status, app::BATCH_SUCCESS) << saved.err;
+    EXPECT_EQ(testsupport::ReadFile(elsewhere / "saved.pcg"), testsupport::ReadFile(chosen));
+    EXPECT_TRUE(Has(testsupport::ReadFile(project), "Wrap=1"));
+}
+
+TEST(BatchCommand, ABuildRefusedForAnotherProgramsBuildHasItsOwnStatus)
+{
+    const fs::path folder = CopyExample();
+    const fs::path project = folder / "Demo.vtp";
+    platform::CExclusiveFileLock other;
+    ASSERT_TRUE(other.TryAcquire(platform::ToFsPath(app::ProjectLockPath(U16(project)))));
+    // A build that only reads the project meets the same lock.
+    for (const char16_t* option : {u"--quiet", u"--no-save"}) {
+        const Ran run = RunCommand({u"-b", option, U16(project)});
+        EXPECT_EQ(run.status, app::BATCH_BUSY) << platform::ToUtf8(std::u16string_view(option));
+        EXPECT_TRUE(Has(run.err, "is being built by another program")) << run.err;
     }
+}
 
-    TEST(BatchCommand, TheWindowWithoutADisplayIsRefusedAndNamesBatchMode)
-    {
-        if (!CRATELOOM_HAS_DESKTOP)
-            GTEST_SKIP() << "built without the desktop program";
-        const Ran run = RunProgram("");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.starts_with("crateloom: no display")) << run.err;
-        EXPECT_TRUE(run.err.ends_with("crateloom -b PROJECT.vtp\n")) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    }
+TEST(BatchCommand, AReadOnlyBuildLocksInTheRuntimeFolderWhenTheProjectsFolderCannotTakeIt)
+{
+    const fs::path folder = CopyExample();
+    EXPECT_EQ(app::ReadOnlyProjectLockPath(U16(folder / "Demo.vtp")), app::ProjectLockPath(U16(folder / "Demo.vtp")));
 
-    TEST(BatchCommand, TheProgramBuildsAProjectWhosePathHasQuotesAndSpaces)
-    {
-        const fs::path folder = CopyExample(); // ".../My "Best" Projects/"
-        const std::string project = (folder / "Demo.vtp").string();
-        const Ran run = RunProgram("-b '" + project + "'");
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
-        EXPECT_EQ(RunProgram("-b '" + project + "'", "/dev/full").status, 1);
-    }
+    const fs::path runtime = testsupport::MakeTempFolder("runtime");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::u16string missing = U16(folder / "no such folder" / "Demo.vtp");
+    const std::u16string lock = app::ReadOnlyProjectLockPath(missing);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(platform::ToFsPath(lock).parent_path(), runtime);
+    // One project, one lock; another project, another.
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(app::ReadOnlyProjectLockPath(missing), lock);
+    EXPECT_NE(app::ReadOnlyProjectLockPath(U16(folder / "no such folder" / "Other.vtp")), lock);
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
 
-    TEST(BatchCommand, ABuildWithAHomeThatCannotBeMadeSaysNothingAndMakesNothingElse)
-    {
-        // The home folder would be below a file: nothing can be made there, not
-        // even by an administrator. The build needs none of it.
-        const fs::path folder = CopyExample();
-        const fs::path blocked = testsupport::MakeTempFolder("home") / "a-file";
-        testsupport::WriteFile(blocked, "x");
-        const std::string environment = "-u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME "
-                                        "-u XDG_DOCUMENTS_DIR HOME='" +
-                                        (blocked / "home").string() + "'";
-        const Ran run = RunProgram("-q -b '" + (folder / "Demo.vtp").string() + "'", {}, environment);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+TEST(BatchCommand, SetOverridesASettingForOneRunWithoutWritingTheSettingsFile)
+{
+    const fs::path folder = CopyExample();
+    const fs::path report = testsupport::MakeTempFolder("set") / "r.json";
+    const std::string project = "'" + (folder / "Demo.vtp").string() + "' --report '" + report.string() + "'";
+    ASSERT_EQ(RunProgram("-b " + project).status, 0); // the first run seeds the settings file
+    const fs::path settingsFile = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Tarvik" / "Crateloom" / "registry.ini";
+    const std::string before = testsupport::ReadFile(settingsFile);
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"encoder\": \"default\""));
 
-        // With a home that can be made, a build makes no folder for new projects.
-        const fs::path home = testsupport::MakeTempFolder("home") / "fresh";
-        const Ran fresh = RunProgram("-q -b '" + (folder / "Demo.vtp").string() + "'", {},
-                                     "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME='" + home.string() + "'");
-        EXPECT_EQ(fresh.status, 0) << fresh.err;
-        EXPECT_FALSE(fs::exists(home / "Documents"));
-        EXPECT_FALSE(fs::exists(home / ".config"));
-    }
+    const Ran run = RunProgram("-b --set compressor=zlib9 --set=BuildThreads=1 " + project);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"encoder\": \"zlib9\"")) << testsupport::ReadFile(report);
+    EXPECT_EQ(testsupport::ReadFile(settingsFile), before);
 
-    TEST(BatchCommand, NamesThatAreNotUtf8AreTakenAsTheSystemGivesThem)
-    {
-        // The folder, the project, the report and a source carry the Latin-1 byte
-        // 0xE9; the project names that source in UTF-16, the byte as U+DCE9.
-        const fs::path folder = testsupport::MakeTempFolder("bytes") / "d\xE9";
-        fs::create_directories(folder);
-        fs::copy(CRATELOOM_EXAMPLES "/demo", folder, fs::copy_options::recursive);
-        fs::rename(folder / "files" / "readme.txt", folder / "files" / "caf\xE9.txt");
-        std::u16string text = platform::FromUtf8(testsupport::ReadFile(folder / "Demo.vtp"));
-        const std::u16string named = u"File1Src=files\\readme.txt";
-        ASSERT_NE(text.find(named), std::u16string::npos);
-        text.replace(text.find(named), named.size(), u"File1Src=files\\caf\xDCE9.txt");
-        fs::remove(folder / "Demo.vtp");
-        testsupport::WriteFile(folder / "T\xE9.vtp", "\xFF\xFE" + testsupport::Utf16LeBytes(text));
-
-        const std::string project = (folder / "T\xE9.vtp").string();
-        const std::string report = (folder / "r\xE9.json").string();
-        for (int build = 0; build < 2; ++build) { // the second reads what the first saved
-            const Ran run = RunProgram("-b --report '" + report + "' '" + project + "'");
-            ASSERT_EQ(run.status, 0) << build << ": " << run.out << run.err;
-            EXPECT_TRUE(Has(run.out, "caf\xEF\xBF\xBD.txt")) << run.out; // shown with a replacement character
-            EXPECT_FALSE(Has(run.out, "\xE9")) << run.out;
-        }
-        EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
-        const std::string json = testsupport::ReadFile(report);
-        EXPECT_TRUE(Has(json, "\"package\": \"")) << json;
-        EXPECT_FALSE(Has(json, "\xE9")) << json; // the report is UTF-8 throughout
-        EXPECT_TRUE(Has(json, "d\xEF\xBF\xBD/built/Demo.pcg")) << json;
-        EXPECT_TRUE(Has(json, "\"exitCode\": 0")) << json;
-    }
-
-    TEST(BatchCommand, NoSaveOnlyReadsTheProjectAndOutputPutsThePackageExactlyThere)
-    {
-        const fs::path folder = CopyExample();
-        const fs::path project = folder / "Demo.vtp";
-        // A check folder the build would rename, which a saving build writes back.
-        std::string text = testsupport::ReadFile(project);
-        text.replace(text.find("BuildDir=checked/"), 17, "BuildDir=out/");
-        testsupport::WriteFile(project, text);
-        const std::string before = testsupport::ReadFile(project);
-        const fs::path elsewhere = testsupport::MakeTempFolder("output");
-        const fs::path report = elsewhere / "r.json";
-
-        const Ran first = RunCommand({u"-b", u"--no-save", U16(project), u"--report", U16(report)});
-        ASSERT_EQ(first.status, app::BATCH_SUCCESS) << first.err;
-        EXPECT_TRUE(Has(first.out, "The project file was only read: build 0 and wrap 1 are in the package"))
-            << first.out;
-        const std::string json = testsupport::ReadFile(report);
-        for (const char* field : {"\"projectSaved\": false,", "\"wrap\": 1,", "\"exitCode\": 0\n}"})
-            EXPECT_TRUE(Has(json, field)) << field << "\n" << json;
-
-        // Again, into a file of its own name: the same counters, so the same bytes.
-        const fs::path chosen = elsewhere / "deep" / "Chosen name.pcg";
-        const Ran second =
-            RunCommand({u"-b", U16(project), u"--no-save", u"-o", U16(chosen), u"--report", U16(report)});
-        ASSERT_EQ(second.status, app::BATCH_SUCCESS) << second.err;
-        EXPECT_EQ(testsupport::ReadFile(chosen), testsupport::ReadFile(folder / "built" / "Demo.pcg"));
-        EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"package\": \"" + chosen.string() + "\",")) << chosen;
-        // Only the package beside the report; nothing written into the project's folder.
-        EXPECT_EQ(std::distance(fs::directory_iterator(chosen.parent_path()), fs::directory_iterator()), 1);
-        EXPECT_EQ(testsupport::ReadFile(project), before);
-        EXPECT_FALSE(fs::exists(app::ProjectLockPath(U16(project))));
-
-        // A saving build writes the counters the package carries, as before.
-        const Ran saved = RunCommand({u"-b", U16(project), u"--output=" + U16(elsewhere / "saved.pcg")});
-        ASSERT_EQ(saved.status, app::BATCH_SUCCESS) << saved.err;
-        EXPECT_EQ(testsupport::ReadFile(elsewhere / "saved.pcg"), testsupport::ReadFile(chosen));
-        EXPECT_TRUE(Has(testsupport::ReadFile(project), "Wrap=1"));
-    }
-
-    TEST(BatchCommand, ABuildRefusedForAnotherProgramsBuildHasItsOwnStatus)
-    {
-        const fs::path folder = CopyExample();
-        const fs::path project = folder / "Demo.vtp";
-        platform::CExclusiveFileLock other;
-        ASSERT_TRUE(other.TryAcquire(platform::ToFsPath(app::ProjectLockPath(U16(project)))));
-        // A build that only reads the project meets the same lock.
-        for (const char16_t* option : {u"--quiet", u"--no-save"}) {
-            const Ran run = RunCommand({u"-b", option, U16(project)});
-            EXPECT_EQ(run.status, app::BATCH_BUSY) << platform::ToUtf8(std::u16string_view(option));
-            EXPECT_TRUE(Has(run.err, "is being built by another program")) << run.err;
-        }
-    }
-
-    TEST(BatchCommand, AReadOnlyBuildLocksInTheRuntimeFolderWhenTheProjectsFolderCannotTakeIt)
-    {
-        const fs::path folder = CopyExample();
-        EXPECT_EQ(app::ReadOnlyProjectLockPath(U16(folder / "Demo.vtp")),
-                  app::ProjectLockPath(U16(folder / "Demo.vtp")));
-
-        const fs::path runtime = testsupport::MakeTempFolder("runtime");
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        const std::u16string missing = U16(folder / "no such folder" / "Demo.vtp");
-        const std::u16string lock = app::ReadOnlyProjectLockPath(missing);
-        ::unsetenv("XDG_RUNTIME_DIR");
-        EXPECT_EQ(platform::ToFsPath(lock).parent_path(), runtime);
-        // One project, one lock; another project, another.
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        EXPECT_EQ(app::ReadOnlyProjectLockPath(missing), lock);
-        EXPECT_NE(app::ReadOnlyProjectLockPath(U16(folder / "no such folder" / "Other.vtp")), lock);
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
-
-    TEST(BatchCommand, SetOverridesASettingForOneRunWithoutWritingTheSettingsFile)
-    {
-        const fs::path folder = CopyExample();
-        const fs::path report = testsupport::MakeTempFolder("set") / "r.json";
-        const std::string project = "'" + (folder / "Demo.vtp").string() + "' --report '" + report.string() + "'";
-        ASSERT_EQ(RunProgram("-b " + project).status, 0); // the first run seeds the settings file
-        const fs::path settingsFile =
-            fs::path(std::getenv("XDG_CONFIG_HOME")) / "Tarvik" / "Crateloom" / "registry.ini";
-        const std::string before = testsupport::ReadFile(settingsFile);
-        EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"encoder\": \"default\""));
-
-        const Ran run = RunProgram("-b --set compressor=zlib9 --set=BuildThreads=1 " + project);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(Has(testsupport::ReadFile(report), "\"encoder\": \"zlib9\"")) << testsupport::ReadFile(report);
-        EXPECT_EQ(testsupport::ReadFile(settingsFile), before);
-
-        const Ran refused = RunProgram("-b --set Compressor=fastest " + project);
-        EXPECT_EQ(refused.status, app::BATCH_USAGE);
-        EXPECT_EQ(
-            refused.err,
-            "crateloom: --set Compressor: 'fastest' is none of default, smallest and zlib9 (see 'crateloom --help')\n");
-    }
+    const Ran refused = RunProgram("-b --set Compressor=fastest " + project);
+    EXPECT_EQ(refused.status, app::BATCH_USAGE);
+    EXPECT_EQ(
+        refused.err,
+        "crateloom: --set Compressor: 'fastest' is none of default, smallest and zlib9 (see 'crateloom --help')\n");
+}

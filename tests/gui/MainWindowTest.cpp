@@ -821,7 +821,8 @@ TEST_F(MainWindowTest, AFailedBuildSaysWhyAndItsLinesLeadToTheEntry)
     ASSERT_NE(edit, nullptr);
     const auto selectedName = [&tree] {
         const QList<QTreeWidgetItem*> selected = tree.selectedItems();
-        return selected.size() == 1 ? selected.front()->text(0) : QString();
+        // The name as spoken: the shown one carries isolate marks.
+        return selected.size() == 1 ? selected.front()->data(0, Qt::AccessibleTextRole).toString() : QString();
     };
     const auto caretAt = [edit](const QString& part) {
         QTextCursor cursor = edit->textCursor();
