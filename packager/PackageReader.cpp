@@ -1,5 +1,6 @@
 #include "packager/PackageReader.h"
 
+#include "packager/ChunkStream.h"
 #include "packager/PackageLayout.h"
 
 #include "model/Catalogue.h"
@@ -244,31 +245,32 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
         return PKG_E_READ;
     }
     if (!pcg::ChunkInDataArea(chunk, DataAreaSize())) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf(
-            "Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64 " bytes)", number,
-            chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize()));
+        m_lastError = ChunkPastDataAreaText(number, chunk, DataAreaSize());
         return PKG_E_READ;
     }
     m_stored.resize(chunk.PackedSize);
     errno = 0;
     if (!m_file.Seek64(static_cast<std::int64_t>(m_prefix.DataStart() + chunk.Offset), CSafeFile::SEEK_FROM_START) ||
         m_file.Read(m_stored.data(), m_stored.size()) != static_cast<std::int64_t>(m_stored.size())) {
-        // A read that meets the end early sets no error number.
-        m_lastError = errno != 0 ? platform::FromUtf8("Error reading pcg file: " + platform::SystemReason(errno))
-                                 : u"Error reading pcg file: it ends early";
+        m_lastError = ChunkReadFailureText(errno);
         return PKG_E_READ;
     }
-    if (pcg::DecodeChunk(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece) != PKG_OK) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf(
-            "Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number));
-        return PKG_E_ZLIB;
-    }
-    if (piece.size() != chunk.OrigSize) {
-        m_lastError = platform::FromUtf8(platform::StringPrintf(
-            "Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(), unsigned{chunk.OrigSize}));
+    piece.resize(pcg::PIECE_SIZE);
+    std::size_t produced = 0;
+    const CChunkDecoder::Outcome outcome =
+        m_decoder.Decode(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece.data(),
+                         std::min<std::size_t>(chunk.OrigSize, pcg::PIECE_SIZE), produced);
+    if (outcome == CChunkDecoder::Outcome::Damaged) {
         piece.clear();
+        m_lastError = ChunkDamagedText(number);
         return PKG_E_ZLIB;
     }
+    if (outcome == CChunkDecoder::Outcome::Oversized || produced != chunk.OrigSize) {
+        piece.clear();
+        m_lastError = ChunkSizeText(number, produced, chunk);
+        return PKG_E_ZLIB;
+    }
+    piece.resize(produced);
     return PKG_OK;
 }
 

@@ -13,6 +13,7 @@
 // component, a drive, or a name without a file part) or pass through a
 // symbolic link below it; nothing is written for a refused name.
 
+#include "packager/ChunkDecoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
 #include "packager/Packager.h"
@@ -73,10 +74,14 @@ public:
     int ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::vector<std::uint8_t>& piece);
 
     const std::u16string& LastError() const { return m_lastError; }
+    // The open package's descriptor (for reads at an offset), or -1.
+    int Descriptor() const { return m_file.Descriptor(); }
+    std::uint8_t ScrambleKey() const { return m_scrambleKey; }
 
 private:
     std::uint8_t m_scrambleKey;
     CSafeFile m_file;
+    CChunkDecoder m_decoder;
     pcg::PREFIX m_prefix;
     CMemBuf m_header;
     CPropRecord m_properties;

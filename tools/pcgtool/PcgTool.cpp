@@ -7,6 +7,7 @@
 #include "packager/PackageReader.h"
 #include "packager/Packager.h"
 #include "platform/Path.h"
+#include "platform/Processors.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
 
@@ -400,7 +401,7 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
 
 int VerifyCommand(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostream& err)
 {
-    const Verification verification = Verify(platform::FromUtf8(args.package), key);
+    const Verification verification = Verify(platform::FromUtf8(args.package), key, platform::UsableProcessorCount());
     if (args.json) {
         JsonWriter json(out);
         json.BeginObject();
