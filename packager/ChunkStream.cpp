@@ -64,6 +64,13 @@ CChunkStream::CChunkStream(const CPackageReader& reader, const std::vector<pcg::
     : m_reader(reader), m_index(index), m_wanted(std::move(wanted)), m_ring(kWindows)
 {
     Launch();
+    // A package that fits the first windows needs no more threads than it has groups.
+    if (m_nextToFill >= m_index.size()) {
+        std::size_t groups = 0;
+        for (std::size_t k = 0; k < m_live; ++k)
+            groups += m_ring[(m_oldest + k) % m_ring.size()].groupEnds.size();
+        threads = static_cast<unsigned>(std::min<std::size_t>(threads, groups));
+    }
     try {
         for (unsigned i = 1; i < threads; ++i)
             m_workers.emplace_back([this] { Work(); });
