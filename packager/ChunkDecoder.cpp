@@ -10,10 +10,13 @@
 
 namespace packager {
 
-CChunkDecoder::CChunkDecoder() : m_decompressor(libdeflate_alloc_decompressor())
+CChunkDecoder::CChunkDecoder()
+    : m_decompressor(libdeflate_alloc_decompressor()), m_whole(new (std::nothrow) std::uint8_t[pcg::PIECE_SIZE])
 {
-    if (m_decompressor == nullptr)
+    if (m_decompressor == nullptr || m_whole == nullptr) {
+        libdeflate_free_decompressor(m_decompressor);
         throw std::bad_alloc();
+    }
 }
 
 CChunkDecoder::~CChunkDecoder()
@@ -45,9 +48,8 @@ CChunkDecoder::Outcome CChunkDecoder::Decode(std::uint8_t* stored, std::size_t s
         return outcome == Outcome::Oversized ? Outcome::Damaged : outcome;
     // Longer than the caller expected: its real size, for the message, from
     // a second pass into a whole piece.
-    const std::unique_ptr<std::uint8_t[]> whole(new std::uint8_t[pcg::PIECE_SIZE]);
-    return Inflate(stored, size, whole.get(), pcg::PIECE_SIZE, produced) == Outcome::Decoded ? Outcome::Oversized
-                                                                                             : Outcome::Damaged;
+    return Inflate(stored, size, m_whole.get(), pcg::PIECE_SIZE, produced) == Outcome::Decoded ? Outcome::Oversized
+                                                                                               : Outcome::Damaged;
 }
 
 CChunkDecoder::Outcome CChunkDecoder::Inflate(const std::uint8_t* stored, std::size_t size, std::uint8_t* out,

@@ -2,10 +2,13 @@
 // Turns one stored chunk back into its piece: unscramble, then inflate. The
 // chunk is a zlib stream of its own, decoded with libdeflate, which reads
 // the same streams as zlib (header, checksum and all) several times faster.
-// One decoder per thread; it holds libdeflate's state between chunks.
+// One decoder per thread; it holds libdeflate's state between chunks and
+// allocates nothing once made (making it throws std::bad_alloc when memory
+// is short).
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct libdeflate_decompressor;
 
@@ -37,6 +40,7 @@ private:
                     std::size_t& produced);
 
     libdeflate_decompressor* m_decompressor;
+    std::unique_ptr<std::uint8_t[]> m_whole; // room for a whole piece, to learn a long stream's size
 };
 
 } // namespace packager

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <exception>
+#include <new>
 
 namespace packager {
 
@@ -284,7 +285,13 @@ CChunkStream::Window* CChunkStream::FindWork()
 
 void CChunkStream::Work()
 {
-    CChunkDecoder decoder;
+    std::unique_ptr<CChunkDecoder> made;
+    try {
+        made = std::make_unique<CChunkDecoder>();
+    } catch (const std::bad_alloc&) {
+        return; // the threads that have a decoder, the caller's among them, do the work
+    }
+    CChunkDecoder& decoder = *made;
     std::unique_lock lock(m_mutex);
     for (;;) {
         Window* window = nullptr;

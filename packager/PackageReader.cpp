@@ -257,11 +257,13 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
         m_lastError = ChunkReadFailureText(errno);
         return PKG_E_READ;
     }
+    if (m_decoder == nullptr)
+        m_decoder = std::make_unique<CChunkDecoder>();
     piece.resize(pcg::PIECE_SIZE);
     std::size_t produced = 0;
     const CChunkDecoder::Outcome outcome =
-        m_decoder.Decode(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece.data(),
-                         std::min<std::size_t>(chunk.OrigSize, pcg::PIECE_SIZE), produced);
+        m_decoder->Decode(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece.data(),
+                          std::min<std::size_t>(chunk.OrigSize, pcg::PIECE_SIZE), produced);
     if (outcome == CChunkDecoder::Outcome::Damaged) {
         piece.clear();
         m_lastError = ChunkDamagedText(number);

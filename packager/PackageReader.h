@@ -84,7 +84,7 @@ public:
 private:
     std::uint8_t m_scrambleKey;
     CSafeFile m_file;
-    CChunkDecoder m_decoder;
+    std::unique_ptr<CChunkDecoder> m_decoder; // made for the first chunk read
     pcg::PREFIX m_prefix;
     CMemBuf m_header;
     CPropRecord m_properties;
