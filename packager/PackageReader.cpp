@@ -370,15 +370,14 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
         return PKG_E_CREATE;
     }
     // The filters go by name alone, so the chunks of the files they keep are
-    // known before the first is written, and decoded ahead.
-    std::vector<std::optional<Placement>> placements(entries.size());
+    // known before the first is written, and decoded ahead. (Only that is
+    // kept: where each file goes is worked out again when it is written, so
+    // memory does not grow by a path per file.)
     std::vector<bool> wanted(entries.size(), false);
     bool kept = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!pcg::IsContinuation(entries[i].Name)) {
-            placements[i] = Place(entries[i].Name, folderFilter, nameFilter);
-            kept = placements[i].has_value();
-        }
+        if (!pcg::IsContinuation(entries[i].Name))
+            kept = Place(entries[i].Name, folderFilter, nameFilter).has_value();
         wanted[i] = kept;
     }
     CChunkStream stream(m_reader, entries, std::move(wanted), m_threads);
@@ -391,8 +390,8 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
                 return result;
             ++entryNumber;
             m_current = CurrentFile{};
-            if (placements[i])
-                result = StartFile(entryNumber, *placements[i], entry.Chunk, currentDir, targetFolder, list);
+            if (const std::optional<Placement> placement = Place(entry.Name, folderFilter, nameFilter))
+                result = StartFile(entryNumber, *placement, entry.Chunk, currentDir, targetFolder, list);
         }
         // The layout check saw to it that a continuation finds its file open.
         if (result == PKG_OK && m_current.extracting)
