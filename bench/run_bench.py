@@ -22,6 +22,10 @@ Modes (--mode, several may be joined with commas, or "all"):
           The warming build runs on sources whose last change is a second
           old: only then does a build trust them unchanged later.
   random  one generated file of random bytes (default 256 MiB) against cp.
+  extract pcgtool extract of the corpus package and of a package of 50,000 small
+          files, against unzip -o -q and tar -xzf of the same files, each
+          into an empty folder.
+  verify  pcgtool verify of the same two packages against unzip -t -q.
 
 Generated files are written below the work folder and removed afterwards.
 Every number is measured from outside: wall time with a monotonic clock, CPU
@@ -64,6 +68,10 @@ GOAL_REBUILD_ONE_FILE = 0.20
 GOAL_REBUILD_ONE_SCRIPT = 0.20
 GOAL_COLD_CACHE = 1.10            # a clean build that fills the cache
 GOAL_RANDOM_VS_CP = 6.0
+GOAL_EXTRACT_VS_UNZIP = 1.0       # pcgtool extract of the small files, against unzip -o -q
+GOAL_EXTRACT_VS_TAR = 1.5         # ... and against tar -xzf
+GOAL_VERIFY_VS_UNZIP = 0.3        # pcgtool verify of either package, against unzip -t
+UNPACK_FILES = 50000              # the small files the extract and verify modes unpack
 SOURCE_TRUST_AGE_S = 1.1          # see restore_changed
 
 # crateloom's chunk encoders: tool name -> value of the "Compressor" setting.
@@ -73,7 +81,9 @@ REBUILD_TOOL_NAMES = ["rebuild-off", "rebuild-cold", "rebuild-unchanged", "rebui
                       "rebuild-script"]
 # The tools each mode can run, and those it runs unless --tools says otherwise.
 MODE_TOOLS = {"corpus": ALL_TOOLS, "large": ALL_TOOLS, "huge": list(ENCODERS), "many": list(ENCODERS) + ["zip6"],
-              "rebuild": REBUILD_TOOL_NAMES, "random": list(ENCODERS) + ["cp"]}
+              "rebuild": REBUILD_TOOL_NAMES, "random": list(ENCODERS) + ["cp"],
+              "extract": ["pcgtool", "unzip", "tar"], "verify": ["pcgtool", "unzip"]}
+UNPACK_MODES = ("extract", "verify")
 DEFAULT_TOOLS = {"corpus": ALL_TOOLS, "many": ["crateloom", "zip6"], "rebuild": REBUILD_TOOL_NAMES,
                  "random": ["crateloom", "cp"]}
 MANY_COUNTS = (1000, 10000, 50000)
@@ -81,7 +91,7 @@ MANY_FLAGS = ((1, "always copy"), (32, "replace if older"))
 DEFAULT_CACHE_MIB = 2048
 
 # Debian packages that provide the tools, installed on demand.
-TOOL_PACKAGES = {"zip": "zip", "pigz": "pigz", "gcab": "gcab", "gzip": "gzip", "tar": "tar"}
+TOOL_PACKAGES = {"zip": "zip", "pigz": "pigz", "gcab": "gcab", "gzip": "gzip", "tar": "tar", "unzip": "unzip"}
 TIME_PACKAGE = "time"
 
 
@@ -751,6 +761,135 @@ def run_many(work, env, tools, rounds, counts):
     return rows, goals
 
 
+# ---- unpacking: extract and verify ----------------------------------------------------------
+
+class Unpacked:
+    """One set of files packed three ways (untimed): crateloom's package, zip -6 and tar.gz."""
+
+    def __init__(self, name, folder, package, zip_path, tar_path, count, input_bytes):
+        self.name = name
+        self.folder = folder
+        self.package = package
+        self.zip_path = zip_path
+        self.tar_path = tar_path
+        self.count = count
+        self.input_bytes = input_bytes
+
+
+def pack_for_unpacking(job, crateloom, work, label, stem, zip_inputs):
+    package = os.path.join(job.scratch, f"{stem}.pcg")
+    zip_path = os.path.join(job.scratch, f"{stem}.zip")
+    tar_path = os.path.join(job.scratch, f"{stem}.tar.gz")
+    for path in (package, zip_path, tar_path):
+        remove_path(path)
+    env = dict(job.env, XDG_CONFIG_HOME=encoder_config(work, "default"))
+    log = os.path.join(job.scratch, f"pack-{stem}.log")
+    for command in ([crateloom, "-b", job.project], ["zip", "-6", "-r", "-q", zip_path, *zip_inputs],
+                    ["tar", "-czf", tar_path, job.files_folder]):
+        with open(log, "ab") as out:
+            if subprocess.run(command, cwd=job.folder, env=env, stdout=out, stderr=out).returncode != 0:
+                sys.exit(f"run_bench: {command[0]} failed for the {label}\n{tail(log)}")
+    shutil.move(os.path.join(job.folder, make_corpus.OUTPUT_FOLDER, job.package), package)
+    remove_path(os.path.join(job.folder, make_corpus.CHECK_FOLDER, job.package))
+    return Unpacked(label, job.folder, package, zip_path, tar_path, len(job.file_list), job.input_bytes)
+
+
+def unpack_commands(mode, pcgtool, target):
+    """name -> (label, argv of the set) for each tool of the mode."""
+    if mode == "extract":
+        return {"pcgtool": ("pcgtool extract", lambda u: [pcgtool, "extract", u.package, "-C", target]),
+                "unzip": ("unzip -o -q", lambda u: ["unzip", "-o", "-q", u.zip_path, "-d", target]),
+                "tar": ("tar -xzf", lambda u: ["tar", "-xzf", u.tar_path, "-C", target])}
+    return {"pcgtool": ("pcgtool verify", lambda u: [pcgtool, "verify", u.package]),
+            "unzip": ("unzip -t -q", lambda u: ["unzip", "-t", "-q", u.zip_path])}
+
+
+def run_unpack(mode, sets, pcgtool, env, scratch, rounds):
+    """Each tool on each set, in turns; ratios are taken within each round, then their median."""
+    target = os.path.join(scratch, "unpacked")
+    commands = unpack_commands(mode, pcgtool, target)
+    rows = []
+    for unpacked in sets:
+        seconds = {name: [] for name in commands}
+        names = list(commands)
+        for round_number in range(rounds):
+            shift = round_number % len(names)
+            for name in names[shift:] + names[:shift]:
+                # Every run starts from an empty folder and a disk with nothing
+                # left to write from the run before, untimed.
+                remove_path(target)
+                os.makedirs(target)
+                os.sync()
+                log = os.path.join(scratch, f"{mode}-{name}.log")
+                try:
+                    wall, _, _ = run_pipeline([commands[name][1](unpacked)], scratch, env, os.devnull, log)
+                except RuntimeError as error:
+                    sys.exit(f"run_bench: {commands[name][0]} failed on {unpacked.name}: {error}\n{tail(log)}")
+                seconds[name].append(wall)
+        remove_path(target)
+        for name in names:
+            ratios = {other: statistics.median(ours / theirs for ours, theirs in zip(seconds["pcgtool"],
+                                                                                   seconds[other]))
+                      for other in names if other != "pcgtool"}
+            row = {"set": unpacked.name, "files": unpacked.count, "input_bytes": unpacked.input_bytes,
+                   "tool": commands[name][0], "name": name, "rounds": rounds,
+                   "median_s": statistics.median(seconds[name]),
+                   "us_per_file": statistics.median(seconds[name]) / unpacked.count * 1e6,
+                   "ratios": ratios if name == "pcgtool" else {}}
+            rows.append(row)
+            print(f"  {mode} {unpacked.name:<12} {row['tool']:<16} {row['median_s']:8.3f} s", flush=True)
+    print(f"\n{mode} ({rounds} rounds each; ours/theirs is the median of each round's ratio)")
+    header = (f"{'set':<12} {'files':>7} {'tool':<16} {'median s':>9} {'us/file':>8} {'ours/theirs':>24}")
+    print(header)
+    print("-" * len(header))
+    for row in rows:
+        versus = ", ".join(f"{ratio:.2f} x {other}" for other, ratio in row["ratios"].items())
+        print(f"{row['set']:<12} {row['files']:>7} {row['tool']:<16} {row['median_s']:9.3f} "
+              f"{row['us_per_file']:8.1f} {versus:>24}")
+    return rows, unpack_goals(mode, rows)
+
+
+def unpack_goals(mode, rows):
+    goals = []
+    for row in rows:
+        if row["name"] != "pcgtool":
+            continue
+        if mode == "extract" and row["set"] == "small files":
+            for other, goal in (("unzip", GOAL_EXTRACT_VS_UNZIP), ("tar", GOAL_EXTRACT_VS_TAR)):
+                if other in row["ratios"]:
+                    ratio = row["ratios"][other]
+                    goals.append((f"extract of {row['files']} small files / {other} = {ratio:.2f} "
+                                  f"(goal <= {goal})", ratio <= goal))
+        if mode == "verify" and "unzip" in row["ratios"]:
+            ratio = row["ratios"]["unzip"]
+            goals.append((f"verify of the {row['set']} / unzip -t = {ratio:.2f} (goal <= {GOAL_VERIFY_VS_UNZIP})",
+                          ratio <= GOAL_VERIFY_VS_UNZIP))
+    return goals
+
+
+def unpack_sets(work, env, crateloom, count):
+    """The corpus and `count` small files, each packed three ways; the small files' folder is removed after."""
+    corpus = corpus_job(work, env)
+    sets = [pack_for_unpacking(corpus, crateloom, work, "corpus", "corpus", [corpus.files_folder])]
+    folder = os.path.join(work, "unpack-small")
+    remove_path(folder)
+    os.makedirs(folder)
+    print(f"unpack: generating {count} small files ...", flush=True)
+    relatives = generate_small_files(folder, count)
+    entries = [(relative, make_corpus.DEVICE_FOLDER + relative[len("files/"):].replace("/", "\\"))
+               for relative in relatives]
+    project = os.path.join(folder, "Small.vtp")
+    make_corpus.write_project(project, "Small", entries, 1)
+    small = Job("small files", folder, project, "Small.pcg", "files", relatives,
+                sum(os.path.getsize(os.path.join(folder, relative)) for relative in relatives),
+                scratch_of(work), env)
+    try:
+        sets.append(pack_for_unpacking(small, crateloom, work, "small files", "small", ["files"]))
+    finally:
+        remove_path(folder)
+    return sets
+
+
 def machine_description():
     """The processor, its count and the kernel: figures hold only for the machine they ran on."""
     model = "unknown processor"
@@ -823,7 +962,7 @@ def parse_args():
                                      formatter_class=argparse.RawDescriptionHelpFormatter,
                                      epilog=__doc__.split("\n\n", 1)[1])
     parser.add_argument("--mode", default="corpus",
-                        help="corpus, large, huge, many, rebuild, random, or all (default: corpus)")
+                        help="corpus, large, huge, many, rebuild, random, extract, verify, or all (default: corpus)")
     parser.add_argument("--rounds", type=int, default=5, help="rounds per tool (default: 5)")
     parser.add_argument("--huge-rounds", type=int, default=1, help="rounds for the 1 GiB file (default: 1)")
     parser.add_argument("--many-rounds", type=int, default=3, help="rounds per many-files project (default: 3)")
@@ -832,6 +971,10 @@ def parse_args():
     parser.add_argument("--crateloom", default=os.path.join(REPO, "build", "app", "crateloom"),
                         help="the crateloom executable (default: %(default)s)")
     parser.add_argument("--build", action="store_true", help="build crateloom first when it is missing")
+    parser.add_argument("--pcgtool", default=os.path.join(REPO, "build", "tools", "pcgtool", "pcgtool"),
+                        help="the pcgtool executable for extract and verify (default: %(default)s)")
+    parser.add_argument("--unpack-files", type=int, default=UNPACK_FILES,
+                        help="small files that extract and verify unpack (default: %(default)s)")
     parser.add_argument("--tools", default=None,
                         help="comma-separated subset of " + ",".join(ALL_TOOLS) +
                              " (default: all for corpus, crateloom for large, huge and many)")
@@ -868,6 +1011,9 @@ def main():
     args = parse_args()
     chosen = {}
     for mode in args.modes:
+        if mode in UNPACK_MODES:
+            chosen[mode] = MODE_TOOLS[mode]  # always against their peers
+            continue
         if args.tools:
             names = [name for name in args.tools.split(",") if name]
             unknown = [name for name in names if name not in ALL_TOOLS + REBUILD_TOOL_NAMES + ["zip6", "cp"]]
@@ -877,9 +1023,15 @@ def main():
             names = DEFAULT_TOOLS.get(mode, ["crateloom"])
         chosen[mode] = [name for name in names if name in MODE_TOOLS[mode]]
     needed = {name for names in chosen.values() for name in names}
+    unpacking = any(mode in UNPACK_MODES for mode in args.modes)
+    if unpacking:
+        needed |= {"zip", "tar"}  # the peers' archives are made with them
     crateloom = os.path.abspath(args.crateloom)
-    if needed & (set(ENCODERS) | set(REBUILD_TOOL_NAMES)):
+    if needed & (set(ENCODERS) | set(REBUILD_TOOL_NAMES)) or unpacking:
         crateloom = ensure_crateloom(crateloom, args.build)
+    pcgtool = os.path.abspath(args.pcgtool)
+    if unpacking and not os.access(pcgtool, os.X_OK):
+        sys.exit(f"run_bench: {pcgtool} does not exist; build it (cmake --build build --target pcgtool)")
     ensure_tools(needed)
     cpus = pin_cpus(args.cpus)
     work = os.path.abspath(args.work)
@@ -892,7 +1044,18 @@ def main():
 
     report = {"cpus": cpus, "machine": machine, "modes": {}}
     all_goals = []
+    unpack = None
     for mode in args.modes:
+        if mode in UNPACK_MODES:
+            if unpack is None:
+                unpack = unpack_sets(work, env, crateloom, args.unpack_files)
+            rows, goals = run_unpack(mode, unpack, pcgtool, env, scratch_of(work), args.rounds)
+            for text, met in goals:
+                print(f"  {'met    ' if met else 'NOT MET'} {text}")
+            print()
+            all_goals += goals
+            report["modes"][mode] = {"rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+            continue
         if mode == "many":
             rows, goals = run_many(work, env, [tools[name] for name in chosen[mode]], args.many_rounds,
                                    args.counts)

@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::current_path(box.work);
 
     ReadEverything(box);
-    pcgtool::Verify(platform::FromFsPath(box.package), pcg::DEFAULT_SCRAMBLE_KEY);
+    pcgtool::Verify(platform::FromFsPath(box.package), pcg::DEFAULT_SCRAMBLE_KEY, 2);
     for (const char* command : {"info", "list"}) {
         std::ostringstream out, err;
         pcgtool::Run({command, box.package.string(), "--json", "--key", "165"}, out, err);

@@ -1,4 +1,5 @@
 #include "packager/PackageFormat.h"
+#include "packager/ChunkDecoder.h"
 
 #include "packager/SafeFile.h"
 #include "platform/Text.h"
@@ -455,28 +456,17 @@ int DecodeChunk(const std::uint8_t* stored, std::size_t size, std::uint8_t optio
     piece.clear();
     if (size > MAX_STORED_CHUNK || (size > 0 && stored == nullptr))
         return PKG_E_ZLIB;
+    thread_local CChunkDecoder decoder;
     std::vector<std::uint8_t> bytes(stored, stored + size);
-    if ((options & OPT_SCRAMBLE) != 0)
-        Scramble(bytes.data(), bytes.size(), key);
-    if ((options & OPT_COMPRESS) != 0) {
-        piece.resize(PIECE_SIZE);
-        uLongf inflated = PIECE_SIZE;
-        const std::uint8_t empty = 0;
-        if (uncompress(piece.data(), &inflated, bytes.empty() ? &empty : bytes.data(),
-                       static_cast<uLong>(bytes.size())) != Z_OK) {
-            piece.clear();
-            return PKG_E_ZLIB;
-        }
-        piece.resize(inflated);
-    } else {
-        if (bytes.size() > PIECE_SIZE)
-            return PKG_E_ZLIB;
-        piece = std::move(bytes);
-    }
-    if (expectedSize >= 0 && piece.size() != static_cast<std::size_t>(expectedSize)) {
+    piece.resize(PIECE_SIZE);
+    std::size_t produced = 0;
+    if (decoder.Decode(bytes.data(), bytes.size(), options, key, piece.data(), piece.size(), produced) !=
+            CChunkDecoder::Outcome::Decoded ||
+        (expectedSize >= 0 && produced != static_cast<std::size_t>(expectedSize))) {
         piece.clear();
         return PKG_E_ZLIB;
     }
+    piece.resize(produced);
     return PKG_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "packager/PackageReader.h"
 
+#include "packager/ChunkStream.h"
 #include "packager/PackageLayout.h"
 
 #include "model/Catalogue.h"
@@ -8,12 +9,14 @@
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/Processors.h"
 #include "platform/Text.h"
 #include "settings/Log.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <span>
 #include <unistd.h>
 
 #include <cerrno>
@@ -251,9 +254,7 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
         return PKG_E_READ;
     }
     if (!pcg::ChunkInDataArea(chunk, DataAreaSize())) {
-        m_error.detail = platform::FromUtf8(platform::StringPrintf(
-            "Chunk %zu (offset %" PRIu32 ", %u bytes) runs past the end of the data area (%" PRIu64 " bytes)", number,
-            chunk.Offset, unsigned{chunk.PackedSize}, DataAreaSize()));
+        m_error.detail = ChunkPastDataAreaText(number, chunk, DataAreaSize());
         m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
@@ -261,26 +262,31 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
     errno = 0;
     if (!m_file.Seek64(static_cast<std::int64_t>(m_prefix.DataStart() + chunk.Offset), CSafeFile::SEEK_FROM_START) ||
         m_file.Read(m_stored.data(), m_stored.size()) != static_cast<std::int64_t>(m_stored.size())) {
-        // A read that meets the end early sets no error number.
-        m_error.detail = errno != 0 ? platform::FromUtf8("Error reading pcg file: " + platform::SystemReason(errno))
-                                    : u"Error reading pcg file: it ends early";
+        m_error.detail = ChunkReadFailureText(errno);
         m_error.NoteFile(m_file.Failure());
         m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
-    if (pcg::DecodeChunk(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece) != PKG_OK) {
-        m_error.detail = platform::FromUtf8(platform::StringPrintf(
-            "Chunk %zu cannot be decompressed (damaged data, or scrambled with another key)", number));
-        m_error.code = PKG_E_ZLIB;
-        return PKG_E_ZLIB;
-    }
-    if (piece.size() != chunk.OrigSize) {
-        m_error.detail = platform::FromUtf8(platform::StringPrintf(
-            "Chunk %zu holds %zu bytes where its index entry says %u", number, piece.size(), unsigned{chunk.OrigSize}));
+    if (m_decoder == nullptr)
+        m_decoder = std::make_unique<CChunkDecoder>();
+    piece.resize(pcg::PIECE_SIZE);
+    std::size_t produced = 0;
+    const CChunkDecoder::Outcome outcome =
+        m_decoder->Decode(m_stored.data(), m_stored.size(), m_prefix.Options, m_scrambleKey, piece.data(),
+                          std::min<std::size_t>(chunk.OrigSize, pcg::PIECE_SIZE), produced);
+    if (outcome == CChunkDecoder::Outcome::Damaged) {
         piece.clear();
+        m_error.detail = ChunkDamagedText(number);
         m_error.code = PKG_E_ZLIB;
         return PKG_E_ZLIB;
     }
+    if (outcome == CChunkDecoder::Outcome::Oversized || produced != chunk.OrigSize) {
+        piece.clear();
+        m_error.detail = ChunkSizeText(number, produced, chunk);
+        m_error.code = PKG_E_ZLIB;
+        return PKG_E_ZLIB;
+    }
+    piece.resize(produced);
     return PKG_OK;
 }
 
@@ -326,13 +332,17 @@ bool MapDevicePath(const fs::path& base, std::u16string_view devicePath, fs::pat
 
 // ---- extractor ---------------------------------------------------------------
 
-CPackageExtractor::CPackageExtractor(std::uint8_t scrambleKey) : m_reader(scrambleKey) {}
+CPackageExtractor::CPackageExtractor(std::uint8_t scrambleKey)
+    : m_reader(scrambleKey), m_threads(platform::UsableProcessorCount())
+{}
 
 int CPackageExtractor::Extract(std::u16string_view package, std::u16string_view targetFolder,
                                std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list)
 {
     m_error = PackagerError{};
     m_current = CurrentFile{};
+    m_trail = Trail{};
+    m_bases.clear();
     int result = m_reader.Open(package);
     if (result != PKG_OK) {
         m_error = m_reader.Error();
@@ -345,7 +355,15 @@ int CPackageExtractor::Extract(std::u16string_view package, std::u16string_view 
         AbandonOutput();
     m_reader.Close();
     m_error.code = result;
+    m_current = CurrentFile{};
+    m_trail = Trail{};
+    m_bases.clear();
     return result;
+}
+
+bool CPackageExtractor::Chosen(int entryNumber) const
+{
+    return !m_entryFilter || m_entryFilter(entryNumber);
 }
 
 int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16string_view folderFilter,
@@ -369,6 +387,19 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
         m_error.detail = platform::FromUtf8("Error reading the current folder: " + error.message());
         return PKG_E_CREATE;
     }
+    // The filters go by name alone, so the chunks of the files they keep are
+    // known before the first is written, and decoded ahead. (Only that is
+    // kept: where each file goes is worked out again when it is written, so
+    // memory does not grow by a path per file.)
+    std::vector<bool> wanted(entries.size(), false);
+    bool kept = false;
+    int named = -1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!pcg::IsContinuation(entries[i].Name))
+            kept = Chosen(++named) && Place(entries[i].Name, folderFilter, nameFilter).has_value();
+        wanted[i] = kept;
+    }
+    CChunkStream stream(m_reader, entries, std::move(wanted), m_threads);
     int entryNumber = -1; // the writer's entry position: one per named chunk
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const pcg::INDEXENTRY& entry = entries[i];
@@ -378,27 +409,21 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
                 return result;
             ++entryNumber;
             m_current = CurrentFile{};
-            result = StartFile(entryNumber, entry.Name, entry.Chunk, currentDir, targetFolder, folderFilter, nameFilter,
-                               list);
-            if (result == PKG_OK && m_current.extracting)
-                result = WriteChunk(i, entry.Chunk);
-        } else if (m_current.extracting) {
-            // A continuation normally finds its file still open; a file already
-            // closed (its last chunk was short) is appended to, never truncated.
-            if (!m_output.IsOpen())
-                result = OpenOutput(true);
-            if (result == PKG_OK)
-                result = WriteChunk(i, entry.Chunk);
+            if (const std::optional<Placement> placement = Place(entry.Name, folderFilter, nameFilter);
+                placement && Chosen(entryNumber))
+                result = StartFile(entryNumber, *placement, entry.Chunk, currentDir, targetFolder, list);
         }
+        // The layout check saw to it that a continuation finds its file open.
+        if (result == PKG_OK && m_current.extracting)
+            result = WriteChunk(stream, i);
         if (result != PKG_OK)
             return result;
     }
     return PKG_OK;
 }
 
-int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg::CHUNK& chunk,
-                                 const fs::path& currentDir, std::u16string_view targetFolder,
-                                 std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list)
+std::optional<CPackageExtractor::Placement>
+CPackageExtractor::Place(std::u16string name, std::u16string_view folderFilter, std::u16string_view nameFilter)
 {
     for (std::size_t at = name.find(STABLE_STORE_VARIABLE); at != std::u16string::npos;
          at = name.find(STABLE_STORE_VARIABLE, at))
@@ -406,7 +431,7 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
 
     const bool isScript = platform::StartsWith(name, model::SCRIPT_DEST);
     if (isScript && folderFilter != model::SCRIPT_DEST)
-        return PKG_OK;
+        return std::nullopt;
 
     const bool noDest = platform::StartsWith(name, model::NO_DEST);
     const std::size_t lastBackslash = name.rfind(u'\\');
@@ -419,31 +444,41 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
         folderPart = {};
 
     if ((!folderFilter.empty() && folderFilter != folderPart) || (!nameFilter.empty() && nameFilter != filePart))
-        return PKG_OK;
-    if (m_entryFilter && !m_entryFilter(entryNumber))
-        return PKG_OK;
+        return std::nullopt;
 
-    const bool toTarget = noDest || folderPart == model::SCRIPT_DEST;
+    Placement placement;
+    placement.toTarget = noDest || folderPart == model::SCRIPT_DEST;
+    placement.relative =
+        placement.toTarget ? std::u16string(filePart) : std::u16string(folderPart) + std::u16string(filePart);
+    placement.name = std::move(name);
+    return placement;
+}
+
+int CPackageExtractor::StartFile(int entryNumber, const Placement& placement, const pcg::CHUNK& chunk,
+                                 const fs::path& currentDir, std::u16string_view targetFolder, ExtractList* list)
+{
+    const std::u16string& name = placement.name;
     const bool targetIsCurrent = targetFolder.empty() || targetFolder == u"\\";
-    const fs::path base = !toTarget || targetIsCurrent ? currentDir : platform::ToFsPath(targetFolder);
-    const std::u16string relative =
-        toTarget ? std::u16string(filePart) : std::u16string(folderPart) + std::u16string(filePart);
+    const fs::path base = !placement.toTarget || targetIsCurrent ? currentDir : platform::ToFsPath(targetFolder);
     std::vector<fs::path> parts;
-    if (!DevicePathParts(relative, parts))
+    if (!DevicePathParts(placement.relative, parts))
         return Refuse(name, "the name is not a file inside the folder it is extracted into");
 
     // Below the folder extracted into, nothing is followed: a symbolic link
     // already there must not lead the file out of it or into the link's
-    // target. The walk first only looks, so a refused name leaves nothing.
-    CreateFolders(base, list);
-    platform::CConfinedFolder folder;
-    if (const int result = WalkBeneath(name, base, parts, false, nullptr, folder); result != PKG_OK)
-        return result;
-    if (const int result = WalkBeneath(name, base, parts, true, list, folder); result != PKG_OK)
+    // target. A walk fails only at a name that exists, so a refused name
+    // leaves nothing behind.
+    const BaseFolder* baseFolder = OpenBase(base, list);
+    if (baseFolder == nullptr)
+        return PKG_E_CREATE;
+    int result = PKG_OK;
+    const platform::CConfinedFolder* folder = WalkBeneath(name, *baseFolder, parts, list, result);
+    if (folder == nullptr)
         return result;
     const fs::path& leaf = parts.back();
-    const fs::path path = folder.Path() / leaf;
-    switch (folder.KindOf(leaf)) {
+    const fs::path path = folder->Path() / leaf;
+    const platform::CConfinedFolder::Kind kind = folder->KindOf(leaf);
+    switch (kind) {
     case platform::CConfinedFolder::Kind::Link: return RefuseLink(name, path);
     case platform::CConfinedFolder::Kind::Folder:
     case platform::CConfinedFolder::Kind::Other:
@@ -460,7 +495,7 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
         m_reader.Properties().GetInt64(pcg::FileTimeKey(entryNumber), stored);
         storedTime = UsableTime(stored);
     }
-    const bool extract = Decide(folder, leaf, path, chunk.Flags, storedTime);
+    const bool extract = Decide(*folder, kind, leaf, path, chunk.Flags, storedTime);
     if (m_trace)
         m_trace(extract, platform::FromFsPath(path));
     if (!extract)
@@ -472,43 +507,72 @@ int CPackageExtractor::StartFile(int entryNumber, std::u16string name, const pcg
     m_current.extracting = true;
     m_current.path = path;
     m_current.leaf = leaf;
-    m_current.folder = std::move(folder);
+    m_current.folder = folder;
     m_current.stamp = storedTime;
-    return OpenOutput(false);
+    return OpenOutput(kind == platform::CConfinedFolder::Kind::Missing);
 }
 
-int CPackageExtractor::WalkBeneath(std::u16string_view name, const fs::path& base, const std::vector<fs::path>& parts,
-                                   bool create, ExtractList* list, platform::CConfinedFolder& folder)
+const CPackageExtractor::BaseFolder* CPackageExtractor::OpenBase(const fs::path& base, ExtractList* list)
 {
-    if (!folder.Open(base)) {
-        const int error = errno;
-        m_error = FileError("opening folder", base, error);
-        return PKG_E_CREATE;
+    for (const std::unique_ptr<BaseFolder>& known : m_bases)
+        if (known->path == base)
+            return known.get();
+    CreateFolders(base, list);
+    auto opened = std::make_unique<BaseFolder>();
+    opened->path = base;
+    if (!opened->folder.Open(base)) {
+        m_error = FileError("opening folder", base, errno);
+        return nullptr;
     }
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    m_bases.push_back(std::move(opened));
+    return m_bases.back().get();
+}
+
+const platform::CConfinedFolder* CPackageExtractor::WalkBeneath(std::u16string_view name, const BaseFolder& base,
+                                                                const std::vector<fs::path>& parts, ExtractList* list,
+                                                                int& result)
+{
+    if (m_trail.base != &base)
+        m_trail = Trail{&base, {}, {}};
+    // The folders this file shares with the last one are open already.
+    const std::size_t folders = parts.size() - 1;
+    std::size_t shared = 0;
+    while (shared < folders && shared < m_trail.names.size() &&
+           m_trail.names[shared].native() == parts[shared].native())
+        ++shared;
+    m_trail.names.resize(shared);
+    m_trail.levels.resize(shared);
+    for (std::size_t i = shared; i < folders; ++i) {
+        const platform::CConfinedFolder& above = i == 0 ? base.folder : m_trail.levels.back();
+        platform::CConfinedFolder below;
         bool created = false;
-        switch (folder.Descend(parts[i], create, &created)) {
+        switch (above.OpenChild(parts[i], true, below, &created)) {
         case platform::CConfinedFolder::Step::Done: break;
+        case platform::CConfinedFolder::Step::ThroughLink:
+            result = RefuseLink(name, above.Path() / parts[i]);
+            return nullptr;
         case platform::CConfinedFolder::Step::Missing:
-            return PKG_OK; // nothing below a missing folder can be a link yet
-        case platform::CConfinedFolder::Step::ThroughLink: return RefuseLink(name, folder.Path() / parts[i]);
         case platform::CConfinedFolder::Step::NotAFolder:
         case platform::CConfinedFolder::Step::Failed: {
             const int error = errno;
-            m_error = FileError("creating folder", folder.Path() / parts[i], error);
-            return PKG_E_CREATE;
+            m_error = FileError("creating folder", above.Path() / parts[i], error);
+            result = PKG_E_CREATE;
+            return nullptr;
         }
         }
         if (created && list != nullptr)
-            AddExtractedItem(*list, platform::WithTrailingSeparator(platform::FromFsPath(folder.Path())), 0);
+            AddExtractedItem(*list, platform::WithTrailingSeparator(platform::FromFsPath(below.Path())), 0);
+        m_trail.names.push_back(parts[i]);
+        m_trail.levels.push_back(std::move(below));
     }
-    return PKG_OK;
+    return folders == 0 ? &base.folder : &m_trail.levels.back();
 }
 
-bool CPackageExtractor::Decide(const platform::CConfinedFolder& folder, const fs::path& leaf, const fs::path& path,
-                               std::uint16_t flags, platform::FileTime storedTime) const
+bool CPackageExtractor::Decide(const platform::CConfinedFolder& folder, platform::CConfinedFolder::Kind kind,
+                               const fs::path& leaf, const fs::path& path, std::uint16_t flags,
+                               platform::FileTime storedTime) const
 {
-    if (folder.KindOf(leaf) == platform::CConfinedFolder::Kind::Missing)
+    if (kind == platform::CConfinedFolder::Kind::Missing)
         return true;
     if ((flags & model::FL_COPY_IF_NOT_EXIST) != 0)
         return false;
@@ -523,19 +587,25 @@ bool CPackageExtractor::Decide(const platform::CConfinedFolder& folder, const fs
     return !existingTime || *existingTime < storedTime;
 }
 
-// A file is written under a name of its own beside its target and renamed
-// onto it only when complete, so a full disk or a damaged chunk never leaves
-// a short file that looks real, nor harms the file it would have replaced.
-int CPackageExtractor::OpenOutput(bool append)
+// A file that replaces another is written under a name of its own beside it
+// and renamed onto it only when complete, so a full disk or a damaged chunk
+// never harms the file it would have replaced. A new file is written under
+// its own name, which it is created with (so it is ours), and removed again
+// when it cannot be completed: neither leaves a short file that looks real.
+int CPackageExtractor::OpenOutput(bool targetMissing)
 {
+    const platform::CConfinedFolder& folder = *m_current.folder;
     int fd = -1;
-    if (append) {
-        fd = m_current.folder.OpenFile(m_current.temporary, O_WRONLY | O_APPEND);
-    } else {
+    if (targetMissing) {
+        fd = folder.CreateFile(m_current.leaf);
+        m_current.direct = fd >= 0;
+    }
+    // Made in between, or there from the start: replaced through a temporary.
+    if (fd < 0 && (!targetMissing || errno == EEXIST)) {
         for (unsigned attempt = 0; fd < 0 && attempt < kTemporaryNameTries; ++attempt) {
             m_current.temporary = platform::StringPrintf(".%s.%ld-%u.part", Utf8(m_current.leaf).c_str(),
                                                          static_cast<long>(::getpid()), m_temporaryCount++);
-            fd = m_current.folder.OpenFile(m_current.temporary, O_WRONLY | O_CREAT | O_EXCL);
+            fd = folder.CreateFile(m_current.temporary);
             if (fd < 0 && errno != EEXIST)
                 break;
         }
@@ -546,49 +616,49 @@ int CPackageExtractor::OpenOutput(bool append)
         m_error = FileError("opening file", m_current.path, error);
         return PKG_E_CREATE;
     }
-    if (!m_output.Adopt(fd, platform::FromFsPath(m_current.folder.Path() / m_current.temporary),
-                        append ? "ab" : "wb")) {
-        m_error = FileError("opening file", m_current.path, errno);
-        return PKG_E_CREATE;
-    }
-    m_output.SetLastWriteTime(m_current.stamp);
+    m_output.Reset(fd);
     return PKG_OK;
 }
 
-int CPackageExtractor::WriteChunk(std::size_t number, const pcg::CHUNK& chunk)
+int CPackageExtractor::WriteChunk(CChunkStream& stream, std::size_t number)
 {
-    if (const int result = m_reader.ReadChunk(number, chunk, m_piece); result != PKG_OK) {
-        m_error = m_reader.Error();
+    std::span<const std::uint8_t> piece;
+    if (const int result = stream.Take(number, piece); result != PKG_OK) {
+        m_error.detail = stream.LastError();
+        m_error.code = result;
         return result;
     }
-    if (!m_output.Write(m_piece.data(), m_piece.size())) {
-        m_error = FileError("writing file", m_current.path, errno);
-        return PKG_E_WRITE;
-    }
-    // A short chunk is the file's last one: close it now, which stamps its time.
-    if (m_piece.size() < pcg::PIECE_SIZE)
-        return CloseOutput();
-    return PKG_OK;
-}
-
-int CPackageExtractor::CloseOutput()
-{
-    if (!m_output.IsOpen())
-        return PKG_OK;
-    if (!m_output.Close()) {
-        m_error = FileError("writing file", m_current.path, errno);
-        return PKG_E_WRITE;
+    while (!piece.empty()) {
+        const ssize_t written = ::write(m_output.Get(), piece.data(), piece.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_error = FileError("writing file", m_current.path, written < 0 ? errno : EIO);
+            return PKG_E_WRITE;
+        }
+        piece = piece.subspan(static_cast<std::size_t>(written));
     }
     return PKG_OK;
 }
 
 int CPackageExtractor::CommitOutput()
 {
-    if (const int result = CloseOutput(); result != PKG_OK)
-        return result;
-    if (m_current.temporary.empty())
+    if (!m_output.IsOpen())
         return PKG_OK;
-    const int folder = m_current.folder.Fd();
+    // Stamped through the open file; a time that cannot be set leaves the
+    // file as it is.
+    if (m_current.stamp != 0)
+        platform::SetModificationTime(m_output.Get(), m_current.stamp);
+    // A full disk may show only when the file is closed.
+    if (::close(m_output.Release()) != 0 && errno != EINTR) {
+        m_error = FileError("writing file", m_current.path, errno);
+        return PKG_E_WRITE;
+    }
+    if (m_current.direct) {
+        m_current.direct = false;
+        return PKG_OK;
+    }
+    const int folder = m_current.folder->Fd();
     if (::renameat(folder, m_current.temporary.c_str(), folder, m_current.leaf.c_str()) != 0) {
         m_error = FileError("replacing file", m_current.path, errno);
         return PKG_E_WRITE;
@@ -599,9 +669,14 @@ int CPackageExtractor::CommitOutput()
 
 void CPackageExtractor::AbandonOutput()
 {
-    m_output.Close();
-    if (!m_current.temporary.empty())
-        ::unlinkat(m_current.folder.Fd(), m_current.temporary.c_str(), 0);
+    m_output.Reset();
+    if (m_current.folder == nullptr)
+        return;
+    if (m_current.direct)
+        ::unlinkat(m_current.folder->Fd(), m_current.leaf.c_str(), 0);
+    else if (!m_current.temporary.empty())
+        ::unlinkat(m_current.folder->Fd(), m_current.temporary.c_str(), 0);
+    m_current.direct = false;
     m_current.temporary.clear();
 }
 

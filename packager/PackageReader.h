@@ -13,6 +13,8 @@
 // component, a drive, or a name without a file part) or pass through a
 // symbolic link below it; nothing is written for a refused name.
 
+#include "packager/ChunkDecoder.h"
+#include "packager/ChunkStream.h"
 #include "packager/MemBuf.h"
 #include "packager/PackageFormat.h"
 #include "packager/Packager.h"
@@ -24,6 +26,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,10 +81,14 @@ public:
     // and its text: the detail of that error.
     const PackagerError& Error() const { return m_error; }
     const std::u16string& LastError() const { return m_error.detail; }
+    // The open package's descriptor (for reads at an offset), or -1.
+    int Descriptor() const { return m_file.Descriptor(); }
+    std::uint8_t ScrambleKey() const { return m_scrambleKey; }
 
 private:
     std::uint8_t m_scrambleKey;
     CSafeFile m_file;
+    std::unique_ptr<CChunkDecoder> m_decoder; // made for the first chunk read
     pcg::PREFIX m_prefix;
     CMemBuf m_header;
     CPropRecord m_properties;
@@ -114,6 +122,9 @@ public:
     // The folder that files with a device folder go below instead of the
     // current directory, for a caller that must not change the process's.
     void SetBaseFolder(std::filesystem::path folder) { m_baseFolder = std::move(folder); }
+    // Threads that decode chunks (default: every usable processor); what is
+    // written does not depend on it.
+    void SetThreads(unsigned threads) { m_threads = threads; }
 
     // Extracts the files of `package`. Files whose chunk name has a device
     // folder go below the current directory followed by that folder; files
@@ -137,39 +148,66 @@ public:
     const CPropRecord& Properties() const { return m_reader.Properties(); }
 
 private:
+    // Where a file that passed the filters goes.
+    struct Placement {
+        std::u16string name;     // the chunk name, the device variable dropped
+        bool toTarget = false;   // into the target folder rather than below the current one
+        std::u16string relative; // below that folder
+    };
     struct CurrentFile {
         bool extracting = false;
-        std::filesystem::path path;       // for messages and the list
-        platform::CConfinedFolder folder; // the folder it is written in, opened without following links
-        std::filesystem::path leaf;       // its name in that folder
-        std::filesystem::path temporary;  // the name it is written under until complete
+        std::filesystem::path path;                        // for messages and the list
+        const platform::CConfinedFolder* folder = nullptr; // the folder it is written in (in m_bases or m_trail)
+        std::filesystem::path leaf;                        // its name in that folder
+        std::filesystem::path temporary;                   // the name it is written under until complete, if any
+        bool direct = false;                               // written under its own name, which it was created with
         platform::FileTime stamp = 0;
+    };
+    // A folder files are extracted below, opened (and made) once.
+    struct BaseFolder {
+        std::filesystem::path path;
+        platform::CConfinedFolder folder;
+    };
+    // The folders from a base down to the last file's folder, each held
+    // open, so the files of one folder are written without a walk each.
+    struct Trail {
+        const BaseFolder* base = nullptr;
+        std::vector<std::filesystem::path> names;
+        std::vector<platform::CConfinedFolder> levels;
     };
 
     int ExtractAll(std::u16string_view targetFolder, std::u16string_view folderFilter, std::u16string_view nameFilter,
                    ExtractList* list);
-    int StartFile(int entryNumber, std::u16string name, const pcg::CHUNK& chunk,
-                  const std::filesystem::path& currentDir, std::u16string_view targetFolder,
-                  std::u16string_view folderFilter, std::u16string_view nameFilter, ExtractList* list);
-    int WalkBeneath(std::u16string_view name, const std::filesystem::path& base,
-                    const std::vector<std::filesystem::path>& parts, bool create, ExtractList* list,
-                    platform::CConfinedFolder& folder);
-    bool Decide(const platform::CConfinedFolder& folder, const std::filesystem::path& leaf,
-                const std::filesystem::path& path, std::uint16_t flags, platform::FileTime storedTime) const;
-    int OpenOutput(bool append);
-    int WriteChunk(std::size_t number, const pcg::CHUNK& chunk);
-    int CloseOutput();
-    // Closes the file and renames it onto its target.
+    static std::optional<Placement> Place(std::u16string name, std::u16string_view folderFilter,
+                                          std::u16string_view nameFilter);
+    int StartFile(int entryNumber, const Placement& placement, const pcg::CHUNK& chunk,
+                  const std::filesystem::path& currentDir, std::u16string_view targetFolder, ExtractList* list);
+    const BaseFolder* OpenBase(const std::filesystem::path& base, ExtractList* list);
+    // The folder of `parts` (all but the last) below `base`, made where
+    // missing, never through a link; null with the last error text set.
+    const platform::CConfinedFolder* WalkBeneath(std::u16string_view name, const BaseFolder& base,
+                                                 const std::vector<std::filesystem::path>& parts, ExtractList* list,
+                                                 int& result);
+    bool Decide(const platform::CConfinedFolder& folder, platform::CConfinedFolder::Kind kind,
+                const std::filesystem::path& leaf, const std::filesystem::path& path, std::uint16_t flags,
+                platform::FileTime storedTime) const;
+    int OpenOutput(bool targetMissing);
+    int WriteChunk(CChunkStream& stream, std::size_t number);
+    // Closes the file and, written under a temporary name, renames it onto its target.
     int CommitOutput();
     // Closes the file and removes it; its target stays as it was.
     void AbandonOutput();
     int Refuse(std::u16string_view name, const std::string& why);
     int RefuseLink(std::u16string_view name, const std::filesystem::path& link);
+    // Whether the entry filter keeps the file of this entry number.
+    bool Chosen(int entryNumber) const;
 
     CPackageReader m_reader;
-    CSafeFile m_output;
+    unsigned m_threads;
+    platform::CUniqueFd m_output;
     CurrentFile m_current;
-    std::vector<std::uint8_t> m_piece;
+    std::vector<std::unique_ptr<BaseFolder>> m_bases;
+    Trail m_trail;
     TraceSink m_trace;
     EntryFilter m_entryFilter;
     std::filesystem::path m_baseFolder;

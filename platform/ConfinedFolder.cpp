@@ -56,6 +56,16 @@ bool CConfinedFolder::Open(const fs::path& folder)
 
 CConfinedFolder::Step CConfinedFolder::Descend(const fs::path& name, bool create, bool* created)
 {
+    CConfinedFolder child;
+    const Step step = OpenChild(name, create, child, created);
+    if (step == Step::Done)
+        *this = std::move(child);
+    return step;
+}
+
+CConfinedFolder::Step CConfinedFolder::OpenChild(const fs::path& name, bool create, CConfinedFolder& child,
+                                                 bool* created) const
+{
     if (created != nullptr)
         *created = false;
     if (!IsOneComponent(name)) {
@@ -88,8 +98,8 @@ CConfinedFolder::Step CConfinedFolder::Descend(const fs::path& name, bool create
         }
         return Step::Failed;
     }
-    m_fd.Reset(fd);
-    m_path /= name;
+    child.m_fd.Reset(fd);
+    child.m_path = m_path / name;
     return Step::Done;
 }
 
@@ -117,6 +127,15 @@ int CConfinedFolder::OpenFile(const fs::path& name, int flags, mode_t mode) cons
     // one with a reader, like every other file that is not regular, is
     // refused once open.
     return KeepOnlyRegularFile(::openat(m_fd.Get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode));
+}
+
+int CConfinedFolder::CreateFile(const fs::path& name, mode_t mode) const
+{
+    if (!IsOneComponent(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::openat(m_fd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 } // namespace platform

@@ -51,6 +51,9 @@ public:
     // something else; Failed (errno set) otherwise. The object stays where it
     // was unless Done.
     Step Descend(const std::filesystem::path& name, bool create, bool* created = nullptr);
+    // The same, but `child` is opened there and this object stays where it is.
+    Step OpenChild(const std::filesystem::path& name, bool create, CConfinedFolder& child,
+                   bool* created = nullptr) const;
 
     // What `name` is in this folder, a link not followed.
     Kind KindOf(const std::filesystem::path& name) const;
@@ -59,6 +62,10 @@ public:
     // set: ELOOP when `name` is a symbolic link, EISDIR for a folder, ENXIO or
     // EINVAL for a pipe or another file that is not regular.
     int OpenFile(const std::filesystem::path& name, int flags, mode_t mode = 0666) const;
+    // Creates the file `name`, which must not exist yet, not even as a
+    // link, and opens it for writing. Being new, it is a regular file, so
+    // nothing more is checked. -1 with errno set (EEXIST when it exists).
+    int CreateFile(const std::filesystem::path& name, mode_t mode = 0666) const;
 
 private:
     CUniqueFd m_fd;

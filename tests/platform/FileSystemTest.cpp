@@ -204,3 +204,39 @@ TEST(ConfinedFolder, StepsDownWithoutFollowingLinks)
     EXPECT_TRUE(fs::is_regular_file(root / "base" / "new" / "deeper" / "f.txt"));
     EXPECT_TRUE(fs::is_empty(root / "outside"));
 }
+
+TEST(ConfinedFolder, CreatesOnlyAFileThatIsNotThereAndOpensChildrenBesideItself)
+{
+    const fs::path root = testsupport::MakeTempFolder("confinednew");
+    fs::create_directories(root / "base" / "sub");
+    fs::create_directories(root / "outside");
+    fs::create_symlink(root / "outside" / "made", root / "base" / "dangling");
+    fs::create_directory_symlink(root / "outside", root / "base" / "away");
+    testsupport::WriteFile(root / "base" / "plain", "kept");
+
+    CConfinedFolder folder;
+    ASSERT_TRUE(folder.Open(root / "base"));
+    // Whatever stands there, a link to nothing included, is left alone.
+    for (const char* taken : {"dangling", "away", "plain", "sub"}) {
+        errno = 0;
+        EXPECT_LT(folder.CreateFile(taken), 0) << taken;
+        EXPECT_EQ(errno, EEXIST) << taken;
+    }
+    EXPECT_FALSE(fs::exists(root / "outside" / "made"));
+    EXPECT_EQ(testsupport::ReadFile(root / "base" / "plain"), "kept");
+    EXPECT_LT(folder.CreateFile("sub/x"), 0);
+
+    const CUniqueFd made(folder.CreateFile("new.txt"));
+    ASSERT_TRUE(made.IsOpen());
+    EXPECT_TRUE(fs::is_regular_file(root / "base" / "new.txt"));
+
+    CConfinedFolder child;
+    EXPECT_EQ(folder.OpenChild("away", true, child), CConfinedFolder::Step::ThroughLink);
+    EXPECT_FALSE(child.IsOpen());
+    bool created = false;
+    ASSERT_EQ(folder.OpenChild("fresh", true, child, &created), CConfinedFolder::Step::Done);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(child.Path(), root / "base" / "fresh");
+    EXPECT_EQ(folder.Path(), root / "base");
+    EXPECT_TRUE(fs::is_empty(root / "outside"));
+}

@@ -371,6 +371,58 @@ TEST(PcgTool, ExtractNeverLeavesAHalfFileNorHarmsTheFileItWouldReplace)
     }
 }
 
+TEST(PcgTool, ExtractRemovesANewFileItCannotComplete)
+{
+    PackageMaker maker;
+    maker.Add(u"\\A\\first.txt", ToBytes("first"));
+    maker.Add(u"\\A\\second.bin", PatternBytes(100000, 7)); // two chunks
+    maker.AddScripts();
+    const Bytes good = maker.Make();
+    Bytes damaged = good;
+    pcg::PREFIX prefix;
+    pcg::ParsePrefix(good.data(), good.size(), prefix);
+    damaged[prefix.DataStart() + maker.Index()[2].Chunk.Offset + 2] ^= 0xFF; // second.bin's last chunk
+
+    struct Case {
+        const char* what;
+        const Bytes& package;
+        std::string shell;
+    };
+    const Case cases[] = {
+        {"a damaged chunk", damaged, ""},
+        {"a full disk", good, "trap '' XFSZ; ulimit -f 16; "},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = MakeTempFolder("toolnew");
+        WriteBytes(folder / "p.pcg", c.package);
+        const Outcome extract = RunTool({"extract", "p.pcg", "-C", "out"}, folder, 0, c.shell);
+        EXPECT_EQ(extract.status, 1) << c.what;
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(folder / "out" / "A"))
+            names.push_back(item.path().filename().string());
+        EXPECT_EQ(names, (std::vector<std::string>{"first.txt"})) << c.what;
+    }
+}
+
+TEST(PcgTool, VerifyNamesADamagedChunkBeforeALaterLayoutFault)
+{
+    // Chunk 1 holds fewer bytes than its entry says; chunk 2 starts past a gap.
+    const Bytes package =
+        HandHeader(Concat(Concat(Concat(PropertyText(u"numpacks=3;verstr=\"1\""), IndexBytes({0, 1, 1, 0}, u"\\A\\a")),
+                                 IndexBytes({1, 1, 2, 0}, u"\\A\\b")),
+                          IndexBytes({5, 1, 1, 0x100}, u"|\\main.cmd")),
+                   ToBytes("xyz"));
+    const fs::path folder = MakeTempFolder("toolfirst");
+    WriteBytes(folder / "p.pcg", package);
+    const Outcome verify = RunTool({"verify", "p.pcg"}, folder);
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_TRUE(Has(verify.err, "Chunk 1 holds 1 bytes where its index entry says 2")) << verify.err;
+    EXPECT_TRUE(Has(verify.err, ", chunk 1)")) << verify.err;
+    const Outcome json = RunTool({"verify", "p.pcg", "--json"}, folder);
+    EXPECT_TRUE(Has(json.out, "\"files\": 2")) << json.out;
+    EXPECT_TRUE(Has(json.out, "\"chunk\": 1")) << json.out;
+}
+
 TEST(PcgTool, OutputThatCannotBeWrittenFailsTheRun)
 {
     const std::string package = BuiltPackage().package.string();

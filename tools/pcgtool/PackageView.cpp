@@ -1,12 +1,14 @@
 #include "PackageView.h"
 
 #include "model/Project.h"
+#include "packager/ChunkStream.h"
 #include "packager/PackageLayout.h"
 #include "platform/Text.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
+#include <span>
 
 namespace pcgtool {
 
@@ -100,7 +102,7 @@ std::string FormatFileTime(std::int64_t fileTime)
     return text;
 }
 
-Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
+Verification Verify(const std::u16string& package, std::uint8_t scrambleKey, unsigned threads)
 {
     Verification result;
     CPackageReader reader(scrambleKey);
@@ -124,17 +126,33 @@ Verification Verify(const std::u16string& package, std::uint8_t scrambleKey)
     if (const std::optional<LayoutFault> fault = layout.CheckIndex(index.size(), bytesLeft))
         return failAt(*fault);
 
+    // The layout first, as far as it holds; the chunks before its first fault
+    // are then decoded on every processor and checked in order, so a damaged
+    // chunk before that fault is still the first one reported.
+    std::optional<LayoutFault> layoutFault;
+    std::size_t sound = 0;
+    for (; sound < index.size(); ++sound)
+        if ((layoutFault = layout.CheckChunk(sound, index[sound])))
+            break;
+    std::vector<bool> wanted(index.size(), false);
+    std::fill_n(wanted.begin(), sound, true);
+    CChunkStream stream(reader, index, std::move(wanted), threads);
     bool mainScript = false;
     const std::u16string mainScriptName = pcg::ScriptChunkName(pcg::MAIN_SCRIPT);
-    std::vector<std::uint8_t> piece;
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        if (const std::optional<LayoutFault> fault = layout.CheckChunk(i, index[i]))
-            return failAt(*fault);
+    std::size_t files = 0;
+    std::span<const std::uint8_t> piece;
+    for (std::size_t i = 0; i < sound; ++i) {
         mainScript = mainScript || index[i].Name == mainScriptName;
-        const pcg::CHUNK& chunk = index[i].Chunk;
-        if (reader.ReadChunk(i, chunk, piece) != PKG_OK)
-            return fail(platform::ToUtf8(reader.LastError()), prefix.DataStart() + chunk.Offset, i);
+        files += pcg::IsContinuation(index[i].Name) ? 0 : 1;
+        if (stream.Take(i, piece) != PKG_OK) {
+            Verification fault =
+                fail(platform::ToUtf8(stream.LastError()), prefix.DataStart() + index[i].Chunk.Offset, i);
+            fault.files = files;
+            return fault;
+        }
     }
+    if (layoutFault)
+        return failAt(*layoutFault);
     result.files = layout.Files();
     result.dataArea = reader.DataAreaSize();
     if (const std::optional<LayoutFault> fault = layout.CheckEnd())

@@ -52,6 +52,8 @@ struct Verification {
 // the whole index; every chunk continuing a file; offsets back to back; every
 // chunk inside the data area and decompressing to its original size; the data
 // area ending at the end of the file; the generated main script present.
-Verification Verify(const std::u16string& package, std::uint8_t scrambleKey);
+// The chunks are decoded on `threads` threads; the first fault is the same
+// whatever their number.
+Verification Verify(const std::u16string& package, std::uint8_t scrambleKey, unsigned threads);
 
 } // namespace pcgtool

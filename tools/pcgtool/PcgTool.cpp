@@ -10,6 +10,7 @@
 #include "packager/PackageReader.h"
 #include "packager/Packager.h"
 #include "platform/Path.h"
+#include "platform/Processors.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
 
@@ -420,7 +421,8 @@ int List(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostrea
 
 int VerifyCommand(const Arguments& args, std::uint8_t key, std::ostream& out, std::ostream& err)
 {
-    const Verification verification = Verify(platform::FromHostBytes(args.package), key);
+    const Verification verification =
+        Verify(platform::FromHostBytes(args.package), key, platform::UsableProcessorCount());
     if (args.json) {
         JsonWriter json(out);
         json.BeginObject();
