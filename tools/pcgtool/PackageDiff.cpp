@@ -5,6 +5,7 @@
 #include "Printable.h"
 
 #include "packager/PackageReader.h"
+#include "platform/Processors.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -238,7 +239,7 @@ bool ReadContents(const std::string& path, std::uint8_t scrambleKey, PackageCont
 {
     const std::u16string package = platform::FromUtf8(path);
     // The layout first, so that a damaged package is named with its place.
-    const Verification verification = Verify(package, scrambleKey);
+    const Verification verification = Verify(package, scrambleKey, platform::UsableProcessorCount());
     if (verification.fault) {
         fault = verification.fault->message + " (file offset " + std::to_string(verification.fault->fileOffset) +
                 (verification.fault->chunk ? ", chunk " + std::to_string(*verification.fault->chunk) : "") + ")";

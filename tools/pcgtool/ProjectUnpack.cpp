@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Path.h"
+#include "platform/Processors.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -380,7 +381,7 @@ int RunUnpack(const std::string& package, const std::string& folderName, bool pr
         return kExitFolder;
     }
     const std::u16string packagePath = platform::FromUtf8(package);
-    const Verification verification = Verify(packagePath, scrambleKey);
+    const Verification verification = Verify(packagePath, scrambleKey, platform::UsableProcessorCount());
     if (verification.fault) {
         err << "pcgtool: " << Printable(package) << ": " << Printable(verification.fault->message) << " (file offset "
             << verification.fault->fileOffset
