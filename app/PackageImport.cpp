@@ -5,8 +5,32 @@
 #include "platform/Text.h"
 
 #include <sstream>
+#include <string_view>
 
 namespace app {
+
+namespace {
+
+// pcgtool's faults without the "pcgtool: " in front of each: here they are
+// the window's.
+std::string WithoutToolName(const std::string& faults)
+{
+    static constexpr std::string_view kToolName = "pcgtool: ";
+    std::string text;
+    std::size_t at = 0;
+    while (at < faults.size()) {
+        std::size_t end = faults.find('\n', at);
+        end = end == std::string::npos ? faults.size() : end + 1;
+        std::string_view line(faults.data() + at, end - at);
+        if (line.starts_with(kToolName))
+            line.remove_prefix(kToolName.size());
+        text += line;
+        at = end;
+    }
+    return text;
+}
+
+} // namespace
 
 PackageImport ImportPackageAsProject(const std::filesystem::path& package, const std::filesystem::path& folder,
                                      std::uint8_t scrambleKey)
@@ -21,7 +45,7 @@ PackageImport ImportPackageAsProject(const std::filesystem::path& package, const
     if (import.done)
         import.project = folder / packager::inspect::UnpackedProjectName(packageName);
     import.report = platform::FromUtf8(out.str());
-    import.faults = platform::FromUtf8(err.str());
+    import.faults = platform::FromUtf8(WithoutToolName(err.str()));
     return import;
 }
 

@@ -883,8 +883,8 @@ void CMainWindow::OpenImportedProject(const QString& package, const app::Package
     const bool opened = OpenProject(project);
     if (opened) {
         m_output->Sink().Append(
-            res::FormatString(res::IDS_IMPORT_OPENED, QDir::toNativeSeparators(project).toStdU16String(), packageName));
-        m_output->Sink().Append(import.report);
+            res::FormatString(res::IDS_IMPORT_OPENED, QDir::toNativeSeparators(project).toStdU16String(), packageName) +
+            u"\n" + import.report);
     }
     Q_EMIT PackageImported(opened);
 }
