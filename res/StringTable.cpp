@@ -525,7 +525,7 @@ constexpr Entry kStrings[] = {
     {IDS_PKG_TABS, u"Package views"},
     {IDS_PKG_NO_MAIN_SCRIPT, u"the generated main script (|\\main.cmd) is missing"},
     {IDS_MENU_FILE_IMPORT_PACKAGE, u"&Import Package as Project ..."},
-    {IDS_PKG_COMPARE, u"&Compare With..."},
+    {IDS_PKG_COMPARE, u"Compare &With..."},
     {IDS_PKG_COMPARE_TITLE, u"Compare With Package"},
     {IDS_PKG_PACKAGE_FILTER, u"Packages (*.pcg)|*.pcg|"},
     {IDS_PKG_COMPARING, u"Comparing with %s..."},
