@@ -4,6 +4,7 @@
 #include "packager/PackageLayout.h"
 #include "packager/PackageReader.h"
 #include "platform/Path.h"
+#include "platform/Processors.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
 
@@ -16,18 +17,6 @@ namespace app {
 using namespace packager;
 
 namespace {
-
-// Where a fault of Open lies: the end of a file that ends too early, the
-// stored header when it cannot be unpacked, otherwise the prefix.
-std::uint64_t HeaderFaultOffset(int code, const pcg::PREFIX& prefix, std::uint64_t fileSize)
-{
-    switch (code) {
-    case PKG_E_READ: return fileSize;
-    case PKG_E_ZLIB:
-    case PKG_E_MEMORY: return prefix.Size();
-    default: return 0;
-    }
-}
 
 PackageFault FaultOf(const LayoutFault& fault)
 {
@@ -71,37 +60,9 @@ const PackageFile* FindFile(const std::vector<PackageFile>& files, std::u16strin
 
 } // namespace
 
-bool PackageFile::IsScript() const
-{
-    return platform::StartsWith(name, model::SCRIPT_DEST);
-}
-
 std::vector<PackageFile> GroupPackageFiles(const std::vector<pcg::INDEXENTRY>& index, const CPropRecord& properties)
 {
-    std::vector<PackageFile> files;
-    int entryNumber = -1;
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        const pcg::INDEXENTRY& entry = index[i];
-        if (pcg::IsContinuation(entry.Name)) {
-            if (!files.empty()) {
-                files.back().size += entry.Chunk.OrigSize;
-                ++files.back().chunkCount;
-            }
-            continue;
-        }
-        PackageFile file;
-        file.name = entry.Name;
-        file.size = entry.Chunk.OrigSize;
-        file.flags = entry.Chunk.Flags;
-        file.entryNumber = ++entryNumber;
-        file.firstChunk = i;
-        file.chunkCount = 1;
-        std::int64_t time = 0;
-        if (properties.GetInt64(pcg::FileTimeKey(entryNumber), time))
-            file.storedTime = time;
-        files.push_back(std::move(file));
-    }
-    return files;
+    return inspect::GroupFiles(index, properties);
 }
 
 PackageContents ReadPackageContents(const std::filesystem::path& package, std::uint8_t scrambleKey)
@@ -110,8 +71,8 @@ PackageContents ReadPackageContents(const std::filesystem::path& package, std::u
     CPackageReader reader(scrambleKey);
     if (const int code = reader.Open(platform::FromFsPath(package)); code != PKG_OK) {
         contents.prefix = reader.Prefix();
-        contents.damage =
-            PackageFault{reader.LastError(), HeaderFaultOffset(code, reader.Prefix(), reader.FileSize()), std::nullopt};
+        contents.damage = PackageFault{
+            reader.LastError(), inspect::HeaderFaultOffset(code, reader.Prefix(), reader.FileSize()), std::nullopt};
         return contents;
     }
     contents.headerRead = true;
@@ -144,47 +105,15 @@ PackageContents ReadPackageContents(const std::filesystem::path& package, std::u
 
 PackageVerification VerifyPackage(const std::filesystem::path& package, std::uint8_t scrambleKey)
 {
+    const inspect::Verification checked =
+        inspect::Verify(platform::FromFsPath(package), scrambleKey, platform::UsableProcessorCount());
     PackageVerification result;
-    CPackageReader reader(scrambleKey);
-    CLayoutCheck layout(reader);
-    auto fail = [&](std::u16string message, std::uint64_t offset, std::optional<std::size_t> chunk = std::nullopt) {
-        result.fault = PackageFault{std::move(message), offset, chunk};
-        result.files = layout.Files();
-        return result;
-    };
-
-    if (const int code = reader.Open(platform::FromFsPath(package)); code != PKG_OK)
-        return fail(reader.LastError(), HeaderFaultOffset(code, reader.Prefix(), reader.FileSize()));
-    const pcg::PREFIX& prefix = reader.Prefix();
-
-    std::vector<pcg::INDEXENTRY> index;
-    std::size_t bytesLeft = 0;
-    if (reader.ReadIndex(index, &bytesLeft) != PKG_OK)
-        return fail(reader.LastError(), prefix.Size());
-    result.chunks = index.size();
-    auto failAt = [&](const LayoutFault& fault) {
-        return fail(platform::FromUtf8(fault.message), fault.fileOffset, fault.chunk);
-    };
-    if (const std::optional<LayoutFault> fault = layout.CheckIndex(index.size(), bytesLeft))
-        return failAt(*fault);
-
-    bool mainScript = false;
-    const std::u16string mainScriptName = pcg::ScriptChunkName(pcg::MAIN_SCRIPT);
-    std::vector<std::uint8_t> piece;
-    for (std::size_t i = 0; i < index.size(); ++i) {
-        if (const std::optional<LayoutFault> fault = layout.CheckChunk(i, index[i]))
-            return failAt(*fault);
-        mainScript = mainScript || index[i].Name == mainScriptName;
-        const pcg::CHUNK& chunk = index[i].Chunk;
-        if (reader.ReadChunk(i, chunk, piece) != PKG_OK)
-            return fail(reader.LastError(), prefix.DataStart() + chunk.Offset, i);
-    }
-    result.files = layout.Files();
-    result.dataArea = reader.DataAreaSize();
-    if (const std::optional<LayoutFault> fault = layout.CheckEnd())
-        return failAt(*fault);
-    if (!mainScript)
-        return fail(std::u16string(res::LoadString(res::IDS_PKG_NO_MAIN_SCRIPT)), prefix.Size());
+    result.chunks = checked.chunks;
+    result.files = checked.files;
+    result.dataArea = checked.dataArea;
+    if (checked.fault)
+        result.fault =
+            PackageFault{platform::FromUtf8(checked.fault->message), checked.fault->fileOffset, checked.fault->chunk};
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "packager/PackageFormat.h"
 #include "packager/Packager.h"
+#include "packager/inspect/PackageFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,17 +19,7 @@
 namespace app {
 
 // One file of a package: its first chunk and the continuations after it.
-struct PackageFile {
-    std::u16string name;    // device path as stored (script and NO_DEST markers included)
-    std::uint64_t size = 0; // sum of its chunks' original sizes
-    std::uint16_t flags = 0;
-    int entryNumber = 0; // the writer's entry position
-    std::size_t firstChunk = 0;
-    std::size_t chunkCount = 0;
-    std::optional<std::int64_t> storedTime; // "File%d-Time" when present
-
-    bool IsScript() const;
-};
+using PackageFile = packager::inspect::FileItem;
 
 // Where a package stops making sense.
 struct PackageFault {
@@ -72,10 +63,8 @@ struct PackageVerification {
     std::uint64_t dataArea = 0;
 };
 
-// Checks, in file order: prefix and header; "numpacks" present and bounding
-// the whole index; the layout of every chunk; every chunk decompressing to
-// its original size; the data area ending at the end of the file; the
-// generated main script present.
+// The checks of pcgtool verify (packager::inspect::Verify), their fault in
+// the window's text.
 PackageVerification VerifyPackage(const std::filesystem::path& package, std::uint8_t scrambleKey);
 
 struct PackageExtraction {

@@ -990,7 +990,8 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
     const Case menus[] = {
         {"&File",
          {"Create &New Package Project ...|Ctrl+N", "&Open Existing Package Project|Ctrl+O",
-          "&Save Package Project|Ctrl+S", "&Close Package Project|", "Recent Package Projects|", "E&xit|"}},
+          "&Save Package Project|Ctrl+S", "&Close Package Project|", "&Import Package as Project ...|",
+          "Recent Package Projects|", "E&xit|"}},
         {"&View", {"&Toolbars|", "&Views|", "&Status Bar|", "T&heme|"}},
         {"&Project",
          {"Build Package|F7", "Check Package|", "Stop Build|Esc", "Add Files ...|", "Add Folder ...|",

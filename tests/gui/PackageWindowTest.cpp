@@ -1,16 +1,21 @@
 // A package opened in a window of its own: what it shows of a good and of a
-// damaged package, the file list's filter and sort, Verify and Extract run
-// off the user-interface thread, and the ways the workspace opens one.
+// damaged package, the file list's filter and sort, Verify, Extract and
+// Compare With run off the user-interface thread, the ways the workspace
+// opens one, and Import Package as Project.
 
 #include "views/package/PackageWindow.h"
+#include "app/BatchBuild.h"
+#include "app/PackageComparison.h"
 #include "gui/Startup.h"
 #include "model/Project.h"
 #include "packager/PackageFormat.h"
+#include "platform/Text.h"
 #include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/ShownWorkspace.h"
 #include "tests/packager/PackageMaker.h"
+#include "views/output/OutputPane.h"
 #include "views/package/PackageFileModel.h"
 
 #include <QAction>
@@ -23,11 +28,13 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -326,6 +333,80 @@ TEST_F(PackageWindowTest, ANameThatClimbsOutOfTheFolderStopsTheExtractionWithIts
     EXPECT_FALSE(fs::exists(target.parent_path().parent_path() / "escaped.txt"));
 }
 
+// --- Compare With ---------------------------------------------------------------
+
+// The small package with a file's bytes changed, one added, a copy rule
+// changed and a line of the install script changed.
+PackageMaker ChangedPackage()
+{
+    PackageMaker maker;
+    maker.properties.SetString(pcg::KEY_PACKNAME, u"Viewer Demo", true);
+    maker.properties.SetString(pcg::KEY_VENDORNAME, u"Tarvik", true);
+    maker.properties.SetInt64(pcg::FileTimeKey(1), kStoredTime);
+    maker.Add(u"\\Windows\\zeta.dll", ToBytes("ZETA"), model::FL_FORCE_COPY);
+    maker.Add(u"\\Program Files\\App\\app.exe", PatternBytes(70000, 7),
+              model::FL_REPLACE_IF_OLDER | model::FL_AUTO_EXECUTE | model::FL_WAIT);
+    maker.Add(u"*\\loose.txt", ToBytes("loose"), model::FL_FORCE_COPY);
+    maker.Add(u"\\Windows\\added.txt", ToBytes("new"), model::FL_FORCE_COPY);
+    maker.AddScripts("installpackage other", "uninstallpackage demo");
+    return maker;
+}
+
+TEST_F(PackageWindowTest, CompareWithShowsWhatTheOtherPackageCarriesDifferently)
+{
+    const fs::path same = Write(SmallPackage(), "same.pcg");
+    const fs::path changed = Write(ChangedPackage(), "changed.pcg");
+    const fs::path damaged = folder / "damaged.pcg";
+    {
+        Bytes bytes = ToBytes("not a package at all");
+        testsupport::WriteBytes(damaged, bytes);
+    }
+    struct Case {
+        const char* what;
+        fs::path other;
+        QString status;       // how the status line starts
+        QStringList findings; // lines the Comparison tab holds
+    };
+    const Case cases[] = {
+        {"an equal package",
+         same,
+         QStringLiteral("The package carries the same content as"),
+         {QStringLiteral("The packages carry the same content.")}},
+        {"a changed package",
+         changed,
+         QStringLiteral("5 differences from"),
+         {QStringLiteral("Files added:"), QStringLiteral("  + \\Windows\\added.txt  (3 bytes, force copy)"),
+          QStringLiteral("  ~ \\Windows\\zeta.dll: content (4 -> 4 bytes)"),
+          QStringLiteral("  ~ *\\loose.txt: copy rules and flags: copy if not exist -> force copy"),
+          QStringLiteral("-installpackage demo"), QStringLiteral("+installpackage other"),
+          QStringLiteral("  numpacks: \"7\" -> \"8\""), QStringLiteral("5 differences.")}},
+        {"a file that is no package", damaged, QStringLiteral("Cannot compare: "), {}},
+    };
+    views::CPackageWindow& w = Open(Write(SmallPackage()));
+    EXPECT_TRUE(w.CompareAction().isEnabled());
+    for (const Case& c : cases) {
+        QSignalSpy finished(&w, &views::CPackageWindow::CompareFinished);
+        // Through the command and its chooser, which offers packages.
+        qtkit::CPromptHooks::QueueChoice({Q(c.other)});
+        w.CompareAction().trigger();
+        const std::vector<qtkit::CShownPrompt> shown = qtkit::CPromptHooks::TakeShown();
+        ASSERT_FALSE(shown.empty()) << c.what;
+        EXPECT_TRUE(shown.back().filter.contains(QStringLiteral("*.pcg"))) << c.what;
+        // The comparison runs off this thread, and the window is busy meanwhile.
+        EXPECT_TRUE(w.IsBusy()) << c.what;
+        EXPECT_FALSE(w.CompareAction().isEnabled()) << c.what;
+        ASSERT_TRUE(finished.wait()) << c.what;
+        EXPECT_TRUE(w.StatusText().startsWith(c.status)) << c.what << ": " << w.StatusText().toStdString();
+        const QStringList lines = w.Comparison().toPlainText().split(u'\n');
+        for (const QString& line : c.findings)
+            EXPECT_TRUE(lines.contains(line)) << c.what << ": no line " << line.toStdString() << " in\n"
+                                              << w.Comparison().toPlainText().toStdString();
+        EXPECT_TRUE(w.Comparison().isReadOnly());
+        EXPECT_TRUE(w.CompareAction().isEnabled()) << c.what;
+    }
+    EXPECT_EQ(guitest::UnnamedControls(w), QStringList());
+}
+
 // --- the workspace opens packages -----------------------------------------------
 
 class PackageInWorkspaceTest : public guitest::ShownWorkspaceTest {};
@@ -389,6 +470,85 @@ TEST_F(PackageInWorkspaceTest, APackageNamedOnTheCommandLineOpensInItsOwnWindow)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->PackagePath(), guitest::QtPath(package));
     EXPECT_FALSE(workspace->Document().HasProject());
+}
+
+// --- Import Package as Project ----------------------------------------------------
+
+// Output that goes nowhere: the tests look at the packages, not the lines.
+class NoOutput final : public app::IOutputSink {
+public:
+    void Append(std::u16string_view) override {}
+    void Clear() override {}
+};
+
+// Builds `project` into `package` without touching the project file.
+void BuildInto(const fs::path& project, const fs::path& package)
+{
+    NoOutput output;
+    app::BatchOptions options;
+    options.saveProject = false;
+    options.package = package.u16string();
+    const app::BatchSummary summary = app::BuildInBatch(project.u16string(), output, options);
+    ASSERT_EQ(summary.exitCode, app::BATCH_SUCCESS) << project << ": " << platform::ToUtf8(summary.message);
+}
+
+TEST_F(PackageInWorkspaceTest, ImportOpensAProjectWhoseBuildCarriesThePackagesContent)
+{
+    const fs::path work = testsupport::MakeTempFolder("import");
+    const fs::path original = work / "Original.pcg";
+    ASSERT_NO_FATAL_FAILURE(BuildInto(guitest::CopyOfDemo(), original));
+    const fs::path projectFolder = work / "made"; // new: the import creates it
+
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& main = workspace->Window();
+    QSignalSpy imported(&main, &views::CMainWindow::PackageImported);
+    qtkit::CPromptHooks::QueueChoice({guitest::QtPath(original)});
+    qtkit::CPromptHooks::QueueChoice({guitest::QtPath(projectFolder)});
+    main.RunCommand(views::ID_FILE_IMPORT_PACKAGE);
+    EXPECT_FALSE(main.Action(views::ID_FILE_IMPORT_PACKAGE)->isEnabled()); // one import at a time
+    ASSERT_TRUE(imported.wait(60000));
+    ASSERT_TRUE(imported.front().front().toBool());
+    EXPECT_TRUE(main.Action(views::ID_FILE_IMPORT_PACKAGE)->isEnabled());
+
+    const fs::path project = projectFolder / "Original.vtp";
+    EXPECT_EQ(fs::path(workspace->Document().PathName()), project);
+    // The output pane says what the package could not tell.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&main] { return main.OutputPane().Text().contains(QStringLiteral("What the package cannot tell")); }));
+    const QStringList lines = main.OutputPane().Text().split(u'\n');
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Made the project ")) && line.endsWith(QStringLiteral("Original.pcg:"));
+    })) << main.OutputPane().Text().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Write files/readme.txt  (\\Program Files\\Demo\\readme.txt)")));
+
+    const fs::path again = work / "Again.pcg";
+    ASSERT_NO_FATAL_FAILURE(BuildInto(project, again));
+    const app::PackageComparison comparison = app::ComparePackages(original, again, pcg::DEFAULT_SCRAMBLE_KEY);
+    ASSERT_TRUE(comparison.read) << platform::ToUtf8(comparison.unreadable);
+    EXPECT_EQ(comparison.differences, 0u) << platform::ToUtf8(comparison.findings);
+}
+
+TEST_F(PackageInWorkspaceTest, ImportIntoAFolderThatIsNotEmptyWritesNothingAndSaysWhy)
+{
+    const fs::path work = testsupport::MakeTempFolder("import");
+    const fs::path package = SmallPackage().Write(work / "demo.pcg");
+    const fs::path taken = work / "taken";
+    fs::create_directories(taken);
+    testsupport::WriteBytes(taken / "mine.txt", ToBytes("mine"));
+
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& main = workspace->Window();
+    QSignalSpy imported(&main, &views::CMainWindow::PackageImported);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
+    main.ImportPackage(guitest::QtPath(package), guitest::QtPath(taken));
+    ASSERT_TRUE(imported.wait(60000));
+    EXPECT_FALSE(imported.front().front().toBool());
+    const QStringList texts = qtkit::CPromptHooks::TakeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.front().contains(QStringLiteral("taken: not an empty folder"))) << texts.front().toStdString();
+    EXPECT_FALSE(texts.front().contains(QStringLiteral("pcgtool"))) << texts.front().toStdString();
+    EXPECT_FALSE(workspace->Document().HasProject());
+    EXPECT_EQ(std::distance(fs::directory_iterator(taken), fs::directory_iterator()), 1);
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #include "PcgTool.h"
 
-#include "Json.h"
-#include "PackageDiff.h"
 #include "PackageView.h"
-#include "Printable.h"
-#include "ProjectUnpack.h"
 
 #include "model/Project.h"
 #include "packager/PackageReader.h"
 #include "packager/Packager.h"
+#include "packager/inspect/Json.h"
+#include "packager/inspect/PackageDiff.h"
+#include "packager/inspect/Printable.h"
+#include "packager/inspect/ProjectUnpack.h"
 #include "platform/Path.h"
 #include "platform/Processors.h"
 #include "platform/Text.h"

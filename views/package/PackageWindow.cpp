@@ -108,6 +108,9 @@ CPackageWindow::CPackageWindow(const QString& path, std::uint8_t scrambleKey, QW
     m_tabs->addTab(m_installScript, LoadText(res::IDS_PKG_TAB_INSTALL));
     m_uninstallScript = CreateScriptPage(res::IDS_PKG_UNINSTALL_SCRIPT);
     m_tabs->addTab(m_uninstallScript, LoadText(res::IDS_PKG_TAB_UNINSTALL));
+    m_comparison = CreateScriptPage(res::IDS_PKG_COMPARISON);
+    m_comparison->setPlainText(LoadText(res::IDS_PKG_COMPARISON_NONE));
+    m_tabs->addTab(m_comparison, LoadText(res::IDS_PKG_TAB_COMPARISON));
     layout->addWidget(m_tabs, 1);
     setCentralWidget(centre);
 
@@ -132,11 +135,13 @@ void CPackageWindow::CreateActions()
     m_verify = new QAction(LoadText(res::IDS_PKG_VERIFY), this);
     m_extractSelected = new QAction(LoadText(res::IDS_PKG_EXTRACT_SELECTED), this);
     m_extractAll = new QAction(LoadText(res::IDS_PKG_EXTRACT_ALL), this);
+    m_compare = new QAction(LoadText(res::IDS_PKG_COMPARE), this);
     auto* close = new QAction(LoadText(res::IDS_PKG_CLOSE), this);
     close->setShortcut(QKeySequence::Close);
     connect(m_verify, &QAction::triggered, this, &CPackageWindow::Verify);
     connect(m_extractSelected, &QAction::triggered, this, &CPackageWindow::ExtractSelected);
     connect(m_extractAll, &QAction::triggered, this, &CPackageWindow::ExtractAll);
+    connect(m_compare, &QAction::triggered, this, &CPackageWindow::ChooseAndCompare);
     connect(close, &QAction::triggered, this, &QWidget::close);
     auto* help = new QAction(this);
     help->setShortcut(QKeySequence::HelpContents);
@@ -150,6 +155,8 @@ void CPackageWindow::CreateActions()
     menu->addAction(m_extractSelected);
     menu->addAction(m_extractAll);
     menu->addSeparator();
+    menu->addAction(m_compare);
+    menu->addSeparator();
     menu->addAction(close);
 
     QToolBar* bar = addToolBar(LoadText(res::IDS_PKG_TOOLBAR));
@@ -159,6 +166,7 @@ void CPackageWindow::CreateActions()
     bar->addAction(m_verify);
     bar->addAction(m_extractSelected);
     bar->addAction(m_extractAll);
+    bar->addAction(m_compare);
     // The context menu key, or a right click, on the file list.
     m_fileList->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_fileList->addAction(m_extractSelected);
@@ -216,6 +224,7 @@ void CPackageWindow::UpdateActions()
     const bool idle = !IsBusy();
     const bool hasFiles = m_files->rowCount() > 0;
     m_verify->setEnabled(idle);
+    m_compare->setEnabled(idle);
     m_extractAll->setEnabled(idle && hasFiles);
     m_extractSelected->setEnabled(idle && m_fileList->selectionModel()->hasSelection());
 }
@@ -390,6 +399,49 @@ void CPackageWindow::ShowExtraction(const app::ExtractionOutcome& outcome, const
                                               static_cast<unsigned>(outcome.skipped),
                                               QDir::toNativeSeparators(folder).toStdU16String())));
     Q_EMIT ExtractFinished();
+}
+
+void CPackageWindow::ChooseAndCompare()
+{
+    if (IsBusy())
+        return;
+    const std::u16string filter = std::u16string(res::LoadString(res::IDS_PKG_PACKAGE_FILTER)) +
+                                  std::u16string(res::LoadString(res::IDS_FILTER_ALL_FILES));
+    const QString other = qtkit::ChooseOpenFile(this, LoadText(res::IDS_PKG_COMPARE_TITLE), qtkit::QtFileFilter(filter),
+                                                QFileInfo(m_path).absolutePath());
+    if (!other.isEmpty())
+        CompareWith(other);
+}
+
+void CPackageWindow::CompareWith(const QString& other)
+{
+    if (IsBusy())
+        return;
+    const QString shown = QDir::toNativeSeparators(other);
+    SetStatus(ToQString(res::FormatString(res::IDS_PKG_COMPARING, shown.toStdU16String())));
+    const std::filesystem::path before = FsPath(m_path);
+    const std::filesystem::path after = FsPath(other);
+    const std::uint8_t key = m_scrambleKey;
+    RunInBackground<app::PackageComparison>(
+        [before, after, key] { return app::ComparePackages(before, after, key); },
+        [this, shown](const app::PackageComparison& comparison) { ShowComparison(comparison, shown); });
+}
+
+void CPackageWindow::ShowComparison(const app::PackageComparison& comparison, const QString& other)
+{
+    if (!comparison.read) {
+        SetStatus(ToQString(res::FormatString(res::IDS_PKG_COMPARE_UNREADABLE, comparison.unreadable)));
+        m_comparison->setPlainText(ToQString(comparison.unreadable));
+    } else {
+        if (comparison.differences == 0)
+            SetStatus(ToQString(res::FormatString(res::IDS_PKG_COMPARE_SAME, other.toStdU16String())));
+        else
+            SetStatus(
+                ToQString(res::FormatString(res::IDS_PKG_COMPARE_DIFFERENT,
+                                            static_cast<unsigned>(comparison.differences), other.toStdU16String())));
+        m_comparison->setPlainText(ToQString(comparison.findings));
+    }
+    Q_EMIT CompareFinished();
 }
 
 void CPackageWindow::closeEvent(QCloseEvent* event)

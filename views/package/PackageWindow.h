@@ -1,11 +1,13 @@
 #pragma once
 // A package file opened read-only in a window of its own, beside the
 // project: its information, its files (sortable and filterable), and its
-// install and uninstall scripts. Verify and Extract run on a thread of their
-// own, one at a time, and the window shows their result when they end; the
+// install and uninstall scripts, and what another package carries
+// differently (Compare With). Verify, Extract and Compare run on a thread of
+// their own, one at a time, and the window shows their result when they end; the
 // reading of the package on opening does too, so a large or damaged package
 // never holds up the workspace.
 
+#include "app/PackageComparison.h"
 #include "app/PackageContents.h"
 
 #include <QMainWindow>
@@ -40,6 +42,11 @@ public:
     void Verify();
     void ExtractSelected();
     void ExtractAll();
+    // Compare With: asks for the other package, then compares with it.
+    void ChooseAndCompare();
+    // Compares this package (before) with `other` (after); CompareFinished
+    // follows, the findings in Comparison().
+    void CompareWith(const QString& other);
 
     const QString& PackagePath() const { return m_path; }
     // Whether a reading, check or extraction is running.
@@ -53,14 +60,17 @@ public:
     QLineEdit& Filter() const { return *m_filter; }
     QPlainTextEdit& InstallScript() const { return *m_installScript; }
     QPlainTextEdit& UninstallScript() const { return *m_uninstallScript; }
+    QPlainTextEdit& Comparison() const { return *m_comparison; }
     QAction& VerifyAction() const { return *m_verify; }
     QAction& ExtractSelectedAction() const { return *m_extractSelected; }
     QAction& ExtractAllAction() const { return *m_extractAll; }
+    QAction& CompareAction() const { return *m_compare; }
 
 Q_SIGNALS:
     void ContentsShown();
     void VerifyFinished();
     void ExtractFinished();
+    void CompareFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +92,7 @@ private:
     void ShowVerification(const app::PackageVerification& verification);
     void Extract(std::vector<int> entries);
     void ShowExtraction(const app::ExtractionOutcome& outcome, const QString& folder);
+    void ShowComparison(const app::PackageComparison& comparison, const QString& other);
     void SetStatus(const QString& text);
 
     QString m_path;
@@ -95,9 +106,11 @@ private:
     QLineEdit* m_filter = nullptr;
     QPlainTextEdit* m_installScript = nullptr;
     QPlainTextEdit* m_uninstallScript = nullptr;
+    QPlainTextEdit* m_comparison = nullptr;
     QAction* m_verify = nullptr;
     QAction* m_extractSelected = nullptr;
     QAction* m_extractAll = nullptr;
+    QAction* m_compare = nullptr;
     QThread* m_worker = nullptr;
     bool m_closeWhenDone = false;
 };

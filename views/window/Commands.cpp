@@ -17,6 +17,7 @@ constexpr std::array kCommands = {
     CommandInfo{ID_FILE_OPEN, MenuGroup::File, ":/icons/open.png"},
     CommandInfo{ID_FILE_SAVE, MenuGroup::File, ":/icons/save.png"},
     CommandInfo{ID_FILE_CLOSE, MenuGroup::File, nullptr},
+    CommandInfo{ID_FILE_IMPORT_PACKAGE, MenuGroup::File, nullptr},
     CommandInfo{ID_APP_EXIT, MenuGroup::File, nullptr},
     CommandInfo{ID_CUSTOMIZE, MenuGroup::View, nullptr},
     CommandInfo{ID_VIEW_PROJECT_PANE, MenuGroup::View, ":/icons/project.png"},

@@ -49,6 +49,7 @@ enum CommandId : int {
     ID_PREV_PANE = 57681,
     ID_VIEW_TOOLBAR = 59392,
     ID_VIEW_STATUS_BAR = 59393,
+    ID_FILE_IMPORT_PACKAGE = 61000,
 };
 
 // The menus of the main menu, in their order; None for commands reached only

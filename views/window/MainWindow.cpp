@@ -4,15 +4,18 @@
 #include "dialogs/OptionsSheet.h"
 #include "model/Catalogue.h"
 #include "packager/PackageFormat.h"
+#include "platform/Path.h"
 #include "qtkit/ContextHelp.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "res/StringTable.h"
+#include "settings/SettingsStore.h"
 #include "views/entries/EntryEditor.h"
 #include "views/entries/EntryWindow.h"
 #include "views/output/OutputPane.h"
+#include "views/package/PackageImporter.h"
 #include "views/package/PackageWindow.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
@@ -114,9 +117,10 @@ void ShowContextMenuOfFocus()
 } // namespace
 
 CMainWindow::CMainWindow(app::CCrateloomDoc& document, app::IUserInterface& ui, COutputPane* output)
-    : m_document(document), m_ui(ui), m_output(output), m_edit(output)
+    : m_document(document), m_ui(ui), m_output(output), m_importer(new CPackageImporter(this)), m_edit(output)
 {
     InitResources();
+    connect(m_importer, &CPackageImporter::RunningChanged, this, &CMainWindow::UpdateCommands);
     setObjectName(QStringLiteral("MainWindow"));
     setWindowIcon(ProgramIcon());
     ShowTitle();
@@ -217,6 +221,8 @@ void CMainWindow::CreateMenus()
     QMenu* file = menuBar()->addMenu(MenuTitle(MenuGroup::File));
     file->addActions(
         {m_actions[ID_FILE_NEW], m_actions[ID_FILE_OPEN], m_actions[ID_FILE_SAVE], m_actions[ID_FILE_CLOSE]});
+    file->addSeparator();
+    file->addAction(m_actions[ID_FILE_IMPORT_PACKAGE]);
     file->addSeparator();
     m_recentMenu = file->addMenu(LoadText(res::IDS_MENU_RECENT_PROJECTS));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &CMainWindow::FillRecentMenu);
@@ -502,6 +508,7 @@ void CMainWindow::UpdateCommands()
     // save made meanwhile would be overwritten; changes wait for the build.
     enable(ID_FILE_SAVE, open && (m_document.IsModified() || m_properties->IsEditing()) && !building);
     enable(ID_FILE_CLOSE, open);
+    enable(ID_FILE_IMPORT_PACKAGE, !m_importer->IsRunning());
     enable(ID_ADD_FILES, open);
     enable(ID_ADD_FOLDER, open);
     enable(ID_ADD_ANDROID, open && !printer);
@@ -569,6 +576,7 @@ void CMainWindow::OnCommand(int id)
         switch (id) {
         case ID_FILE_NEW: NewProject(); break;
         case ID_FILE_OPEN: ChooseAndOpenProject(); break;
+        case ID_FILE_IMPORT_PACKAGE: ChooseAndImportPackage(); break;
         case ID_FILE_SAVE: SaveProject(); break;
         case ID_FILE_CLOSE:
             if (QuerySaveProject())
@@ -856,6 +864,50 @@ void CMainWindow::ChooseAndOpenProject()
     // The question was asked already; what was not saved is let go.
     CloseProject();
     OpenProject(path);
+}
+
+void CMainWindow::ChooseAndImportPackage()
+{
+    const std::u16string filter = std::u16string(res::LoadString(res::IDS_PKG_PACKAGE_FILTER)) +
+                                  std::u16string(res::LoadString(res::IDS_FILTER_ALL_FILES));
+    const QString package =
+        qtkit::ChooseOpenFile(this, LoadText(res::IDS_IMPORT_PACKAGE_TITLE), qtkit::QtFileFilter(filter));
+    if (package.isEmpty())
+        return;
+    const QString folder =
+        qtkit::ChooseFolder(this, LoadText(res::IDS_IMPORT_FOLDER_TITLE), QFileInfo(package).absolutePath());
+    if (!folder.isEmpty())
+        ImportPackage(package, folder);
+}
+
+void CMainWindow::ImportPackage(const QString& package, const QString& folder)
+{
+    if (m_importer->IsRunning())
+        return;
+    statusBar()->showMessage(
+        FromUtf16(res::FormatString(res::IDS_IMPORT_RUNNING, QDir::toNativeSeparators(package).toStdU16String())));
+    m_importer->Start(package, folder, settings::GetScrambleKey(),
+                      [this, package](const app::PackageImport& import) { OpenImportedProject(package, import); });
+}
+
+void CMainWindow::OpenImportedProject(const QString& package, const app::PackageImport& import)
+{
+    statusBar()->clearMessage();
+    const std::u16string packageName = QDir::toNativeSeparators(package).toStdU16String();
+    if (!import.done) {
+        Message(FromUtf16(res::FormatString(res::IDS_IMPORT_FAILED, packageName, import.faults)));
+        Q_EMIT PackageImported(false);
+        return;
+    }
+    const QString project = FromUtf16(platform::FromFsPath(import.project));
+    // Opening asks to save the project open now, and may be refused.
+    const bool opened = OpenProject(project);
+    if (opened) {
+        m_output->Sink().Append(
+            res::FormatString(res::IDS_IMPORT_OPENED, QDir::toNativeSeparators(project).toStdU16String(), packageName) +
+            u"\n" + import.report);
+    }
+    Q_EMIT PackageImported(opened);
 }
 
 void CMainWindow::dragEnterEvent(QDragEnterEvent* event)

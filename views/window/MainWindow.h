@@ -6,6 +6,7 @@
 #include "app/CrateloomDoc.h"
 #include "app/DocumentObserver.h"
 #include "app/EntryViews.h"
+#include "app/PackageImport.h"
 #include "app/RecentProjects.h"
 #include "app/UserInterface.h"
 #include "views/tree/ProjectTreeView.h"
@@ -31,6 +32,7 @@ namespace views {
 class CBuildStatus;
 class CCommandBars;
 class COutputPane;
+class CPackageImporter;
 class CPaneLayout;
 class CPropertiesView;
 class CStartPage;
@@ -64,6 +66,10 @@ public:
     // Asks to save a modified project; false when the user cancelled or the
     // save failed (and the user was told).
     bool QuerySaveProject();
+    // Import Package as Project without its choosers: makes `package` into
+    // a project in `folder` (empty or new) off this thread, then opens it
+    // and says in the output pane what was chosen; PackageImported follows.
+    void ImportPackage(const QString& package, const QString& folder);
 
     // --- parts ---------------------------------------------------------------------
     QDockWidget& PaneWindow(Pane pane) const;
@@ -79,6 +85,10 @@ public:
     // Opens the editor of an entry in a window of its own; null when no
     // editor exists for it.
     app::IEntryView* OpenEntryWindow(app::EntryEditor editor, app::Position position);
+
+Q_SIGNALS:
+    // An import has ended: `opened` when its project is open now.
+    void PackageImported(bool opened);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +123,8 @@ private:
     bool RunViewCommand(int id);
     void NewProject();
     void ChooseAndOpenProject();
+    void ChooseAndImportPackage();
+    void OpenImportedProject(const QString& package, const app::PackageImport& import);
     void DropFiles(const CDroppedFiles& dropped);
     bool SaveProject();
     void CloseProject();
@@ -153,6 +165,7 @@ private:
     app::CCrateloomDoc& m_document;
     app::IUserInterface& m_ui;
     COutputPane* m_output;
+    CPackageImporter* m_importer = nullptr;
     CProjectTreeView* m_tree = nullptr;
     CPropertiesView* m_properties = nullptr;
     QMdiArea* m_editors = nullptr;

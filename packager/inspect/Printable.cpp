@@ -1,6 +1,6 @@
-#include "Printable.h"
+#include "packager/inspect/Printable.h"
 
-namespace pcgtool {
+namespace packager::inspect {
 
 std::string Printable(std::string_view text)
 {
@@ -21,4 +21,4 @@ std::string Printable(std::string_view text)
     return shown;
 }
 
-} // namespace pcgtool
+} // namespace packager::inspect

@@ -1,4 +1,4 @@
-#include "CommandRecovery.h"
+#include "packager/inspect/CommandRecovery.h"
 
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 using model::FILELIST;
 
@@ -197,4 +197,4 @@ bool CCommandRecovery::Reproduces(const std::vector<FILELIST>& entries)
     return main && uninstall && m_mainStart + m_main == *main && m_uninstall == *uninstall;
 }
 
-} // namespace pcgtool
+} // namespace packager::inspect

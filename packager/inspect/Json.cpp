@@ -1,8 +1,8 @@
-#include "Json.h"
+#include "packager/inspect/Json.h"
 
 #include <cstdio>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 std::string JsonWriter::Escape(std::string_view text)
 {
@@ -126,4 +126,4 @@ void JsonWriter::Finish()
     m_out << '\n';
 }
 
-} // namespace pcgtool
+} // namespace packager::inspect

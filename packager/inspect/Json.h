@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 class JsonWriter final {
 public:
@@ -42,4 +42,4 @@ private:
     bool m_afterKey = false;
 };
 
-} // namespace pcgtool
+} // namespace packager::inspect

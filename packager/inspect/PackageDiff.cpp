@@ -1,8 +1,8 @@
-#include "PackageDiff.h"
+#include "packager/inspect/PackageDiff.h"
 
-#include "Json.h"
-#include "LineDiff.h"
-#include "Printable.h"
+#include "packager/inspect/Json.h"
+#include "packager/inspect/LineDiff.h"
+#include "packager/inspect/Printable.h"
 
 #include "packager/PackageReader.h"
 #include "platform/Processors.h"
@@ -14,16 +14,9 @@
 #include <set>
 #include <utility>
 
-namespace pcgtool {
-
-using namespace packager;
+namespace packager::inspect {
 
 namespace {
-
-bool IsScript(const FileItem& item)
-{
-    return item.name.starts_with(pcg::SCRIPT_DEST);
-}
 
 bool IsCounterKey(std::u16string_view key)
 {
@@ -140,7 +133,7 @@ void CompareFiles(const PackageContents& a, const PackageContents& b, const std:
         const auto found = inB.find({file.item.name, seen[file.item.name]++});
         if (found == inB.end()) {
             difference.removed.push_back(&file);
-            if (IsScript(file.item))
+            if (file.item.IsScript())
                 CompareScript(&file, nullptr, before, after, difference);
             continue;
         }
@@ -156,7 +149,7 @@ void CompareFiles(const PackageContents& a, const PackageContents& b, const std:
         if (content || file.item.flags != other.item.flags)
             difference.changed.push_back(
                 FileChange{path, content, file.item.size, other.item.size, file.item.flags, other.item.flags});
-        if (content && IsScript(file.item))
+        if (content && file.item.IsScript())
             CompareScript(&file, &other, before, after, difference);
         if (file.item.storedTime != other.item.storedTime)
             difference.storedTimes.push_back(Change{path, StoredTime(file.item), StoredTime(other.item)});
@@ -165,7 +158,7 @@ void CompareFiles(const PackageContents& a, const PackageContents& b, const std:
         if (matched[i])
             continue;
         difference.added.push_back(&b.files[i]);
-        if (IsScript(b.files[i].item))
+        if (b.files[i].item.IsScript())
             CompareScript(nullptr, &b.files[i], before, after, difference);
     }
 }
@@ -265,7 +258,7 @@ bool ReadContents(const std::string& path, std::uint8_t scrambleKey, PackageCont
             }
             const std::string_view bytes(reinterpret_cast<const char*>(piece.data()), piece.size());
             file.pieces.push_back(platform::FingerprintOf(bytes));
-            if (IsScript(item)) {
+            if (item.IsScript()) {
                 file.tooLong = file.tooLong || file.bytes.size() + bytes.size() > kMaxComparedScript;
                 if (!file.tooLong)
                     file.bytes.append(bytes);
@@ -400,4 +393,4 @@ int RunDiff(const std::string& a, const std::string& b, std::uint8_t scrambleKey
     return difference.Count() == 0 ? kSame : kDiffer;
 }
 
-} // namespace pcgtool
+} // namespace packager::inspect

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 // Control characters (C0, DEL and the C1 range, which some terminals obey)
 // become '?', so a crafted name cannot move the cursor, retitle the window
 // or hide a line.
 std::string Printable(std::string_view text);
 
-} // namespace pcgtool
+} // namespace packager::inspect

@@ -10,7 +10,7 @@
 // its size on disk). These are reported but not counted: two packages that
 // differ only in them carry the same content.
 
-#include "PackageView.h"
+#include "packager/inspect/PackageFiles.h"
 
 #include "packager/PackageFormat.h"
 #include "platform/Fingerprint.h"
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 // One file as a package carries it.
 struct PackageFile {
@@ -100,4 +100,4 @@ void WriteDifferenceJson(const PackageDifference& difference, const std::string&
 int RunDiff(const std::string& a, const std::string& b, std::uint8_t scrambleKey, bool json, std::ostream& out,
             std::ostream& err);
 
-} // namespace pcgtool
+} // namespace packager::inspect

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 class CCommandRecovery final {
 public:
@@ -63,4 +63,4 @@ private:
     std::map<std::u16string, std::optional<packager::CabIdentity>> m_identities;
 };
 
-} // namespace pcgtool
+} // namespace packager::inspect

@@ -1,9 +1,9 @@
-#include "LineDiff.h"
+#include "packager/inspect/LineDiff.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::string UnifiedDiff(const std::vector<std::string>& before, const std::vecto
     return out;
 }
 
-} // namespace pcgtool
+} // namespace packager::inspect

@@ -1,10 +1,10 @@
-#include "ProjectUnpack.h"
+#include "packager/inspect/ProjectUnpack.h"
 
-#include "CommandRecovery.h"
-#include "HostPlacement.h"
-#include "PackageDiff.h"
-#include "PackageView.h"
-#include "Printable.h"
+#include "packager/inspect/CommandRecovery.h"
+#include "packager/inspect/HostPlacement.h"
+#include "packager/inspect/PackageDiff.h"
+#include "packager/inspect/PackageFiles.h"
+#include "packager/inspect/Printable.h"
 
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
@@ -25,9 +25,8 @@
 #include <system_error>
 #include <vector>
 
-namespace pcgtool {
+namespace packager::inspect {
 
-using namespace packager;
 using model::FILELIST;
 namespace fs = std::filesystem;
 
@@ -369,6 +368,15 @@ int WriteProject(CPackageReader& reader, const std::vector<pcg::INDEXENTRY>& ind
 
 } // namespace
 
+fs::path UnpackedProjectName(const std::string& package)
+{
+    fs::path projectName = platform::ToFsPath(platform::FromUtf8(package)).stem();
+    if (projectName.empty())
+        projectName = "package";
+    projectName += ".vtp";
+    return projectName;
+}
+
 int RunUnpack(const std::string& package, const std::string& folderName, bool project, std::uint8_t scrambleKey,
               std::ostream& out, std::ostream& err)
 {
@@ -429,12 +437,8 @@ int RunUnpack(const std::string& package, const std::string& folderName, bool pr
                "('pcgtool extract --scripts' writes them)\n";
     if (!project)
         return kExitOk;
-    fs::path projectName = platform::ToFsPath(platform::FromUtf8(package)).stem();
-    if (projectName.empty())
-        projectName = "package";
-    projectName += ".vtp";
     return WriteProject(reader, index, scripts, platform::FromFsPath(platform::ToFsPath(packagePath).filename()),
-                        unpacked, folder, folder / projectName, out, err);
+                        unpacked, folder, folder / UnpackedProjectName(package), out, err);
 }
 
-} // namespace pcgtool
+} // namespace packager::inspect

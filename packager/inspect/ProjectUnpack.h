@@ -23,14 +23,19 @@
 //                file name, no command format
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 // Exit status 0 success, 1 a package that cannot be read or a folder that
 // cannot be written, 2 a folder that is not empty.
+// The project's file name below the folder: the package's own name with
+// ".vtp" in place of its extension.
+std::filesystem::path UnpackedProjectName(const std::string& package);
+
 int RunUnpack(const std::string& package, const std::string& folder, bool project, std::uint8_t scrambleKey,
               std::ostream& out, std::ostream& err);
 
-} // namespace pcgtool
+} // namespace packager::inspect

@@ -1,11 +1,11 @@
-#include "HostPlacement.h"
+#include "packager/inspect/HostPlacement.h"
 
 #include "platform/Path.h"
 #include "platform/Text.h"
 
 #include <map>
 
-namespace pcgtool {
+namespace packager::inspect {
 
 namespace fs = std::filesystem;
 
@@ -92,4 +92,4 @@ std::vector<fs::path> PlaceFiles(const std::vector<DeviceFile>& files)
     return places;
 }
 
-} // namespace pcgtool
+} // namespace packager::inspect

@@ -1,20 +1,17 @@
-#include "PackageView.h"
+#include "packager/inspect/PackageFiles.h"
 
 #include "model/Project.h"
 #include "packager/ChunkStream.h"
 #include "packager/PackageLayout.h"
 #include "platform/Text.h"
+#include "res/StringTable.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
 #include <span>
 
-namespace pcgtool {
-
-using namespace packager;
-
-namespace {
+namespace packager::inspect {
 
 std::uint64_t HeaderFaultOffset(int code, const pcg::PREFIX& prefix, std::uint64_t fileSize)
 {
@@ -26,7 +23,10 @@ std::uint64_t HeaderFaultOffset(int code, const pcg::PREFIX& prefix, std::uint64
     }
 }
 
-} // namespace
+bool FileItem::IsScript() const
+{
+    return platform::StartsWith(name, model::SCRIPT_DEST);
+}
 
 std::vector<FileItem> GroupFiles(const std::vector<pcg::INDEXENTRY>& index, const CPropRecord& properties)
 {
@@ -158,8 +158,8 @@ Verification Verify(const std::u16string& package, std::uint8_t scrambleKey, uns
     if (const std::optional<LayoutFault> fault = layout.CheckEnd())
         return failAt(*fault);
     if (!mainScript)
-        return fail("the generated main script (|\\main.cmd) is missing", prefix.Size());
+        return fail(platform::ToUtf8(res::LoadString(res::IDS_PKG_NO_MAIN_SCRIPT)), prefix.Size());
     return result;
 }
 
-} // namespace pcgtool
+} // namespace packager::inspect
