@@ -135,6 +135,8 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     std::error_code ec;
     m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
     m_modified = false;
+    m_viewsPending = false;
+    m_undo.Clear();
     m_justCreated = false;
     m_fileAsHeld = StateOf(m_path, bytes);
     m_diskBytes = bytes;
@@ -171,7 +173,7 @@ std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16str
 // project once more (a project of many entries takes a while to write).
 bool CCrateloomDoc::NothingToSave() const
 {
-    if (m_modified || !FileIsAsHeld())
+    if (IsModified() || !FileIsAsHeld())
         return false;
     const fs::path path = platform::ToFsPath(m_path);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -217,7 +219,7 @@ std::optional<FileBehind> CCrateloomDoc::FileBehindNow() const
 
 void CCrateloomDoc::NoticeFileVanished()
 {
-    if (HasProject() && !m_modified && FileVanished())
+    if (HasProject() && !IsModified() && FileVanished())
         m_modified = true;
 }
 
@@ -257,6 +259,7 @@ bool CCrateloomDoc::Save()
     m_lastSaveUnsavedEntries = CommitEntryViews();
     const bool committed = m_lastSaveUnsavedEntries.empty();
     if (committed && NothingToSave()) {
+        m_viewsPending = false;
         m_saveError = 0;
         m_lastSaveWroteProject = true;
         UpdateAllViews(HINT_SAVED);
@@ -273,8 +276,12 @@ bool CCrateloomDoc::Save()
     platform::ContentFingerprint written;
     const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project, &written);
     m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
-    if (saved)
+    if (saved) {
         m_diskBytes = written;
+        m_undo.SetClean();
+        if (committed)
+            m_viewsPending = false;
+    }
     m_saveError = saved ? 0 : errno;
     m_lastSaveWroteProject = saved;
     if (!saved || !committed)
@@ -312,7 +319,7 @@ std::vector<std::u16string> CCrateloomDoc::CommitEntryViews()
 bool CCrateloomDoc::SaveModified()
 {
     NoticeFileVanished();
-    if (!HasProject() || !m_modified)
+    if (!HasProject() || !IsModified())
         return true;
     switch (m_ui.AskSaveChanges(Title())) {
     case SaveAnswer::Yes: return SaveCommand();
@@ -340,6 +347,8 @@ void CCrateloomDoc::Close()
     m_project.RelativeSources = 1;
     m_path.clear();
     m_modified = false;
+    m_viewsPending = false;
+    m_undo.Clear();
     m_justCreated = false;
     m_fileAsHeld.reset();
     m_diskBytes.reset();
@@ -377,66 +386,8 @@ std::u16string CCrateloomDoc::SaveErrorText() const
 
 // --- entries ----------------------------------------------------------------
 
-void CCrateloomDoc::SetProperties(const model::CProject& values)
-{
-    m_project.CopyPropertiesFrom(values);
-    m_modified = true;
-    UpdateAllViews(HINT_PROPERTIES);
-}
-
-void CCrateloomDoc::ChangeEntry(Position position, const FILELIST& entry)
-{
-    *Mutable(position) = entry;
-    m_modified = true;
-    UpdateAllViews(HINT_ENTRY_CHANGED, CUpdateDataFileInfo{*position, position});
-}
-
-Position CCrateloomDoc::AddEntry(FILELIST entry)
-{
-    m_modified = true;
-    return m_project.AddEntry(std::move(entry), ProjectFolder());
-}
-
-Position CCrateloomDoc::AddScriptEntry(std::u16string_view path, std::uint8_t kind)
-{
-    const Position position = m_project.AddScript(path, kind, ProjectFolder());
-    m_modified = true;
-    UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
-    return position;
-}
-
-void CCrateloomDoc::AddEntries(const std::vector<FILELIST>& entries, bool notify)
-{
-    for (const FILELIST& entry : entries) {
-        // Compare the entry in the form it would be stored in: a source below
-        // the project folder is kept relative.
-        if (!model::IsNewEntry(m_project, m_project.StoredForm(entry, ProjectFolder())))
-            continue;
-        const Position position = AddEntry(entry);
-        if (notify)
-            UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
-    }
-}
-
-void CCrateloomDoc::DeleteEntries(const std::vector<Position>& positions)
-{
-    if (positions.empty())
-        return;
-    for (Position position : positions)
-        if (IEntryView* view = m_views.Find(position)) {
-            view->CloseWithoutPrompt();
-            m_views.Remove(position);
-        }
-    // Modified before the views are told, as every other change does: a view
-    // that shows the modified state reads it while handling the hint.
-    m_modified = true;
-    UpdateAllViews(HINT_ENTRIES_REMOVED, CRemovedEntries{positions});
-    for (Position position : positions) {
-        if (IsOptionalScript(position->Type))
-            DeleteScriptFile(*position);
-        m_project.RemoveEntry(Mutable(position));
-    }
-}
+// The changes themselves, each a command on the undo stack, are in
+// DocumentChanges.cpp.
 
 // --- commands ---------------------------------------------------------------
 
@@ -469,6 +420,7 @@ void CCrateloomDoc::AddFiles(AttributesDialog dialog, const std::vector<std::u16
 
     const unsigned autoExecuteBits = settings::GetAutoExecute();
     std::vector<FILELIST> kept;
+    std::uint32_t addedSize = 0;
     for (const std::u16string& path : paths) {
         auto made = model::MakeFileEntry(platform::UniversalPath(path), attributes->destination, attributes->flags);
         if (const std::u16string refused =
@@ -483,10 +435,10 @@ void CCrateloomDoc::AddFiles(AttributesDialog dialog, const std::vector<std::u16
         }
         if (attributes->autoExecute)
             model::ApplyAutoExecuteDefault(made.entry, true, autoExecuteBits);
-        m_project.TotalFileSize += made.entry.Size;
+        addedSize += made.entry.Size; // counted even for a file the project holds already
         kept.push_back(std::move(made.entry));
     }
-    AddEntries(kept, true);
+    AddCountedEntries(kept, true, addedSize);
 }
 
 void CCrateloomDoc::OnAddFiles()
@@ -519,6 +471,7 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
     const fs::path root = platform::ToFsPath(platform::UniversalPath(folder));
     const std::u16string destination = attributes->destination;
     std::vector<FILELIST> kept;
+    std::uint32_t addedSize = 0;
     for (const fs::path& file : FilesOfFolderTree(root)) {
         const std::u16string path = platform::UniversalPath(platform::FromFsPath(file));
         auto made = model::MakeFileEntry(path, destination, attributes->flags | model::FL_AUTO_EXECUTE);
@@ -536,11 +489,11 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
             continue;
         }
         model::ApplyAutoExecuteDefault(made.entry, attributes->autoExecute, autoExecuteBits);
-        m_project.TotalFileSize += made.entry.Size;
+        addedSize += made.entry.Size; // counted even for a file the project holds already
         made.entry.DestDir = deviceFolder;
         kept.push_back(std::move(made.entry));
     }
-    AddEntries(kept, true);
+    AddCountedEntries(kept, true, addedSize);
 }
 
 void CCrateloomDoc::OnAddScript()
@@ -575,10 +528,12 @@ void CCrateloomDoc::EntryViewClosed(Position position)
     m_views.Remove(position);
 }
 
-void CCrateloomDoc::DeleteScriptFile(const FILELIST& entry) const
+std::u16string CCrateloomDoc::OwnScriptFile(const FILELIST& entry) const
 {
     // Only a script kept in the project's own "scripts" folder is ours to
     // delete; one the user chose elsewhere stays where it is.
+    if (!IsOptionalScript(entry.Type))
+        return {};
     std::error_code ec;
     fs::path script = platform::ToFsPath(entry.Src);
     if (script.is_relative())
@@ -586,7 +541,8 @@ void CCrateloomDoc::DeleteScriptFile(const FILELIST& entry) const
     const fs::path scriptsFolder = platform::ToFsPath(ProjectFolder()) / "scripts";
     const fs::path scriptFolder = fs::weakly_canonical(script, ec).parent_path();
     if (!ec && scriptFolder == fs::weakly_canonical(scriptsFolder, ec) && !ec)
-        fs::remove(script, ec);
+        return platform::FromFsPath(script);
+    return {};
 }
 
 void CCrateloomDoc::OnDelete()
@@ -644,6 +600,8 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
             if (script.kind == kind)
                 AddScriptEntry(script.path, kind);
 
+    m_undo.Clear(); // a new project starts without history
+    m_modified = true;
     if (!Save()) {
         Message(SaveErrorText());
         m_modified = true;
@@ -835,7 +793,7 @@ bool CCrateloomDoc::WriteBackCounters()
     const bool changedBehind = FileBehindNow().has_value();
     bool saved = false;
     platform::ContentFingerprint written;
-    if (!m_modified && !changedBehind) {
+    if (!IsModified() && !changedBehind) {
         saved = model::WriteProjectFile(path, m_project, &written);
         m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
         if (saved)
