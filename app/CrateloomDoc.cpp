@@ -545,7 +545,7 @@ std::u16string CCrateloomDoc::OwnScriptFile(const FILELIST& entry) const
     return {};
 }
 
-void CCrateloomDoc::OnDelete()
+std::u16string CCrateloomDoc::OnDelete()
 {
     std::vector<Position> positions;
     for (const TreeSelection& item : m_ui.SelectedEntries()) {
@@ -555,7 +555,14 @@ void CCrateloomDoc::OnDelete()
     }
     // Entries walked before a fixed item are removed all the same, and the
     // views are told, so none keeps an item for an entry that is gone.
+    if (positions.empty())
+        return {};
+    const std::u16string text =
+        positions.size() == 1
+            ? res::FormatString(res::IDS_DELETED_ONE, platform::DisplayName(positions.front()->FileName.str()))
+            : res::FormatString(res::IDS_DELETED_MANY, static_cast<unsigned>(positions.size()));
     DeleteEntries(positions);
+    return text;
 }
 
 // --- new project ------------------------------------------------------------

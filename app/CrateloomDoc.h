@@ -152,7 +152,9 @@ public:
     void AddFolder(const std::u16string& folder);
     void OnAddScript();
     void OnOpenSelectedEntry();
-    void OnDelete();
+    // Deletes the selected entries; what the status bar says of it ("Deleted
+    // 4 entries. Press Ctrl+Z to undo."), empty when nothing was deleted.
+    std::u16string OnDelete();
     // Activates the entry's open view, or opens the editor its kind needs.
     void OpenEntryView(Position position);
     // Called by an entry view when its window closes.

@@ -16,8 +16,7 @@ class CUndoCommand final {
 public:
     CUndoCommand(std::u16string text, std::function<void()> redo, std::function<void()> undo)
         : m_text(std::move(text)), m_redo(std::move(redo)), m_undo(std::move(undo))
-    {
-    }
+    {}
     const std::u16string& Text() const { return m_text; }
     void Redo() const { m_redo(); }
     void Undo() const { m_undo(); }

@@ -541,6 +541,8 @@ constexpr Entry kStrings[] = {
     {IDS_DELETED_MANY, u"Deleted %u entries. Press Ctrl+Z to undo."},
     {IDS_SAVE_AS_TITLE, u"Save Project As"},
     {IDS_SAVE_AS_OVER_SOURCE, u"%s is a source of this project. Choose another name for the copy."},
+    {IDS_SAVE_AS_SOURCE_TOO_LONG,
+     u"The copy was not saved: the full path of the source %s is too long for a project file."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -509,6 +509,7 @@ enum StringId : unsigned {
     IDS_DELETED_MANY = 61314,
     IDS_SAVE_AS_TITLE = 61315,
     IDS_SAVE_AS_OVER_SOURCE = 61316,
+    IDS_SAVE_AS_SOURCE_TOO_LONG = 61317,
 };
 
 // The parts of the document string (110), separated there by line feeds.

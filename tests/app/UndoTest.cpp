@@ -40,9 +40,10 @@ public:
     {
         folder = testsupport::MakeTempFolder("undo");
         projectPath = folder / "Demo.vtp";
-        testsupport::WriteFile(projectPath, "[Info]\r\nName=Demo\r\nBuildDir=" + (folder / "checked/").string() +
-                                                "\r\nWrapDir=" + (folder / "built/").string() +
-                                                "\r\nFile=Demo.pcg\r\nOsver=5.0-6.0\r\nPlatform=PPC\r\nProcessor=ALL\r\n");
+        testsupport::WriteFile(projectPath,
+                               "[Info]\r\nName=Demo\r\nBuildDir=" + (folder / "checked/").string() +
+                                   "\r\nWrapDir=" + (folder / "built/").string() +
+                                   "\r\nFile=Demo.pcg\r\nOsver=5.0-6.0\r\nPlatform=PPC\r\nProcessor=ALL\r\n");
         scriptPath = folder / "scripts" / "posti.cmd";
         testsupport::WriteFile(scriptPath, "echo installed\r\n");
         ASSERT_TRUE(document.Open(FromFsPath(projectPath)));
@@ -92,10 +93,13 @@ TEST_F(UndoTest, EveryChangeUndoesAndRedoesToTheSameProjectFile)
          },
          u"Add 2 Entries"},
         {"add one entry", [](UndoTest& t) { t.document.AddEntry(FileEntry(u"/x/g.dll", u"g.dll")); }, u"Add Entry"},
-        {"add a script",
-         [](UndoTest& t) { t.document.AddScriptEntry(u"/x/prei.cmd", model::KIND_PRE_INSTALL); }, u"Add Script"},
+        {"add a script", [](UndoTest& t) { t.document.AddScriptEntry(u"/x/prei.cmd", model::KIND_PRE_INSTALL); },
+         u"Add Script"},
         {"delete scattered entries, chosen out of order",
-         [](UndoTest& t) { t.document.DeleteEntries({t.At(4), t.At(1), t.At(3), t.At(5)}); }, u"Delete 4 Entries"},
+         [](UndoTest& t) {
+             t.document.DeleteEntries({t.At(4), t.At(1), t.At(3), t.At(5)});
+         },
+         u"Delete 4 Entries"},
         {"delete one entry", [](UndoTest& t) { t.document.DeleteEntries({t.At(0)}); }, u"Delete Entry"},
         {"change an entry",
          [](UndoTest& t) {
