@@ -4,6 +4,7 @@
 #include "model/ProjectFile.h"
 #include "platform/DisplayText.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -229,4 +230,40 @@ TEST_F(UndoTest, UndoCommitsTheOpenViewsAndClosesTheOneOnAnEntryItChanges)
     EXPECT_TRUE(view.closed); // it showed the entry as it no longer is
     EXPECT_EQ(At(2)->DestDir, u"\\Windows\\");
     EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(UndoTest, SaveAsWritesACopyWhoseSourcesStillResolveAndLeavesTheOriginal)
+{
+    testsupport::WriteFile(folder / "data" / "rel.exe", "x");
+    document.AddEntry(FileEntry(FromFsPath(folder / "data" / "rel.exe"), u"rel.exe"));
+    ASSERT_EQ(document.Project().Files.back().Src, u"data/rel.exe"); // kept relative
+    const std::string original = testsupport::ReadFile(projectPath);
+    const fs::path copyPath = testsupport::MakeTempFolder("undo-copy") / "deeper" / "Copy.vtp";
+    fs::create_directories(copyPath.parent_path());
+
+    ASSERT_TRUE(document.SaveAs(FromFsPath(copyPath)));
+
+    EXPECT_EQ(document.PathName(), FromFsPath(copyPath));
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_FALSE(document.CanUndo()); // its steps held the old sources
+    EXPECT_EQ(testsupport::ReadFile(projectPath), original);
+    CCrateloomDoc reopened(ui, output);
+    ASSERT_TRUE(reopened.Open(FromFsPath(copyPath)));
+    ASSERT_EQ(reopened.Project().Files.size(), 8U);
+    for (const FILELIST& entry : reopened.Project().Files)
+        EXPECT_EQ(platform::ResolveAgainst(reopened.ProjectFolder(), entry.Src),
+                  platform::ResolveAgainst(FromFsPath(folder), entry.Src))
+            << platform::ToUtf8(entry.Src.str());
+    EXPECT_EQ(platform::ResolveAgainst(reopened.ProjectFolder(), reopened.Project().Files.back().Src),
+              FromFsPath(folder / "data" / "rel.exe"));
+}
+
+TEST_F(UndoTest, SaveAsRefusesToWriteOverASourceOfTheProject)
+{
+    const std::string script = testsupport::ReadFile(scriptPath);
+    EXPECT_FALSE(document.SaveAs(FromFsPath(scriptPath)));
+    EXPECT_EQ(testsupport::ReadFile(scriptPath), script);
+    EXPECT_EQ(document.PathName(), FromFsPath(projectPath));
+    ASSERT_EQ(ui.messages.size(), 1U);
+    EXPECT_NE(ui.messages[0].find(u"is a source of this project"), std::u16string::npos);
 }
