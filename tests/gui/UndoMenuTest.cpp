@@ -1,0 +1,120 @@
+// The Edit menu's Undo and Redo as the window shows them: the step they name,
+// their enabled state, the star of the title, and the tree after an undo.
+
+#include "gui/Workspace.h"
+#include "model/Project.h"
+#include "tests/gui/ShownWorkspace.h"
+#include "views/window/Commands.h"
+#include "views/window/MainWindow.h"
+
+#include <QAction>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using guitest::CopyOfDemo;
+
+class UndoMenuTest : public guitest::ShownWorkspaceTest {
+protected:
+    struct Shown {
+        QString undo;
+        bool undoEnabled;
+        QString redo;
+        bool redoEnabled;
+        bool starred;
+    };
+
+    static Shown Commands(views::CMainWindow& window)
+    {
+        window.UpdateCommands();
+        const QAction* undo = window.Action(views::ID_EDIT_UNDO);
+        const QAction* redo = window.Action(views::ID_EDIT_REDO);
+        return {undo->text(), undo->isEnabled(), redo->text(), redo->isEnabled(),
+                window.windowTitle().contains(QLatin1Char('*'))};
+    }
+
+    static QStringList FileItems(QTreeWidget& tree)
+    {
+        QStringList texts;
+        const QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
+        for (int i = 0; i < files->childCount(); ++i)
+            texts.append(files->child(i)->text(0));
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(UndoMenuTest, DeleteUndoAndRedoNameTheirStepAndTheStarFollowsTheSavedState)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    app::CCrateloomDoc& document = workspace->Document();
+    const Shown empty = Commands(window);
+    EXPECT_EQ(empty.undo, QStringLiteral("&Undo"));
+    EXPECT_FALSE(empty.undoEnabled);
+    EXPECT_FALSE(empty.redoEnabled);
+    ASSERT_TRUE(window.OpenProject(guitest::QtPath(CopyOfDemo())));
+    EXPECT_FALSE(Commands(window).undoEnabled);
+    model::FILELIST extra = document.Project().Files.front();
+    extra.FileName = u"extra.txt";
+    extra.DestDir = u"\\Temp\\";
+    document.AddEntries({extra}, true);
+    ASSERT_TRUE(document.Save());
+
+    const Shown saved = Commands(window);
+    EXPECT_EQ(saved.undo, QStringLiteral("&Undo Add Entry")); // a save keeps the history
+    EXPECT_FALSE(saved.redoEnabled);
+    EXPECT_FALSE(saved.starred);
+
+    QTreeWidget& tree = window.ProjectTree();
+    const QStringList before = FileItems(tree);
+    ASSERT_EQ(before.size(), 5);
+    QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
+    tree.setCurrentItem(files->child(0));
+    for (int i = 0; i < 4; ++i)
+        files->child(i)->setSelected(true);
+    QTest::keyClick(&tree, Qt::Key_Delete);
+
+    ASSERT_EQ(FileItems(tree).size(), 1);
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Deleted 4 entries. Press Ctrl+Z to undo."));
+    const Shown deleted = Commands(window);
+    EXPECT_EQ(deleted.undo, QStringLiteral("&Undo Delete 4 Entries"));
+    EXPECT_TRUE(deleted.undoEnabled);
+    EXPECT_FALSE(deleted.redoEnabled);
+    EXPECT_TRUE(deleted.starred);
+
+    window.RunCommand(views::ID_EDIT_UNDO);
+    EXPECT_EQ(FileItems(tree), before); // each back in its place
+    const Shown undone = Commands(window);
+    EXPECT_EQ(undone.redo, QStringLiteral("&Redo Delete 4 Entries"));
+    EXPECT_TRUE(undone.redoEnabled);
+    EXPECT_EQ(undone.undo, QStringLiteral("&Undo Add Entry"));
+    EXPECT_FALSE(undone.starred); // back at the saved state
+
+    window.RunCommand(views::ID_EDIT_REDO);
+    EXPECT_EQ(FileItems(tree).size(), 1);
+    EXPECT_TRUE(Commands(window).starred);
+
+    model::CProject values = document.Project();
+    values.VersionStr = u"2.0";
+    document.SetProperties(values);
+    EXPECT_EQ(Commands(window).undo, QStringLiteral("&Undo Change Version String"));
+    document.Close();
+}
+
+TEST_F(UndoMenuTest, TheKeysOfUndoRedoAndExit)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    EXPECT_EQ(window.Action(views::ID_EDIT_UNDO)->shortcuts(),
+              QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
+    EXPECT_EQ(
+        window.Action(views::ID_EDIT_REDO)->shortcuts(),
+        (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+    EXPECT_EQ(window.Action(views::ID_APP_EXIT)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
