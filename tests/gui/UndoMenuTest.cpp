@@ -8,11 +8,14 @@
 #include "views/window/MainWindow.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace {
 
@@ -117,4 +120,37 @@ TEST_F(UndoMenuTest, TheKeysOfUndoRedoAndExit)
         window.Action(views::ID_EDIT_REDO)->shortcuts(),
         (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
     EXPECT_EQ(window.Action(views::ID_APP_EXIT)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+TEST_F(UndoMenuTest, AScriptEditorWithTheFocusUndoesItsOwnTyping)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    app::CCrateloomDoc& document = workspace->Document();
+    ASSERT_TRUE(window.OpenProject(guitest::QtPath(CopyOfDemo())));
+    window.activateWindow(); // the window's keys reach an active window only
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // A change of the project first, which Ctrl+Z in the editor must leave alone.
+    document.DeleteEntries({document.Project().Files.cbegin()});
+    const auto script = std::prev(document.Project().Files.cend());
+    ASSERT_EQ(script->Type, model::KIND_POST_INSTALL);
+    document.OpenEntryView(script);
+    auto* editor = window.findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    const QString before = editor->toPlainText();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("rem typed"));
+    ASSERT_NE(editor->toPlainText(), before);
+
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+
+    EXPECT_EQ(editor->toPlainText(), before);
+    EXPECT_EQ(document.Project().Files.size(), 4U); // the deleted entry stays deleted
+    EXPECT_EQ(document.UndoText(), u"Delete Entry");
+
+    // Elsewhere the same key undoes the project's change.
+    window.ProjectTree().setFocus();
+    QTest::keyClick(&window.ProjectTree(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document.Project().Files.size(), 5U);
+    document.Close();
 }
