@@ -3,6 +3,8 @@
 
 #include "gui/Workspace.h"
 #include "model/Project.h"
+#include "qtkit/Prompts.h"
+#include "support/TestEnvironment.h"
 #include "tests/gui/ShownWorkspace.h"
 #include "views/window/Commands.h"
 #include "views/window/MainWindow.h"
@@ -152,5 +154,38 @@ TEST_F(UndoMenuTest, AScriptEditorWithTheFocusUndoesItsOwnTyping)
     window.ProjectTree().setFocus();
     QTest::keyClick(&window.ProjectTree(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(document.Project().Files.size(), 5U);
+    document.Close();
+}
+
+TEST_F(UndoMenuTest, SaveProjectAsGoesOnWithTheCopyUnderItsNameAndRefusesASource)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    app::CCrateloomDoc& document = workspace->Document();
+    const std::filesystem::path original = CopyOfDemo();
+    ASSERT_TRUE(window.OpenProject(guitest::QtPath(original)));
+    const std::string originalBytes = testsupport::ReadFile(original);
+
+    // Over one of the project's own files: refused, with a message.
+    const std::filesystem::path source = original.parent_path() / "files" / "readme.txt";
+    const std::string sourceBytes = testsupport::ReadFile(source);
+    qtkit::CPromptHooks::QueueChoice({guitest::QtPath(source)});
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Ok);
+    window.RunCommand(views::ID_FILE_SAVE_AS);
+    EXPECT_EQ(testsupport::ReadFile(source), sourceBytes);
+    EXPECT_EQ(document.PathName(), original.u16string());
+    const QStringList texts = qtkit::CPromptHooks::TakeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("is a source of this project"))) << texts[0].toStdString();
+
+    document.DeleteEntries({document.Project().Files.cbegin()});
+    const std::filesystem::path copy = testsupport::MakeTempFolder("save-as") / "Shipping.vtp";
+    qtkit::CPromptHooks::QueueChoice({guitest::QtPath(copy)});
+    window.RunCommand(views::ID_FILE_SAVE_AS);
+    EXPECT_EQ(document.PathName(), copy.u16string());
+    EXPECT_FALSE(window.windowTitle().contains(QLatin1Char('*')));
+    EXPECT_EQ(testsupport::ReadFile(original), originalBytes);
+    window.UpdateCommands();
+    EXPECT_FALSE(window.Action(views::ID_EDIT_UNDO)->isEnabled());
     document.Close();
 }
