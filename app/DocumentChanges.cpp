@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace app {
@@ -46,6 +47,18 @@ void SetCounters(model::CProject& project, const COUNTERS& counters)
     project.Wrap = counters.wrap;
     project.TotalFileSize = counters.totalFileSize;
     project.TotalPackageSize = counters.totalPackageSize;
+}
+
+// Every package property CopyPropertiesFrom copies.
+bool SameProperties(const model::CProject& a, const model::CProject& b)
+{
+    const auto fields = [](const model::CProject& p) {
+        return std::tie(p.File, p.Name, p.BuildDir, p.WrapDir, p.VersionStr, p.CommentStr, p.VendorName, p.Type,
+                        p.Processor, p.Platform, p.Osver, p.Oem, p.Method, p.Wrap, p.Build, p.TotalFileSize,
+                        p.ExtraSize, p.TotalPackageSize, p.Format, p.Options, p.Prompt, p.PromptMsg, p.PromptTimeout,
+                        p.ProcessorType, p.PlatformType);
+    };
+    return fields(a) == fields(b);
 }
 
 model::CProject PropertiesOf(const model::CProject& project)
@@ -215,6 +228,8 @@ void CCrateloomDoc::SetProperties(const model::CProject& values)
 {
     const model::CProject before = PropertiesOf(m_project);
     const model::CProject after = PropertiesOf(values);
+    if (SameProperties(before, after))
+        return; // a value committed as it was is no step
     // A build between the change and its undo or redo has newer counters,
     // which stay; otherwise the counters go back with the rest.
     auto apply = [this](const model::CProject& target, const model::CProject& other) {

@@ -177,6 +177,10 @@ TEST_F(UndoTest, AddedFilesTakeTheirSizeBackOnUndo)
 
 TEST_F(UndoTest, TheModifiedStateFollowsTheSavedPlaceInTheHistory)
 {
+    document.SetProperties(document.Project()); // a value committed as it was
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(document.UndoText(), u"Add Script");
+
     document.DeleteEntries({At(0)});
     ASSERT_TRUE(document.Save());
     document.DeleteEntries({At(0)});
