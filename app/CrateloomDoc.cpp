@@ -728,6 +728,7 @@ bool CCrateloomDoc::StartBuild(bool wrap, Entries entries, const BuildOptions& o
         m_project.Files.clear(); // a moved-from list is only valid, not surely empty
         m_project.Cursor = m_project.Files.end();
         request.returnsEntries = true;
+        m_entriesLent = true;
     } else {
         request.project = std::make_unique<model::CProject>(m_project);
         request.project->CopyPropertiesFrom(target);
@@ -762,6 +763,7 @@ void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
         // Back before anything writes the project file, which lists them.
         m_project.Files = std::move(*outcome.lentEntries);
         m_project.Cursor = m_project.Files.end();
+        m_entriesLent = false;
     }
     if (!outcome.packageBuilt) {
         if (outcome.projectLock)

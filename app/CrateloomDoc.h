@@ -111,11 +111,11 @@ public:
     // --- undo and redo --------------------------------------------------------
     // Each first commits the open entry views, so their pending changes are
     // one step of the history too; nothing happens when there is nothing to
-    // undo or redo.
+    // undo or redo, or while a build has the entries.
     void Undo();
     void Redo();
-    bool CanUndo() const { return m_undo.CanUndo(); }
-    bool CanRedo() const { return m_undo.CanRedo(); }
+    bool CanUndo() const { return m_undo.CanUndo() && !m_entriesLent; }
+    bool CanRedo() const { return m_undo.CanRedo() && !m_entriesLent; }
     // The name of the step Undo or Redo would take ("Delete 4 Entries").
     std::u16string UndoText() const { return m_undo.UndoText(); }
     std::u16string RedoText() const { return m_undo.RedoText(); }
@@ -288,6 +288,7 @@ private:
     platform::COpenMarker m_openMarker;
     std::u16string m_markedPath;
     bool m_awaitingOutcome = false;
+    bool m_entriesLent = false; // a build holds the entries until its outcome
     // Work posted to the user-interface thread checks this before it touches
     // a document that may be gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

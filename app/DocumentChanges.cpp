@@ -330,7 +330,7 @@ void CCrateloomDoc::DeleteEntries(const std::vector<Position>& positions)
 
 void CCrateloomDoc::Undo()
 {
-    if (!m_undo.CanUndo())
+    if (!CanUndo())
         return;
     // Every view committed: what it held is on the stack now.
     if (CommitEntryViews().empty())
@@ -340,7 +340,7 @@ void CCrateloomDoc::Undo()
 
 void CCrateloomDoc::Redo()
 {
-    if (!m_undo.CanRedo())
+    if (!CanRedo())
         return;
     // Every view committed: what it held is on the stack now.
     if (CommitEntryViews().empty())
