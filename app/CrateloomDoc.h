@@ -122,8 +122,10 @@ public:
 
     // --- changes --------------------------------------------------------------
     // Writes every package property of `values` (not its entries, counters
-    // included) into the project: HINT_PROPERTIES.
-    void SetProperties(const model::CProject& values);
+    // included) into the project: HINT_PROPERTIES. `edited` names the
+    // property the user changed, for the step's name ("Change Comment");
+    // without it the step is named by what differs.
+    void SetProperties(const model::CProject& values, std::u16string_view edited = {});
     // Replaces an entry: HINT_ENTRY_CHANGED.
     void ChangeEntry(Position position, const model::FILELIST& entry);
     // Appends an entry without telling the views.

@@ -224,7 +224,7 @@ void CCrateloomDoc::PushEntriesAdded(const std::vector<PLACEDENTRY>& added, std:
 
 // --- the changes ----------------------------------------------------------------
 
-void CCrateloomDoc::SetProperties(const model::CProject& values)
+void CCrateloomDoc::SetProperties(const model::CProject& values, std::u16string_view edited)
 {
     const model::CProject before = PropertiesOf(m_project);
     const model::CProject after = PropertiesOf(values);
@@ -241,7 +241,7 @@ void CCrateloomDoc::SetProperties(const model::CProject& values)
     };
     auto done = std::make_shared<bool>(false);
     m_undo.Push(CUndoCommand(
-        PropertiesChangeText(before, after),
+        edited.empty() ? PropertiesChangeText(before, after) : res::FormatString(res::IDS_UNDO_CHANGE, edited),
         [this, before, after, apply, done] {
             if (!std::exchange(*done, true)) {
                 m_project.CopyPropertiesFrom(after); // the first time exactly as given
