@@ -232,9 +232,10 @@ private:
         std::u16string path;
         std::string bytes;
     };
-    // Removes the entries at `indices` (ascending), their views closed; the
-    // files of own scripts are deleted, their bytes kept in `kept`.
-    void RemoveEntries(const std::vector<std::size_t>& indices, std::vector<KEPTFILE>& kept);
+    // Removes the entries at `indices` (ascending), their views closed. With
+    // `kept`, the files of own scripts are deleted and their bytes kept there.
+    void RemoveEntries(const std::vector<std::size_t>& indices, std::vector<KEPTFILE>* kept);
+    void CloseEntryView(Position position);
     void ReplaceEntry(std::size_t index, const model::FILELIST& entry, bool closeView);
     static void RestoreFiles(const std::vector<KEPTFILE>& kept);
     // Puts the addition of `added` on the stack, already done; `size` went

@@ -138,25 +138,31 @@ void CCrateloomDoc::InsertEntries(const std::vector<PLACEDENTRY>& entries)
     }
 }
 
-void CCrateloomDoc::RemoveEntries(const std::vector<std::size_t>& indices, std::vector<KEPTFILE>& kept)
+void CCrateloomDoc::CloseEntryView(Position position)
+{
+    if (IEntryView* view = m_views.Find(position)) {
+        view->CloseWithoutPrompt();
+        m_views.Remove(position);
+    }
+}
+
+void CCrateloomDoc::RemoveEntries(const std::vector<std::size_t>& indices, std::vector<KEPTFILE>* kept)
 {
     std::vector<Position> positions;
     for (std::size_t index : indices)
         positions.push_back(EntryAt(index));
     for (Position position : positions)
-        if (IEntryView* view = m_views.Find(position)) {
-            view->CloseWithoutPrompt();
-            m_views.Remove(position);
-        }
+        CloseEntryView(position);
     UpdateAllViews(HINT_ENTRIES_REMOVED, CRemovedEntries{positions});
-    kept.clear();
+    if (kept)
+        kept->clear();
     for (Position position : positions) {
-        if (const std::u16string script = OwnScriptFile(*position); !script.empty()) {
+        if (const std::u16string script = kept ? OwnScriptFile(*position) : std::u16string(); !script.empty()) {
             bool read = false;
             std::string bytes = ReadBytes(script, read);
             std::error_code ec;
             if (read && fs::remove(platform::ToFsPath(script), ec))
-                kept.push_back({script, std::move(bytes)});
+                kept->push_back({script, std::move(bytes)});
         }
         m_project.RemoveEntry(Mutable(position));
     }
@@ -180,10 +186,8 @@ void CCrateloomDoc::ReplaceEntry(std::size_t index, const FILELIST& entry, bool 
     const Position position = EntryAt(index);
     // An editor shows the entry as it was when it opened; after an undo
     // it would write that back, so it closes (its changes were committed).
-    if (IEntryView* view = closeView ? m_views.Find(position) : nullptr) {
-        view->CloseWithoutPrompt();
-        m_views.Remove(position);
-    }
+    if (closeView)
+        CloseEntryView(position);
     *Mutable(position) = entry;
     UpdateAllViews(HINT_ENTRY_CHANGED, CUpdateDataFileInfo{*position, position});
 }
@@ -206,19 +210,7 @@ void CCrateloomDoc::PushEntriesAdded(const std::vector<PLACEDENTRY>& added, std:
         },
         [this, indices, size] {
             m_project.TotalFileSize -= size;
-            std::vector<std::size_t> reversed(indices.rbegin(), indices.rend());
-            std::vector<Position> positions;
-            for (std::size_t index : reversed) {
-                const Position position = EntryAt(index);
-                if (IEntryView* view = m_views.Find(position)) {
-                    view->CloseWithoutPrompt();
-                    m_views.Remove(position);
-                }
-                positions.push_back(position);
-            }
-            UpdateAllViews(HINT_ENTRIES_REMOVED, CRemovedEntries{positions});
-            for (Position position : positions)
-                m_project.RemoveEntry(Mutable(position));
+            RemoveEntries(indices, nullptr); // the entries go, their files stay as they are
         }));
 }
 
@@ -319,7 +311,7 @@ void CCrateloomDoc::DeleteEntries(const std::vector<Position>& positions)
     auto kept = std::make_shared<std::vector<KEPTFILE>>();
     m_undo.Push(CUndoCommand(
         CountedText(removed.size(), res::IDS_UNDO_DELETE_ENTRY, res::IDS_UNDO_DELETE_ENTRIES),
-        [this, indices, kept] { RemoveEntries(indices, *kept); },
+        [this, indices, kept] { RemoveEntries(indices, kept.get()); },
         [this, removed, kept] {
             RestoreFiles(*kept);
             InsertEntries(removed);
