@@ -1,6 +1,7 @@
 #include "app/CrateloomDoc.h"
 
 #include "RecordingUserInterface.h"
+#include "WizardValues.h"
 #include "model/ProjectFile.h"
 #include "platform/DisplayText.h"
 #include "platform/Path.h"
@@ -216,6 +217,16 @@ TEST_F(UndoTest, OpeningClosingAndUndoingNothingKeepTheProjectAsItIs)
     document.Close();
     EXPECT_FALSE(document.CanUndo());
     EXPECT_EQ(document.UndoText(), u"");
+
+    // A new project starts without history, its wizard's files and scripts
+    // included, and as saved.
+    app::NewProjectValues values = testsupport::MinimalWizardValues(FromFsPath(folder / "new"), u"Fresh");
+    values.files = {FileEntry(u"/x/g.dll", u"g.dll")};
+    values.scripts = {{model::KIND_POST_INSTALL, FromFsPath(scriptPath)}};
+    ASSERT_TRUE(document.CreateFromWizard(values));
+    EXPECT_EQ(document.Project().Files.size(), 2U);
+    EXPECT_FALSE(document.CanUndo());
+    EXPECT_FALSE(document.IsModified());
 }
 
 TEST_F(UndoTest, UndoCommitsTheOpenViewsAndClosesTheOneOnAnEntryItChanges)
