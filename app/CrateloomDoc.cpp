@@ -142,6 +142,8 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     std::error_code ec;
     m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
     m_modified = false;
+    m_viewsPending = false;
+    m_undo.Clear();
     m_justCreated = false;
     m_fileAsHeld = StateOf(m_path, bytes);
     m_diskBytes = bytes;
@@ -178,7 +180,7 @@ std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16str
 // project once more (a project of many entries takes a while to write).
 bool CCrateloomDoc::NothingToSave() const
 {
-    if (m_modified || !FileIsAsHeld())
+    if (IsModified() || !FileIsAsHeld())
         return false;
     const fs::path path = platform::ToFsPath(m_path);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -224,7 +226,7 @@ std::optional<FileBehind> CCrateloomDoc::FileBehindNow() const
 
 void CCrateloomDoc::NoticeFileVanished()
 {
-    if (HasProject() && !m_modified && FileVanished())
+    if (HasProject() && !IsModified() && FileVanished())
         m_modified = true;
 }
 
@@ -264,6 +266,7 @@ bool CCrateloomDoc::Save()
     m_lastSaveUnsavedEntries = CommitEntryViews();
     const bool committed = m_lastSaveUnsavedEntries.empty();
     if (committed && NothingToSave()) {
+        m_viewsPending = false;
         m_saveError = 0;
         m_lastSaveWroteProject = true;
         UpdateAllViews(HINT_SAVED);
@@ -280,8 +283,12 @@ bool CCrateloomDoc::Save()
     platform::ContentFingerprint written;
     const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project, &written);
     m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
-    if (saved)
+    if (saved) {
         m_diskBytes = written;
+        m_undo.SetClean();
+        if (committed)
+            m_viewsPending = false;
+    }
     m_saveError = saved ? 0 : errno;
     m_lastSaveWroteProject = saved;
     if (!saved || !committed)
@@ -319,7 +326,7 @@ std::vector<std::u16string> CCrateloomDoc::CommitEntryViews()
 bool CCrateloomDoc::SaveModified()
 {
     NoticeFileVanished();
-    if (!HasProject() || !m_modified)
+    if (!HasProject() || !IsModified())
         return true;
     switch (m_ui.AskSaveChanges(Title())) {
     case SaveAnswer::Yes: return SaveCommand();
@@ -347,6 +354,8 @@ void CCrateloomDoc::Close()
     m_project.RelativeSources = 1;
     m_path.clear();
     m_modified = false;
+    m_viewsPending = false;
+    m_undo.Clear();
     m_justCreated = false;
     m_fileAsHeld.reset();
     m_diskBytes.reset();
@@ -384,66 +393,8 @@ std::u16string CCrateloomDoc::SaveErrorText() const
 
 // --- entries ----------------------------------------------------------------
 
-void CCrateloomDoc::SetProperties(const model::CProject& values)
-{
-    m_project.CopyPropertiesFrom(values);
-    m_modified = true;
-    UpdateAllViews(HINT_PROPERTIES);
-}
-
-void CCrateloomDoc::ChangeEntry(Position position, const FILELIST& entry)
-{
-    *Mutable(position) = entry;
-    m_modified = true;
-    UpdateAllViews(HINT_ENTRY_CHANGED, CUpdateDataFileInfo{*position, position});
-}
-
-Position CCrateloomDoc::AddEntry(FILELIST entry)
-{
-    m_modified = true;
-    return m_project.AddEntry(std::move(entry), ProjectFolder());
-}
-
-Position CCrateloomDoc::AddScriptEntry(std::u16string_view path, std::uint8_t kind)
-{
-    const Position position = m_project.AddScript(path, kind, ProjectFolder());
-    m_modified = true;
-    UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
-    return position;
-}
-
-void CCrateloomDoc::AddEntries(const std::vector<FILELIST>& entries, bool notify)
-{
-    for (const FILELIST& entry : entries) {
-        // Compare the entry in the form it would be stored in: a source below
-        // the project folder is kept relative.
-        if (!model::IsNewEntry(m_project, m_project.StoredForm(entry, ProjectFolder())))
-            continue;
-        const Position position = AddEntry(entry);
-        if (notify)
-            UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
-    }
-}
-
-void CCrateloomDoc::DeleteEntries(const std::vector<Position>& positions)
-{
-    if (positions.empty())
-        return;
-    for (Position position : positions)
-        if (IEntryView* view = m_views.Find(position)) {
-            view->CloseWithoutPrompt();
-            m_views.Remove(position);
-        }
-    // Modified before the views are told, as every other change does: a view
-    // that shows the modified state reads it while handling the hint.
-    m_modified = true;
-    UpdateAllViews(HINT_ENTRIES_REMOVED, CRemovedEntries{positions});
-    for (Position position : positions) {
-        if (IsOptionalScript(position->Type))
-            DeleteScriptFile(*position);
-        m_project.RemoveEntry(Mutable(position));
-    }
-}
+// The changes themselves, each a command on the undo stack, are in
+// DocumentChanges.cpp.
 
 // --- commands ---------------------------------------------------------------
 
@@ -476,6 +427,7 @@ void CCrateloomDoc::AddFiles(AttributesDialog dialog, const std::vector<std::u16
 
     const unsigned autoExecuteBits = settings::GetAutoExecute();
     std::vector<FILELIST> kept;
+    std::uint32_t addedSize = 0;
     for (const std::u16string& path : paths) {
         auto made = model::MakeFileEntry(platform::UniversalPath(path), attributes->destination, attributes->flags);
         if (const std::u16string refused =
@@ -490,10 +442,10 @@ void CCrateloomDoc::AddFiles(AttributesDialog dialog, const std::vector<std::u16
         }
         if (attributes->autoExecute)
             model::ApplyAutoExecuteDefault(made.entry, true, autoExecuteBits);
-        m_project.TotalFileSize += made.entry.Size;
+        addedSize += made.entry.Size; // counted even for a file the project holds already
         kept.push_back(std::move(made.entry));
     }
-    AddEntries(kept, true);
+    AddCountedEntries(kept, true, addedSize);
 }
 
 void CCrateloomDoc::OnAddFiles()
@@ -526,6 +478,7 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
     const fs::path root = platform::ToFsPath(platform::UniversalPath(folder));
     const std::u16string destination = attributes->destination;
     std::vector<FILELIST> kept;
+    std::uint32_t addedSize = 0;
     for (const fs::path& file : FilesOfFolderTree(root)) {
         const std::u16string path = platform::UniversalPath(platform::FromFsPath(file));
         auto made = model::MakeFileEntry(path, destination, attributes->flags | model::FL_AUTO_EXECUTE);
@@ -543,11 +496,11 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
             continue;
         }
         model::ApplyAutoExecuteDefault(made.entry, attributes->autoExecute, autoExecuteBits);
-        m_project.TotalFileSize += made.entry.Size;
+        addedSize += made.entry.Size; // counted even for a file the project holds already
         made.entry.DestDir = deviceFolder;
         kept.push_back(std::move(made.entry));
     }
-    AddEntries(kept, true);
+    AddCountedEntries(kept, true, addedSize);
 }
 
 void CCrateloomDoc::OnAddScript()
@@ -582,10 +535,12 @@ void CCrateloomDoc::EntryViewClosed(Position position)
     m_views.Remove(position);
 }
 
-void CCrateloomDoc::DeleteScriptFile(const FILELIST& entry) const
+std::u16string CCrateloomDoc::OwnScriptFile(const FILELIST& entry) const
 {
     // Only a script kept in the project's own "scripts" folder is ours to
     // delete; one the user chose elsewhere stays where it is.
+    if (!IsOptionalScript(entry.Type))
+        return {};
     std::error_code ec;
     fs::path script = platform::ToFsPath(entry.Src);
     if (script.is_relative())
@@ -593,10 +548,11 @@ void CCrateloomDoc::DeleteScriptFile(const FILELIST& entry) const
     const fs::path scriptsFolder = platform::ToFsPath(ProjectFolder()) / "scripts";
     const fs::path scriptFolder = fs::weakly_canonical(script, ec).parent_path();
     if (!ec && scriptFolder == fs::weakly_canonical(scriptsFolder, ec) && !ec)
-        fs::remove(script, ec);
+        return platform::FromFsPath(script);
+    return {};
 }
 
-void CCrateloomDoc::OnDelete()
+std::u16string CCrateloomDoc::OnDelete()
 {
     std::vector<Position> positions;
     for (const TreeSelection& item : m_ui.SelectedEntries()) {
@@ -606,7 +562,14 @@ void CCrateloomDoc::OnDelete()
     }
     // Entries walked before a fixed item are removed all the same, and the
     // views are told, so none keeps an item for an entry that is gone.
+    if (positions.empty())
+        return {};
+    const std::u16string text =
+        positions.size() == 1
+            ? res::FormatString(res::IDS_DELETED_ONE, platform::DisplayName(positions.front()->FileName.str()))
+            : res::FormatString(res::IDS_DELETED_MANY, static_cast<unsigned>(positions.size()));
     DeleteEntries(positions);
+    return text;
 }
 
 // --- new project ------------------------------------------------------------
@@ -651,6 +614,8 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
             if (script.kind == kind)
                 AddScriptEntry(script.path, kind);
 
+    m_undo.Clear(); // a new project starts without history
+    m_modified = true;
     if (!Save()) {
         Message(SaveErrorText());
         m_modified = true;
@@ -776,6 +741,7 @@ bool CCrateloomDoc::StartBuild(bool wrap, Entries entries, const BuildOptions& o
         m_project.Files.clear(); // a moved-from list is only valid, not surely empty
         m_project.Cursor = m_project.Files.end();
         request.returnsEntries = true;
+        m_entriesLent = true;
     } else {
         request.project = std::make_unique<model::CProject>(m_project);
         request.project->CopyPropertiesFrom(target);
@@ -810,6 +776,7 @@ void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
         // Back before anything writes the project file, which lists them.
         m_project.Files = std::move(*outcome.lentEntries);
         m_project.Cursor = m_project.Files.end();
+        m_entriesLent = false;
     }
     if (!outcome.packageBuilt) {
         if (outcome.projectLock)
@@ -848,7 +815,7 @@ bool CCrateloomDoc::WriteBackCounters()
     const bool changedBehind = FileBehindNow().has_value();
     bool saved = false;
     platform::ContentFingerprint written;
-    if (!m_modified && !changedBehind) {
+    if (!IsModified() && !changedBehind) {
         saved = model::WriteProjectFile(path, m_project, &written);
         m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
         if (saved)

@@ -4,14 +4,15 @@
 // open an entry's view), its new-project flow and its build.
 //
 // The document is the only writer of the project: views read it through
-// Project() and change it through the operations below, each of which marks
-// the document modified and tells every view.
+// Project() and change it through the operations below, each of which is one
+// command on the document's undo stack and tells every view.
 
 #include "app/BuildRunner.h"
 #include "app/DocumentObserver.h"
 #include "app/EntryViews.h"
 #include "app/NewProjectValues.h"
 #include "app/OutputSink.h"
+#include "app/UndoStack.h"
 #include "app/UserInterface.h"
 #include "model/Project.h"
 #include "platform/FileSystem.h"
@@ -84,7 +85,10 @@ public:
     // "Veltrac - Crateloom - " and the project's name, in the form names
     // are shown (platform::DisplayName): the save question names it.
     std::u16string Title() const;
-    bool IsModified() const { return m_modified; }
+    // Changed since the file was read or written: the undo stack is away from
+    // its clean place, an entry view holds changes, or something the stack
+    // does not hold (a failed save, a build's counters, a vanished file).
+    bool IsModified() const { return m_modified || m_viewsPending || !m_undo.IsClean(); }
     // A project whose file another program removed is held only here: it
     // counts as modified from then on, so Save is offered and Close asks.
     void NoticeFileVanished();
@@ -97,19 +101,41 @@ public:
     std::u16string SaveErrorText() const;
     // An entry view's unsaved change counts as a change of the project at
     // once, so closing asks to save even before the view has committed.
-    void SetModified() { m_modified = true; }
+    void SetModified() { m_viewsPending = true; }
     // One bit per optional script present (Pre-Install 1, Post-Install 2,
     // Pre-UnInstall 4, Post-Uninstall 8), computed from the entries.
     std::uint8_t ScriptsPresent() const { return m_project.ScriptPresenceMask(); }
     bool JustCreated() const { return m_justCreated; }
     void ClearJustCreated() { m_justCreated = false; }
 
+    // Save Project As: commits what is being edited, then writes the project
+    // under `path` and goes on with that file. The sources stay where they
+    // are: a relative source is written out in full, so the copy finds it
+    // from its own folder. Refused (false, with a message) over one of the
+    // project's own sources; the history of changes starts anew.
+    bool SaveAs(const std::u16string& path);
+
+    // --- undo and redo --------------------------------------------------------
+    // Each first commits the open entry views, so their pending changes are
+    // one step of the history too; nothing happens when there is nothing to
+    // undo or redo, or while a build has the entries.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return m_undo.CanUndo() && !m_entriesLent; }
+    bool CanRedo() const { return m_undo.CanRedo() && !m_entriesLent; }
+    // The name of the step Undo or Redo would take ("Delete 4 Entries").
+    std::u16string UndoText() const { return m_undo.UndoText(); }
+    std::u16string RedoText() const { return m_undo.RedoText(); }
+
     // --- changes --------------------------------------------------------------
     // Writes every package property of `values` (not its entries, counters
-    // included) into the project: modified, HINT_PROPERTIES.
-    void SetProperties(const model::CProject& values);
-    // Replaces an entry: modified, HINT_ENTRY_CHANGED.
+    // included) into the project: HINT_PROPERTIES. `edited` names the
+    // property the user changed, for the step's name ("Change Comment");
+    // without it the step is named by what differs.
+    void SetProperties(const model::CProject& values, std::u16string_view edited = {});
+    // Replaces an entry: HINT_ENTRY_CHANGED.
     void ChangeEntry(Position position, const model::FILELIST& entry);
+    // Appends an entry without telling the views.
     Position AddEntry(model::FILELIST entry);
     // Adds a script entry and sends HINT_ENTRY_ADDED.
     Position AddScriptEntry(std::u16string_view path, std::uint8_t kind);
@@ -135,7 +161,9 @@ public:
     void AddFolder(const std::u16string& folder);
     void OnAddScript();
     void OnOpenSelectedEntry();
-    void OnDelete();
+    // Deletes the selected entries; what the status bar says of it ("Deleted
+    // 4 entries. Press Ctrl+Z to undo."), empty when nothing was deleted.
+    std::u16string OnDelete();
     // Activates the entry's open view, or opens the editor its kind needs.
     void OpenEntryView(Position position);
     // Called by an entry view when its window closes.
@@ -196,7 +224,34 @@ private:
     void AddChosenFiles(AttributesDialog dialog, std::u16string_view title, std::u16string_view filter);
     bool WriteBackCounters();
     void FillInformation(const NewProjectValues& values);
-    void DeleteScriptFile(const model::FILELIST& entry) const;
+    // The file of a script kept in the project's own "scripts" folder, which
+    // deleting its entry deletes; empty for every other entry.
+    std::u16string OwnScriptFile(const model::FILELIST& entry) const;
+    // The steps undo and redo take; each tells the views.
+    struct PLACEDENTRY final {
+        std::size_t index; // in the entry list
+        model::FILELIST entry;
+    };
+    Position EntryAt(std::size_t index) const;
+    std::size_t IndexOf(Position position) const;
+    // Puts `entries` back at their places, in ascending order of place.
+    void InsertEntries(const std::vector<PLACEDENTRY>& entries);
+    // A deleted script file's bytes, written back when its delete is undone.
+    struct KEPTFILE final {
+        std::u16string path;
+        std::string bytes;
+    };
+    // Removes the entries at `indices` (ascending), their views closed. With
+    // `kept`, the files of own scripts are deleted and their bytes kept there.
+    void RemoveEntries(const std::vector<std::size_t>& indices, std::vector<KEPTFILE>* kept);
+    void CloseEntryView(Position position);
+    void ReplaceEntry(std::size_t index, const model::FILELIST& entry, bool closeView);
+    static void RestoreFiles(const std::vector<KEPTFILE>& kept);
+    // Puts the addition of `added` on the stack, already done; `size` went
+    // into the project's total file size with it.
+    void PushEntriesAdded(const std::vector<PLACEDENTRY>& added, std::u16string text, std::uint32_t size = 0);
+    // AddEntries, with `size` added to the total file size in the same step.
+    void AddCountedEntries(const std::vector<model::FILELIST>& entries, bool notify, std::uint32_t size);
     // The sources of the entries whose views could not commit.
     std::vector<std::u16string> CommitEntryViews();
     void CloseAllEntryViews();
@@ -211,7 +266,9 @@ private:
     std::u16string m_path;
     std::u16string m_openRefusal;
     std::u16string m_openNotes;
-    bool m_modified = false;
+    bool m_modified = false;     // changed outside the undo stack
+    bool m_viewsPending = false; // an entry view reported a change it has not committed
+    CUndoStack m_undo;
     bool m_projectBusy = false;
     bool m_savesProject = true; // the running build's counters go into the project file
     std::u16string m_lastBuildPackage;
@@ -245,6 +302,7 @@ private:
     platform::COpenMarker m_openMarker;
     std::u16string m_markedPath;
     bool m_awaitingOutcome = false;
+    bool m_entriesLent = false; // a build holds the entries until its outcome
     // Work posted to the user-interface thread checks this before it touches
     // a document that may be gone.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -7,6 +7,9 @@
 #       Android attributes, Add Script, both pages of Options, the help
 #       window, Customize and About, each in the looks "system", "dark" and
 #       "system-200" (System at 200 % scaling);
+#   docs/screenshots/edit-menu-THEME.png  the Edit menu after four entries
+#       were deleted with one key, naming the step Undo takes, in System and
+#       Dark;
 #   docs/screenshots/package-view-PAGE-THEME.png  the example's package,
 #       built in batch mode and opened in its own window, on its
 #       Information and Files pages, in System and Dark.
@@ -247,6 +250,24 @@ dialog_shots() {
     stop_program
 }
 
+# The four files selected from the first (its row in the project tree) with
+# Shift+Down, one Delete, then the Edit menu open on Undo.
+edit_menu_shot() { # LOOK
+    start_program "$HOME/demo/Demo.vtp"
+    xdotool mousemove --window "$main" 115 123 click 1
+    sleep 0.5
+    xdotool key --delay 80 shift+Down shift+Down shift+Down Delete
+    sleep 0.5
+    focus_main
+    xdotool key alt+e
+    # The menu is a window of its own, drawn over the main window: the
+    # screen holds both.
+    sleep 1
+    shot root "$out/edit-menu-$1.png"
+    xdotool key Escape
+    stop_program
+}
+
 # The package window's pages are tabs: Alt and the page's mnemonic.
 package_shots() { # LOOK
     "$binary" -b -q "$HOME/demo/Demo.vtp"
@@ -267,6 +288,7 @@ inside() { # WHAT LOOK
     main) main_window_shot "$look" ;;
     dialogs) dialog_shots ;;
     package) package_shots "$look" ;;
+    edit) edit_menu_shot "$look" ;;
     esac
 }
 
@@ -307,6 +329,8 @@ session main 0 office2000 1 "$@"
 session main 1 officexp 1 "$@"
 session main 2 office2003 1 "$@"
 session package 3 system 1 "$@"
+session edit 3 system 1 "$@"
+session edit 4 dark 1 "$@"
 session package 4 dark 1 "$@"
 session dialogs 3 system 1 "$@"
 session dialogs 4 dark 1 "$@"

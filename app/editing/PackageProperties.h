@@ -29,6 +29,8 @@ struct PackagePropertyValues {
     bool prompt = false;
     std::int64_t timeout = kMinPromptTimeout;
     std::u16string message;
+
+    bool operator==(const PackagePropertyValues&) const = default;
 };
 
 // "Install package '%s' now?" for the project's name, cut to what the

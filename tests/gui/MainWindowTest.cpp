@@ -896,7 +896,7 @@ TEST_F(MainWindowTest, ARunningBuildShowsItsPackageAndProgressAndEscStopsIt)
     QAction* stop = window.Action(views::ID_STOP_BUILD);
     const QWidget* stopButton = window.CommandBars().Toolbar(1)->widgetForAction(stop);
     ASSERT_NE(qobject_cast<const QToolButton*>(stopButton), nullptr) << "Stop on the Build Manager bar";
-    const QMenu* projectMenu = window.menuBar()->actions().at(2)->menu();
+    const QMenu* projectMenu = window.menuBar()->actions().at(3)->menu();
     ASSERT_NE(projectMenu, nullptr);
     QAction* checkInMenu = nullptr;
     for (QAction* action : projectMenu->actions())
@@ -990,8 +990,9 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
     const Case menus[] = {
         {"&File",
          {"Create &New Package Project ...|Ctrl+N", "&Open Existing Package Project|Ctrl+O",
-          "&Save Package Project|Ctrl+S", "&Close Package Project|", "&Import Package as Project ...|",
-          "Recent Package Projects|", "E&xit|"}},
+          "&Save Package Project|Ctrl+S", "Save Project &As...|Ctrl+Shift+S", "&Close Package Project|",
+          "&Import Package as Project ...|", "Recent Package Projects|", "E&xit|Ctrl+Q"}},
+        {"&Edit", {"&Undo|Ctrl+Z", "&Redo|Ctrl+Y"}},
         {"&View", {"&Toolbars|", "&Views|", "&Status Bar|", "T&heme|"}},
         {"&Project",
          {"Build Package|F7", "Check Package|", "Stop Build|Esc", "Add Files ...|", "Add Folder ...|",
@@ -1009,7 +1010,7 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
         EXPECT_EQ(MenuItems(menu), Strings(menus[i].items)) << menus[i].title;
     }
 
-    const QMenu& view = *bar[1]->menu();
+    const QMenu& view = *bar[2]->menu();
     const Case submenus[] = {
         {"&Views", {"&Project|", "&Output|", "&Project Properties|"}},
         {"T&heme", {"System|", "Dark|", "Office 2000|", "Office 2003|", "Office XP|"}},

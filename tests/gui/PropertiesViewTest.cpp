@@ -100,6 +100,24 @@ TEST_F(PropertiesViewTest, EveryCommitWritesEveryPropertyBackAndMarksTheDocument
     EXPECT_TRUE(shown.Messages().empty());
 }
 
+TEST_F(PropertiesViewTest, AnUndoneValueIsShownAtOnceAndNoLaterCommitBringsItBack)
+{
+    project.VersionStr = std::u16string_view(u"1.0");
+    Open();
+    Commit(ItemVersionString, QStringLiteral("2.0"));
+    ASSERT_EQ(document.UndoText(), u"Change Version String");
+
+    document.Undo();
+    EXPECT_EQ(Shown(ItemVersionString), QStringLiteral("1.0"));
+    EXPECT_FALSE(document.IsModified());
+
+    Commit(ItemComment, QStringLiteral("second"));
+    EXPECT_EQ(Stored().VersionStr, std::u16string_view(u"1.0"));
+    EXPECT_EQ(document.UndoText(), u"Change Comment");
+    document.Redo(); // nothing to redo: the new change cleared it
+    EXPECT_EQ(Stored().CommentStr, std::u16string_view(u"second"));
+}
+
 struct CommitCase {
     const char* name;
     int item;

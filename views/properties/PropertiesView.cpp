@@ -133,8 +133,15 @@ CPropertiesView::~CPropertiesView()
 
 void CPropertiesView::OnUpdate(app::Hint hint, const app::HintObject&)
 {
-    if (hint == app::HINT_RELOAD)
+    if (hint == app::HINT_RELOAD) {
         Fill();
+    } else if (hint == app::HINT_PROPERTIES && m_document.HasProject()) {
+        const app::PackagePropertyValues now = app::ReadPackageProperties(m_document.Project());
+        if (m_writingBack)
+            m_shown = now;
+        else if (now != m_shown)
+            Fill();
+    }
 }
 
 void CPropertiesView::Fill()
@@ -143,6 +150,7 @@ void CPropertiesView::Fill()
     const bool open = m_document.HasProject();
     const app::PackagePropertyValues values =
         app::ReadPackageProperties(open ? m_document.Project() : model::CProject{});
+    m_shown = values;
     m_model->SetValue(ItemPackageFile, ToQString(values.packageFile));
     m_model->SetValue(ItemBuildDirectory, ToQString(values.buildDirectory));
     m_model->SetValue(ItemProcessor, ToQString(values.processor));
@@ -209,7 +217,7 @@ void CPropertiesView::OnValueEdited(int id, const QVariant& value)
         break;
     default: m_model->SetValue(id, value); break;
     }
-    WriteBack();
+    WriteBack(id);
 }
 
 std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) const
@@ -246,7 +254,7 @@ bool CPropertiesView::ApplyVersionPart(int id, const QString& text)
     return true;
 }
 
-void CPropertiesView::WriteBack()
+void CPropertiesView::WriteBack(int edited)
 {
     app::PackagePropertyValues values;
     const auto text = [this](int id) { return ToU16(m_model->Value(id).toString()); };
@@ -269,7 +277,9 @@ void CPropertiesView::WriteBack()
         m_model->SetValue(ItemTimeout, qlonglong{values.timeout});
         ShowLater(ToQString(app::PromptTimeoutRangeMessage()), qtkit::MessageIcon::Information);
     }
-    m_document.SetProperties(project);
+    m_writingBack = true;
+    m_document.SetProperties(project, ToU16(Caption(edited)));
+    m_writingBack = false;
 }
 
 void CPropertiesView::ShowDescription(const QModelIndex& current)

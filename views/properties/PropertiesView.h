@@ -4,6 +4,7 @@
 
 #include "app/CrateloomDoc.h"
 #include "app/DocumentObserver.h"
+#include "app/editing/PackageProperties.h"
 #include "qtkit/Prompts.h"
 
 #include <QWidget>
@@ -67,7 +68,8 @@ private:
     QString Caption(int id) const;
     // False when a version part was refused and nothing is to be written.
     bool ApplyVersionPart(int id, const QString& text);
-    void WriteBack();
+    // Writes every value into the project, as one step named by item `edited`.
+    void WriteBack(int edited);
     void ShowDescription(const QModelIndex& current);
     void ShowLater(const QString& text, qtkit::MessageIcon icon);
 
@@ -75,6 +77,11 @@ private:
     CPropertyGridModel* m_model;
     CPropertyGridView* m_grid;
     QLabel* m_description;
+    // The project's values as the grid last showed or wrote them: an undo, a
+    // redo or a build that changes them is shown at once, so a later write
+    // back never brings an undone value back.
+    app::PackagePropertyValues m_shown;
+    bool m_writingBack = false;
 };
 
 } // namespace views

@@ -17,6 +17,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 
@@ -142,7 +143,14 @@ public:
         if (!m_root)
             return;
         QTreeWidgetItem* folder = FolderFor(IsScript(entry));
-        folder->addChild(MakeEntryItem(entry, position));
+        // An entry put back by an undo goes before the next entry of its
+        // folder, where it was; a new entry is the last.
+        QTreeWidgetItem* const item = MakeEntryItem(entry, position);
+        const int index = NextItemIndex(*folder, IsScript(entry), position);
+        if (index < 0)
+            folder->addChild(item);
+        else
+            folder->insertChild(index, item);
         folder->setExpanded(true);
     }
 
@@ -150,6 +158,18 @@ public:
     {
         const auto found = m_items.find(&*position);
         return found == m_items.end() ? nullptr : found->second;
+    }
+
+    int NextItemIndex(const QTreeWidgetItem& folder, bool scripts, app::Position position) const
+    {
+        const auto& entries = m_document.Project().Files;
+        for (auto next = std::next(position); next != entries.cend(); ++next) {
+            if (IsScript(*next) != scripts)
+                continue;
+            if (const auto found = m_items.find(&*next); found != m_items.end())
+                return folder.indexOfChild(found->second);
+        }
+        return -1;
     }
 
     QTreeWidgetItem* MakeEntryItem(const model::FILELIST& entry, app::Position position)
@@ -472,7 +492,8 @@ void CProjectTreeView::keyPressEvent(QKeyEvent* event)
         // No question asked: the document removes the selected entries and
         // stops at the root or a folder.
         if (m_impl->m_document.HasProject())
-            m_impl->m_document.OnDelete();
+            if (const std::u16string deleted = m_impl->m_document.OnDelete(); !deleted.empty())
+                Q_EMIT EntriesDeleted(qtkit::ToQString(deleted));
         return;
     case Qt::Key_F1: qtkit::OpenHelpTopic(u"helphome"); return;
     case Qt::Key_Return:

@@ -48,6 +48,8 @@ Q_SIGNALS:
     // once the drop is over, so the dialogs that follow never hold up the
     // program the files came from.
     void FilesDropped(const views::CDroppedFiles& dropped);
+    // The Delete key removed entries; `what` says which, and how to undo it.
+    void EntriesDeleted(const QString& what);
 
 protected:
     bool event(QEvent* event) override;

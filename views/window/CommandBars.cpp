@@ -46,6 +46,19 @@ void TakeNewBuildButtons(BarContents& contents)
         contents.toolbars[kBuildBar] = CCommandBars::DefaultContents().toolbars[kBuildBar];
 }
 
+// The main bar before Undo and Redo: stored so, it was never changed by the
+// user and takes today's default with them.
+void TakeNewUndoButtons(BarContents& contents)
+{
+    constexpr int kMainBar = 0;
+    const QList<BarItem> earlierDefault = {
+        Command(ID_FILE_NEW),   Command(ID_FILE_OPEN), Command(ID_FILE_SAVE),  Separator(),
+        Command(ID_EDIT_CUT),   Command(ID_EDIT_COPY), Command(ID_EDIT_PASTE), Separator(),
+        Command(ID_FILE_PRINT), Separator(),           Command(ID_HELP)};
+    if (contents.toolbars.size() > kMainBar && contents.toolbars[kMainBar] == earlierDefault)
+        contents.toolbars[kMainBar] = CCommandBars::DefaultContents().toolbars[kMainBar];
+}
+
 bool IsValid(const BarItem& item, qsizetype ownMenuCount)
 {
     switch (item.kind) {
@@ -111,6 +124,7 @@ std::optional<BarContents> Read(QDataStream& stream)
     if (stream.status() != QDataStream::Ok)
         return std::nullopt;
     TakeNewBuildButtons(contents);
+    TakeNewUndoButtons(contents);
     return contents;
 }
 
@@ -136,8 +150,9 @@ BarContents CCommandBars::DefaultContents()
 {
     BarContents contents;
     contents.toolbars.append({Command(ID_FILE_NEW), Command(ID_FILE_OPEN), Command(ID_FILE_SAVE), Separator(),
-                              Command(ID_EDIT_CUT), Command(ID_EDIT_COPY), Command(ID_EDIT_PASTE), Separator(),
-                              Command(ID_FILE_PRINT), Separator(), Command(ID_HELP)});
+                              Command(ID_EDIT_UNDO), Command(ID_EDIT_REDO), Separator(), Command(ID_EDIT_CUT),
+                              Command(ID_EDIT_COPY), Command(ID_EDIT_PASTE), Separator(), Command(ID_FILE_PRINT),
+                              Separator(), Command(ID_HELP)});
     contents.toolbars.append({Command(ID_CHECK_PACKAGE), Command(ID_BUILD_PACKAGE), Command(ID_STOP_BUILD)});
     return contents;
 }

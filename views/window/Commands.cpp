@@ -16,9 +16,12 @@ constexpr std::array kCommands = {
     CommandInfo{ID_FILE_NEW, MenuGroup::File, ":/icons/new.png"},
     CommandInfo{ID_FILE_OPEN, MenuGroup::File, ":/icons/open.png"},
     CommandInfo{ID_FILE_SAVE, MenuGroup::File, ":/icons/save.png"},
+    CommandInfo{ID_FILE_SAVE_AS, MenuGroup::File, nullptr},
     CommandInfo{ID_FILE_CLOSE, MenuGroup::File, nullptr},
     CommandInfo{ID_FILE_IMPORT_PACKAGE, MenuGroup::File, nullptr},
     CommandInfo{ID_APP_EXIT, MenuGroup::File, nullptr},
+    CommandInfo{ID_EDIT_UNDO, MenuGroup::Edit, ":/icons/undo.png"},
+    CommandInfo{ID_EDIT_REDO, MenuGroup::Edit, ":/icons/redo.png"},
     CommandInfo{ID_CUSTOMIZE, MenuGroup::View, nullptr},
     CommandInfo{ID_VIEW_PROJECT_PANE, MenuGroup::View, ":/icons/project.png"},
     CommandInfo{ID_VIEW_OUTPUT_PANE, MenuGroup::View, ":/icons/output.png"},
@@ -69,6 +72,7 @@ QString MenuTitle(MenuGroup menu)
 {
     switch (menu) {
     case MenuGroup::File: return LoadText(res::IDS_POPUP_FILE);
+    case MenuGroup::Edit: return LoadText(res::IDS_POPUP_EDIT);
     case MenuGroup::View: return LoadText(res::IDS_POPUP_VIEW);
     case MenuGroup::Project: return LoadText(res::IDS_POPUP_PROJECT);
     case MenuGroup::Tools: return LoadText(res::IDS_POPUP_TOOLS);

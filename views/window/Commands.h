@@ -50,11 +50,15 @@ enum CommandId : int {
     ID_VIEW_TOOLBAR = 59392,
     ID_VIEW_STATUS_BAR = 59393,
     ID_FILE_IMPORT_PACKAGE = 61000,
+    ID_EDIT_UNDO = 61300,
+    ID_EDIT_REDO = 61301,
+    ID_FILE_SAVE_AS = 61302,
 };
 
-// The menus of the main menu, in their order; None for commands reached only
-// from toolbars, context menus and the keyboard.
-enum class MenuGroup { File, View, Project, Tools, Window, Help, None };
+// The menus of the main menu; None for commands reached only from toolbars,
+// context menus and the keyboard. The numbers are kept in the stored command
+// bars, so a new menu takes the next one (the main menu has its own order).
+enum class MenuGroup { File, View, Project, Tools, Window, Help, Edit, None };
 
 struct CommandInfo {
     CommandId id;

@@ -23,7 +23,7 @@ QString Plain(QString text)
     return text.remove(QLatin1Char('&'));
 }
 
-constexpr MenuGroup kMenus[] = {MenuGroup::File,  MenuGroup::View,   MenuGroup::Project,
+constexpr MenuGroup kMenus[] = {MenuGroup::File,  MenuGroup::Edit,   MenuGroup::View, MenuGroup::Project,
                                 MenuGroup::Tools, MenuGroup::Window, MenuGroup::Help};
 
 // Rows of the category list after the menus.

@@ -211,6 +211,10 @@ void CMainWindow::CreateActions()
         m_actions[id]->setShortcutContext(Qt::WindowShortcut);
     m_actions[ID_STOP_BUILD]->setShortcut(QKeySequence(Qt::Key_Escape));
     m_actions[ID_HELP]->setShortcut(QKeySequence(Qt::Key_F1));
+    // Redo answers both keys people know it by.
+    m_actions[ID_EDIT_REDO]->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    m_actions[ID_APP_EXIT]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     addActions({m_actions[ID_STOP_BUILD], m_actions[ID_CHECK_PACKAGE]});
 }
 
@@ -219,8 +223,8 @@ void CMainWindow::CreateMenus()
     menuBar()->setAccessibleName(LoadText(res::IDS_MAIN_MENU));
 
     QMenu* file = menuBar()->addMenu(MenuTitle(MenuGroup::File));
-    file->addActions(
-        {m_actions[ID_FILE_NEW], m_actions[ID_FILE_OPEN], m_actions[ID_FILE_SAVE], m_actions[ID_FILE_CLOSE]});
+    file->addActions({m_actions[ID_FILE_NEW], m_actions[ID_FILE_OPEN], m_actions[ID_FILE_SAVE],
+                      m_actions[ID_FILE_SAVE_AS], m_actions[ID_FILE_CLOSE]});
     file->addSeparator();
     file->addAction(m_actions[ID_FILE_IMPORT_PACKAGE]);
     file->addSeparator();
@@ -229,6 +233,10 @@ void CMainWindow::CreateMenus()
     file->addSeparator();
     file->addAction(m_actions[ID_APP_EXIT]);
     m_menus[MenuGroup::File] = file;
+
+    QMenu* edit = menuBar()->addMenu(MenuTitle(MenuGroup::Edit));
+    edit->addActions({m_actions[ID_EDIT_UNDO], m_actions[ID_EDIT_REDO]});
+    m_menus[MenuGroup::Edit] = edit;
 
     m_menus[MenuGroup::View] = CreateViewMenu();
     m_menus[MenuGroup::Project] = CreateProjectMenu();
@@ -345,6 +353,7 @@ void CMainWindow::CreatePanes()
     m_tree = new CProjectTreeView(
         m_document, [this](TreeMenu kind) { return TreeMenuFor(kind); }, this);
     connect(m_tree, &CProjectTreeView::FilesDropped, this, &CMainWindow::DropFiles);
+    connect(m_tree, &CProjectTreeView::EntriesDeleted, this, &CMainWindow::ShowDeleted);
     m_properties = new CPropertiesView(m_document, this);
     m_properties->setAccessibleName(LoadText(res::IDS_PANE_PROPERTIES));
     connect(&m_properties->Grid(), &CPropertyGridView::EditingChanged, this, &CMainWindow::UpdateCommands);
@@ -507,8 +516,10 @@ void CMainWindow::UpdateCommands()
     // A build writes the project file from its own copy when it ends, so a
     // save made meanwhile would be overwritten; changes wait for the build.
     enable(ID_FILE_SAVE, open && (m_document.IsModified() || m_properties->IsEditing()) && !building);
+    enable(ID_FILE_SAVE_AS, open && !building);
     enable(ID_FILE_CLOSE, open);
     enable(ID_FILE_IMPORT_PACKAGE, !m_importer->IsRunning());
+    ShowUndoRedo();
     enable(ID_ADD_FILES, open);
     enable(ID_ADD_FOLDER, open);
     enable(ID_ADD_ANDROID, open && !printer);
@@ -578,6 +589,7 @@ void CMainWindow::OnCommand(int id)
         case ID_FILE_OPEN: ChooseAndOpenProject(); break;
         case ID_FILE_IMPORT_PACKAGE: ChooseAndImportPackage(); break;
         case ID_FILE_SAVE: SaveProject(); break;
+        case ID_FILE_SAVE_AS: SaveProjectAs(); break;
         case ID_FILE_CLOSE:
             if (QuerySaveProject())
                 CloseProject();
@@ -609,13 +621,21 @@ bool CMainWindow::RunProjectCommand(int id)
     }
     if (!m_document.HasProject())
         return id == ID_ADD_FILES || id == ID_ADD_FOLDER || id == ID_ADD_ANDROID || id == ID_ADD_SCRIPT ||
-               id == ID_DELETE || id == ID_FILE_PROPERTIES || id == ID_EDIT_SCRIPT;
+               id == ID_DELETE || id == ID_FILE_PROPERTIES || id == ID_EDIT_SCRIPT || id == ID_EDIT_UNDO ||
+               id == ID_EDIT_REDO;
     switch (id) {
     case ID_ADD_FILES: m_document.OnAddFiles(); return true;
     case ID_ADD_FOLDER: m_document.OnAddFolder(); return true;
     case ID_ADD_ANDROID: m_document.OnAddAndroidApplications(); return true;
     case ID_ADD_SCRIPT: m_document.OnAddScript(); return true;
-    case ID_DELETE: m_document.OnDelete(); return true;
+    case ID_DELETE: ShowDeleted(FromUtf16(m_document.OnDelete())); return true;
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+        // A value still open in the grid is the last change: committed, it is
+        // the step undone.
+        m_properties->CommitEdit();
+        id == ID_EDIT_UNDO ? m_document.Undo() : m_document.Redo();
+        return true;
     case ID_FILE_PROPERTIES:
     case ID_EDIT_SCRIPT: m_document.OnOpenSelectedEntry(); return true;
     default: return false;
@@ -661,8 +681,58 @@ void CMainWindow::StartBuild(bool wrap)
     ShowBuildStatus();
 }
 
+// Undo and Redo name the step they take ("Undo Delete 4 Entries").
+void CMainWindow::ShowUndoRedo()
+{
+    const bool open = m_document.HasProject();
+    const std::pair<int, bool> commands[] = {{ID_EDIT_UNDO, open && m_document.CanUndo()},
+                                             {ID_EDIT_REDO, open && m_document.CanRedo()}};
+    for (const auto& [id, enabled] : commands) {
+        const std::u16string step = id == ID_EDIT_UNDO ? m_document.UndoText() : m_document.RedoText();
+        QString text = CommandText(id);
+        if (enabled) {
+            const unsigned named = id == ID_EDIT_UNDO ? res::IDS_MENU_UNDO_NAMED : res::IDS_MENU_REDO_NAMED;
+            QString name = FromUtf16(step);
+            text = FromUtf16(
+                res::FormatString(named, name.replace(QLatin1Char('&'), QLatin1String("&&")).toStdU16String()));
+        }
+        QAction* action = m_actions[id];
+        action->setEnabled(enabled);
+        if (action->text() != text) {
+            action->setText(text);
+            action->setToolTip(CommandText(id).remove(QLatin1Char('&')) +
+                               (enabled ? QLatin1Char(' ') + FromUtf16(step) : QString()));
+        }
+    }
+}
+
+void CMainWindow::ShowDeleted(const QString& what)
+{
+    if (!what.isEmpty())
+        statusBar()->showMessage(what);
+}
+
+bool CMainWindow::SaveProjectAs()
+{
+    if (!m_document.HasProject() || m_document.IsBuilding())
+        return false;
+    m_properties->CommitEdit();
+    const std::u16string filter = std::u16string(res::DocumentStringPart(res::DOC_FILTER_NAME)) + u"|*" +
+                                  std::u16string(res::DocumentStringPart(res::DOC_EXTENSION));
+    const QString path = qtkit::ChooseSaveFile(this, LoadText(res::IDS_SAVE_AS_TITLE), qtkit::QtFileFilter(filter),
+                                               FromUtf16(m_document.PathName()));
+    if (path.isEmpty())
+        return false;
+    if (!m_document.SaveAs(QDir::cleanPath(QDir::current().absoluteFilePath(path)).toStdU16String()))
+        return false;
+    RememberRecent(FromUtf16(m_document.PathName()));
+    return true;
+}
+
 void CMainWindow::ShowBuildStatus()
 {
+    if (m_document.IsBuilding())
+        statusBar()->clearMessage(); // the build's progress is what counts now
     if (m_document.HasProject() && m_document.IsBuilding())
         m_buildStatus->ShowBuild(qtkit::ToQString(m_document.Project().File.str()));
     else if (m_lastBuildFailed)

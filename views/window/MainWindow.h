@@ -127,6 +127,10 @@ private:
     void OpenImportedProject(const QString& package, const app::PackageImport& import);
     void DropFiles(const CDroppedFiles& dropped);
     bool SaveProject();
+    bool SaveProjectAs();
+    void ShowUndoRedo();
+    // The status bar says what Delete removed and how to undo it.
+    void ShowDeleted(const QString& what);
     void CloseProject();
     void StartBuild(bool wrap);
     // The status bar follows the document: the running build, that the last
