@@ -49,6 +49,8 @@ enum CommandId : int {
     ID_PREV_PANE = 57681,
     ID_VIEW_TOOLBAR = 59392,
     ID_VIEW_STATUS_BAR = 59393,
+    ID_WINDOW_TABBED = 61100,
+    ID_WINDOW_WINDOWS = 61101,
 };
 
 // The menus of the main menu, in their order; None for commands reached only
