@@ -536,7 +536,7 @@ constexpr Entry kStrings[] = {
     {IDS_REPLACE_ALL, u"Replace &All"},
     {IDS_FIND_MATCH_CASE, u"Match &case"},
     {IDS_FIND_CLOSE, u"Close"},
-    {IDS_FIND_NOT_FOUND, u"Not found; F3 starts again at the top."},
+    {IDS_FIND_NOT_FOUND, u"Not found in the script."},
     {IDS_FIND_REPLACED, u"%d replaced."},
     {IDS_GO_TO_LINE_LABEL, u"&Go to line:"},
     {IDS_GO_TO_LINE_BUTTON, u"G&o"},
