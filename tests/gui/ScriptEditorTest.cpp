@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
+#include "tests/gui/AccessibleNames.h"
 #include "tests/gui/WorkspaceFixture.h"
 #include "views/entries/FindBar.h"
 #include "views/entries/ScriptEdit.h"
@@ -416,6 +417,7 @@ TEST_F(ScriptEditingTest, ReplaceOneAndReplaceAllAreUndoneInOneStepEach)
     Press(Qt::Key_H, Qt::ControlModifier);
     CFindBar& bar = view.FindBar();
     ASSERT_TRUE(bar.ReplaceField().isVisibleTo(&view));
+    EXPECT_EQ(guitest::UnnamedControls(view), QStringList());
     bar.FindField().setText(QStringLiteral("start"));
     bar.ReplaceField().setText(QStringLiteral("start /wait"));
     EXPECT_TRUE(bar.ReplaceOne()); // finds the first
@@ -445,6 +447,8 @@ TEST_F(ScriptEditingTest, CtrlGGoesToTheLineNamedAndNoFurtherThanTheLast)
         EXPECT_EQ(SelectionLine(view), line) << typed;
         EXPECT_EQ(QApplication::focusWidget(), &view.Editor()) << typed;
     }
+    Press(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(guitest::UnnamedControls(view), QStringList());
     EXPECT_EQ(view.FindBar().LineField().maximum(), 4) << "no line past the last";
 }
 

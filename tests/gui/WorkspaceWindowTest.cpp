@@ -396,6 +396,15 @@ TEST_F(WorkspaceWindowTest, EditorsOpenAsTabsUntilWindowsAreChosenAndTheChoiceLa
         text->undo();
     EXPECT_EQ(tabs->tabText(1), clean);
 
+    // The keyboard goes from tab to tab and closes one.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    text->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->currentIndex() == 0; }, kWait));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->currentIndex() == 1; }, kWait));
+
     // Windows of their own, chosen under Window, and back.
     window.RunCommand(views::ID_WINDOW_WINDOWS);
     EXPECT_EQ(area.viewMode(), QMdiArea::SubWindowView);

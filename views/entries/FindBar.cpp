@@ -46,7 +46,6 @@ CFindBar::CFindBar(CScriptEdit& edit, QWidget* parent)
     QPushButton* replaceAll = Button(res::IDS_REPLACE_ALL, this);
     QPushButton* go = Button(res::IDS_GO_TO_LINE_BUTTON, this);
     QPushButton* close = Button(res::IDS_FIND_CLOSE, this);
-    m_status->setAccessibleName(LoadText(res::IDS_FIND_BAR));
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
