@@ -473,6 +473,28 @@ TEST_F(WorkspaceWindowTest, TheEditorsOpenWithAProjectComeBackWhenItIsOpenedAgai
     EXPECT_FALSE(workspace->Document().IsModified());
 }
 
+TEST_F(WorkspaceWindowTest, TheOpenEditorsOfTheLastTenProjectsAreKept)
+{
+    using qtkit::CFrameworkProfile;
+    const auto project = [](int i) { return QStringLiteral("/work/p%1.vtp").arg(i); };
+    for (int i = 0; i < 12; ++i)
+        CFrameworkProfile::SetOpenEditors(project(i), {QStringLiteral("files\\a%1.txt").arg(i), QStringLiteral("b")});
+    EXPECT_TRUE(CFrameworkProfile::OpenEditors(project(0)).isEmpty());
+    EXPECT_TRUE(CFrameworkProfile::OpenEditors(project(1)).isEmpty());
+    EXPECT_EQ(CFrameworkProfile::OpenEditors(project(2)),
+              QStringList({QStringLiteral("files\\a2.txt"), QStringLiteral("b")}));
+    EXPECT_EQ(CFrameworkProfile::OpenEditors(project(11)).size(), 2);
+
+    // A project closed again moves to the front; one closed without editors is forgotten.
+    CFrameworkProfile::SetOpenEditors(project(2), {QStringLiteral("c")});
+    CFrameworkProfile::SetOpenEditors(project(12), {QStringLiteral("d")});
+    EXPECT_EQ(CFrameworkProfile::OpenEditors(project(2)), QStringList{QStringLiteral("c")});
+    EXPECT_TRUE(CFrameworkProfile::OpenEditors(project(3)).isEmpty());
+    CFrameworkProfile::SetOpenEditors(project(12), {});
+    EXPECT_TRUE(CFrameworkProfile::OpenEditors(project(12)).isEmpty());
+    EXPECT_EQ(CFrameworkProfile::OpenEditors(project(11)).size(), 2);
+}
+
 TEST_F(WorkspaceWindowTest, AnEditorScrollsWhenItDoesNotFitAndItsSaveSaysWhereTheChangesWent)
 {
     auto workspace = ShownWorkspace();
