@@ -3,6 +3,7 @@
 #include "settings/Log.h"
 
 #include <QFile>
+#include <QList>
 #include <QSettings>
 
 namespace qtkit {
@@ -16,7 +17,31 @@ const QString kCommandBars = QStringLiteral("CommandBars");
 const QString kEditorLayout = QStringLiteral("EditorLayout2.0");
 const QString kRecentGroup = QStringLiteral("Recent File List");
 const QString kLastBuildPackage = QStringLiteral("Last Build Package");
+const QString kEditorTabs = QStringLiteral("Editor Tabs");
+const QString kOpenEditors = QStringLiteral("Open Editors");
 constexpr int kMaxRecent = 10;
+// The projects whose open editors are remembered, most recent first.
+constexpr qsizetype kMaxRememberedProjects = 10;
+
+struct RememberedEditors {
+    QString project;
+    QStringList sources;
+};
+
+QList<RememberedEditors> ReadRememberedEditors(QSettings& profile)
+{
+    QList<RememberedEditors> remembered;
+    const int count = profile.beginReadArray(kOpenEditors);
+    for (int i = 0; i < count; ++i) {
+        profile.setArrayIndex(i);
+        RememberedEditors item{profile.value(QStringLiteral("Project")).toString(),
+                               profile.value(QStringLiteral("Sources")).toStringList()};
+        if (!item.project.isEmpty())
+            remembered.append(item);
+    }
+    profile.endArray();
+    return remembered;
+}
 
 QSettings Profile()
 {
@@ -74,6 +99,45 @@ QByteArray CFrameworkProfile::EditorLayout()
 void CFrameworkProfile::SetEditorLayout(const QByteArray& state)
 {
     Profile().setValue(kEditorLayout, state);
+}
+
+bool CFrameworkProfile::EditorTabs()
+{
+    const QVariant value = Profile().value(kEditorTabs, true);
+    return value.canConvert<bool>() ? value.toBool() : true;
+}
+
+void CFrameworkProfile::SetEditorTabs(bool tabs)
+{
+    Profile().setValue(kEditorTabs, tabs);
+}
+
+QStringList CFrameworkProfile::OpenEditors(const QString& project)
+{
+    QSettings profile = Profile();
+    for (const RememberedEditors& item : ReadRememberedEditors(profile))
+        if (item.project == project)
+            return item.sources;
+    return {};
+}
+
+void CFrameworkProfile::SetOpenEditors(const QString& project, const QStringList& sources)
+{
+    QSettings profile = Profile();
+    QList<RememberedEditors> remembered = ReadRememberedEditors(profile);
+    remembered.removeIf([&project](const RememberedEditors& item) { return item.project == project; });
+    if (!sources.isEmpty())
+        remembered.prepend({project, sources});
+    if (remembered.size() > kMaxRememberedProjects)
+        remembered.resize(kMaxRememberedProjects);
+    profile.remove(kOpenEditors);
+    profile.beginWriteArray(kOpenEditors, static_cast<int>(remembered.size()));
+    for (qsizetype i = 0; i < remembered.size(); ++i) {
+        profile.setArrayIndex(static_cast<int>(i));
+        profile.setValue(QStringLiteral("Project"), remembered[i].project);
+        profile.setValue(QStringLiteral("Sources"), remembered[i].sources);
+    }
+    profile.endArray();
 }
 
 QStringList CFrameworkProfile::RecentProjects()

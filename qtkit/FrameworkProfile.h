@@ -33,6 +33,15 @@ public:
     static QByteArray EditorLayout();
     static void SetEditorLayout(const QByteArray& state);
 
+    // How the entry editors are shown: true for tabs (the default), false
+    // for windows of their own.
+    static bool EditorTabs();
+    static void SetEditorTabs(bool tabs);
+    // The entries whose editors were open when a project closed, in their
+    // order, each named by its source path; kept for the last few projects.
+    static QStringList OpenEditors(const QString& project);
+    static void SetOpenEditors(const QString& project, const QStringList& sources);
+
     static QStringList RecentProjects();
     static void SetRecentProjects(const QStringList& paths);
 

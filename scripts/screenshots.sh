@@ -10,6 +10,9 @@
 #   docs/screenshots/edit-menu-THEME.png  the Edit menu after four entries
 #       were deleted with one key, naming the step Undo takes, in System and
 #       Dark;
+#   docs/screenshots/script-editor-LOOK.png  the example's Post-Install
+#       script in its tab, the words "start" found, in System and Dark, at
+#       100 % and 200 %;
 #   docs/screenshots/package-view-PAGE-THEME.png  the example's package,
 #       built in batch mode and opened in its own window, on its
 #       Information and Files pages, in System and Dark.
@@ -281,6 +284,22 @@ package_shots() { # LOOK
     stop_program
 }
 
+# The script's editor was open when the project last closed (the profile
+# says so), so it comes back with the project, in its tab.
+script_shot() { # LOOK
+    # A few of the device's commands beside the example's comments.
+    printf '%s\r\n' '; Post-Install script' '; runs after the files are copied' \
+        'start /wait "\Program Files\Demo\DemoApp.exe" /setup' 'regload "\Windows\settings.reg"' \
+        'xmlconfig "\Windows\config.xml"' > "$HOME/demo/scripts/posti.cmd"
+    start_program "$HOME/demo/Demo.vtp"
+    sleep 1
+    xdotool key ctrl+f
+    xdotool type --delay 20 "start"
+    xdotool key Return
+    shot "$main" "$out/script-editor-$1.png"
+    stop_program
+}
+
 inside() { # WHAT LOOK
     look="$2"
     start_window_manager
@@ -289,6 +308,7 @@ inside() { # WHAT LOOK
     dialogs) dialog_shots ;;
     package) package_shots "$look" ;;
     edit) edit_menu_shot "$look" ;;
+    script) script_shot "$look" ;;
     esac
 }
 
@@ -314,6 +334,10 @@ session() { # WHAT THEME_NUMBER LOOK SCALE
     chmod 700 "$home/runtime"
     cp -r examples/demo "$home/demo"
     printf '[Settings]\nView%%20Theme=%s\n' "$2" > "$home/config/Tarvik/Crateloom.conf"
+    if [[ "$1" == script ]]; then
+        printf '[Open%%20Editors]\n1\\Project=%s\n1\\Sources=scripts\\\\posti.cmd\nsize=1\n' \
+            "$home/demo/Demo.vtp" >> "$home/config/Tarvik/Crateloom.conf"
+    fi
     # The program's first start takes a window a little smaller than the
     # screen: 1200x800 at 100 %.
     local screen="$((1280 * $4))x$((860 * $4))x24"
@@ -332,6 +356,10 @@ session package 3 system 1 "$@"
 session edit 3 system 1 "$@"
 session edit 4 dark 1 "$@"
 session package 4 dark 1 "$@"
+session script 3 system 1 "$@"
+session script 4 dark 1 "$@"
+session script 3 system-200 2 "$@"
+session script 4 dark-200 2 "$@"
 session dialogs 3 system 1 "$@"
 session dialogs 4 dark 1 "$@"
 session dialogs 3 system-200 2 "$@"

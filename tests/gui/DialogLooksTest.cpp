@@ -334,6 +334,31 @@ TEST(ReadOnlyFields, AFieldThatTakesNoTypingHasTheWindowsGroundNotAFieldsGround)
     }
 }
 
+TEST(ReadOnlyFields, WhereFieldsShareTheWindowsGroundAReadOnlyOneIsShaded)
+{
+    // A view in its own colours: fields and ground alike (the file editor).
+    QPalette palette = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+        palette.setColor(role, QColor(0xff, 0xff, 0xff));
+    palette.setColor(QPalette::Text, QColor(0, 0, 0));
+    QWidget window;
+    window.setPalette(palette);
+    auto* editable = new qtkit::CLineEdit(&window);
+    auto* readOnly = new qtkit::CLineEdit(&window);
+    readOnly->setReadOnly(true);
+    readOnly->move(0, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto ground = [](QLineEdit* field) {
+        field->resize(200, field->sizeHint().height());
+        const QImage drawn = field->grab().toImage();
+        return drawn.pixelColor(drawn.width() - 6, drawn.height() - 4);
+    };
+    EXPECT_EQ(ground(editable).name().toStdString(), "#ffffff");
+    EXPECT_NE(ground(readOnly).name(), ground(editable).name());
+    EXPECT_LT(ground(readOnly).lightness(), 255);
+}
+
 TEST(BuddyLabels, ALabelIsEnabledExactlyWhenItsFieldIs)
 {
     struct Case {

@@ -998,7 +998,7 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
          {"Build Package|F7", "Check Package|", "Stop Build|Esc", "Add Files ...|", "Add Folder ...|",
           "Add Android Apk ...|", "Add Script ...|", "Project Properties|"}},
         {"&Tools", {"Options ...|"}},
-        {"&Window", {"&Cascade|", "Windows list|"}},
+        {"&Window", {"&Cascade|", "Windows list|", "&Tabbed|", "&Windows|"}},
         {"&Help", {"Help|F1", "&About Veltrac Crateloom ...|"}},
     };
     const QList<QAction*> bar = window.menuBar()->actions();

@@ -4,12 +4,23 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
+#include "tests/gui/AccessibleNames.h"
 #include "tests/gui/WorkspaceFixture.h"
+#include "views/entries/FindBar.h"
+#include "views/entries/ScriptEdit.h"
+#include "views/entries/ScriptHighlighter.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <filesystem>
 
@@ -339,6 +350,184 @@ TEST_F(ScriptEditorTest, OneEditorPerEntry)
     Open();
     document.OpenEntryView(Entry(0));
     EXPECT_EQ(ui.editors.size(), 1U);
+}
+
+// ---- finding, replacing, lines ---------------------------------------------------
+
+class ScriptEditingTest : public ScriptEditorTest {
+protected:
+    CScriptView& OpenWith(const std::string& text)
+    {
+        WriteFile(scriptPath, text);
+        CScriptView& view = Open();
+        // The keys of the editor reach it in the active window.
+        view.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        view.Editor().setFocus();
+        return view;
+    }
+
+    // Keys go where the focus is, as a person's would.
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+
+    static int SelectionLine(const CScriptView& view) { return view.Editor().textCursor().blockNumber() + 1; }
+};
+
+TEST_F(ScriptEditingTest, CtrlFFindsF3GoesOnAndRoundAndAMissSaysSo)
+{
+    CScriptView& view = OpenWith("installpackage\r\nstart a.exe\r\nregload \"b.reg\"\r\nSTART c.exe");
+    Press(Qt::Key_F, Qt::ControlModifier);
+    CFindBar& bar = view.FindBar();
+    ASSERT_TRUE(bar.isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), &bar.FindField());
+    QTest::keyClicks(&bar.FindField(), QStringLiteral("start"));
+    Press(Qt::Key_Return);
+    EXPECT_EQ(SelectionLine(view), 2);
+    EXPECT_EQ(view.Editor().textCursor().selectedText(), QStringLiteral("start"));
+    Press(Qt::Key_F3); // without regard to case by default
+    EXPECT_EQ(SelectionLine(view), 4);
+    Press(Qt::Key_F3); // round the end
+    EXPECT_EQ(SelectionLine(view), 2);
+    Press(Qt::Key_F3, Qt::ShiftModifier); // and back round the start
+    EXPECT_EQ(SelectionLine(view), 4);
+
+    bar.MatchCase().setChecked(true);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(SelectionLine(view), 2) << "START is not start";
+
+    bar.FindField().setText(QStringLiteral("xmlconfig"));
+    EXPECT_FALSE(bar.FindNext());
+    EXPECT_EQ(SelectionLine(view), 2) << "a miss leaves the cursor";
+    EXPECT_FALSE(bar.Status().text().isEmpty());
+
+    // Esc closes the bar, not a build, and the text has the focus again.
+    bar.FindField().setFocus();
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &view.Editor());
+    EXPECT_FALSE(view.IsModified());
+}
+
+TEST_F(ScriptEditingTest, ReplaceOneAndReplaceAllAreUndoneInOneStepEach)
+{
+    CScriptView& view = OpenWith("start a\r\nstart b\r\nrem start");
+    Press(Qt::Key_H, Qt::ControlModifier);
+    CFindBar& bar = view.FindBar();
+    ASSERT_TRUE(bar.ReplaceField().isVisibleTo(&view));
+    EXPECT_EQ(guitest::UnnamedControls(view), QStringList());
+    bar.FindField().setText(QStringLiteral("start"));
+    bar.ReplaceField().setText(QStringLiteral("start /wait"));
+    EXPECT_TRUE(bar.ReplaceOne()); // finds the first
+    EXPECT_TRUE(bar.ReplaceOne()); // replaces it, finds the next
+    EXPECT_EQ(Lines(view).first(), QStringLiteral("start /wait a"));
+    EXPECT_TRUE(view.IsModified());
+    view.Editor().undo();
+    EXPECT_EQ(Lines(view).first(), QStringLiteral("start a"));
+    EXPECT_FALSE(view.IsModified());
+
+    EXPECT_EQ(bar.ReplaceAll(), 3);
+    EXPECT_EQ(Lines(view), QStringList({QStringLiteral("start /wait a"), QStringLiteral("start /wait b"),
+                                        QStringLiteral("rem start /wait")}));
+    view.Editor().undo();
+    EXPECT_EQ(Lines(view),
+              QStringList({QStringLiteral("start a"), QStringLiteral("start b"), QStringLiteral("rem start")}));
+}
+
+TEST_F(ScriptEditingTest, CtrlGGoesToTheLineNamedAndNoFurtherThanTheLast)
+{
+    CScriptView& view = OpenWith("one\r\ntwo\r\nthree\r\nfour");
+    for (const auto& [typed, line] : {std::pair{"3", 3}, std::pair{"1", 1}}) {
+        Press(Qt::Key_G, Qt::ControlModifier);
+        ASSERT_EQ(QApplication::focusWidget(), &view.FindBar().LineField()) << typed;
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        Press(Qt::Key_Return);
+        EXPECT_EQ(SelectionLine(view), line) << typed;
+        EXPECT_EQ(QApplication::focusWidget(), &view.Editor()) << typed;
+    }
+    Press(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(guitest::UnnamedControls(view), QStringList());
+    EXPECT_EQ(view.FindBar().LineField().maximum(), 4) << "no line past the last";
+}
+
+TEST_F(ScriptEditingTest, TheStarGoesWhenUndoBringsBackTheSavedText)
+{
+    CScriptView& view = OpenWith("rem one");
+    QSignalSpy titles(&view, &CEntryEditor::titleChanged);
+    TypeLine(view, QStringLiteral("x"));
+    EXPECT_TRUE(view.IsModified());
+    while (view.Editor().document()->isUndoAvailable())
+        view.Editor().undo();
+    EXPECT_FALSE(view.IsModified());
+    EXPECT_EQ(titles.count(), 2); // the star came and went
+
+    // After a save the saved text is the clean one: undo goes past it and redo back.
+    TypeLine(view, QStringLiteral("y"));
+    ASSERT_TRUE(document.Save());
+    EXPECT_FALSE(view.IsModified());
+    view.Editor().undo();
+    EXPECT_TRUE(view.IsModified());
+    view.Editor().redo();
+    EXPECT_FALSE(view.IsModified());
+}
+
+// The format the highlighter gave the character at `column` of `line`.
+QTextCharFormat FormatAt(const CScriptView& view, int line, int column)
+{
+    const QTextBlock block = view.Editor().document()->findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (column >= range.start && column < range.start + range.length)
+            return range.format;
+    return {};
+}
+
+TEST_F(ScriptEditingTest, CommandsOptionsQuotesAndCommentsHaveTheirColours)
+{
+    CScriptView& view = OpenWith(";;;;\r\n  ; a note\r\nstart /wait \"\\a b.exe\"\r\n"
+                                 "REGSET x\r\nrem start\r\n\\Windows\\a/b.exe");
+    const CScriptHighlighter& colours = view.Highlighter();
+    struct Case {
+        int line;
+        int column;
+        const QTextCharFormat& format;
+        const char* what;
+    };
+    const QTextCharFormat none;
+    const Case cases[] = {
+        {0, 0, colours.CommentFormat(), "a comment line"},
+        {1, 4, colours.CommentFormat(), "a comment after spaces"},
+        {2, 0, colours.CommandFormat(), "a command"},
+        {2, 6, colours.OptionFormat(), "its option"},
+        {2, 13, colours.QuotedFormat(), "a quoted path"},
+        {3, 2, colours.CommandFormat(), "a command in capitals"},
+        {4, 5, none, "a command word that does not start the line"},
+        {5, 10, none, "a slash inside a path"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatAt(view, c.line, c.column), c.format) << c.what;
+    EXPECT_NE(colours.CommandFormat().foreground(), colours.CommentFormat().foreground());
+    EXPECT_FALSE(view.IsModified()) << "colouring is no change";
+}
+
+TEST_F(ScriptEditingTest, LineNumbersStandBesideTheTextInItsFont)
+{
+    std::string text;
+    for (int i = 0; i < 1200; ++i)
+        text += "rem\r\n";
+    CScriptView& view = OpenWith(text);
+    CScriptEdit& edit = view.ScriptEdit();
+    EXPECT_GE(edit.LineNumberWidth(), edit.fontMetrics().horizontalAdvance(QStringLiteral("1201")));
+    EXPECT_EQ(edit.viewport()->geometry().left(), edit.contentsRect().left() + edit.LineNumberWidth());
+    EXPECT_FALSE(edit.LineNumbers().accessibleName().isEmpty());
+    // The line of the cursor is marked across the whole width.
+    edit.GoToLine(5);
+    const QList<QTextEdit::ExtraSelection> marks = edit.extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].cursor.blockNumber(), 4);
+    EXPECT_TRUE(marks[0].format.boolProperty(QTextFormat::FullWidthSelection));
+    EXPECT_NE(marks[0].format.background().color(), edit.palette().color(QPalette::Base));
 }
 
 } // namespace

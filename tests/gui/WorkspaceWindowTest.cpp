@@ -14,6 +14,9 @@
 #include "support/TestEnvironment.h"
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/ShownWorkspace.h"
+#include "views/entries/EntryWindow.h"
+#include "views/entries/FilePropertiesView.h"
+#include "views/entries/ScriptView.h"
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
 #include "views/tree/EntryIcons.h"
@@ -26,16 +29,22 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -324,6 +333,207 @@ TEST_F(WorkspaceWindowTest, UserNamesAreShownIsolatedWithWhatTheyHideWrittenOut)
         texts << (*it)->text(0);
     for (const QString& text : shown)
         EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+}
+
+// --- the editor area ---------------------------------------------------------------
+
+// The example's first entry of a kind: its program and its script.
+app::Position EntryOfKind(const gui::CWorkspace& workspace, std::uint8_t kind)
+{
+    const model::CProject& project = workspace.Document().Project();
+    return std::find_if(project.Files.begin(), project.Files.end(),
+                        [kind](const model::FILELIST& entry) { return entry.Type == kind; });
+}
+
+QStringList OpenEditorSources(const views::CMainWindow& window)
+{
+    // A closed window waits for the event loop to be deleted; its entry may be gone.
+    QStringList sources;
+    for (QMdiSubWindow* shown : window.EditorArea().subWindowList())
+        if (auto* editor = qobject_cast<views::CEntryWindow*>(shown); editor && !editor->HasClosed())
+            sources.append(QString::fromStdU16String(editor->Editor().EntryPosition()->Src.str()));
+    return sources;
+}
+
+TEST_F(WorkspaceWindowTest, EditorsOpenAsTabsUntilWindowsAreChosenAndTheChoiceLasts)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
+    QMdiArea& area = window.EditorArea();
+    ASSERT_NE(window.OpenEntryWindow(app::EntryEditor::File, EntryOfKind(*workspace, model::KIND_EXE)), nullptr);
+    ASSERT_NE(window.OpenEntryWindow(app::EntryEditor::Script, EntryOfKind(*workspace, model::KIND_POST_INSTALL)),
+              nullptr);
+
+    EXPECT_EQ(area.viewMode(), QMdiArea::TabbedView);
+    auto* tabs = area.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->accessibleName().isEmpty());
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_TRUE(tabs->tabsClosable());
+    EXPECT_TRUE(tabs->isMovable());
+    const views::CEntryIcons icons;
+    const QList<QMdiSubWindow*> shown = area.subWindowList();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(tabs->tabText(i), shown[i]->windowTitle());
+        EXPECT_TRUE(SameImage(tabs->tabIcon(i), shown[i]->windowIcon()));
+    }
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    // The script fills its tab, and its tab's star goes with the change undone.
+    QMdiSubWindow* script = area.activeSubWindow();
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script->geometry() == area.viewport()->rect(); }, kWait))
+        << script->width() << "x" << script->height() << " in " << area.viewport()->width() << "x"
+        << area.viewport()->height();
+    auto* text = script->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->width() > area.viewport()->width() * 9 / 10; }, kWait));
+    const QString clean = tabs->tabText(1);
+    QTest::keyClicks(text, QStringLiteral("rem"));
+    EXPECT_TRUE(tabs->tabText(1).contains(QLatin1Char('*'))) << tabs->tabText(1).toStdString();
+    while (text->document()->isUndoAvailable())
+        text->undo();
+    EXPECT_EQ(tabs->tabText(1), clean);
+
+    // The keyboard goes from tab to tab and closes one.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    text->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->currentIndex() == 0; }, kWait));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->currentIndex() == 1; }, kWait));
+
+    // Windows of their own, chosen under Window, and back.
+    window.RunCommand(views::ID_WINDOW_WINDOWS);
+    EXPECT_EQ(area.viewMode(), QMdiArea::SubWindowView);
+    EXPECT_TRUE(window.Action(views::ID_WINDOW_WINDOWS)->isChecked());
+    EXPECT_FALSE(window.Action(views::ID_WINDOW_TABBED)->isChecked());
+    for (QMdiSubWindow* editor : area.subWindowList())
+        EXPECT_FALSE(editor->isMaximized());
+    EXPECT_FALSE(qtkit::CFrameworkProfile::EditorTabs());
+    window.RunCommand(views::ID_WINDOW_TABBED);
+    EXPECT_EQ(area.viewMode(), QMdiArea::TabbedView);
+    EXPECT_TRUE(qtkit::CFrameworkProfile::EditorTabs());
+
+    // Cascade needs windows: it gives them, and the next start keeps them.
+    window.RunCommand(views::ID_WINDOW_CASCADE);
+    EXPECT_EQ(area.viewMode(), QMdiArea::SubWindowView);
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No); // the undone change still counts for the project
+    window.RunCommand(views::ID_FILE_CLOSE);
+    workspace.reset();
+    auto again = ShownWorkspace();
+    EXPECT_EQ(again->Window().EditorArea().viewMode(), QMdiArea::SubWindowView);
+    EXPECT_TRUE(again->Window().Action(views::ID_WINDOW_WINDOWS)->isChecked());
+}
+
+TEST_F(WorkspaceWindowTest, TheEditorsOpenWithAProjectComeBackWhenItIsOpenedAgain)
+{
+    const QString demo = CopyOfDemo();
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(demo));
+    const app::Position program = EntryOfKind(*workspace, model::KIND_EXE);
+    const app::Position script = EntryOfKind(*workspace, model::KIND_POST_INSTALL);
+    const QString programSource = QString::fromStdU16String(program->Src.str());
+    const QString scriptSource = QString::fromStdU16String(script->Src.str());
+    const fs::path scriptFile = fs::path(demo.toStdString()).parent_path() / "scripts" / "posti.cmd";
+    ASSERT_TRUE(fs::exists(scriptFile));
+    workspace->Document().OpenEntryView(script);
+    workspace->Document().OpenEntryView(program);
+    window.RunCommand(views::ID_FILE_CLOSE);
+    EXPECT_TRUE(OpenEditorSources(window).isEmpty());
+
+    // Another project between does not take them.
+    const QString other = CopyOfDemo();
+    ASSERT_TRUE(window.OpenProject(other));
+    EXPECT_TRUE(OpenEditorSources(window).isEmpty());
+
+    // Back in the first, in their order, the last one in front; the next
+    // start of the program remembers them too.
+    ASSERT_TRUE(window.OpenProject(demo));
+    EXPECT_EQ(OpenEditorSources(window), QStringList({scriptSource, programSource}));
+    ASSERT_NE(window.EditorArea().activeSubWindow(), nullptr);
+    EXPECT_EQ(window.EditorArea().activeSubWindow(), window.EditorArea().subWindowList().back());
+    window.EditorArea().subWindowList().back()->close();
+    window.close();
+    workspace.reset();
+
+    workspace = ShownWorkspace();
+    ASSERT_TRUE(workspace->Window().OpenProject(demo));
+    EXPECT_EQ(OpenEditorSources(workspace->Window()), QStringList({scriptSource}));
+    EXPECT_FALSE(workspace->Document().IsModified());
+
+    // A script whose file went stays closed rather than opening a new one.
+    workspace->Window().RunCommand(views::ID_FILE_CLOSE);
+    fs::remove(scriptFile);
+    ASSERT_TRUE(workspace->Window().OpenProject(demo));
+    EXPECT_TRUE(OpenEditorSources(workspace->Window()).isEmpty());
+    EXPECT_FALSE(workspace->Document().IsModified());
+}
+
+TEST_F(WorkspaceWindowTest, TheOpenEditorsOfTheLastTenProjectsAreKept)
+{
+    using qtkit::CFrameworkProfile;
+    const auto project = [](int i) { return QStringLiteral("/work/p%1.vtp").arg(i); };
+    for (int i = 0; i < 12; ++i)
+        CFrameworkProfile::SetOpenEditors(project(i), {QStringLiteral("files\\a%1.txt").arg(i), QStringLiteral("b")});
+    EXPECT_TRUE(CFrameworkProfile::OpenEditors(project(0)).isEmpty());
+    EXPECT_TRUE(CFrameworkProfile::OpenEditors(project(1)).isEmpty());
+    EXPECT_EQ(CFrameworkProfile::OpenEditors(project(2)),
+              QStringList({QStringLiteral("files\\a2.txt"), QStringLiteral("b")}));
+    EXPECT_EQ(CFrameworkProfile::OpenEditors(project(11)).size(), 2);
+
+    // A project closed again moves to the front; one closed without editors is forgotten.
+    CFrameworkProfile::SetOpenEditors(project(2), {QStringLiteral("c")});
+    CFrameworkProfile::SetOpenEditors(project(12), {QStringLiteral("d")});
+    EXPECT_EQ(CFrameworkProfile::OpenEditors(project(2)), QStringList{QStringLiteral("c")});
+    EXPECT_TRUE(CFrameworkProfile::OpenEditors(project(3)).isEmpty());
+    CFrameworkProfile::SetOpenEditors(project(12), {});
+    EXPECT_TRUE(CFrameworkProfile::OpenEditors(project(12)).isEmpty());
+    EXPECT_EQ(CFrameworkProfile::OpenEditors(project(11)).size(), 2);
+}
+
+TEST_F(WorkspaceWindowTest, AnEditorScrollsWhenItDoesNotFitAndItsSaveSaysWhereTheChangesWent)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
+    window.RunCommand(views::ID_WINDOW_WINDOWS);
+    const app::Position program = EntryOfKind(*workspace, model::KIND_EXE);
+    ASSERT_NE(window.OpenEntryWindow(app::EntryEditor::File, program), nullptr);
+    QMdiSubWindow* shown = window.EditorArea().activeSubWindow();
+    auto* editor = qobject_cast<views::CFilePropertiesView*>(shown->widget());
+    ASSERT_NE(editor, nullptr);
+    QScrollArea& scroll = editor->ScrollArea();
+
+    // Opened whole, or with a scroll bar when the area is too small for it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return scroll.viewport()->height() >= scroll.widget()->minimumSizeHint().height() ||
+                   scroll.verticalScrollBar()->isVisible();
+        },
+        kWait))
+        << scroll.viewport()->height() << " " << scroll.widget()->minimumSizeHint().height();
+
+    // Too small: the form keeps its size and scrolls; its last control is reached.
+    shown->resize(shown->width(), shown->height() / 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll.verticalScrollBar()->isVisible(); }, kWait));
+    EXPECT_GE(scroll.widget()->height(), scroll.widget()->minimumSizeHint().height());
+    QWidget* last = editor->Ui().uninstall;
+    scroll.ensureWidgetVisible(last);
+    EXPECT_TRUE(scroll.viewport()->rect().contains(last->mapTo(scroll.viewport(), last->rect().bottomRight())));
+
+    // Save applies to the project, and the status bar says so.
+    editor->Ui().copyIfNotExist->click();
+    editor->Ui().save->click();
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_TRUE(workspace->Document().IsModified());
+    const QString said = window.statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains(editor->Title())) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Ctrl+S"))) << said.toStdString();
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
 }
 
 } // namespace

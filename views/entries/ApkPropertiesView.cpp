@@ -11,9 +11,10 @@ namespace views {
 CApkPropertiesView::CApkPropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
     : CEntryPropertiesView(document, position, parent)
 {
-    m_ui.panel = new dialogs::CApkAttributesPanel(this);
-    m_ui.save = new QPushButton(qtkit::LoadText(res::IDS_BUTTON_SAVE), this);
-    m_ui.help = new QPushButton(qtkit::LoadText(res::IDS_BUTTON_HELP), this);
+    QWidget* form = &Form();
+    m_ui.panel = new dialogs::CApkAttributesPanel(form);
+    m_ui.save = new QPushButton(qtkit::LoadText(res::IDS_BUTTON_SAVE), form);
+    m_ui.help = new QPushButton(qtkit::LoadText(res::IDS_BUTTON_HELP), form);
     m_ui.panel->LoadFromEntry(Entry());
     m_ui.panel->ShowValues();
 
@@ -21,7 +22,7 @@ CApkPropertiesView::CApkPropertiesView(app::CCrateloomDoc& document, app::Positi
     buttons->addWidget(m_ui.save);
     buttons->addWidget(m_ui.help);
     buttons->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(form);
     layout->addWidget(m_ui.panel, 1, Qt::AlignTop);
     layout->addLayout(buttons);
 

@@ -41,6 +41,9 @@ Q_SIGNALS:
     void titleChanged();
     // The editor asks its window to close (for example after its entry went).
     void closeRequested();
+    // The user's Save wrote the editor's changes into the project (not yet
+    // into its file).
+    void applied();
 
 protected:
     // F1 anywhere in the editor opens the editor's own help topic; the

@@ -7,6 +7,9 @@
 #include "views/ViewAppearance.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <fstream>
@@ -22,8 +25,26 @@ constexpr int kFileInfoSlot = 0;
 } // namespace
 
 CEntryPropertiesView::CEntryPropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
-    : CEntryEditor(document, position, parent), m_entry(*position)
-{}
+    : CEntryEditor(document, position, parent), m_entry(*position), m_scroll(new QScrollArea(this)),
+      m_form(new QWidget(m_scroll))
+{
+    // A window smaller than the form (a large font, a scale of 200 %, a
+    // theme with wide margins) scrolls instead of cutting the form off.
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_form);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+}
+
+QSize CEntryPropertiesView::sizeHint() const
+{
+    // The whole form, and the scroll bars' room should it not get that.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return m_form->sizeHint() + QSize(bar, bar);
+}
 
 void CEntryPropertiesView::ApplyAppearance()
 {
@@ -32,7 +53,10 @@ void CEntryPropertiesView::ApplyAppearance()
 
 void CEntryPropertiesView::ConnectSaveAndHelp(QPushButton& save, QPushButton& help)
 {
-    connect(&save, &QPushButton::clicked, this, [this] { Save(); });
+    connect(&save, &QPushButton::clicked, this, [this] {
+        if (Save())
+            Q_EMIT applied();
+    });
     connect(&help, &QPushButton::clicked, this, &CEntryPropertiesView::OpenHelp);
 }
 

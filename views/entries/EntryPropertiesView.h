@@ -10,6 +10,7 @@
 #include <string_view>
 
 class QPushButton;
+class QScrollArea;
 
 namespace views {
 
@@ -27,10 +28,15 @@ public:
     // Checks what the view holds, then writes the entry into the project;
     // false (after a message) when a check failed.
     virtual bool Save() = 0;
+    QSize sizeHint() const override;
+    // The area that scrolls the form when the window is too small for it.
+    QScrollArea& ScrollArea() const { return *m_scroll; }
 
 protected:
     void DropChanges() override { m_modified = false; }
 
+    // The controls go on the form, which scrolls inside the view.
+    QWidget& Form() const { return *m_form; }
     model::FILELIST& Entry() { return m_entry; }
     const model::FILELIST& Entry() const { return m_entry; }
 
@@ -49,6 +55,8 @@ private:
     virtual std::u16string SourceShown() const = 0;
 
     model::FILELIST m_entry;
+    QScrollArea* m_scroll;
+    QWidget* m_form;
     bool m_loading = true;
     bool m_modified = false;
 };

@@ -38,9 +38,16 @@ void CEntryWindow::UpdateTitle()
 
 void CEntryWindow::Activate()
 {
-    if (QMdiArea* area = mdiArea())
+    QMdiArea* area = mdiArea();
+    if (area)
         area->setActiveSubWindow(this);
-    showNormal();
+    // A tab fills the area; a window of its own comes back from an icon.
+    if (area && area->viewMode() == QMdiArea::TabbedView)
+        showMaximized();
+    else if (isMinimized())
+        showNormal();
+    else
+        show();
     m_editor->setFocus();
 }
 

@@ -20,6 +20,8 @@ public:
     ~CEntryWindow() override;
 
     CEntryEditor& Editor() const { return *m_editor; }
+    // Closed and waiting to be deleted: its entry may be gone.
+    bool HasClosed() const { return m_reported; }
 
     void Activate() override;
     bool Commit() override;

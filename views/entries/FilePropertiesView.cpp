@@ -78,26 +78,27 @@ CFilePropertiesView::CFilePropertiesView(app::CCrateloomDoc& document, app::Posi
 
 void CFilePropertiesView::BuildControls()
 {
-    m_ui.fileName = LineEdit(this, true);
-    m_ui.source = LineEdit(this, false);
-    m_ui.destination = new dialogs::CAutoComboBox(this);
+    QWidget* form = &Form();
+    m_ui.fileName = LineEdit(form, true);
+    m_ui.source = LineEdit(form, false);
+    m_ui.destination = new dialogs::CAutoComboBox(form);
     m_ui.destination->setEditable(true);
     m_ui.destination->setInsertPolicy(QComboBox::NoInsert); // the list changes only on Save
     m_ui.destination->lineEdit()->setMaxLength(kFieldLength);
-    m_ui.save = new QPushButton(LoadText(res::IDS_BUTTON_SAVE), this);
-    m_ui.edit = new QPushButton(LoadText(res::IDS_BUTTON_EDIT), this);
-    m_ui.help = new QPushButton(LoadText(res::IDS_BUTTON_HELP), this);
+    m_ui.save = new QPushButton(LoadText(res::IDS_BUTTON_SAVE), form);
+    m_ui.edit = new QPushButton(LoadText(res::IDS_BUTTON_EDIT), form);
+    m_ui.help = new QPushButton(LoadText(res::IDS_BUTTON_HELP), form);
 
-    m_ui.copyRule = new QGroupBox(LoadText(res::IDS_ATTR_COPY_RULE), this);
+    m_ui.copyRule = new QGroupBox(LoadText(res::IDS_ATTR_COPY_RULE), form);
     m_ui.copyAlways = new QRadioButton(LoadText(res::IDS_ATTR_ALWAYS_COPY), m_ui.copyRule);
     m_ui.copyIfOlder = new QRadioButton(LoadText(res::IDS_ATTR_REPLACE_OLDER), m_ui.copyRule);
     m_ui.copyIfNotExist = new QRadioButton(LoadText(res::IDS_ATTR_COPY_IF_MISSING), m_ui.copyRule);
     auto* copyLayout = new QVBoxLayout(m_ui.copyRule);
     for (QRadioButton* button : {m_ui.copyAlways, m_ui.copyIfOlder, m_ui.copyIfNotExist})
         copyLayout->addWidget(button);
-    m_ui.noUninstall = new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), this);
+    m_ui.noUninstall = new QCheckBox(LoadText(res::IDS_ATTR_NO_UNINSTALL), form);
 
-    m_ui.autoGroup = new dialogs::CGroupFrame(LoadText(res::IDS_AUTO_EXECUTE_GROUP), this);
+    m_ui.autoGroup = new dialogs::CGroupFrame(LoadText(res::IDS_AUTO_EXECUTE_GROUP), form);
     m_ui.autoExecute = new QCheckBox(ToQString(model::ExecutionCheckBoxLabel(m_category).text), m_ui.autoGroup);
     m_ui.wait = new QCheckBox(LoadText(res::IDS_WAIT_FOR_PROGRAM), m_ui.autoGroup);
     m_ui.format = LineEdit(m_ui.autoGroup, false);
@@ -121,14 +122,14 @@ void CFilePropertiesView::BuildControls()
     autoLayout->addWidget(m_ui.uninstall, 4, 1, 1, 2);
     autoLayout->setColumnStretch(1, 1);
 
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(BuddyLabel(res::IDS_FILE_NAME, m_ui.fileName, this), 0, 0);
+    auto* layout = new QGridLayout(form);
+    layout->addWidget(BuddyLabel(res::IDS_FILE_NAME, m_ui.fileName, form), 0, 0);
     layout->addWidget(m_ui.fileName, 0, 1);
     layout->addWidget(m_ui.save, 0, 2);
-    layout->addWidget(BuddyLabel(res::IDS_SOURCE_PATH, m_ui.source, this), 1, 0);
+    layout->addWidget(BuddyLabel(res::IDS_SOURCE_PATH, m_ui.source, form), 1, 0);
     layout->addWidget(m_ui.source, 1, 1);
     layout->addWidget(m_ui.edit, 1, 2);
-    m_ui.destinationLabel = BuddyLabel(res::IDS_DESTINATION_ON_DEVICE, m_ui.destination, this);
+    m_ui.destinationLabel = BuddyLabel(res::IDS_DESTINATION_ON_DEVICE, m_ui.destination, form);
     layout->addWidget(m_ui.destinationLabel, 2, 0);
     layout->addWidget(m_ui.destination, 2, 1);
     layout->addWidget(m_ui.help, 2, 2);

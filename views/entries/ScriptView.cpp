@@ -9,9 +9,14 @@
 #include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
 #include "views/ViewAppearance.h"
+#include "views/entries/FindBar.h"
+#include "views/entries/ScriptEdit.h"
+#include "views/entries/ScriptHighlighter.h"
 
+#include <QAction>
 #include <QDate>
 #include <QFont>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -54,13 +59,17 @@ QString ReasonOf(app::ScriptReadStatus status)
 } // namespace
 
 CScriptView::CScriptView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
-    : CEntryEditor(document, position, parent), m_edit(new QPlainTextEdit(this)), m_source(position->Src.str()),
-      m_kind(position->Type), m_projectType(document.Project().Type)
+    : CEntryEditor(document, position, parent), m_edit(new CScriptEdit(this)),
+      m_highlighter(new CScriptHighlighter(m_edit->document())), m_findBar(new CFindBar(*m_edit, this)),
+      m_source(position->Src.str()), m_kind(position->Type), m_projectType(document.Project().Type)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_edit);
+    layout->setSpacing(0);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_findBar);
     setFocusProxy(m_edit);
+    CreateFindCommands();
     m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setAccessibleName(Title());
 
@@ -75,6 +84,33 @@ CScriptView::CScriptView(app::CCrateloomDoc& document, app::Position position, Q
 CScriptView::~CScriptView()
 {
     Document().RemoveObserver(*this);
+}
+
+QPlainTextEdit& CScriptView::Editor() const
+{
+    return *m_edit;
+}
+
+void CScriptView::CreateFindCommands()
+{
+    auto addKey = [this](const QKeySequence& key, auto handler) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { m_findBar->Open(CFindBar::Mode::Find); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { m_findBar->Open(CFindBar::Mode::Replace); });
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { m_findBar->Open(CFindBar::Mode::Line); });
+    // F3 with nothing to look for yet asks what to look for.
+    addKey(QKeySequence(Qt::Key_F3), [this] {
+        if (m_findBar->FindField().text().isEmpty())
+            m_findBar->Open(CFindBar::Mode::Find);
+        else
+            m_findBar->FindNext();
+    });
+    addKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { m_findBar->FindNext(true); });
 }
 
 std::filesystem::path CScriptView::ScriptPath() const
@@ -93,6 +129,7 @@ void CScriptView::ApplyAppearance()
     font.setPointSize(values.size > 0 ? values.size : 10);
     font.setStyleHint(QFont::TypeWriter); // fixed pitch where the face is not installed
     m_edit->setFont(font);
+    m_highlighter->SetGround(m_edit->palette().color(QPalette::Base));
 }
 
 void CScriptView::Load()

@@ -13,6 +13,12 @@
 class QPlainTextEdit;
 
 namespace views {
+class CFindBar;
+class CScriptEdit;
+class CScriptHighlighter;
+} // namespace views
+
+namespace views {
 
 class CScriptView final : public CEntryEditor, public app::IDocumentObserver {
     Q_OBJECT
@@ -29,7 +35,10 @@ public:
     void OnUpdate(app::Hint hint, const app::HintObject& object) override;
     void ApplyAppearance() override;
 
-    QPlainTextEdit& Editor() const { return *m_edit; }
+    QPlainTextEdit& Editor() const;
+    CScriptEdit& ScriptEdit() const { return *m_edit; }
+    CFindBar& FindBar() const { return *m_findBar; }
+    CScriptHighlighter& Highlighter() const { return *m_highlighter; }
     // A file this editor cannot show faithfully is shown read-only and never written.
     bool IsLocked() const { return m_locked; }
 
@@ -47,7 +56,11 @@ private:
     std::u16string WriteFailureText(int error) const;
     std::filesystem::path ScriptPath() const;
 
-    QPlainTextEdit* m_edit;
+    void CreateFindCommands();
+
+    CScriptEdit* m_edit;
+    CScriptHighlighter* m_highlighter;
+    CFindBar* m_findBar;
     std::u16string m_source;
     std::uint8_t m_kind;
     // The project's Type word when the editor opened: a project save keeps a

@@ -43,6 +43,8 @@ constexpr std::array kCommands = {
     CommandInfo{ID_OPTIONS, MenuGroup::Tools, nullptr},
     CommandInfo{ID_WINDOW_CASCADE, MenuGroup::Window, nullptr},
     CommandInfo{ID_WINDOWS_LIST, MenuGroup::Window, nullptr},
+    CommandInfo{ID_WINDOW_TABBED, MenuGroup::Window, nullptr},
+    CommandInfo{ID_WINDOW_WINDOWS, MenuGroup::Window, nullptr},
     CommandInfo{ID_HELP, MenuGroup::Help, ":/icons/help.png"},
     CommandInfo{ID_APP_ABOUT, MenuGroup::Help, nullptr},
     CommandInfo{ID_FILE_PROPERTIES, MenuGroup::None, ":/icons/fileproperties.png"},

@@ -51,10 +51,13 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QWhatsThis>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,21 @@ void ShowContextMenuOfFocus()
     const QPoint at = cursor.isValid() ? cursor.center() : widget->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &event);
+}
+
+// A window of its own opens as large as its editor would like, within the
+// area: a script gets room for its lines.
+QSize FirstWindowSize(const QMdiArea& area, const QMdiSubWindow& window)
+{
+    const QSize room = area.viewport()->size() * 9 / 10;
+    return window.sizeHint().expandedTo(room * 2 / 3).boundedTo(room);
+}
+
+bool ScriptFileExists(const app::CCrateloomDoc& document, const model::FILELIST& entry)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(
+        platform::ToFsPath(platform::ResolveAgainst(document.ProjectFolder(), entry.Src.str())), ec);
 }
 
 } // namespace
@@ -205,6 +223,11 @@ void CMainWindow::CreateActions()
     for (const ThemeCommand& command : kThemeCommands) {
         m_actions[command.id]->setCheckable(true);
         m_themeGroup->addAction(m_actions[command.id]);
+    }
+    m_editorModeGroup = new QActionGroup(this);
+    for (int id : {ID_WINDOW_TABBED, ID_WINDOW_WINDOWS}) {
+        m_actions[id]->setCheckable(true);
+        m_editorModeGroup->addAction(m_actions[id]);
     }
     // Esc stops a build anywhere in the window, F7 builds from anywhere.
     for (int id : {ID_STOP_BUILD, ID_BUILD_PACKAGE, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_HELP})
@@ -302,10 +325,17 @@ QMenu* CMainWindow::CreateProjectMenu()
 QMenu* CMainWindow::CreateWindowMenu()
 {
     m_windowMenu = menuBar()->addMenu(MenuTitle(MenuGroup::Window));
-    m_windowMenu->addActions({m_actions[ID_WINDOW_CASCADE], m_actions[ID_WINDOWS_LIST]});
+    AddWindowCommands();
     // The open editor windows follow, listed afresh each time.
     connect(m_windowMenu, &QMenu::aboutToShow, this, &CMainWindow::FillWindowMenu);
     return m_windowMenu;
+}
+
+void CMainWindow::AddWindowCommands()
+{
+    m_windowMenu->addActions({m_actions[ID_WINDOW_CASCADE], m_actions[ID_WINDOWS_LIST]});
+    m_windowMenu->addSeparator();
+    m_windowMenu->addActions({m_actions[ID_WINDOW_TABBED], m_actions[ID_WINDOW_WINDOWS]});
 }
 
 void CMainWindow::CreateContextMenus()
@@ -349,6 +379,7 @@ void CMainWindow::CreatePanes()
     m_centre->addWidget(m_editors);
     setCentralWidget(m_centre);
     connect(m_editors, &QMdiArea::subWindowActivated, this, &CMainWindow::UpdateCommands);
+    SetEditorTabs(CFrameworkProfile::EditorTabs());
 
     m_tree = new CProjectTreeView(
         m_document, [this](TreeMenu kind) { return TreeMenuFor(kind); }, this);
@@ -551,6 +582,8 @@ void CMainWindow::UpdateCommands()
 
     const bool hasEditors = !m_editors->subWindowList().isEmpty();
     enable(ID_WINDOW_CASCADE, hasEditors);
+    m_actions[ID_WINDOW_TABBED]->setChecked(EditorTabs());
+    m_actions[ID_WINDOW_WINDOWS]->setChecked(!EditorTabs());
     enable(ID_WINDOWS_LIST, hasEditors);
     m_recentMenu->setEnabled(!m_recent.Items().empty());
     ShowTitle();
@@ -657,7 +690,13 @@ bool CMainWindow::RunViewCommand(int id)
     case ID_PROJECT_PROPERTIES: TogglePane(Pane::Properties); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); return true;
     case ID_CUSTOMIZE: ShowCustomize(); return true;
-    case ID_WINDOW_CASCADE: m_editors->cascadeSubWindows(); return true;
+    case ID_WINDOW_CASCADE:
+        // Windows can be cascaded only when they are windows.
+        ChooseEditorTabs(false);
+        m_editors->cascadeSubWindows();
+        return true;
+    case ID_WINDOW_TABBED: ChooseEditorTabs(true); return true;
+    case ID_WINDOW_WINDOWS: ChooseEditorTabs(false); return true;
     case ID_WINDOWS_LIST: ShowWindowsList(); return true;
     default: return false;
     }
@@ -798,6 +837,41 @@ void CMainWindow::ApplyViewAppearance()
             entryWindow->Editor().ApplyAppearance();
 }
 
+bool CMainWindow::EditorTabs() const
+{
+    return m_editors->viewMode() == QMdiArea::TabbedView;
+}
+
+void CMainWindow::SetEditorTabs(bool tabs)
+{
+    m_editors->setViewMode(tabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+    if (!tabs) {
+        // Back from tabs every window is maximized; windows of their own
+        // are what was asked for.
+        for (QMdiSubWindow* window : m_editors->subWindowList())
+            window->showNormal();
+        return;
+    }
+    m_editors->setTabsClosable(true);
+    m_editors->setTabsMovable(true);
+    m_editors->setDocumentMode(true);
+    // Each tab shows its editor whole.
+    for (QMdiSubWindow* window : m_editors->subWindowList())
+        window->showMaximized();
+    if (auto* tabs = m_editors->findChild<QTabBar*>()) {
+        tabs->setAccessibleName(LoadText(res::IDS_EDITOR_TABS));
+        tabs->setExpanding(false);
+        tabs->setElideMode(Qt::ElideMiddle);
+    }
+}
+
+void CMainWindow::ChooseEditorTabs(bool tabs)
+{
+    if (tabs != EditorTabs())
+        SetEditorTabs(tabs);
+    CFrameworkProfile::SetEditorTabs(tabs);
+}
+
 void CMainWindow::ShowCustomize()
 {
     CCustomizeDialog dialog(
@@ -876,6 +950,7 @@ bool CMainWindow::SaveProject()
 
 void CMainWindow::CloseProject()
 {
+    RememberOpenEditors();
     m_document.Close();
 }
 
@@ -1066,6 +1141,39 @@ void CMainWindow::ProjectOpened()
         m_layout->BuildDefault();
     else
         m_layout->Restore(layout);
+    ReopenEditors();
+}
+
+void CMainWindow::RememberOpenEditors()
+{
+    if (!m_document.HasProject())
+        return;
+    QStringList sources;
+    for (QMdiSubWindow* window : m_editors->subWindowList(QMdiArea::StackingOrder))
+        if (auto* entryWindow = qobject_cast<CEntryWindow*>(window); entryWindow && !entryWindow->HasClosed())
+            sources.append(qtkit::ToQString(entryWindow->Editor().EntryPosition()->Src.str()));
+    // In the order they were shown, the one in front last; reopened in
+    // that order, the front one is again in front.
+    CFrameworkProfile::SetOpenEditors(FromUtf16(m_document.PathName()), sources);
+}
+
+void CMainWindow::ReopenEditors()
+{
+    const model::CProject& project = m_document.Project();
+    std::vector<const model::FILELIST*> reopened;
+    for (const QString& source : CFrameworkProfile::OpenEditors(FromUtf16(m_document.PathName()))) {
+        const std::u16string wanted = source.toStdU16String();
+        for (auto entry = project.Files.begin(); entry != project.Files.end(); ++entry) {
+            if (entry->Src.str() != wanted || std::find(reopened.begin(), reopened.end(), &*entry) != reopened.end())
+                continue;
+            reopened.push_back(&*entry);
+            // A script whose file went would open with a warning and a new
+            // header, a change nobody made: it stays closed.
+            if (!(entry->Flags & model::FL_SCRIPT) || ScriptFileExists(m_document, *entry))
+                m_document.OpenEntryView(entry);
+            break;
+        }
+    }
 }
 
 void CMainWindow::ProjectClosed()
@@ -1104,8 +1212,17 @@ app::IEntryView* CMainWindow::OpenEntryWindow(app::EntryEditor editor, app::Posi
     // enables Save.
     connect(content, &CEntryEditor::titleChanged, this, &CMainWindow::UpdateCommands);
     auto* window = new CEntryWindow(m_document, content);
+    connect(content, &CEntryEditor::applied, this, [this, window] {
+        statusBar()->showMessage(
+            qtkit::ToQString(res::FormatString(res::IDS_ENTRY_APPLIED, window->Editor().Title().toStdU16String())));
+    });
     m_editors->addSubWindow(window);
-    window->show();
+    if (EditorTabs()) {
+        window->showMaximized();
+    } else {
+        window->resize(FirstWindowSize(*m_editors, *window));
+        window->show();
+    }
     window->Activate();
     return window;
 }
@@ -1148,7 +1265,7 @@ void CMainWindow::FillRecentMenu()
 void CMainWindow::FillWindowMenu()
 {
     m_windowMenu->clear();
-    m_windowMenu->addActions({m_actions[ID_WINDOW_CASCADE], m_actions[ID_WINDOWS_LIST]});
+    AddWindowCommands();
     const QList<QMdiSubWindow*> windows = m_editors->subWindowList();
     if (!windows.isEmpty())
         m_windowMenu->addSeparator();

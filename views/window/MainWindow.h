@@ -107,6 +107,7 @@ private:
     QMenu* CreateViewMenu();
     QMenu* CreateProjectMenu();
     QMenu* CreateWindowMenu();
+    void AddWindowCommands();
     void CreateContextMenus();
     void CreatePanes();
     QDockWidget* MakePane(const char* name, unsigned titleId, QWidget* content, const char* icon);
@@ -144,6 +145,11 @@ private:
     // Gives every view the colours and fonts of its settings again, in the
     // current theme.
     void ApplyViewAppearance();
+    // The editors as tabs of the editor area, or as windows of their own.
+    bool EditorTabs() const;
+    void SetEditorTabs(bool tabs);
+    // The user's choice under Window: shown at once and remembered.
+    void ChooseEditorTabs(bool tabs);
     void ShowCustomize();
     void ShowWindowsList();
     void ShowAbout();
@@ -151,6 +157,9 @@ private:
 
     void ProjectOpened();
     void ProjectClosed();
+    // The editors open with a project come back when it is opened again.
+    void RememberOpenEditors();
+    void ReopenEditors();
     void SaveCommandBars();
     void RememberRecent(const QString& path);
     void ForgetRecent(const QString& path);
@@ -186,6 +195,7 @@ private:
     std::map<TreeMenu, QMenu*> m_treeMenus;
     QMenu* m_scriptsMenu = nullptr;
     QActionGroup* m_themeGroup = nullptr;
+    QActionGroup* m_editorModeGroup = nullptr;
     CBuildStatus* m_buildStatus = nullptr;
     std::unique_ptr<CCommandBars> m_commandBars;
     std::unique_ptr<CPaneLayout> m_layout;
