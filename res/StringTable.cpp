@@ -524,6 +524,9 @@ constexpr Entry kStrings[] = {
     {IDS_PKG_NO_VERSION, u"the package has no version (\"verstr\")"},
     {IDS_PKG_TABS, u"Package views"},
     {IDS_PKG_NO_MAIN_SCRIPT, u"the generated main script (|\\main.cmd) is missing"},
+    {IDS_EXTRA_SPACE_FORM, u"Extra space is a number of kilobytes from 0 to %u, with a point or a comma before "
+                           u"any decimals, such as 1.5."},
+    {IDS_VERSION_NUMBER_FORM, u"Invalid version number. Enter digits and dots, such as 4.2."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -492,6 +492,8 @@ enum StringId : unsigned {
     IDS_PKG_NO_VERSION = 60981,
     IDS_PKG_TABS = 60982,
     IDS_PKG_NO_MAIN_SCRIPT = 60983,
+    IDS_EXTRA_SPACE_FORM = 61200,
+    IDS_VERSION_NUMBER_FORM = 61201,
 };
 
 // The parts of the document string (110), separated there by line feeds.
