@@ -181,6 +181,13 @@ QString ChooseFolder(QWidget* parent, const QString& title, const QString& start
     return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
 }
 
+QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& start)
+{
+    if (const auto paths = HookedChoice(PromptKind::SaveFile, title, filter, start))
+        return FirstOf(*paths);
+    return QFileDialog::getSaveFileName(parent, title, start, filter);
+}
+
 QString ChooseProgram(QWidget* parent, const QString& title)
 {
     return ChooseOpenFile(parent, title, QString());

@@ -41,6 +41,8 @@ QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& fil
 // Shortcuts and links are returned as themselves, not their targets.
 QStringList ChooseOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& start = {});
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);
+// A file to write, new or not; the chooser itself asks before one is replaced.
+QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& start = {});
 // An executable file, any name.
 QString ChooseProgram(QWidget* parent, const QString& title);
 // An existing script file (".cmd"), starting at `start`.
@@ -51,7 +53,7 @@ QString ChooseScriptFile(QWidget* parent, const QString& start);
 // without an extension.
 QString QtFileFilter(std::u16string_view filter);
 
-enum class PromptKind { Message, Question, OpenFile, OpenFiles, Folder };
+enum class PromptKind { Message, Question, OpenFile, OpenFiles, Folder, SaveFile };
 
 // One prompt as the test hooks saw it.
 struct CShownPrompt {

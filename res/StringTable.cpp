@@ -527,6 +527,16 @@ constexpr Entry kStrings[] = {
     {IDS_EXTRA_SPACE_FORM, u"Extra space is a number of kilobytes from 0 to %u, with a point or a comma before "
                            u"any decimals, such as 1.5."},
     {IDS_VERSION_NUMBER_FORM, u"Invalid version number. Enter digits and dots, such as 4.2."},
+    {IDS_OUTPUT_COPY_ALL, u"Copy &All"},
+    {IDS_OUTPUT_FIND, u"&Find..."},
+    {IDS_OUTPUT_SAVE_AS, u"&Save Output As..."},
+    {IDS_OUTPUT_CLEAR, u"C&lear"},
+    {IDS_OUTPUT_FIND_NAME, u"Find in output"},
+    {IDS_OUTPUT_NOT_FOUND, u"Not found"},
+    {IDS_OUTPUT_SAVE_TITLE, u"Save Output As"},
+    {IDS_OUTPUT_SAVE_FILTER, u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"},
+    {IDS_OUTPUT_SAVE_FAILED, u"The output could not be saved to %s: %s. Choose another folder or file name."},
+    {IDS_OUTPUT_FIND_CLOSE, u"Close Find"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -68,7 +68,8 @@ private:
             case qtkit::PromptKind::Question: m_shown.questions.push_back(shown.text); break;
             case qtkit::PromptKind::OpenFile:
             case qtkit::PromptKind::OpenFiles:
-            case qtkit::PromptKind::Folder: m_shown.choosers.push_back(std::move(shown)); break;
+            case qtkit::PromptKind::Folder:
+            case qtkit::PromptKind::SaveFile: m_shown.choosers.push_back(std::move(shown)); break;
             }
         }
         return m_shown;

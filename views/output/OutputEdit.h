@@ -2,10 +2,12 @@
 // The text of the "Build" tab: read-only, new text always at the end, at most
 // a fixed number of characters, and Copy as its only command.
 
+#include <QList>
 #include <QPlainTextEdit>
 
 #include <memory>
 
+class QAction;
 class QMenu;
 
 namespace views {
@@ -26,8 +28,10 @@ public:
     qsizetype TextLimit() const { return m_limit; }
 
     bool CanCopy() const { return textCursor().hasSelection(); }
-    // The context menu: Copy, enabled while text is selected.
+    // The context menu: Copy, enabled while text is selected, then the
+    // pane's commands.
     std::unique_ptr<QMenu> CreateContextMenu();
+    void SetMoreCommands(QList<QAction*> commands) { m_moreCommands = std::move(commands); }
 
 protected:
     bool event(QEvent* event) override;
@@ -40,6 +44,7 @@ private:
 
     qsizetype m_limit = kTextLimit;
     bool m_carriageReturnHeld = false;
+    QList<QAction*> m_moreCommands;
 };
 
 } // namespace views
