@@ -537,6 +537,7 @@ constexpr Entry kStrings[] = {
     {IDS_OUTPUT_SAVE_FILTER, u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*||"},
     {IDS_OUTPUT_SAVE_FAILED, u"The output could not be saved to %s: %s. Choose another folder or file name."},
     {IDS_OUTPUT_FIND_CLOSE, u"Close Find"},
+    {IDS_BUILD_TIME, u"\r\nBuild time: %s s"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -50,6 +50,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTextBrowser>
@@ -732,6 +733,11 @@ TEST_F(MainWindowTest, WhileABuildRunsOnlyStopIsOfferedForIt)
     EXPECT_TRUE(witness.ends[0].check);
     EXPECT_FALSE(witness.ends[0].stop);
     workspace->Document().RemoveObserver(witness);
+    // The time the build took ends its output.
+    static const QRegularExpression buildTime(QStringLiteral("\\nBuild time: [0-9]+\\.[0-9] s$"));
+    const views::COutputPane& output = window.OutputPane();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buildTime.match(output.Text()).hasMatch(); }, 60000))
+        << output.Text().toStdString();
 }
 
 TEST_F(MainWindowTest, AFailedBuildGivesBuildBackWithoutStop)

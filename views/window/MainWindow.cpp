@@ -644,9 +644,18 @@ void CMainWindow::StartBuild(bool wrap)
     // Stop on, Build, Check and Save off while it runs; the document's
     // HINT_BUILD_ENDED turns them back.
     if (started) {
+        m_buildClock.start();
         UpdateCommands();
         ShowBuildStatus();
     }
+}
+
+void CMainWindow::ShowBuildTime()
+{
+    // Last in the output, after the result and the summary of the build.
+    const QString seconds = QString::number(static_cast<double>(m_buildClock.elapsed()) / 1000.0, 'f', 1);
+    m_output->Sink().Append(res::FormatString(res::IDS_BUILD_TIME, qtkit::ToU16(seconds)));
+    m_buildClock.invalidate();
 }
 
 void CMainWindow::ShowBuildStatus()
@@ -941,6 +950,8 @@ void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
         else if (!m_document.HasProject() && m_projectShown)
             ProjectClosed();
     }
+    if (hint == app::HINT_BUILD_ENDED && m_buildClock.isValid())
+        ShowBuildTime();
     UpdateCommands(); // HINT_BUILD_ENDED among the rest: Build and Check come back, Stop goes
     ShowBuildStatus();
 }

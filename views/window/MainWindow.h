@@ -13,6 +13,7 @@
 #include "views/window/EditCommands.h"
 #include "views/window/Themes.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -119,6 +120,7 @@ private:
     void StartBuild(bool wrap);
     // The status bar follows the document: the running build, or "Ready".
     void ShowBuildStatus();
+    void ShowBuildTime();
     void TogglePane(Pane pane);
     void SetTheme(Theme theme);
     void ShowOptions();
@@ -157,6 +159,8 @@ private:
     CStartPage* m_startPage = nullptr;
     QDockWidget* m_projectPane = nullptr;
     QDockWidget* m_outputPane = nullptr;
+    // Runs from the start of a build this window started to its end.
+    QElapsedTimer m_buildClock;
     QDockWidget* m_propertiesPane = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<MenuGroup, QMenu*> m_menus;
