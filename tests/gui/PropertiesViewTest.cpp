@@ -342,6 +342,28 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"VersionPartFitsRange", ItemMaximumVersion, QStringLiteral("123456789"), QStringLiteral("1234567")}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
 
+TEST_F(PropertiesViewTest, AValueCutByItsCellShowsWholeInItsTooltipAShortOneItsDescription)
+{
+    Open();
+    view->resize(320, 400);
+    const QString longComment = QStringLiteral("A comment far too long for the value column of a narrow pane, ") +
+                                QString(80, QLatin1Char('x'));
+    Commit(ItemComment, longComment);
+    Commit(ItemVendor, QStringLiteral("Acme"));
+    const CPropertyGridModel& items = view->Items();
+    const QString tip = view->Grid().ToolTipOf(items.ValueIndex(ItemComment));
+    EXPECT_TRUE(tip.contains(longComment)) << tip.toStdString(); // as shown, isolated from the text around it
+    EXPECT_EQ(tip, items.ValueIndex(ItemComment).data().toString());
+    EXPECT_EQ(view->Grid().ToolTipOf(items.ValueIndex(ItemVendor)), QStringLiteral("Vendor of the package"));
+    // The captions keep their description, however the split falls.
+    EXPECT_EQ(view->Grid().ToolTipOf(items.ValueIndex(ItemVendor).siblingAtColumn(0)),
+              QStringLiteral("Vendor of the package"));
+
+    view->resize(2400, 400); // wide enough: the description again
+    EXPECT_EQ(view->Grid().ToolTipOf(items.ValueIndex(ItemComment)),
+              items.ValueIndex(ItemComment).data(Qt::ToolTipRole));
+}
+
 TEST_F(PropertiesViewTest, ExtraSpaceTypedInItsEditorIsKeptAsTypedAndRefusedWithItsFormWhenNotANumber)
 {
     Open();
