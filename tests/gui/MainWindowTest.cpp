@@ -66,6 +66,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -787,7 +789,7 @@ TEST_F(MainWindowTest, ARunningBuildShowsItsPackageAndProgressAndEscStopsIt)
     ASSERT_NE(projectMenu, nullptr);
     QAction* checkInMenu = nullptr;
     for (QAction* action : projectMenu->actions())
-        if (action->text() == QStringLiteral("Check Package"))
+        if (action->text() == QStringLiteral("&Check Package"))
             checkInMenu = action;
     ASSERT_EQ(checkInMenu, window.Action(views::ID_CHECK_PACKAGE)) << "the toolbar's command, not a copy";
     ASSERT_TRUE(projectMenu->actions().contains(stop));
@@ -877,14 +879,14 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
     const Case menus[] = {
         {"&File",
          {"Create &New Package Project ...|Ctrl+N", "&Open Existing Package Project|Ctrl+O",
-          "&Save Package Project|Ctrl+S", "&Close Package Project|", "Recent Package Projects|", "E&xit|"}},
+          "&Save Package Project|Ctrl+S", "&Close Package Project|", "&Recent Package Projects|", "E&xit|"}},
         {"&View", {"&Toolbars|", "&Views|", "&Status Bar|", "T&heme|"}},
         {"&Project",
-         {"Build Package|F7", "Check Package|", "Stop Build|Esc", "Add Files ...|", "Add Folder ...|",
-          "Add Android Apk ...|", "Add Script ...|", "Project Properties|"}},
-        {"&Tools", {"Options ...|"}},
-        {"&Window", {"&Cascade|", "Windows list|"}},
-        {"&Help", {"Help|F1", "&About Veltrac Crateloom ...|"}},
+         {"&Build Package|F7", "&Check Package|", "S&top Build|Esc", "Add &Files ...|", "Add F&older ...|",
+          "Add &Android Apk ...|", "Add &Script ...|", "Project &Properties|"}},
+        {"&Tools", {"&Options ...|"}},
+        {"&Window", {"&Cascade|", "&Windows list|"}},
+        {"&Help", {"&Help|F1", "&About Veltrac Crateloom ...|"}},
     };
     const QList<QAction*> bar = window.menuBar()->actions();
     ASSERT_EQ(bar.size(), std::size(menus));
@@ -897,8 +899,8 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
 
     const QMenu& view = *bar[1]->menu();
     const Case submenus[] = {
-        {"&Views", {"&Project|", "&Output|", "&Project Properties|"}},
-        {"T&heme", {"System|", "Dark|", "Office 2000|", "Office 2003|", "Office XP|"}},
+        {"&Views", {"&Project|", "&Output|", "Project P&roperties|"}},
+        {"T&heme", {"&System|", "&Dark|", "Office &2000|", "Office 200&3|", "Office &XP|"}},
     };
     for (const Case& c : submenus) {
         const QMenu* sub = SubMenu(view, QString::fromUtf8(c.title));
@@ -1096,3 +1098,68 @@ TEST_F(MainWindowTest, WhatsThisExplainsEveryPartOfTheWindowAndItsDialogs)
 }
 
 } // namespace
+
+namespace {
+
+// The letter after the one "&" of a menu text that is not "&&", or nothing.
+std::optional<QChar> MnemonicOf(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return std::nullopt;
+}
+
+// Every item of `menu` and of its submenus, with what is wrong with it.
+void CollectMnemonicFaults(QMenu& menu, const QString& path, QStringList& faults)
+{
+    Q_EMIT menu.aboutToShow(); // menus filled as they open
+    std::map<QChar, QString> taken;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator() || !action->isVisible() || action->text().isEmpty())
+            continue;
+        const QString where = path + u" > " + action->text();
+        const std::optional<QChar> letter = MnemonicOf(action->text());
+        if (!letter)
+            faults << where + QStringLiteral(": no mnemonic");
+        else if (const auto [at, added] = taken.emplace(*letter, action->text()); !added)
+            faults << where + QStringLiteral(": mnemonic of ") + at->second;
+        if (QMenu* sub = action->menu())
+            CollectMnemonicFaults(*sub, where, faults);
+    }
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryMenuItemHasAMnemonicUniqueInItsMenu)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    QStringList faults;
+    std::map<QChar, QString> bar;
+    for (QAction* top : window.menuBar()->actions()) {
+        if (!top->isVisible())
+            continue;
+        const std::optional<QChar> letter = MnemonicOf(top->text());
+        if (!letter || !bar.emplace(*letter, top->text()).second)
+            faults << top->text() + QStringLiteral(": mnemonic missing or taken in the menu bar");
+        if (QMenu* menu = top->menu())
+            CollectMnemonicFaults(*menu, top->text(), faults);
+    }
+    // And every other menu of the window: the tree's context menus among them.
+    const QList<QAction*> menuBarItems = window.menuBar()->actions();
+    for (QMenu* menu : window.findChildren<QMenu*>()) {
+        const bool inTheMenuBar =
+            std::any_of(menuBarItems.begin(), menuBarItems.end(), [menu](QAction* top) { return top->menu() == menu; });
+        if (!inTheMenuBar && menu->title().isEmpty())
+            CollectMnemonicFaults(*menu, QStringLiteral("context menu"), faults);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}

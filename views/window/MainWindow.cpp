@@ -251,8 +251,12 @@ QMenu* CMainWindow::CreateViewMenu()
     // menu; it is filled when the bars exist.
     connect(m_toolbarsMenu, &QMenu::aboutToShow, this, [this] {
         m_toolbarsMenu->clear();
-        for (int i = 0; i < CCommandBars::kToolbarCount; ++i)
-            m_toolbarsMenu->addAction(m_commandBars->Toolbar(i)->toggleViewAction());
+        for (int i = 0; i < CCommandBars::kToolbarCount; ++i) {
+            QToolBar* bar = m_commandBars->Toolbar(i);
+            // The bar's own title, its first letter the mnemonic.
+            bar->toggleViewAction()->setText(QLatin1Char('&') + bar->windowTitle());
+            m_toolbarsMenu->addAction(bar->toggleViewAction());
+        }
         m_toolbarsMenu->addSeparator();
         m_toolbarsMenu->addAction(m_actions[ID_CUSTOMIZE]);
     });
