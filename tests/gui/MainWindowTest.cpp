@@ -366,6 +366,34 @@ TEST_F(MainWindowTest, DamagedCommandBarsGiveTheDefaultToolbars)
     }
 }
 
+TEST_F(MainWindowTest, AnOpenedProjectGivesItsTreeTheFocusOnItsFirstItem)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    for (int run = 0; run < 2; ++run) { // the second replaces an open project
+        window.StartPage().setFocus();
+        ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string()))) << run;
+        views::CProjectTreeView& tree = window.ProjectTree();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == &tree; }, 10000)) << run;
+        ASSERT_GT(tree.topLevelItemCount(), 0);
+        EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0)) << run;
+    }
+}
+
+TEST_F(MainWindowTest, PrintNeverStandsOnAToolbarNotEvenOnOneSavedWithIt)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    views::CCommandBars& bars = window.CommandBars();
+    QAction* print = window.Action(views::ID_FILE_PRINT);
+    EXPECT_FALSE(bars.Toolbar(0)->actions().contains(print));
+    views::BarContents saved = views::CCommandBars::DefaultContents();
+    saved.toolbars[0].append({views::BarItem::Kind::Command, views::ID_FILE_PRINT});
+    bars.SetContents(saved);
+    EXPECT_FALSE(bars.Toolbar(0)->actions().contains(print));
+    EXPECT_TRUE(bars.Toolbar(0)->actions().contains(window.Action(views::ID_HELP)));
+}
+
 // Bars stored before the Build Manager had Stop: the untouched default takes
 // Stop, a bar the user changed stays as it was.
 TEST_F(MainWindowTest, AStoredBuildManagerBarGainsStopOnlyWhereItWasTheDefault)

@@ -936,6 +936,17 @@ void CMainWindow::ProjectOpened()
         m_layout->BuildDefault();
     else
         m_layout->Restore(layout);
+    // However the project came (Open, the start page, a recent file, a
+    // drop), the keyboard starts in its tree.
+    FocusTree();
+}
+
+void CMainWindow::FocusTree()
+{
+    if (!m_document.HasProject() || m_tree->topLevelItemCount() == 0)
+        return;
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    m_tree->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainWindow::ProjectClosed()

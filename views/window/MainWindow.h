@@ -121,6 +121,7 @@ private:
     // The status bar follows the document: the running build, or "Ready".
     void ShowBuildStatus();
     void ShowBuildTime();
+    void FocusTree();
     void TogglePane(Pane pane);
     void SetTheme(Theme theme);
     void ShowOptions();
