@@ -764,7 +764,7 @@ TEST_F(MainWindowTest, WhileABuildRunsOnlyStopIsOfferedForIt)
     EXPECT_FALSE(witness.ends[0].stop);
     workspace->Document().RemoveObserver(witness);
     // The time the build took ends its output.
-    static const QRegularExpression buildTime(QStringLiteral("\\nBuild time: [0-9]+\\.[0-9] s$"));
+    static const QRegularExpression buildTime(QStringLiteral("\\nBuild time: [0-9]+\\.[0-9]{2} s$"));
     const views::COutputPane& output = window.OutputPane();
     EXPECT_TRUE(QTest::qWaitFor([&] { return buildTime.match(output.Text()).hasMatch(); }, 60000))
         << output.Text().toStdString();

@@ -13,7 +13,7 @@ constexpr int kCaptionColumn = 0;
 constexpr int kValueColumn = 1;
 // The captions take at most this share of the grid; the values, what a
 // person reads and edits, get the rest, even in a narrow pane.
-constexpr int kMaxCaptionPercent = 45;
+constexpr int kMaxCaptionPercent = 60;
 } // namespace
 
 CPropertyGridView::CPropertyGridView(QWidget* parent) : QTreeView(parent)

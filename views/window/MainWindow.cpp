@@ -657,7 +657,7 @@ void CMainWindow::StartBuild(bool wrap)
 void CMainWindow::ShowBuildTime()
 {
     // Last in the output, after the result and the summary of the build.
-    const QString seconds = QString::number(static_cast<double>(m_buildClock.elapsed()) / 1000.0, 'f', 1);
+    const QString seconds = QString::number(static_cast<double>(m_buildClock.elapsed()) / 1000.0, 'f', 2);
     m_output->Sink().Append(res::FormatString(res::IDS_BUILD_TIME, qtkit::ToU16(seconds)));
     m_buildClock.invalidate();
 }
