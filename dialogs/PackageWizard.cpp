@@ -15,6 +15,8 @@
 #include "settings/SettingsStore.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -219,6 +221,24 @@ void CPackageWizard::done(int result)
         CFrameworkProfile::SetWindowGeometry(kGeometryKey, saveGeometry());
     }
     QWizard::done(result);
+}
+
+void CPackageWizard::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is pressed by mistake more easily than Cancel is clicked: once
+    // the pages hold what the user entered, it asks before all of it goes.
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    if (escape && WasFilledIn() &&
+        !qtkit::AskYesNo(this, LoadText(res::IDS_WIZARD_CLOSE_QUESTION), qtkit::PromptAnswer::No)) {
+        event->accept();
+        return;
+    }
+    QWizard::keyPressEvent(event);
+}
+
+bool CPackageWizard::WasFilledIn() const
+{
+    return visitedIds().size() > 1 || !m_info->NameEdit().text().trimmed().isEmpty();
 }
 
 void CPackageWizard::KeepTheProject()

@@ -538,6 +538,7 @@ constexpr Entry kStrings[] = {
     {IDS_OUTPUT_SAVE_FAILED, u"The output could not be saved to %s: %s. Choose another folder or file name."},
     {IDS_OUTPUT_FIND_CLOSE, u"Close Find"},
     {IDS_BUILD_TIME, u"\r\nBuild time: %s s"},
+    {IDS_WIZARD_CLOSE_QUESTION, u"Close the wizard? What you entered on its pages is lost."},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

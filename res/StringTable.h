@@ -505,6 +505,7 @@ enum StringId : unsigned {
     IDS_OUTPUT_SAVE_FAILED = 61218,
     IDS_OUTPUT_FIND_CLOSE = 61219,
     IDS_BUILD_TIME = 61220,
+    IDS_WIZARD_CLOSE_QUESTION = 61221,
 };
 
 // The parts of the document string (110), separated there by line feeds.

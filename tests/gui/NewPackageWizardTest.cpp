@@ -421,6 +421,42 @@ TEST_F(WizardTest, TheSheetKeepsOneSizeThatFitsEveryPage)
     }
 }
 
+TEST_F(WizardTest, EscapeAsksBeforeItClosesAWizardTheUserFilledIn)
+{
+    const QString question = QStringLiteral("Close the wizard? What you entered on its pages is lost.");
+    sheet->show();
+    QTest::keyClick(sheet.get(), Qt::Key_Escape); // nothing entered: no question
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(prompts.answered.Questions().empty());
+
+    struct Case {
+        const char* what;
+        std::function<void()> fill;
+    };
+    const Case cases[] = {
+        {"a name typed", [this] { TypeName(QStringLiteral("Typed")); }},
+        {"a page past the first",
+         [this] {
+             FillInfo(QStringLiteral("Paged"));
+             Next();
+         }},
+    };
+    for (const Case& c : cases) {
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+        c.fill();
+        const std::size_t asked = prompts.answered.Questions().size();
+        prompts.answered.AnswerYesNo({false, true});
+        QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        EXPECT_TRUE(sheet->isVisible()) << c.what << ": No keeps it";
+        QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isVisible()) << c.what << ": Yes closes it";
+        EXPECT_EQ(sheet->result(), QDialog::Rejected) << c.what;
+        ASSERT_EQ(prompts.answered.Questions().size(), asked + 2) << c.what;
+        EXPECT_EQ(prompts.answered.Questions().back(), question) << c.what;
+    }
+}
+
 TEST_F(WizardTest, EachPageSaysWhichStepItIs)
 {
     struct Case {
@@ -891,7 +927,11 @@ TEST_F(WizardTest, LeavingAfterNextMadeANewFolderRemovesIt)
 {
     const std::pair<const char*, std::function<void(CPackageWizard&)>> ways[] = {
         {"Cancel", [](CPackageWizard& w) { w.button(QWizard::CancelButton)->click(); }},
-        {"Escape", [](CPackageWizard& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"Escape, and Yes to its question",
+         [this](CPackageWizard& w) {
+             prompts.answered.AnswerYesNo({true});
+             QTest::keyClick(&w, Qt::Key_Escape);
+         }},
         {"close box", [](CPackageWizard& w) { w.close(); }},
     };
     for (const auto& [way, leave] : ways) {
