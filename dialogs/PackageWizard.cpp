@@ -5,6 +5,7 @@
 #include "dialogs/ScriptsPage.h"
 #include "dialogs/SourceDestPage.h"
 #include "dialogs/WizSizeSettings.h"
+#include "model/Catalogue.h"
 #include "qtkit/ContextHelp.h"
 #include "qtkit/DialogButtons.h"
 #include "qtkit/FrameworkProfile.h"
@@ -12,6 +13,10 @@
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "settings/SettingsStore.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -21,6 +26,7 @@ using qtkit::MessageIcon;
 using qtkit::OpenHelpTopic;
 using qtkit::ShowMessage;
 using qtkit::ToQString;
+using qtkit::ToU16;
 
 namespace dialogs {
 
@@ -81,6 +87,7 @@ CPackageWizard::CPackageWizard(IWizardAttributeDialogs& attributeDialogs, QWidge
 
     connect(this, &QWizard::currentIdChanged, this, &CPackageWizard::OnPageChanged);
     connect(this, &QWizard::helpRequested, this, &CPackageWizard::OnHelp);
+    connect(&m_info->PlatformBox(), &QComboBox::currentIndexChanged, this, &CPackageWizard::ShowStepTitles);
     ShowStepTitles();
     GiveEveryPageTheSameRoom();
     // The first page now, not when shown: the sheet's size hint counts only
@@ -114,8 +121,10 @@ std::uint32_t CPackageWizard::FilesTotalSize() const
 
 std::vector<int> CPackageWizard::PagePath() const
 {
-    // A printer takes no scripts.
-    if (IsPrinter())
+    // A printer takes no scripts. The platform counts as chosen in its box,
+    // before Next takes it, so the first page counts the steps the others do.
+    const std::u16string chosen = ToU16(m_info->PlatformBox().currentText());
+    if (app::IsPrinterPlatform(model::PlatformShortName(chosen)))
         return {InfoPageId, FilesPageId, SizePageId};
     return {InfoPageId, ScriptsPageId, FilesPageId, SizePageId};
 }
@@ -212,6 +221,24 @@ void CPackageWizard::done(int result)
         CFrameworkProfile::SetWindowGeometry(kGeometryKey, saveGeometry());
     }
     QWizard::done(result);
+}
+
+void CPackageWizard::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is pressed by mistake more easily than Cancel is clicked: once
+    // the pages hold what the user entered, it asks before all of it goes.
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    if (escape && WasFilledIn() &&
+        !qtkit::AskYesNo(this, LoadText(res::IDS_WIZARD_CLOSE_QUESTION), qtkit::PromptAnswer::No)) {
+        event->accept();
+        return;
+    }
+    QWizard::keyPressEvent(event);
+}
+
+bool CPackageWizard::WasFilledIn() const
+{
+    return visitedIds().size() > 1 || !m_info->NameEdit().text().trimmed().isEmpty();
 }
 
 void CPackageWizard::KeepTheProject()

@@ -59,7 +59,12 @@ public:
 
     void done(int result) override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // True once the user entered something: a name, or a page past the first.
+    bool WasFilledIn() const;
     void OnPageChanged(int id);
     void OnHelp();
     // The pages in the order the user meets them.

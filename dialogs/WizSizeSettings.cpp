@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using qtkit::BuddyLabel;
@@ -28,8 +27,8 @@ namespace dialogs {
 
 namespace {
 
-// Digits only; 30 of them stay below the 10^30 the field allows.
-constexpr int kAdditionalSpaceDigits = 30;
+// Room for any number the field takes, and for the mistake in one to be seen.
+constexpr int kAdditionalSpaceLength = 30;
 constexpr double kBytesPerKilobyte = 1024.0;
 
 QLineEdit* MakeReadOnlyEdit()
@@ -74,9 +73,9 @@ void CWizSizeSettings::BuildControls()
     checkDeviceRow->addWidget(m_checkDevice, 0, Qt::AlignTop);
     checkDeviceRow->addWidget(checkDeviceText, 1);
     m_additional = new QLineEdit;
-    m_additional->setMaxLength(kAdditionalSpaceDigits);
-    m_additional->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_additional));
+    // Whatever is typed stays as typed; Finish refuses, with a message, what
+    // is not a number of kilobytes.
+    m_additional->setMaxLength(kAdditionalSpaceLength);
     m_totalFileSpace = MakeReadOnlyEdit();
     m_totalSpace = MakeReadOnlyEdit();
     m_prompt = new QCheckBox(LoadText(res::IDS_PROMPT_CHECK));
@@ -146,21 +145,23 @@ int CWizSizeSettings::nextId() const
     return m_wizard.PageAfter(CPackageWizard::SizePageId);
 }
 
-double CWizSizeSettings::AdditionalKilobytes() const
+std::optional<double> CWizSizeSettings::AdditionalKilobytes() const
 {
-    // Only digits can be typed; an emptied field counts as no extra space.
-    bool ok = false;
-    const double value = m_additional->text().toDouble(&ok);
-    return ok ? value : 0.0;
+    // An emptied field counts as no extra space.
+    if (m_additional->text().trimmed().isEmpty())
+        return 0.0;
+    return app::ParseExtraSpaceKb(ToU16(m_additional->text()));
 }
 
 void CWizSizeSettings::Recompute()
 {
-    const double additional = AdditionalKilobytes();
-    m_additional->setText(QString::number(additional, 'f', 0));
+    const std::optional<double> additional = AdditionalKilobytes();
+    if (m_additional->text().trimmed().isEmpty())
+        m_additional->setText(QStringLiteral("0"));
     const double files = m_wizard.FilesTotalSize() / kBytesPerKilobyte;
     m_totalFileSpace->setText(Kilobytes(files));
-    m_totalSpace->setText(Kilobytes(files + additional));
+    // No total is better than a wrong one while the space is not a number.
+    m_totalSpace->setText(additional ? Kilobytes(files + *additional) : QString());
 
     // The default follows the project name until the user writes a message
     // of their own.
@@ -188,6 +189,12 @@ void CWizSizeSettings::OnPromptClicked()
 
 bool CWizSizeSettings::validatePage()
 {
+    // The fields in the order the page shows them.
+    if (m_checkDevice->isChecked() && !AdditionalKilobytes()) {
+        m_additional->setFocus(Qt::OtherFocusReason);
+        ShowWizardMessage(this, ToQString(app::ExtraSpaceMessage()));
+        return false;
+    }
     const QString problem = ToQString(app::CheckPromptTimeout(ToU16(m_timeout->text())));
     if (problem.isEmpty())
         return true;
@@ -199,7 +206,7 @@ bool CWizSizeSettings::validatePage()
 void CWizSizeSettings::FillValues(app::NewProjectValues& values) const
 {
     values.checkDeviceMemory = m_checkDevice->isChecked();
-    values.extraSizeKilobytes = static_cast<float>(AdditionalKilobytes());
+    values.extraSizeKilobytes = static_cast<float>(AdditionalKilobytes().value_or(0.0));
     values.prompt = m_prompt->isChecked();
     values.promptMessage = ToU16(m_message->text());
     values.promptTimeout = ToU16(m_timeout->text());

@@ -7,6 +7,7 @@
 
 #include <QWizardPage>
 
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -43,7 +44,8 @@ private:
     void Recompute();
     void OnCheckDeviceClicked();
     void OnPromptClicked();
-    double AdditionalKilobytes() const;
+    // The additional space, or nothing when it is not a number of kilobytes.
+    std::optional<double> AdditionalKilobytes() const;
 
     CPackageWizard& m_wizard;
     QCheckBox* m_checkDevice = nullptr;

@@ -3,8 +3,10 @@
 #include "qtkit/QtText.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <deque>
 #include <optional>
@@ -105,12 +107,25 @@ QString QtPatterns(QString patterns)
 
 } // namespace
 
+void KeepRoomForTitle(QMessageBox& box)
+{
+    // The frame's icon and buttons stand beside the title as well.
+    constexpr int kFrameAroundTitle = 140;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kFrameAroundTitle;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon)
 {
     if (HookedAnswer(PromptKind::Message, text, icon))
         return;
     QMessageBox box(BoxIcon(icon), Caption(), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    KeepRoomForTitle(box);
     box.exec();
 }
 
@@ -120,6 +135,7 @@ bool AskYesNo(QWidget* parent, const QString& text, PromptAnswer defaultAnswer)
         return *answer == PromptAnswer::Yes;
     QMessageBox box(QMessageBox::Question, Caption(), text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
+    KeepRoomForTitle(box);
     box.setDefaultButton(defaultAnswer == PromptAnswer::No ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
@@ -131,6 +147,7 @@ PromptAnswer AskYesNoCancel(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::Question, Caption(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     parent);
     box.setTextFormat(Qt::PlainText);
+    KeepRoomForTitle(box);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes: return PromptAnswer::Yes;
@@ -145,6 +162,7 @@ PromptAnswer AskReloadOverwriteCancel(QWidget* parent, const QString& text, bool
         return *answer;
     QMessageBox box(QMessageBox::Warning, Caption(), text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    KeepRoomForTitle(box);
     QPushButton* reload =
         canReload ? box.addButton(LoadText(res::IDS_BUTTON_RELOAD), QMessageBox::AcceptRole) : nullptr;
     QPushButton* overwrite = box.addButton(LoadText(canReload ? res::IDS_BUTTON_OVERWRITE : res::IDS_BUTTON_SAVE_AGAIN),

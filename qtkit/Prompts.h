@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace qtkit {
@@ -24,6 +25,9 @@ enum class PromptAnswer { Ok, Yes, No, Cancel, Reload, Overwrite };
 // texts of every box are shown as they are, never read as markup: they may
 // carry a path or an address from outside.
 void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon);
+// Makes `box` at least as wide as its title, which a window manager would
+// otherwise cut; every box of this file gets it.
+void KeepRoomForTitle(QMessageBox& box);
 // A question with Yes and No; true for Yes. Enter gives `defaultAnswer`
 // (Yes or No): a question whose Yes destroys something defaults to No.
 bool AskYesNo(QWidget* parent, const QString& text, PromptAnswer defaultAnswer = PromptAnswer::Yes);
@@ -41,8 +45,8 @@ QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& fil
 // Shortcuts and links are returned as themselves, not their targets.
 QStringList ChooseOpenFiles(QWidget* parent, const QString& title, const QString& filter, const QString& start = {});
 QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);
-// A file to write; the chooser asks before an existing file is replaced.
-QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& start);
+// A file to write, new or not; the chooser itself asks before one is replaced.
+QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& filter, const QString& start = {});
 // An executable file, any name.
 QString ChooseProgram(QWidget* parent, const QString& title);
 // An existing script file (".cmd"), starting at `start`.

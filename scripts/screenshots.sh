@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots and the dialogs' reference shots:
 #   docs/screenshots/main-window-THEME.png  the main window with the example
-#       project open and built and two editors showing, in each theme;
+#       project open and built and two editors showing, in each theme and
+#       in System at 200 % (main-window-system-200.png);
 #   docs/screenshots/dialogs/NAME-LOOK.png  the start page, every page of the
 #       New Package Wizard (a Windows CE and a printer project), the file and
 #       Android attributes, Add Script, both pages of Options, the help
@@ -152,11 +153,12 @@ main_window_shot() { # NAME
     # The rows of Post-Install and readme.txt in the project tree. Their
     # editors open inside the main window, with no window of their own to
     # wait for.
-    xdotool mousemove --window "$main" 115 213 click --repeat 2 --delay 80 1
+    local s="${SHOT_SCALE:-1}"
+    xdotool mousemove --window "$main" $((115 * s)) $((213 * s)) click --repeat 2 --delay 80 1
     sleep 1
-    xdotool mousemove --window "$main" 115 123 click --repeat 2 --delay 80 1
+    xdotool mousemove --window "$main" $((115 * s)) $((123 * s)) click --repeat 2 --delay 80 1
     sleep 1
-    xdotool mousemove --window "$main" 660 670
+    xdotool mousemove --window "$main" $((660 * s)) $((670 * s))
     shot "$main" "$out/main-window-$1.png"
     stop_program
 }
@@ -342,7 +344,7 @@ session() { # WHAT THEME_NUMBER LOOK SCALE
     # screen: 1200x800 at 100 %.
     local screen="$((1280 * $4))x$((860 * $4))x24"
     XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" XDG_DATA_HOME="$home/data" \
-        XDG_RUNTIME_DIR="$home/runtime" HOME="$home" QT_SCALE_FACTOR="$4" \
+        XDG_RUNTIME_DIR="$home/runtime" HOME="$home" QT_SCALE_FACTOR="$4" SHOT_SCALE="$4" \
         xvfb-run -a -s "-noreset -screen 0 $screen" "$0" --inside "$1" "$3"
 }
 
@@ -352,6 +354,7 @@ session main 4 dark 1 "$@"
 session main 0 office2000 1 "$@"
 session main 1 officexp 1 "$@"
 session main 2 office2003 1 "$@"
+session main 3 system-200 2 "$@"
 session package 3 system 1 "$@"
 session edit 3 system 1 "$@"
 session edit 4 dark 1 "$@"

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,5 +69,14 @@ std::u16string PromptTimeoutRangeMessage();
 // The largest extra space, in whole kilobytes, whose bytes fit ExtraSize.
 inline constexpr double kMaxExtraSpaceKb =
     static_cast<double>(std::numeric_limits<decltype(model::CProject::ExtraSize)>::max() / 1024u);
+
+// An extra space the user typed, in kilobytes: digits with at most one
+// decimal mark, "." or "," whatever the locale ("1.5" and "1,5" are both one
+// and a half), blanks around it allowed, and small enough that its bytes fit
+// ExtraSize. Nothing for anything else ("-1", "abc", "1e3", ""), which is
+// refused with ExtraSpaceMessage() rather than read as some other number.
+std::optional<double> ParseExtraSpaceKb(std::u16string_view text);
+// What an extra space must look like, for the refusal of one that does not.
+std::u16string ExtraSpaceMessage();
 
 } // namespace app

@@ -404,3 +404,13 @@ TEST(Prompts, EnterGivesTheQuestionsDefaultAndTextsStayPlain)
 }
 
 } // namespace
+
+TEST(MessageBoxes, AShortMessageLeavesRoomForTheWholeTitle)
+{
+    const QString title = QStringLiteral("A title much wider than the message below it");
+    QMessageBox box(QMessageBox::Information, title, QStringLiteral("Done."), QMessageBox::Ok);
+    const int before = box.sizeHint().width();
+    qtkit::KeepRoomForTitle(box);
+    EXPECT_GE(box.sizeHint().width(), box.fontMetrics().horizontalAdvance(title));
+    EXPECT_GT(box.sizeHint().width(), before);
+}

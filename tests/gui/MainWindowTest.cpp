@@ -52,6 +52,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTextBrowser>
@@ -67,6 +68,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -363,6 +366,34 @@ TEST_F(MainWindowTest, DamagedCommandBarsGiveTheDefaultToolbars)
         for (int i = 0; i < views::CCommandBars::kToolbarCount; ++i)
             EXPECT_TRUE(bars.Toolbar(i)->isVisible()) << what;
     }
+}
+
+TEST_F(MainWindowTest, AnOpenedProjectGivesItsTreeTheFocusOnItsFirstItem)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    for (int run = 0; run < 2; ++run) { // the second replaces an open project
+        window.StartPage().setFocus();
+        ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string()))) << run;
+        views::CProjectTreeView& tree = window.ProjectTree();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == &tree; }, 10000)) << run;
+        ASSERT_GT(tree.topLevelItemCount(), 0);
+        EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0)) << run;
+    }
+}
+
+TEST_F(MainWindowTest, PrintNeverStandsOnAToolbarNotEvenOnOneSavedWithIt)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    views::CCommandBars& bars = window.CommandBars();
+    QAction* print = window.Action(views::ID_FILE_PRINT);
+    EXPECT_FALSE(bars.Toolbar(0)->actions().contains(print));
+    views::BarContents saved = views::CCommandBars::DefaultContents();
+    saved.toolbars[0].append({views::BarItem::Kind::Command, views::ID_FILE_PRINT});
+    bars.SetContents(saved);
+    EXPECT_FALSE(bars.Toolbar(0)->actions().contains(print));
+    EXPECT_TRUE(bars.Toolbar(0)->actions().contains(window.Action(views::ID_HELP)));
 }
 
 // Bars stored before the Build Manager had Stop: the untouched default takes
@@ -761,6 +792,11 @@ TEST_F(MainWindowTest, WhileABuildRunsOnlyStopIsOfferedForIt)
     EXPECT_TRUE(witness.ends[0].check);
     EXPECT_FALSE(witness.ends[0].stop);
     workspace->Document().RemoveObserver(witness);
+    // The time the build took ends its output.
+    static const QRegularExpression buildTime(QStringLiteral("\\nBuild time: [0-9]+\\.[0-9]{2} s$"));
+    const views::COutputPane& output = window.OutputPane();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buildTime.match(output.Text()).hasMatch(); }, 60000))
+        << output.Text().toStdString();
 }
 
 TEST_F(MainWindowTest, AFailedBuildGivesBuildBackWithoutStop)
@@ -900,7 +936,7 @@ TEST_F(MainWindowTest, ARunningBuildShowsItsPackageAndProgressAndEscStopsIt)
     ASSERT_NE(projectMenu, nullptr);
     QAction* checkInMenu = nullptr;
     for (QAction* action : projectMenu->actions())
-        if (action->text() == QStringLiteral("Check Package"))
+        if (action->text() == QStringLiteral("&Check Package"))
             checkInMenu = action;
     ASSERT_EQ(checkInMenu, window.Action(views::ID_CHECK_PACKAGE)) << "the toolbar's command, not a copy";
     ASSERT_TRUE(projectMenu->actions().contains(stop));
@@ -991,15 +1027,15 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
         {"&File",
          {"Create &New Package Project ...|Ctrl+N", "&Open Existing Package Project|Ctrl+O",
           "&Save Package Project|Ctrl+S", "Save Project &As...|Ctrl+Shift+S", "&Close Package Project|",
-          "&Import Package as Project ...|", "Recent Package Projects|", "E&xit|Ctrl+Q"}},
+          "&Import Package as Project ...|", "&Recent Package Projects|", "E&xit|Ctrl+Q"}},
         {"&Edit", {"&Undo|Ctrl+Z", "&Redo|Ctrl+Y"}},
         {"&View", {"&Toolbars|", "&Views|", "&Status Bar|", "T&heme|"}},
         {"&Project",
-         {"Build Package|F7", "Check Package|", "Stop Build|Esc", "Add Files ...|", "Add Folder ...|",
-          "Add Android Apk ...|", "Add Script ...|", "Project Properties|"}},
-        {"&Tools", {"Options ...|"}},
-        {"&Window", {"&Cascade|", "Windows list|", "&Tabbed|", "&Windows|"}},
-        {"&Help", {"Help|F1", "&About Veltrac Crateloom ...|"}},
+         {"&Build Package|F7", "&Check Package|", "S&top Build|Esc", "Add &Files ...|", "Add F&older ...|",
+          "Add &Android Apk ...|", "Add &Script ...|", "Project &Properties|"}},
+        {"&Tools", {"&Options ...|"}},
+        {"&Window", {"&Cascade|", "Windows &list|", "&Tabbed|", "&Windows|"}},
+        {"&Help", {"&Help|F1", "&About Veltrac Crateloom ...|"}},
     };
     const QList<QAction*> bar = window.menuBar()->actions();
     ASSERT_EQ(bar.size(), std::size(menus));
@@ -1012,8 +1048,8 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
 
     const QMenu& view = *bar[2]->menu();
     const Case submenus[] = {
-        {"&Views", {"&Project|", "&Output|", "&Project Properties|"}},
-        {"T&heme", {"System|", "Dark|", "Office 2000|", "Office 2003|", "Office XP|"}},
+        {"&Views", {"&Project|", "&Output|", "Project P&roperties|"}},
+        {"T&heme", {"&System|", "&Dark|", "Office &2000|", "Office 200&3|", "Office &XP|"}},
     };
     for (const Case& c : submenus) {
         const QMenu* sub = SubMenu(view, QString::fromUtf8(c.title));
@@ -1211,3 +1247,68 @@ TEST_F(MainWindowTest, WhatsThisExplainsEveryPartOfTheWindowAndItsDialogs)
 }
 
 } // namespace
+
+namespace {
+
+// The letter after the one "&" of a menu text that is not "&&", or nothing.
+std::optional<QChar> MnemonicOf(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return std::nullopt;
+}
+
+// Every item of `menu` and of its submenus, with what is wrong with it.
+void CollectMnemonicFaults(QMenu& menu, const QString& path, QStringList& faults)
+{
+    Q_EMIT menu.aboutToShow(); // menus filled as they open
+    std::map<QChar, QString> taken;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator() || !action->isVisible() || action->text().isEmpty())
+            continue;
+        const QString where = path + u" > " + action->text();
+        const std::optional<QChar> letter = MnemonicOf(action->text());
+        if (!letter)
+            faults << where + QStringLiteral(": no mnemonic");
+        else if (const auto [at, added] = taken.emplace(*letter, action->text()); !added)
+            faults << where + QStringLiteral(": mnemonic of ") + at->second;
+        if (QMenu* sub = action->menu())
+            CollectMnemonicFaults(*sub, where, faults);
+    }
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EveryMenuItemHasAMnemonicUniqueInItsMenu)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
+    QStringList faults;
+    std::map<QChar, QString> bar;
+    for (QAction* top : window.menuBar()->actions()) {
+        if (!top->isVisible())
+            continue;
+        const std::optional<QChar> letter = MnemonicOf(top->text());
+        if (!letter || !bar.emplace(*letter, top->text()).second)
+            faults << top->text() + QStringLiteral(": mnemonic missing or taken in the menu bar");
+        if (QMenu* menu = top->menu())
+            CollectMnemonicFaults(*menu, top->text(), faults);
+    }
+    // And every other menu of the window: the tree's context menus among them.
+    const QList<QAction*> menuBarItems = window.menuBar()->actions();
+    for (QMenu* menu : window.findChildren<QMenu*>()) {
+        const bool inTheMenuBar =
+            std::any_of(menuBarItems.begin(), menuBarItems.end(), [menu](QAction* top) { return top->menu() == menu; });
+        if (!inTheMenuBar && menu->title().isEmpty())
+            CollectMnemonicFaults(*menu, QStringLiteral("context menu"), faults);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}

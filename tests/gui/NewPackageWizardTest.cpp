@@ -421,6 +421,42 @@ TEST_F(WizardTest, TheSheetKeepsOneSizeThatFitsEveryPage)
     }
 }
 
+TEST_F(WizardTest, EscapeAsksBeforeItClosesAWizardTheUserFilledIn)
+{
+    const QString question = QStringLiteral("Close the wizard? What you entered on its pages is lost.");
+    sheet->show();
+    QTest::keyClick(sheet.get(), Qt::Key_Escape); // nothing entered: no question
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(prompts.answered.Questions().empty());
+
+    struct Case {
+        const char* what;
+        std::function<void()> fill;
+    };
+    const Case cases[] = {
+        {"a name typed", [this] { TypeName(QStringLiteral("Typed")); }},
+        {"a page past the first",
+         [this] {
+             FillInfo(QStringLiteral("Paged"));
+             Next();
+         }},
+    };
+    for (const Case& c : cases) {
+        sheet = std::make_unique<CPackageWizard>(prompts);
+        sheet->show();
+        c.fill();
+        const std::size_t asked = prompts.answered.Questions().size();
+        prompts.answered.AnswerYesNo({false, true});
+        QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        EXPECT_TRUE(sheet->isVisible()) << c.what << ": No keeps it";
+        QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isVisible()) << c.what << ": Yes closes it";
+        EXPECT_EQ(sheet->result(), QDialog::Rejected) << c.what;
+        ASSERT_EQ(prompts.answered.Questions().size(), asked + 2) << c.what;
+        EXPECT_EQ(prompts.answered.Questions().back(), question) << c.what;
+    }
+}
+
 TEST_F(WizardTest, EachPageSaysWhichStepItIs)
 {
     struct Case {
@@ -431,9 +467,9 @@ TEST_F(WizardTest, EachPageSaysWhichStepItIs)
         {"Windows CE",
          {QStringLiteral("Step 1 of 4: Package Information"), QStringLiteral("Step 2 of 4: Scripts"),
           QStringLiteral("Step 3 of 4: Files"), QStringLiteral("Step 4 of 4: Size Settings")}},
-        // A printer takes no scripts: three steps, counted as the user meets them.
+        // A printer takes no scripts: three steps, counted so from the first page on.
         {"Printer",
-         {QStringLiteral("Step 1 of 4: Package Information"), QStringLiteral("Step 2 of 3: Files"),
+         {QStringLiteral("Step 1 of 3: Package Information"), QStringLiteral("Step 2 of 3: Files"),
           QStringLiteral("Step 3 of 3: Size Settings")}},
     };
     int run = 0;
@@ -451,6 +487,13 @@ TEST_F(WizardTest, EachPageSaysWhichStepItIs)
         Press(QWizard::BackButton);
         EXPECT_EQ(sheet->currentPage()->title(), c.titles[c.titles.size() - 2]) << c.platform;
     }
+    // The count follows the platform as soon as it is chosen.
+    Press(QWizard::BackButton);
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
+    Choose(Info().PlatformBox(), QStringLiteral("Windows CE"));
+    EXPECT_EQ(sheet->currentPage()->title(), QStringLiteral("Step 1 of 4: Package Information"));
+    Choose(Info().PlatformBox(), QStringLiteral("Printer"));
+    EXPECT_EQ(sheet->currentPage()->title(), QStringLiteral("Step 1 of 3: Package Information"));
 }
 
 TEST_F(WizardTest, EachPageOpensWithTheFocusInItsFirstFieldAndLabelsByTheirFields)
@@ -703,8 +746,6 @@ TEST_F(WizardTest, SizePageShowsTotalsKeepsTheUsersMessageAndChecksTheTimeout)
     Size().AdditionalSpaceEdit().setText(QStringLiteral("5"));
     Q_EMIT Size().AdditionalSpaceEdit().editingFinished();
     EXPECT_EQ(Size().TotalSpaceEdit().text(), QStringLiteral("15.00"));
-    QTest::keyClicks(&Size().AdditionalSpaceEdit(), QStringLiteral("x-."));
-    EXPECT_EQ(Size().AdditionalSpaceEdit().text(), QStringLiteral("5"));
 
     Size().PromptBox().click();
     EXPECT_TRUE(Size().MessageEdit().isEnabled());
@@ -733,6 +774,52 @@ TEST_F(WizardTest, SizePageShowsTotalsKeepsTheUsersMessageAndChecksTheTimeout)
     EXPECT_EQ(values.promptTimeout, u" 45 ");
     EXPECT_FALSE(values.checkDeviceMemory);
     EXPECT_EQ(values.extraSizeKilobytes, 0.0);
+}
+
+TEST_F(WizardTest, AdditionalSpaceTakesARealNumberOfKilobytesAndRefusesTheRestAtFinish)
+{
+    struct Case {
+        const char* typed;
+        std::optional<double> kilobytes; // nothing: refused
+        const char* total;               // with 10 KB of files
+    };
+    const Case cases[] = {
+        {"1,5", 1.5, "11.50"},     {" 2 ", 2.0, "12.00"},       {"", 0.0, "10.00"},    {"-1", std::nullopt, ""},
+        {"abc", std::nullopt, ""}, {"1.5.0", std::nullopt, ""}, {"1.5", 1.5, "11.50"},
+    };
+    testsupport::WriteFile(base / "ten.bin", std::string(10240, 'x'));
+    FillInfo(QStringLiteral("Demo"));
+    Next();
+    Next();
+    prompts.answered.Choose({QPath(base / "ten.bin")});
+    prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
+    Files().OnAddFiles();
+    Next();
+    ASSERT_EQ(sheet->currentId(), CPackageWizard::SizePageId);
+    const QString form = QStringLiteral("Extra space is a number of kilobytes from 0 to 4194303, with a point or a "
+                                        "comma before any decimals, such as 1.5.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Size().AdditionalSpaceEdit().clear();
+        QTest::keyClicks(&Size().AdditionalSpaceEdit(), QString::fromLatin1(c.typed));
+        Q_EMIT Size().AdditionalSpaceEdit().editingFinished();
+        EXPECT_EQ(Size().TotalSpaceEdit().text(), QString::fromLatin1(c.total));
+        if (c.kilobytes) {
+            app::NewProjectValues values;
+            Size().FillValues(values);
+            EXPECT_EQ(values.extraSizeKilobytes, *c.kilobytes);
+            continue;
+        }
+        const qsizetype before = prompts.Messages().size();
+        Press(QWizard::FinishButton);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(Size().AdditionalSpaceEdit().text(), QString::fromLatin1(c.typed)); // nothing dropped
+        ASSERT_EQ(prompts.Messages().size(), before + 1);
+        EXPECT_EQ(prompts.Messages().back(), form);
+    }
+    Press(QWizard::FinishButton); // with the last, "1.5"
+    ASSERT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(sheet->Values().extraSizeKilobytes, 1.5);
 }
 
 TEST_F(WizardTest, AnAndroidProjectCannotPrompt)
@@ -840,7 +927,11 @@ TEST_F(WizardTest, LeavingAfterNextMadeANewFolderRemovesIt)
 {
     const std::pair<const char*, std::function<void(CPackageWizard&)>> ways[] = {
         {"Cancel", [](CPackageWizard& w) { w.button(QWizard::CancelButton)->click(); }},
-        {"Escape", [](CPackageWizard& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"Escape, and Yes to its question",
+         [this](CPackageWizard& w) {
+             prompts.answered.AnswerYesNo({true});
+             QTest::keyClick(&w, Qt::Key_Escape);
+         }},
         {"close box", [](CPackageWizard& w) { w.close(); }},
     };
     for (const auto& [way, leave] : ways) {

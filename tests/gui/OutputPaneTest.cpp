@@ -2,17 +2,23 @@
 
 #include "qtkit/HelpTopic.h"
 #include "settings/SettingsStore.h"
+#include "tests/gui/AnsweredPrompts.h"
 #include "views/output/OutputEdit.h"
+#include "views/output/OutputFindBar.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <atomic>
 #include <thread>
@@ -181,12 +187,12 @@ TEST_F(OutputPaneTest, ALongLineStaysOneLineInTheTextAndInACopyAndWrapsOnScreen)
     EXPECT_GT(block.layout()->lineCount(), 1);
 }
 
-TEST_F(OutputPaneTest, CopyIsTheOnlyCommandAndPasteChangesNothing)
+TEST_F(OutputPaneTest, CopyComesFirstAndPasteChangesNothing)
 {
     Append(u"Adding file a.txt");
     ProcessPosted();
     auto menu = edit->CreateContextMenu();
-    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_FALSE(menu->actions().isEmpty());
     QAction* copy = menu->actions().front();
     EXPECT_EQ(copy->text(), u"&Copy");
     EXPECT_FALSE(copy->isEnabled());
@@ -267,4 +273,110 @@ TEST_F(OutputPaneTest, ALineKnowsTheEntryItIsAboutUntilTheEntriesChange)
     pane.ForgetEntries();
     for (const auto& line : lines)
         EXPECT_EQ(edit->EntryOfLineAt(static_cast<int>(text.indexOf(QString::fromUtf8(line.part)))), -1) << line.part;
+}
+
+TEST_F(OutputPaneTest, ContextMenuCopiesAllFindsSavesAndClearsWhileThereIsText)
+{
+    auto texts = [this] {
+        QStringList shown;
+        const auto menu = edit->CreateContextMenu();
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                shown << action->text();
+        return shown;
+    };
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("&Copy"), QStringLiteral("Copy &All"), QStringLiteral("&Find..."),
+                                    QStringLiteral("&Save Output As..."), QStringLiteral("C&lear")}));
+    for (QAction* command : {&pane.CopyAllAction(), &pane.FindAction(), &pane.SaveAsAction(), &pane.ClearAction()})
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+
+    Append(u"Adding file a.txt\r\nDone");
+    ProcessPosted();
+    for (QAction* command : {&pane.CopyAllAction(), &pane.FindAction(), &pane.SaveAsAction(), &pane.ClearAction()})
+        EXPECT_TRUE(command->isEnabled()) << command->text().toStdString();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    pane.CopyAllAction().trigger(); // nothing selected: all the same
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Adding file a.txt\nDone");
+
+    pane.ClearAction().trigger();
+    EXPECT_EQ(pane.Text(), QString());
+    EXPECT_FALSE(pane.ClearAction().isEnabled());
+    Append(u"next build");
+    ProcessPosted();
+    EXPECT_EQ(pane.Text(), u"next build");
+}
+
+TEST_F(OutputPaneTest, FindGoesFromPlaceToPlaceRoundTheEndAndEscapeGivesTheOutputBack)
+{
+    EXPECT_EQ(pane.FindAction().shortcut(), QKeySequence(QKeySequence::Find));
+    EXPECT_EQ(pane.FindAction().shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_TRUE(pane.actions().contains(&pane.FindAction())); // the key works in the pane
+    Append(u"Adding beta.dll\r\nAdding gamma.dll\r\nAdding BETA.txt\r\n");
+    ProcessPosted();
+    views::COutputFindBar& bar = pane.FindBar();
+    EXPECT_TRUE(bar.isHidden());
+    pane.FindAction().trigger();
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.Field().accessibleName(), u"Find in output");
+
+    edit->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&bar.Field(), QStringLiteral("beta"));
+    const auto foundAt = [this] {
+        const QTextCursor cursor = edit->textCursor();
+        return std::pair(cursor.blockNumber(), cursor.selectedText());
+    };
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        int line;
+        const char* selected;
+    };
+    const Step steps[] = {{Qt::NoModifier, 0, "beta"},
+                          {Qt::NoModifier, 2, "BETA"},
+                          {Qt::NoModifier, 0, "beta"}, // round the end
+                          {Qt::ShiftModifier, 2, "BETA"}};
+    for (const Step& step : steps) {
+        QTest::keyClick(&bar.Field(), Qt::Key_Return, step.modifiers);
+        EXPECT_EQ(foundAt(), std::pair(step.line, QString::fromLatin1(step.selected)));
+        EXPECT_FALSE(bar.ShowsNotFound());
+    }
+
+    bar.Field().clear();
+    QTest::keyClicks(&bar.Field(), QStringLiteral("delta"));
+    QTest::keyClick(&bar.Field(), Qt::Key_F3);
+    EXPECT_TRUE(bar.ShowsNotFound());
+    EXPECT_EQ(foundAt(), std::pair(2, QStringLiteral("BETA"))); // the place stays
+    QTest::keyClick(&bar.Field(), Qt::Key_Escape);
+    EXPECT_TRUE(bar.isHidden());
+}
+
+TEST_F(OutputPaneTest, SaveOutputAsWritesTheTextOrSaysWhyNotAndKeepsTheFileThere)
+{
+    guitest::CAnsweredPrompts answers;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Append(u"Adding file a.txt\r\nDone");
+    ProcessPosted();
+
+    const QString saved = folder.filePath(QStringLiteral("build.txt"));
+    answers.Choose({saved});
+    pane.SaveAsAction().trigger();
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), u"Adding file a.txt\nDone\n");
+    file.close();
+    ASSERT_EQ(answers.Choosers().size(), 1U);
+    EXPECT_EQ(answers.Choosers()[0].kind, qtkit::PromptKind::SaveFile);
+    EXPECT_EQ(answers.Choosers()[0].text, u"Save Output As");
+
+    answers.Choose({}); // Cancel
+    pane.SaveAsAction().trigger();
+    const QString nowhere = folder.filePath(QStringLiteral("missing/build.txt"));
+    answers.Choose({nowhere});
+    pane.SaveAsAction().trigger();
+    ASSERT_EQ(answers.Messages().size(), 1U);
+    EXPECT_TRUE(answers.Messages()[0].startsWith(u"The output could not be saved to " + nowhere + u": "))
+        << answers.Messages()[0].toStdString();
+    EXPECT_TRUE(answers.Messages()[0].endsWith(u". Choose another folder or file name."));
+    EXPECT_EQ(answers.Icons()[0], qtkit::MessageIcon::Error);
+    EXPECT_FALSE(QFile::exists(nowhere));
 }

@@ -141,48 +141,68 @@ TEST_P(PropertiesCommitTest, AppliesTheItemsRuleThenWritesBack)
     EXPECT_TRUE(answers.Messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Items, PropertiesCommitTest,
-    ::testing::Values(
-        CommitCase{"NameGetsExtension", ItemPackageFile, u"report", u"report.pcg",
-                   [](const model::CProject& p) { EXPECT_EQ(p.File, std::u16string_view(u"report.pcg")); }},
-        CommitCase{"UpperCaseExtensionKept", ItemPackageFile, u"REPORT.PCG", u"REPORT.PCG",
-                   [](const model::CProject& p) { EXPECT_EQ(p.File, std::u16string_view(u"REPORT.PCG")); }},
-        CommitCase{"PartialExtensionExtended", ItemPackageFile, u"app.pc", u"app.pc.pcg",
-                   [](const model::CProject& p) { EXPECT_EQ(p.File, std::u16string_view(u"app.pc.pcg")); }},
-        CommitCase{"FractionOfKilobyteDropped", ItemExtraSpace, u"1.75", u"1.75",
-                   [](const model::CProject& p) {
-                       EXPECT_EQ(p.ExtraSize, 1024U);
-                       EXPECT_EQ(p.TotalPackageSize, 5000U + 1024U);
-                   }},
-        CommitCase{"WholeKilobytesShownWithDecimals", ItemExtraSpace, u"2", u"2.00",
-                   [](const model::CProject& p) { EXPECT_EQ(p.ExtraSize, 2048U); }},
-        CommitCase{"TimeoutInRange", ItemTimeout, u"300", u"300",
-                   [](const model::CProject& p) { EXPECT_EQ(p.PromptTimeout, 300U); }},
-        CommitCase{"PlatformByDisplayName", ItemPlatform, u"Linux", u"Linux",
-                   [](const model::CProject& p) {
-                       EXPECT_EQ(p.Platform, std::u16string_view(u"Linux"));
-                       EXPECT_EQ(p.PlatformType, model::PLATFORM_LINUX);
-                   }},
-        CommitCase{"ProcessorShortName", ItemProcessor, u"X86", u"X86",
-                   [](const model::CProject& p) {
-                       EXPECT_EQ(p.Processor, std::u16string_view(u"PENTIUM"));
-                       EXPECT_EQ(p.ProcessorType, model::PROCESSOR_X86);
-                   }},
-        CommitCase{"MinimumAboveMaximumRaisesMaximum", ItemMinimumVersion, u"7", u"7",
-                   [](const model::CProject& p) { EXPECT_EQ(p.Osver, std::u16string_view(u"7-7")); }},
-        CommitCase{"MaximumBelowMinimumLowersMinimum", ItemMaximumVersion, u"4.2", u"4.2",
-                   [](const model::CProject& p) { EXPECT_EQ(p.Osver, std::u16string_view(u"4.2-4.2")); }},
-        CommitCase{"LeadingNumberIsEnough", ItemMaximumVersion, u"12abc", u"12abc",
-                   [](const model::CProject& p) { EXPECT_EQ(p.Osver, std::u16string_view(u"5.0-12abc")); }},
-        CommitCase{"PromptOffKeepsMessage", ItemPrompt, u"False", u"False",
-                   [](const model::CProject& p) {
-                       EXPECT_FALSE(p.Prompt);
-                       EXPECT_EQ(p.PromptTimeout, 30U);
-                   }},
-        CommitCase{"BuildDirectory", ItemBuildDirectory, u"/srv/out/", u"/srv/out/",
-                   [](const model::CProject& p) { EXPECT_EQ(p.WrapDir, std::u16string_view(u"/srv/out/")); }}),
-    [](const ::testing::TestParamInfo<CommitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Items, PropertiesCommitTest,
+                         ::testing::Values(
+                             CommitCase{"NameGetsExtension", ItemPackageFile, u"report", u"report.pcg",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.File, std::u16string_view(u"report.pcg"));
+                                        }},
+                             CommitCase{"UpperCaseExtensionKept", ItemPackageFile, u"REPORT.PCG", u"REPORT.PCG",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.File, std::u16string_view(u"REPORT.PCG"));
+                                        }},
+                             CommitCase{"PartialExtensionExtended", ItemPackageFile, u"app.pc", u"app.pc.pcg",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.File, std::u16string_view(u"app.pc.pcg"));
+                                        }},
+                             CommitCase{"FractionOfKilobyteDropped", ItemExtraSpace, u"1.75", u"1.75",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.ExtraSize, 1024U);
+                                            EXPECT_EQ(p.TotalPackageSize, 5000U + 1024U);
+                                        }},
+                             CommitCase{"WholeKilobytesShownWithDecimals", ItemExtraSpace, u"2", u"2.00",
+                                        [](const model::CProject& p) { EXPECT_EQ(p.ExtraSize, 2048U); }},
+                             CommitCase{"CommaAsTheDecimalMark", ItemExtraSpace, u"2,5", u"2.50",
+                                        [](const model::CProject& p) { EXPECT_EQ(p.ExtraSize, 2048U); }},
+                             CommitCase{"BlanksAroundTheNumber", ItemExtraSpace, u" 3 ", u"3.00",
+                                        [](const model::CProject& p) { EXPECT_EQ(p.ExtraSize, 3072U); }},
+                             CommitCase{"LargestExtraSpace", ItemExtraSpace, u"4194303.9", u"4194303.90",
+                                        [](const model::CProject& p) { EXPECT_EQ(p.ExtraSize, 4194303U * 1024U); }},
+                             CommitCase{"TimeoutInRange", ItemTimeout, u"300", u"300",
+                                        [](const model::CProject& p) { EXPECT_EQ(p.PromptTimeout, 300U); }},
+                             CommitCase{"PlatformByDisplayName", ItemPlatform, u"Linux", u"Linux",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.Platform, std::u16string_view(u"Linux"));
+                                            EXPECT_EQ(p.PlatformType, model::PLATFORM_LINUX);
+                                        }},
+                             CommitCase{"ProcessorShortName", ItemProcessor, u"X86", u"X86",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.Processor, std::u16string_view(u"PENTIUM"));
+                                            EXPECT_EQ(p.ProcessorType, model::PROCESSOR_X86);
+                                        }},
+                             CommitCase{
+                                 "MinimumAboveMaximumRaisesMaximum", ItemMinimumVersion, u"7", u"7",
+                                 [](const model::CProject& p) { EXPECT_EQ(p.Osver, std::u16string_view(u"7-7")); }},
+                             CommitCase{"MaximumBelowMinimumLowersMinimum", ItemMaximumVersion, u"4.2", u"4.2",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.Osver, std::u16string_view(u"4.2-4.2"));
+                                        }},
+                             CommitCase{"LeadingNumberIsEnough", ItemMaximumVersion, u"12abc", u"12abc",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.Osver, std::u16string_view(u"5.0-12abc"));
+                                        }},
+                             CommitCase{"PromptOffKeepsMessage", ItemPrompt, u"False", u"False",
+                                        [](const model::CProject& p) {
+                                            EXPECT_FALSE(p.Prompt);
+                                            EXPECT_EQ(p.PromptTimeout, 30U);
+                                        }},
+                             CommitCase{"BuildDirectory", ItemBuildDirectory, u"/srv/out/", u"/srv/out/",
+                                        [](const model::CProject& p) {
+                                            EXPECT_EQ(p.WrapDir, std::u16string_view(u"/srv/out/"));
+                                        }}),
+                         [](const ::testing::TestParamInfo<CommitCase>& info) { return std::string(info.param.name); });
+
+constexpr const char16_t* kInvalidVersion = u"Invalid version number. Enter digits and dots, such as 4.2.";
 
 struct RefusedCase {
     const char* name;
@@ -217,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TimeoutBackToTen", ItemTimeout, 0, u"5", u"10", u"Timeout value must be between 10 and 300."},
         RefusedCase{"TimeoutTooLong", ItemTimeout, 45, u"301", u"45", u"Timeout value must be between 10 and 300."},
         RefusedCase{"TimeoutEmpty", ItemTimeout, 45, u"", u"45", u"Timeout value must be between 10 and 300."},
-        RefusedCase{"MaximumZero", ItemMaximumVersion, 30, u"0", u"6.0", u"Invalid version number."},
-        RefusedCase{"MinimumFraction", ItemMinimumVersion, 30, u"0.5", u"5.0", u"Invalid version number."},
-        RefusedCase{"MinimumWord", ItemMinimumVersion, 30, u"abc", u"5.0", u"Invalid version number."},
-        RefusedCase{"MaximumEmpty", ItemMaximumVersion, 30, u"", u"6.0", u"Invalid version number."},
-        RefusedCase{"MinimumWithASpaceInside", ItemMinimumVersion, 30, u"4 2", u"5.0", u"Invalid version number."},
-        RefusedCase{"MaximumWithATabInside", ItemMaximumVersion, 30, u"7\t1", u"6.0", u"Invalid version number."}),
+        RefusedCase{"MaximumZero", ItemMaximumVersion, 30, u"0", u"6.0", kInvalidVersion},
+        RefusedCase{"MinimumFraction", ItemMinimumVersion, 30, u"0.5", u"5.0", kInvalidVersion},
+        RefusedCase{"MinimumWord", ItemMinimumVersion, 30, u"abc", u"5.0", kInvalidVersion},
+        RefusedCase{"MaximumEmpty", ItemMaximumVersion, 30, u"", u"6.0", kInvalidVersion},
+        RefusedCase{"MinimumWithASpaceInside", ItemMinimumVersion, 30, u"4 2", u"5.0", kInvalidVersion},
+        RefusedCase{"MaximumWithATabInside", ItemMaximumVersion, 30, u"7\t1", u"6.0", kInvalidVersion}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 struct KeptCase {
@@ -254,6 +274,8 @@ TEST_P(PropertiesKeptTest, ARefusedValueLeavesTheItemAndTheProjectAsTheyWere)
     EXPECT_EQ(answers.Icons()[0], qtkit::MessageIcon::Error);
 }
 
+constexpr const char16_t* kExtraSpaceForm = u"Extra space is a number of kilobytes from 0 to 4194303, with a point or "
+                                            u"a comma before any decimals, such as 1.5.";
 constexpr const char16_t* kFolderInName = u"The package file name cannot contain a folder or a drive.";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,7 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"NameWithSlash", ItemPackageFile, u"a/b", kFolderInName},
         KeptCase{"NameWithBackslash", ItemPackageFile, u"a\\b", kFolderInName},
         KeptCase{"NameWithDrive", ItemPackageFile, u"c:x", kFolderInName},
-        KeptCase{"NameOfTheParentFolder", ItemPackageFile, u"..", kFolderInName}),
+        KeptCase{"NameOfTheParentFolder", ItemPackageFile, u"..", kFolderInName},
+        KeptCase{"NegativeExtraSpace", ItemExtraSpace, u"-1", kExtraSpaceForm},
+        KeptCase{"WordForExtraSpace", ItemExtraSpace, u"abc", kExtraSpaceForm},
+        KeptCase{"ExtraSpaceWithExponent", ItemExtraSpace, u"1e3", kExtraSpaceForm},
+        KeptCase{"ExtraSpaceWithTwoMarks", ItemExtraSpace, u"1.2,3", kExtraSpaceForm},
+        KeptCase{"ExtraSpaceOfOnlyAMark", ItemExtraSpace, u".", kExtraSpaceForm},
+        KeptCase{"EmptyExtraSpace", ItemExtraSpace, u"", kExtraSpaceForm},
+        KeptCase{"ExtraSpaceBeyondItsField", ItemExtraSpace, u"4194304", kExtraSpaceForm}),
     [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PropertiesViewTest, AProjectWhoseBuildDirectoryWasRefusedEmptyOpensAgain)
@@ -331,12 +360,52 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"MessageFitsItsField", ItemMessage, QString(200, QLatin1Char('m')), QString(129, QLatin1Char('m'))},
         TypingCase{"NegativeTimeoutTurnsPositive", ItemTimeout, QStringLiteral("-20"), QStringLiteral("20")},
         TypingCase{"TimeoutTakesNoExponent", ItemTimeout, QStringLiteral("1e2"), QStringLiteral("12")},
-        TypingCase{"ExtraSpaceNeverNegative", ItemExtraSpace, QStringLiteral("-5"), QStringLiteral("5")},
-        TypingCase{"ExtraSpaceTwoDecimals", ItemExtraSpace, QStringLiteral("1.755"), QStringLiteral("1.75")},
-        TypingCase{"ExtraSpaceFitsBytesField", ItemExtraSpace, QStringLiteral("99999999"), QStringLiteral("999999")},
         TypingCase{"VersionPartTakesNoHyphen", ItemMinimumVersion, QStringLiteral("4-2"), QStringLiteral("42")},
         TypingCase{"VersionPartFitsRange", ItemMaximumVersion, QStringLiteral("123456789"), QStringLiteral("1234567")}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PropertiesViewTest, AValueCutByItsCellShowsWholeInItsTooltipAShortOneItsDescription)
+{
+    Open();
+    view->resize(320, 400);
+    const QString longComment = QStringLiteral("A comment far too long for the value column of a narrow pane, ") +
+                                QString(80, QLatin1Char('x'));
+    Commit(ItemComment, longComment);
+    Commit(ItemVendor, QStringLiteral("Acme"));
+    const CPropertyGridModel& items = view->Items();
+    const QString tip = view->Grid().ToolTipOf(items.ValueIndex(ItemComment));
+    EXPECT_TRUE(tip.contains(longComment)) << tip.toStdString(); // as shown, isolated from the text around it
+    EXPECT_EQ(tip, items.ValueIndex(ItemComment).data().toString());
+    EXPECT_EQ(view->Grid().ToolTipOf(items.ValueIndex(ItemVendor)), QStringLiteral("Vendor of the package"));
+    // The captions keep their description, however the split falls.
+    EXPECT_EQ(view->Grid().ToolTipOf(items.ValueIndex(ItemVendor).siblingAtColumn(0)),
+              QStringLiteral("Vendor of the package"));
+
+    view->resize(2400, 400); // wide enough: the description again
+    EXPECT_EQ(view->Grid().ToolTipOf(items.ValueIndex(ItemComment)),
+              items.ValueIndex(ItemComment).data(Qt::ToolTipRole));
+}
+
+TEST_F(PropertiesViewTest, ExtraSpaceTypedInItsEditorIsKeptAsTypedAndRefusedWithItsFormWhenNotANumber)
+{
+    Open();
+    const QString before = Shown(ItemExtraSpace);
+    for (const QString& typed : {QStringLiteral("-5"), QStringLiteral("1,5,0")}) {
+        ASSERT_EQ(Type(ItemExtraSpace, typed), typed); // nothing dropped while typing
+        view->CommitEdit();
+        guitest::RunQueuedWork();
+        EXPECT_EQ(Shown(ItemExtraSpace), before);
+    }
+    EXPECT_FALSE(document.IsModified());
+    ASSERT_EQ(answers.Messages().size(), 2U);
+    EXPECT_EQ(answers.Messages()[1], QString::fromUtf16(kExtraSpaceForm));
+
+    ASSERT_EQ(Type(ItemExtraSpace, QStringLiteral("1,5")), QStringLiteral("1,5"));
+    view->CommitEdit();
+    guitest::RunQueuedWork();
+    EXPECT_EQ(Shown(ItemExtraSpace), QStringLiteral("1.50"));
+    EXPECT_EQ(Stored().ExtraSize, 1024U); // the grid stores whole kilobytes
+}
 
 TEST_F(PropertiesViewTest, CommitEditCommitsTheOpenEditorBeforeASave)
 {

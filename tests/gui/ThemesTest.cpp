@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -229,6 +230,26 @@ TEST_F(ThemesTest, EveryThemeKeepsTextReadableInTheWindowItsViewsAndADialog)
         }
         EXPECT_EQ(window.EditorArea().background().color(), QApplication::palette().color(QPalette::Dark)) << c.name;
     }
+}
+
+TEST_F(ThemesTest, ADisabledToolbarIconLetsTheGroundShowThroughInDark)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    QPixmap opaque(16, 16);
+    opaque.fill(Qt::white);
+    const auto disabledAlpha = [&opaque, &window] {
+        QStyleOption option;
+        option.initFrom(&window); // as a toolbar button asks
+        const QPixmap disabled = QApplication::style()->generatedIconPixmap(QIcon::Disabled, opaque, &option);
+        return disabled.toImage().pixelColor(8, 8).alpha();
+    };
+    ASSERT_TRUE(SwitchTo(window, views::ID_THEME_DARK));
+    EXPECT_LT(disabledAlpha(), 128);
+    ASSERT_TRUE(SwitchTo(window, views::ID_THEME_OFFICEXP)); // the same style without the fading
+    EXPECT_EQ(disabledAlpha(), 255);
+    ASSERT_TRUE(SwitchTo(window, views::ID_THEME_DARK));
+    EXPECT_LT(disabledAlpha(), 128);
 }
 
 TEST_F(ThemesTest, ColoursTheUserChoseStayInADarkTheme)

@@ -277,6 +277,25 @@ TEST_F(WorkspaceWindowTest, PropertiesGridGivesItsValuesTheRoomLeft)
     EXPECT_GE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width() - 1) << "no room is left unused";
 }
 
+TEST_F(WorkspaceWindowTest, PropertiesGridShowsItsCaptionsWholeInTheDefaultLayout)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(CopyOfDemo()));
+    views::CPropertyGridView& grid = window.PropertiesView().Grid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.isVisible() && grid.viewport()->width() > 0; }, kWait));
+    // Every caption with its indentation ("Minimum Version" below "OS Versions").
+    std::function<void(const QModelIndex&)> check = [&](const QModelIndex& parent) {
+        for (int row = 0; row < grid.model()->rowCount(parent); ++row) {
+            const QModelIndex caption = grid.model()->index(row, 0, parent);
+            EXPECT_LE(grid.visualRect(caption).x() + grid.sizeHintForIndex(caption).width(), grid.columnWidth(0))
+                << caption.data().toString().toStdString() << " in " << grid.viewport()->width();
+            check(caption);
+        }
+    };
+    check(QModelIndex());
+}
+
 TEST_F(WorkspaceWindowTest, UserNamesAreShownIsolatedWithWhatTheyHideWrittenOut)
 {
     auto workspace = ShownWorkspace();

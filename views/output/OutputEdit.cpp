@@ -161,6 +161,10 @@ std::unique_ptr<QMenu> COutputEdit::CreateContextMenu()
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(CanCopy());
     connect(copy, &QAction::triggered, this, &QPlainTextEdit::copy);
+    if (!m_moreCommands.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(m_moreCommands);
+    }
     return menu;
 }
 

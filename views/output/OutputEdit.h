@@ -2,11 +2,13 @@
 // The text of the "Build" tab: read-only, new text always at the end, at most
 // a fixed number of characters, and Copy as its only command.
 
+#include <QList>
 #include <QPlainTextEdit>
 
 #include <memory>
 #include <vector>
 
+class QAction;
 class QMenu;
 
 namespace views {
@@ -44,8 +46,10 @@ Q_SIGNALS:
     void EntryActivated(int entry);
 
 public:
-    // The context menu: Copy, enabled while text is selected.
+    // The context menu: Copy, enabled while text is selected, then the
+    // pane's commands.
     std::unique_ptr<QMenu> CreateContextMenu();
+    void SetMoreCommands(QList<QAction*> commands) { m_moreCommands = std::move(commands); }
 
 protected:
     bool event(QEvent* event) override;
@@ -61,6 +65,7 @@ private:
     qsizetype m_limit = kTextLimit;
     int m_entryGeneration = 0;
     bool m_carriageReturnHeld = false;
+    QList<QAction*> m_moreCommands;
 };
 
 } // namespace views

@@ -1,11 +1,18 @@
 #include "views/output/OutputPane.h"
 
+#include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
 #include "settings/Log.h"
 #include "views/ViewAppearance.h"
 #include "views/output/OutputEdit.h"
+#include "views/output/OutputFindBar.h"
 #include "views/output/OutputQueue.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,13 +34,69 @@ QFont OutputFallbackFont()
 class COutputPane::Impl final {
 public:
     explicit Impl(COutputPane& pane)
-        : m_tabs(new QTabWidget(&pane)), m_edit(new COutputEdit(m_tabs)), m_queue([&pane, this] { RequestTake(pane); })
+        : m_tabs(new QTabWidget(&pane)), m_edit(new COutputEdit(m_tabs)), m_findBar(new COutputFindBar(*m_edit, &pane)),
+          m_queue([&pane, this] { RequestTake(pane); })
     {
         m_tabs->addTab(m_edit, qtkit::LoadText(res::IDS_OUTPUT_TAB));
         m_tabs->setDocumentMode(true);
+        m_findBar->hide();
         auto* layout = new QVBoxLayout(&pane);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_tabs);
+        layout->setSpacing(0);
+        layout->addWidget(m_tabs, 1);
+        layout->addWidget(m_findBar);
+        CreateCommands(pane);
+    }
+
+    void CreateCommands(COutputPane& pane)
+    {
+        m_copyAll = Command(pane, res::IDS_OUTPUT_COPY_ALL,
+                            [this] { QApplication::clipboard()->setText(m_edit->toPlainText()); });
+        m_find = Command(pane, res::IDS_OUTPUT_FIND, [this] { m_findBar->Open(); });
+        // Ctrl+F wherever the focus is in the pane, and only there.
+        m_find->setShortcut(QKeySequence::Find);
+        m_find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        pane.addAction(m_find);
+        m_saveAs = Command(pane, res::IDS_OUTPUT_SAVE_AS, [this, &pane] { SaveAs(pane); });
+        m_clear = Command(pane, res::IDS_OUTPUT_CLEAR, [this] { m_edit->ClearText(); });
+        m_edit->SetMoreCommands({m_copyAll, m_find, m_saveAs, m_clear});
+        QObject::connect(m_edit, &QPlainTextEdit::textChanged, &pane, [this] { UpdateCommands(); });
+        UpdateCommands();
+    }
+
+    template <typename Run>
+    static QAction* Command(COutputPane& pane, unsigned textId, Run run)
+    {
+        auto* action = new QAction(qtkit::LoadText(textId), &pane);
+        QObject::connect(action, &QAction::triggered, &pane, run);
+        return action;
+    }
+
+    // The commands that need some text have it to work on.
+    void UpdateCommands()
+    {
+        const bool text = !m_edit->document()->isEmpty();
+        for (QAction* command : {m_copyAll, m_find, m_saveAs, m_clear})
+            command->setEnabled(text);
+    }
+
+    void SaveAs(COutputPane& pane)
+    {
+        const QString path = qtkit::ChooseSaveFile(&pane, qtkit::LoadText(res::IDS_OUTPUT_SAVE_TITLE),
+                                                   qtkit::QtFileFilter(res::LoadString(res::IDS_OUTPUT_SAVE_FILTER)));
+        if (path.isEmpty())
+            return;
+        // Written whole or not at all: a file that was there stays as it was
+        // when the output cannot be written.
+        QSaveFile file(path);
+        const bool saved = file.open(QIODevice::WriteOnly | QIODevice::Text) &&
+                           file.write(m_edit->toPlainText().toUtf8() + '\n') >= 0 && file.commit();
+        if (!saved)
+            qtkit::ShowMessage(&pane,
+                               qtkit::ToQString(res::FormatString(res::IDS_OUTPUT_SAVE_FAILED,
+                                                                  qtkit::ToU16(QDir::toNativeSeparators(path)),
+                                                                  qtkit::ToU16(file.errorString()))),
+                               qtkit::MessageIcon::Error);
     }
 
     // Any thread: the pane takes the queue on its own thread. A call still
@@ -67,6 +130,11 @@ public:
 
     QTabWidget* m_tabs;
     COutputEdit* m_edit;
+    COutputFindBar* m_findBar;
+    QAction* m_copyAll = nullptr;
+    QAction* m_find = nullptr;
+    QAction* m_saveAs = nullptr;
+    QAction* m_clear = nullptr;
     COutputQueue m_queue;
 };
 
@@ -109,6 +177,31 @@ bool COutputPane::CanCopy() const
 void COutputPane::Copy()
 {
     m_impl->m_edit->copy();
+}
+
+QAction& COutputPane::CopyAllAction() const
+{
+    return *m_impl->m_copyAll;
+}
+
+QAction& COutputPane::FindAction() const
+{
+    return *m_impl->m_find;
+}
+
+QAction& COutputPane::SaveAsAction() const
+{
+    return *m_impl->m_saveAs;
+}
+
+QAction& COutputPane::ClearAction() const
+{
+    return *m_impl->m_clear;
+}
+
+COutputFindBar& COutputPane::FindBar() const
+{
+    return *m_impl->m_findBar;
 }
 
 qsizetype COutputPane::TextLimit() const

@@ -1,6 +1,8 @@
 #pragma once
 // The "Output" pane: one read-only "Build" tab that the build appends to.
-// Its text area's accessible name is "Build output".
+// Its text area's accessible name is "Build output". Its context menu copies
+// the text whole, finds in it (also Ctrl+F in the pane), saves it to a file
+// and clears it.
 
 #include "app/OutputSink.h"
 
@@ -8,7 +10,11 @@
 
 #include <memory>
 
+class QAction;
+
 namespace views {
+
+class COutputFindBar;
 
 class COutputPane final : public QWidget {
     Q_OBJECT
@@ -32,6 +38,13 @@ public:
     // never apply to it.
     bool CanCopy() const;
     void Copy();
+    // The pane's own commands, enabled while there is text.
+    QAction& CopyAllAction() const;
+    QAction& FindAction() const;
+    QAction& SaveAsAction() const;
+    QAction& ClearAction() const;
+    COutputFindBar& FindBar() const;
+
     // The number of characters the pane keeps; older text goes first.
     qsizetype TextLimit() const;
     // The lines shown so far lead to no entry any more: the project's entries

@@ -215,6 +215,17 @@ void CPropertiesView::OnValueEdited(int id, const QVariant& value)
         if (!ApplyVersionPart(id, text))
             return;
         break;
+    case ItemExtraSpace: {
+        const std::optional<double> kilobytes = app::ParseExtraSpaceKb(ToU16(text));
+        if (!kilobytes) {
+            ShowLater(ToQString(app::ExtraSpaceMessage()), qtkit::MessageIcon::Error);
+            return;
+        }
+        if (*kilobytes == m_model->Value(id).toDouble())
+            return; // the same number written another way changes nothing
+        m_model->SetValue(id, *kilobytes);
+        break;
+    }
     default: m_model->SetValue(id, value); break;
     }
     WriteBack(id);
@@ -241,7 +252,7 @@ bool CPropertiesView::ApplyVersionPart(int id, const QString& text)
 {
     const QString part = text.trimmed();
     if (!app::IsAcceptedVersionPart(ToU16(part))) {
-        ShowLater(LoadText(res::IDS_INVALID_VERSION_NUMBER), qtkit::MessageIcon::Error);
+        ShowLater(LoadText(res::IDS_VERSION_NUMBER_FORM), qtkit::MessageIcon::Error);
         return false;
     }
     std::u16string minimum = ToU16(id == ItemMinimumVersion ? part : m_model->Value(ItemMinimumVersion).toString());

@@ -1,6 +1,5 @@
 #include "views/properties/PropertyGridDelegate.h"
 
-#include "app/editing/ProjectLimits.h"
 #include "qtkit/QtText.h"
 #include "views/properties/PropertyGridModel.h"
 
@@ -22,25 +21,6 @@ PropertyKind KindOf(const QModelIndex& index)
     return static_cast<PropertyKind>(index.data(CPropertyGridModel::KindRole).toInt());
 }
 
-// A number of kilobytes: digits, an optional point and two decimals, and no
-// more than the largest size the project can store.
-class CKilobyteValidator final : public QValidator {
-public:
-    explicit CKilobyteValidator(QObject* parent) : QValidator(parent) {}
-    State validate(QString& input, int&) const override
-    {
-        static const QRegularExpression pattern(QStringLiteral("^[0-9]{0,7}(\\.[0-9]{0,2})?$"));
-        if (!pattern.match(input).hasMatch())
-            return Invalid;
-        bool ok = false;
-        const double value = input.toDouble(&ok);
-        // The fraction of a kilobyte is dropped when it is stored.
-        if (ok && value >= app::kMaxExtraSpaceKb + 1.0)
-            return Invalid;
-        return Acceptable;
-    }
-};
-
 // A whole number typed with a minus sign becomes its absolute value at once.
 void MakePositiveWhileTyping(QLineEdit* edit)
 {
@@ -54,6 +34,9 @@ void MakePositiveWhileTyping(QLineEdit* edit)
             edit->setText(QString::number(-value));
     });
 }
+
+// Room for any number the grid takes, and for the mistake in one to be seen.
+constexpr int kRealTypingLimit = 32;
 
 } // namespace
 
@@ -83,7 +66,11 @@ QWidget* CPropertyGridDelegate::CreateLineEditor(QWidget* parent, const QModelIn
     edit->setFrame(false);
     edit->setMaxLength(index.data(CPropertyGridModel::MaxLengthRole).toInt());
     switch (KindOf(index)) {
-    case PropertyKind::Real: edit->setValidator(new CKilobyteValidator(edit)); break;
+    case PropertyKind::Real:
+        // Whatever is typed stays as typed; the commit refuses, with a
+        // message, what is not a number.
+        edit->setMaxLength(kRealTypingLimit);
+        break;
     case PropertyKind::Count: {
         // A minus sign, which goes at once, and the digits the item's length leaves.
         const QString digits = QString::number(edit->maxLength() - 1);

@@ -220,6 +220,14 @@ bool CPropertyGridModel::setData(const QModelIndex& index, const QVariant& value
     // Only a change counts as a commit: leaving an editor untouched must not
     // mark the project modified.
     const Item& item = m_items[static_cast<std::size_t>(index.internalId())];
+    if (item.info.kind == PropertyKind::Real && value.typeId() == QMetaType::QString) {
+        // A typed real number goes to the owner as it was typed: the owner
+        // reads it by its own rule and refuses, with a message, what is not
+        // one, where a conversion here would turn "1,5" or "abc" into 0.
+        if (value.toString() != TextOf(item))
+            Q_EMIT valueEdited(IdOf(index), value);
+        return true;
+    }
     const QVariant typed = OfKind(item.info.kind, value);
     if (typed != item.value)
         Q_EMIT valueEdited(IdOf(index), typed);

@@ -1,6 +1,8 @@
 #include "views/properties/PropertyGridView.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -11,7 +13,7 @@ constexpr int kCaptionColumn = 0;
 constexpr int kValueColumn = 1;
 // The captions take at most this share of the grid; the values, what a
 // person reads and edits, get the rest, even in a narrow pane.
-constexpr int kMaxCaptionPercent = 45;
+constexpr int kMaxCaptionPercent = 60;
 } // namespace
 
 CPropertyGridView::CPropertyGridView(QWidget* parent) : QTreeView(parent)
@@ -61,6 +63,41 @@ void CPropertyGridView::FitCaptionColumn()
     const int widest = std::max(sizeHintForColumn(kCaptionColumn), header()->sectionSizeHint(kCaptionColumn));
     const int limit = viewport()->width() * kMaxCaptionPercent / 100;
     setColumnWidth(kCaptionColumn, std::min(widest, limit));
+}
+
+bool CPropertyGridView::IsCut(const QModelIndex& index) const
+{
+    if (index.column() != kValueColumn)
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    // What the delegate asks for is what the cell would need to show it all.
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > option.rect.width();
+}
+
+QString CPropertyGridView::ToolTipOf(const QModelIndex& index) const
+{
+    if (IsCut(index))
+        return index.data(Qt::DisplayRole).toString();
+    return index.data(Qt::ToolTipRole).toString();
+}
+
+bool CPropertyGridView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTreeView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() ? ToolTipOf(index) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    // As rich text, which the tooltip wraps; a long value stays one line otherwise.
+    QToolTip::showText(help->globalPos(), QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"), this,
+                       visualRect(index));
+    return true;
 }
 
 bool CPropertyGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

@@ -20,6 +20,9 @@ public:
     void DiscardOpenEditor();
     // The editor that is open on the current item, or null.
     QWidget* OpenEditor() const;
+    // The tooltip of a cell: a value cut by its cell whole, else what the
+    // model says (the item's description).
+    QString ToolTipOf(const QModelIndex& index) const;
 
 Q_SIGNALS:
     // An editor opened or closed: a value may be pending that Save commits.
@@ -29,9 +32,11 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void FitCaptionColumn();
+    bool IsCut(const QModelIndex& index) const;
 };
 
 } // namespace views

@@ -151,8 +151,7 @@ BarContents CCommandBars::DefaultContents()
     BarContents contents;
     contents.toolbars.append({Command(ID_FILE_NEW), Command(ID_FILE_OPEN), Command(ID_FILE_SAVE), Separator(),
                               Command(ID_EDIT_UNDO), Command(ID_EDIT_REDO), Separator(), Command(ID_EDIT_CUT),
-                              Command(ID_EDIT_COPY), Command(ID_EDIT_PASTE), Separator(), Command(ID_FILE_PRINT),
-                              Separator(), Command(ID_HELP)});
+                              Command(ID_EDIT_COPY), Command(ID_EDIT_PASTE), Separator(), Command(ID_HELP)});
     contents.toolbars.append({Command(ID_CHECK_PACKAGE), Command(ID_BUILD_PACKAGE), Command(ID_STOP_BUILD)});
     return contents;
 }
@@ -194,6 +193,9 @@ void CCommandBars::Fill(QToolBar& toolbar, const QList<BarItem>& items)
     for (const BarItem& item : items) {
         switch (item.kind) {
         case BarItem::Kind::Command:
+            // Printing is not supported: a bar saved with Print shows it no more.
+            if (item.value == ID_FILE_PRINT)
+                break;
             if (QAction* action = m_actionFor(item.value))
                 toolbar.addAction(action);
             break;

@@ -289,8 +289,12 @@ QMenu* CMainWindow::CreateViewMenu()
     // menu; it is filled when the bars exist.
     connect(m_toolbarsMenu, &QMenu::aboutToShow, this, [this] {
         m_toolbarsMenu->clear();
-        for (int i = 0; i < CCommandBars::kToolbarCount; ++i)
-            m_toolbarsMenu->addAction(m_commandBars->Toolbar(i)->toggleViewAction());
+        for (int i = 0; i < CCommandBars::kToolbarCount; ++i) {
+            QToolBar* bar = m_commandBars->Toolbar(i);
+            // The bar's own title, its first letter the mnemonic.
+            bar->toggleViewAction()->setText(QLatin1Char('&') + bar->windowTitle());
+            m_toolbarsMenu->addAction(bar->toggleViewAction());
+        }
         m_toolbarsMenu->addSeparator();
         m_toolbarsMenu->addAction(m_actions[ID_CUSTOMIZE]);
     });
@@ -715,8 +719,10 @@ void CMainWindow::StartBuild(bool wrap)
     // project held by another build, or not saved) has failed as well; the
     // output says why.
     m_lastBuildFailed = !started;
-    if (started)
+    if (started) {
+        m_buildClock.start();
         UpdateCommands();
+    }
     ShowBuildStatus();
 }
 
@@ -766,6 +772,14 @@ bool CMainWindow::SaveProjectAs()
         return false;
     RememberRecent(FromUtf16(m_document.PathName()));
     return true;
+}
+
+void CMainWindow::ShowBuildTime()
+{
+    // Last in the output, after the result and the summary of the build.
+    const QString seconds = QString::number(static_cast<double>(m_buildClock.elapsed()) / 1000.0, 'f', 2);
+    m_output->Sink().Append(res::FormatString(res::IDS_BUILD_TIME, qtkit::ToU16(seconds)));
+    m_buildClock.invalidate();
 }
 
 void CMainWindow::ShowBuildStatus()
@@ -1142,6 +1156,9 @@ void CMainWindow::ProjectOpened()
     else
         m_layout->Restore(layout);
     ReopenEditors();
+    // However the project came (Open, the start page, a recent file, a
+    // drop), the keyboard starts in its tree.
+    FocusTree();
 }
 
 void CMainWindow::RememberOpenEditors()
@@ -1176,6 +1193,14 @@ void CMainWindow::ReopenEditors()
     }
 }
 
+void CMainWindow::FocusTree()
+{
+    if (!m_document.HasProject() || m_tree->topLevelItemCount() == 0)
+        return;
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    m_tree->setFocus(Qt::OtherFocusReason);
+}
+
 void CMainWindow::ProjectClosed()
 {
     m_projectShown = false;
@@ -1199,6 +1224,8 @@ void CMainWindow::OnUpdate(app::Hint hint, const app::HintObject&)
         else if (!m_document.HasProject() && m_projectShown)
             ProjectClosed();
     }
+    if (hint == app::HINT_BUILD_ENDED && m_buildClock.isValid())
+        ShowBuildTime();
     UpdateCommands(); // HINT_BUILD_ENDED among the rest: Build and Check come back, Stop goes
     ShowBuildStatus();
 }

@@ -14,6 +14,7 @@
 #include "views/window/EditCommands.h"
 #include "views/window/Themes.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -139,6 +140,8 @@ private:
     void ShowBuildStatus();
     // From a line of the output to the entry it is about, in the tree.
     void GoToEntry(int entry);
+    void ShowBuildTime();
+    void FocusTree();
     void TogglePane(Pane pane);
     void SetTheme(Theme theme);
     void ShowOptions();
@@ -186,6 +189,8 @@ private:
     CStartPage* m_startPage = nullptr;
     QDockWidget* m_projectPane = nullptr;
     QDockWidget* m_outputPane = nullptr;
+    // Runs from the start of a build this window started to its end.
+    QElapsedTimer m_buildClock;
     QDockWidget* m_propertiesPane = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<MenuGroup, QMenu*> m_menus;

@@ -15,6 +15,9 @@ constexpr quint32 kMagic = 0x434C454C; // "CLEL"
 constexpr quint32 kVersion = 1;
 constexpr int kWindowStateVersion = 2;
 constexpr int kPaneSize = 250;
+// The left panes are wider: the properties grid shows its captions and its
+// values whole side by side ("Package File Name", "Windows Mobile").
+constexpr int kLeftPaneWidth = 340;
 constexpr int kDefaultHalfHeight = 384;
 
 } // namespace
@@ -46,7 +49,7 @@ void CPaneLayout::BuildDefault()
     for (QDockWidget* pane : {&m_output, &m_project, &m_properties})
         pane->show();
     const int half = HalfWorkAreaHeight();
-    m_window.resizeDocks({&m_project}, {kPaneSize}, Qt::Horizontal);
+    m_window.resizeDocks({&m_project}, {kLeftPaneWidth}, Qt::Horizontal);
     m_window.resizeDocks({&m_project, &m_properties}, {half, half}, Qt::Vertical);
     m_window.resizeDocks({&m_output}, {kPaneSize}, Qt::Vertical);
 }

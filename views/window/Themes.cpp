@@ -3,7 +3,10 @@
 #include "views/ViewAppearance.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -152,13 +155,49 @@ QString StyleNameOf(Theme theme)
     return QStringLiteral("Fusion");
 }
 
-void SetStyle(const QString& name)
+// A style's disabled icon is its grey copy, made for a light ground: on a
+// dark one it is as bright as the grey icons beside it that work (Cut, Copy,
+// Paste). This one also lets the ground show through, so a disabled icon
+// reads as disabled on any ground.
+class CFadedDisabledIconStyle final : public QProxyStyle {
+public:
+    explicit CFadedDisabledIconStyle(QStyle* base) : QProxyStyle(base) {}
+
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override
+    {
+        const QPixmap generated = QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+        if (mode != QIcon::Disabled || generated.isNull())
+            return generated;
+        QPixmap faded(generated.size());
+        faded.setDevicePixelRatio(generated.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(kDisabledIconOpacity);
+        painter.drawPixmap(0, 0, generated);
+        return faded;
+    }
+
+private:
+    static constexpr double kDisabledIconOpacity = 0.35;
+};
+
+bool FadesDisabledIcons()
 {
-    if (QApplication::style()->name().compare(name, Qt::CaseInsensitive) == 0)
+    return dynamic_cast<const CFadedDisabledIconStyle*>(QApplication::style()) != nullptr;
+}
+
+void SetStyle(const QString& name, bool fadeDisabledIcons)
+{
+    if (QApplication::style()->name().compare(name, Qt::CaseInsensitive) == 0 &&
+        FadesDisabledIcons() == fadeDisabledIcons)
         return;
     // A style that cannot be made keeps the current one.
-    if (QStyle* style = QStyleFactory::create(name))
-        QApplication::setStyle(style);
+    QStyle* style = QStyleFactory::create(name);
+    if (!style)
+        return;
+    if (fadeDisabledIcons)
+        style = new CFadedDisabledIconStyle(style);
+    QApplication::setStyle(style);
 }
 
 // The desktop's own colours: an application palette with nothing set of its
@@ -199,7 +238,7 @@ void ApplyTheme(Theme theme, QWidget& window)
     RememberSystemLook();
     // The style first: a new style hands the application its own palette,
     // which the theme's palette then replaces.
-    SetStyle(StyleNameOf(theme));
+    SetStyle(StyleNameOf(theme), theme == Theme::Dark);
     switch (theme) {
     case Theme::Office2000: QApplication::setPalette(ClassicPalette()); break;
     case Theme::OfficeXP: QApplication::setPalette(FlatPalette()); break;
