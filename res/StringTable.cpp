@@ -112,7 +112,7 @@ constexpr Entry kStrings[] = {
     {IDS_MENU_VIEW_OUTPUT_PANE, u"&Output"},
     {IDS_MENU_ADD_ANDROID, u"Add &Android Apk ..."},
     {IDS_FILTER_ANDROID, u"Android Applications (*.apk)|*.apk||"},
-    {IDS_MENU_WINDOWS_LIST, u"Windows u"&Windows list"list"},
+    {IDS_MENU_WINDOWS_LIST, u"Windows &list"},
     {IDS_MENU_CUSTOMIZE, u"&Customize"},
     {IDS_PROJECT_BUSY, u"\r\nThe project %s is being built by another program. Try again when that build has ended."},
     {IDS_SAVE_CHANGES, u"Save changes to %s?"},
