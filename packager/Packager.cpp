@@ -560,7 +560,9 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
         result != PKG_OK)
         return result;
     // Only now: a build the pre-scan refuses makes not even the cache's folder.
-    CChunkCache cache(m_cacheFolder, cacheLimit, m_compressor);
+    // Shared with the trim that may still run once the build has returned.
+    const auto sharedCache = std::make_shared<CChunkCache>(m_cacheFolder, cacheLimit, m_compressor);
+    CChunkCache& cache = *sharedCache;
     const std::uint64_t chunkCount = std::accumulate(pieces.begin(), pieces.end(), std::uint64_t{0});
     if (AskedToStop(callback, PROGRESS_PRESCANNED, u""))
         return PKG_E_STOPPED;
@@ -600,11 +602,17 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     if (cache.Enabled())
         writer.KeepChecksum();
     // The cache is trimmed once this build is done with it, whatever the
-    // outcome: the chunks it gained are sound either way.
+    // outcome: the chunks it gained are sound either way. Counting and
+    // sorting every file of a full cache takes time the package does not
+    // wait for: it is done after the build, on a thread of its own.
     const struct TrimAtEnd {
-        CChunkCache& cache;
-        ~TrimAtEnd() { cache.Finish(); }
-    } trim{cache};
+        CAfterBuild& after;
+        std::shared_ptr<CChunkCache> cache;
+        ~TrimAtEnd()
+        {
+            after.Run([cache = cache] { cache->Finish(); });
+        }
+    } trim{m_afterBuild, sharedCache};
     // What each source gave as it was read, for the record this build keeps.
     BUILDRECORD packed;
     if (const int result = PackDataArea(project, writer, cache, reusable ? &*reusable : nullptr,

@@ -324,6 +324,35 @@ TEST(ChunkCacheTest, TheCacheIsTrimmedToItsSizeLeastRecentlyUsedFirst)
     EXPECT_EQ(ChunkFiles(folder).size(), 2u);
 }
 
+// A build that takes the cache past its size leaves the trim for after the
+// package is committed: once the packager's work after the build has ended,
+// the cache is within its size again, and each package is the clean one.
+TEST(ChunkCacheTest, ABuildThatCrossesTheCachesSizeLeavesItTrimmedOnceItsWorkEnds)
+{
+    const Fixture f = MakeFixture("crossing");
+    const Built clean = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, 0);
+    // Less than the chunks and the record one build keeps.
+    constexpr std::uint64_t kLimit = 150000;
+    const auto cacheBytes = [&f] {
+        std::uint64_t total = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(f.Cache())) {
+            if (entry.is_regular_file() && entry.path().filename() != "usage")
+                total += entry.file_size();
+        }
+        return total;
+    };
+    CPackager packager(kKey);
+    packager.SetBuildThreads(2);
+    packager.SetChunkCache(f.Cache(), kLimit);
+    for (const char* build : {"first", "second"}) {
+        model::CProject project = f.project;
+        ASSERT_EQ(packager.Build(project, {}), PKG_OK) << build;
+        packager.WaitAfterBuild();
+        EXPECT_LE(cacheBytes(), kLimit) << build;
+        EXPECT_TRUE(testsupport::ReadFile(f.Package()) == clean.package) << build;
+    }
+}
+
 // A temporary file is a write in progress, or left by a build that was
 // killed: only an old one goes, and neither counts toward the size.
 TEST(ChunkCacheTest, TrimmingRemovesOnlyOldTemporaryFiles)
