@@ -44,6 +44,35 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kWrapCopyPiece = 65535;
+// The data area goes into the package in ranges of this many bytes, each
+// copied on the build's threads once its pieces are reported: a few large
+// copies instead of one system call per piece.
+constexpr std::uint64_t kCopyRange = std::uint64_t{16} << 20;
+
+// Copies `size` bytes of `source` from `start` onto the end of `target`,
+// calling `nextPiece` before each piece of `pieceSize` bytes (once for an
+// empty data area); false from it stops the copy (PKG_E_STOPPED).
+int CopyDataArea(CSafeFile& target, const CSafeFile& source, std::uint64_t start, std::uint64_t size,
+                 std::uint64_t pieceSize, unsigned threads, const std::function<bool()>& nextPiece)
+{
+    const std::uint64_t pieces = std::max<std::uint64_t>(1, (size + pieceSize - 1) / pieceSize);
+    std::uint64_t copied = 0;
+    std::uint64_t reported = 0;
+    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
+        if (!nextPiece())
+            return PKG_E_STOPPED;
+        reported += std::min<std::uint64_t>(pieceSize, size - reported);
+        if (reported == copied || (reported - copied < kCopyRange && piece + 1 < pieces))
+            continue;
+        switch (target.CopyFromOnThreads(source, start + copied, reported - copied, threads)) {
+        case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
+        case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
+        case platform::CopyResult::COPY_OK: break;
+        }
+        copied = reported;
+    }
+    return PKG_OK;
+}
 // Stream buffer of the temporary data area: fewer, larger writes.
 constexpr std::size_t kDataAreaBuffer = 256 * 1024;
 
@@ -208,6 +237,11 @@ std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
 } // namespace
 
 CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
+
+unsigned CPackager::CopyThreads() const
+{
+    return std::max(1u, std::min(m_buildThreads, settings::kMaxBuildThreads));
+}
 
 // Every source must be a readable file, and every entry must name a file on
 // the device that fits what a reader keeps, before anything is written.
@@ -449,21 +483,10 @@ int CPackager::WritePackage(const CProject& project, std::span<const std::uint8_
         return PKG_E_CREATE;
     if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
         return PKG_E_WRITE;
-    const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
-    std::uint64_t copied = 0;
-    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
-        if (AskedToStop(callback, PROGRESS_COPY, u""))
-            return PKG_E_STOPPED;
-        const std::uint64_t count = std::min<std::uint64_t>(pcg::PIECE_SIZE, dataSize - copied);
-        if (count == 0)
-            continue;
-        switch (package.File().CopyFrom(dataArea, copied, count)) {
-        case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
-        case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
-        case platform::CopyResult::COPY_OK: break;
-        }
-        copied += count;
-    }
+    if (const int result = CopyDataArea(package.File(), dataArea, 0, dataSize, pcg::PIECE_SIZE, CopyThreads(),
+                                        [&callback] { return !AskedToStop(callback, PROGRESS_COPY, u""); });
+        result != PKG_OK)
+        return result;
     return package.Commit();
 }
 
@@ -944,20 +967,13 @@ int CPackager::FinishWrap(CProject& project, std::span<const std::uint8_t> index
 
     // The data area in pieces of 65535 bytes, ending with the piece that
     // reaches the end of the source.
-    const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + kWrapCopyPiece - 1) / kWrapCopyPiece);
-    std::uint64_t copied = 0;
-    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
-        Report(callback, PROGRESS_WRAP_COPY, u"");
-        const std::uint64_t count = std::min<std::uint64_t>(kWrapCopyPiece, dataSize - copied);
-        if (count == 0)
-            continue;
-        switch (target.File().CopyFrom(source, dataStart + copied, count)) {
-        case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
-        case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
-        case platform::CopyResult::COPY_OK: break;
-        }
-        copied += count;
-    }
+    if (const int result = CopyDataArea(target.File(), source, dataStart, dataSize, kWrapCopyPiece, CopyThreads(),
+                                        [&callback] {
+                                            Report(callback, PROGRESS_WRAP_COPY, u"");
+                                            return true;
+                                        });
+        result != PKG_OK)
+        return result;
     const std::uint64_t packageSize = static_cast<std::uint64_t>(start.Length()) + dataSize;
     if (const int result = target.Commit(); result != PKG_OK)
         return result;
