@@ -45,15 +45,16 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kWrapCopyPiece = 65535;
 // The data area goes into the package in ranges of this many bytes, each
-// copied on the build's threads once its pieces are reported: a few large
-// copies instead of one system call per piece.
+// copied once its pieces are reported: a few large copies instead of one
+// system call per piece. One thread copies: threads writing one file take
+// turns on its lock (ext4), which costs processor time and gains nothing.
 constexpr std::uint64_t kCopyRange = std::uint64_t{16} << 20;
 
 // Copies `size` bytes of `source` from `start` onto the end of `target`,
 // calling `nextPiece` before each piece of `pieceSize` bytes (once for an
 // empty data area); false from it stops the copy (PKG_E_STOPPED).
 int CopyDataArea(CSafeFile& target, const CSafeFile& source, std::uint64_t start, std::uint64_t size,
-                 std::uint64_t pieceSize, unsigned threads, const std::function<bool()>& nextPiece)
+                 std::uint64_t pieceSize, const std::function<bool()>& nextPiece)
 {
     const std::uint64_t pieces = std::max<std::uint64_t>(1, (size + pieceSize - 1) / pieceSize);
     std::uint64_t copied = 0;
@@ -64,7 +65,7 @@ int CopyDataArea(CSafeFile& target, const CSafeFile& source, std::uint64_t start
         reported += std::min<std::uint64_t>(pieceSize, size - reported);
         if (reported == copied || (reported - copied < kCopyRange && piece + 1 < pieces))
             continue;
-        switch (target.CopyFromOnThreads(source, start + copied, reported - copied, threads)) {
+        switch (target.CopyFrom(source, start + copied, reported - copied)) {
         case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
         case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
         case platform::CopyResult::COPY_OK: break;
@@ -237,11 +238,6 @@ std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
 } // namespace
 
 CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
-
-unsigned CPackager::CopyThreads() const
-{
-    return std::max(1u, std::min(m_buildThreads, settings::kMaxBuildThreads));
-}
 
 // Every source must be a readable file, and every entry must name a file on
 // the device that fits what a reader keeps, before anything is written.
@@ -483,7 +479,7 @@ int CPackager::WritePackage(const CProject& project, std::span<const std::uint8_
         return PKG_E_CREATE;
     if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
         return PKG_E_WRITE;
-    if (const int result = CopyDataArea(package.File(), dataArea, 0, dataSize, pcg::PIECE_SIZE, CopyThreads(),
+    if (const int result = CopyDataArea(package.File(), dataArea, 0, dataSize, pcg::PIECE_SIZE,
                                         [&callback] { return !AskedToStop(callback, PROGRESS_COPY, u""); });
         result != PKG_OK)
         return result;
@@ -967,7 +963,7 @@ int CPackager::FinishWrap(CProject& project, std::span<const std::uint8_t> index
 
     // The data area in pieces of 65535 bytes, ending with the piece that
     // reaches the end of the source.
-    if (const int result = CopyDataArea(target.File(), source, dataStart, dataSize, kWrapCopyPiece, CopyThreads(),
+    if (const int result = CopyDataArea(target.File(), source, dataStart, dataSize, kWrapCopyPiece,
                                         [&callback] {
                                             Report(callback, PROGRESS_WRAP_COPY, u"");
                                             return true;

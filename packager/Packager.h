@@ -256,8 +256,6 @@ private:
     void KeepBuiltIndex(const model::CProject& project, std::span<const std::uint8_t> index);
     bool BuiltHere(CSafeFile& package, pcg::PREFIX& built) const;
     std::u16string Resolved(std::u16string_view path) const;
-    // Threads that copy the data area into the package: the build's.
-    unsigned CopyThreads() const;
 
     std::uint8_t m_scrambleKey;
     unsigned m_buildThreads = 1;

@@ -7,12 +7,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <functional>
-#include <system_error>
-#include <thread>
-#include <vector>
 #include <sys/stat.h>
 
 namespace packager {
@@ -124,75 +119,6 @@ platform::CopyResult CSafeFile::CopyFrom(const CSafeFile& source, std::uint64_t 
         LogFailure("SF::Write: Error (%d) writing file \"%s\"", error);
     }
     return result;
-}
-
-platform::CopyResult CSafeFile::CopyFromOnThreads(const CSafeFile& source, std::uint64_t offset, std::uint64_t count,
-                                                 unsigned threads)
-{
-    const std::uint64_t ranges = std::min<std::uint64_t>(std::max(1u, threads), count / kMinThreadRange);
-    if (ranges <= 1)
-        return CopyFrom(source, offset, count);
-    if (m_stream == nullptr || source.m_stream == nullptr) {
-        errno = EBADF;
-        return platform::CopyResult::COPY_READ_FAILED;
-    }
-    if (!Flush())
-        return platform::CopyResult::COPY_WRITE_FAILED;
-    const int in = ::fileno(source.m_stream);
-    const int out = ::fileno(m_stream);
-    const off_t start = ::lseek(out, 0, SEEK_CUR);
-    if (start < 0) {
-        m_writeFailed = true;
-        LogFailure("SF::Write: Error (%d) writing file \"%s\"", errno);
-        return platform::CopyResult::COPY_WRITE_FAILED;
-    }
-    struct RANGE {
-        std::uint64_t from = 0;
-        std::uint64_t size = 0;
-        platform::CopyResult result = platform::CopyResult::COPY_OK;
-        int error = 0;
-    };
-    std::vector<RANGE> parts(static_cast<std::size_t>(ranges));
-    const std::uint64_t each = count / ranges;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        parts[i].from = i * each;
-        parts[i].size = i + 1 < parts.size() ? each : count - i * each;
-    }
-    const auto copy = [&](RANGE& part) {
-        errno = 0;
-        part.result = platform::CopyFileRangeAt(in, offset + part.from, out,
-                                                static_cast<std::uint64_t>(start) + part.from, part.size);
-        part.error = errno;
-    };
-    std::vector<std::thread> helpers;
-    std::size_t handed = 1; // the first range is this thread's own
-    for (; handed < parts.size(); ++handed) {
-        try {
-            helpers.emplace_back(copy, std::ref(parts[handed]));
-        } catch (const std::system_error&) {
-            break; // no thread to spare: this thread copies the rest
-        }
-    }
-    copy(parts[0]);
-    for (std::size_t i = handed; i < parts.size(); ++i)
-        copy(parts[i]);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const RANGE& part : parts) {
-        if (part.result == platform::CopyResult::COPY_READ_FAILED) {
-            source.LogFailure("SF::Read: Error (%d) reading file \"%s\"", part.error);
-            return part.result;
-        }
-        if (part.result == platform::CopyResult::COPY_WRITE_FAILED) {
-            m_writeFailed = true;
-            LogFailure("SF::Write: Error (%d) writing file \"%s\"", part.error);
-            return part.result;
-        }
-    }
-    // The stream goes on after the copied bytes.
-    if (!Seek64(static_cast<std::int64_t>(start) + static_cast<std::int64_t>(count), SEEK_FROM_START))
-        return platform::CopyResult::COPY_WRITE_FAILED;
-    return platform::CopyResult::COPY_OK;
 }
 
 std::int64_t CSafeFile::Read(void* buffer, std::size_t n)

@@ -47,11 +47,6 @@ public:
     // where it can, platform::CopyFileRange). A failure on either side is
     // logged with that file's name; afterwards only Close and Size are of use.
     platform::CopyResult CopyFrom(const CSafeFile& source, std::uint64_t offset, std::uint64_t count);
-    // The same, the bytes split into ranges copied on up to `threads` threads
-    // at once (a range is never below kMinThreadRange bytes).
-    static constexpr std::uint64_t kMinThreadRange = std::uint64_t{1} << 20;
-    platform::CopyResult CopyFromOnThreads(const CSafeFile& source, std::uint64_t offset, std::uint64_t count,
-                                           unsigned threads);
     bool IsOpen() const { return m_stream != nullptr; }
     // Bytes read (0 at the end), or -1 when closed or on a read error.
     std::int64_t Read(void* buffer, std::size_t n);

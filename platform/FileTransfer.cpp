@@ -130,49 +130,4 @@ CopyResult CopyFileRange(int in, std::uint64_t offset, int out, std::uint64_t co
     return CopyResult::COPY_OK;
 }
 
-CopyResult CopyFileRangeAt(int in, std::uint64_t inOffset, int out, std::uint64_t outOffset, std::uint64_t count)
-{
-    while (count > 0) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, 1u << 30));
-        off_t from = static_cast<off_t>(inOffset);
-        off_t to = static_cast<off_t>(outOffset);
-        const ssize_t moved = ::copy_file_range(in, &from, out, &to, want, 0);
-        if (moved < 0 && errno == EINTR)
-            continue;
-        if (moved <= 0)
-            break; // unsupported, or failed: the buffer below says which side failed
-        inOffset += static_cast<std::uint64_t>(moved);
-        outOffset += static_cast<std::uint64_t>(moved);
-        count -= static_cast<std::uint64_t>(moved);
-    }
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1u << 20)));
-    while (count > 0) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-        errno = 0;
-        const std::size_t got = ReadAt(in, buffer.data(), want, inOffset);
-        if (got < want) {
-            if (errno == 0)
-                errno = EIO; // the source ended early
-            return CopyResult::COPY_READ_FAILED;
-        }
-        std::size_t put = 0;
-        while (put < got) {
-            const ssize_t written =
-                ::pwrite(out, buffer.data() + put, got - put, static_cast<off_t>(outOffset + put));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                if (written == 0)
-                    errno = EIO;
-                return CopyResult::COPY_WRITE_FAILED;
-            }
-            put += static_cast<std::size_t>(written);
-        }
-        inOffset += got;
-        outOffset += got;
-        count -= got;
-    }
-    return CopyResult::COPY_OK;
-}
-
 } // namespace platform

@@ -42,9 +42,4 @@ enum class CopyResult { COPY_OK, COPY_READ_FAILED, COPY_WRITE_FAILED };
 // than `count` is a read failure.
 CopyResult CopyFileRange(int in, std::uint64_t offset, int out, std::uint64_t count);
 
-// The same, writing at `outOffset` of `out`: neither file position is used or
-// moved, so several threads may copy disjoint ranges between the same two
-// files at once.
-CopyResult CopyFileRangeAt(int in, std::uint64_t inOffset, int out, std::uint64_t outOffset, std::uint64_t count);
-
 } // namespace platform

@@ -184,34 +184,3 @@ TEST(SafeFileTest, FailuresAreLoggedWithTheirCodeAndPath)
         EXPECT_NE(text.find("\tERROR: SF::Write: Error (28) writing file \"/dev/full\""), std::string::npos) << text;
     }
 }
-
-// A copy split over threads puts every range at its place behind what the
-// target held, and later writes go after it; a source shorter than asked is
-// a read failure, on any thread.
-TEST(SafeFileTest, CopyOnThreadsAppendsTheRangeWhateverTheThreadCount)
-{
-    const auto folder = testsupport::MakeTempFolder();
-    const std::uint64_t size = 3 * CSafeFile::kMinThreadRange + 12345;
-    const std::string bytes = testsupport::RandomBytes(static_cast<std::size_t>(size) + 1000, 7);
-    testsupport::WriteFile(folder / "source", bytes);
-    CSafeFile source;
-    ASSERT_TRUE(source.Open(U16(folder / "source"), "rb"));
-    const struct {
-        unsigned threads;
-        std::uint64_t count;
-    } cases[] = {{1, size}, {2, size}, {3, size}, {8, size}, {4, CSafeFile::kMinThreadRange - 1}};
-    for (const auto& c : cases) {
-        const auto target = folder / ("target-" + std::to_string(c.threads) + "-" + std::to_string(c.count));
-        CSafeFile file;
-        ASSERT_TRUE(file.Open(U16(target), "wb"));
-        ASSERT_TRUE(file.Write("head", 4));
-        EXPECT_EQ(file.CopyFromOnThreads(source, 1000, c.count, c.threads), platform::CopyResult::COPY_OK)
-            << c.threads;
-        ASSERT_TRUE(file.Write("tail", 4));
-        ASSERT_TRUE(file.Close());
-        EXPECT_TRUE(testsupport::ReadFile(target) == "head" + bytes.substr(1000, c.count) + "tail") << c.threads;
-    }
-    CSafeFile file;
-    ASSERT_TRUE(file.Open(U16(folder / "short"), "wb"));
-    EXPECT_EQ(file.CopyFromOnThreads(source, 2000, size, 3), platform::CopyResult::COPY_READ_FAILED);
-}
