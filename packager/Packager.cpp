@@ -627,11 +627,19 @@ int CPackager::BuildPackage(CProject& project, const PROGRESSPROC& callback, boo
     const struct TrimAtEnd {
         CAfterBuild& after;
         std::shared_ptr<CChunkCache> cache;
+        unsigned threads;
         ~TrimAtEnd()
         {
-            after.Run([cache = cache] { cache->Finish(); });
+            std::function<void()> job;
+            try {
+                job = [cache = cache, threads = threads] { cache->Finish(threads); };
+            } catch (const std::bad_alloc&) {
+                cache->Finish(1); // no memory for the job: trimmed here
+                return;
+            }
+            after.Run(std::move(job));
         }
-    } trim{m_afterBuild, sharedCache};
+    } trim{m_afterBuild, sharedCache, std::max(1u, std::min(m_buildThreads, settings::kMaxBuildThreads))};
     // What each source gave as it was read, for the record this build keeps.
     BUILDRECORD packed;
     if (const int result = PackDataArea(project, writer, cache, reusable ? &*reusable : nullptr,
