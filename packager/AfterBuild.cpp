@@ -1,15 +1,9 @@
 #include "packager/AfterBuild.h"
 
 #include <exception>
-#include <memory>
 #include <utility>
 
 namespace packager {
-
-CAfterBuild::~CAfterBuild()
-{
-    Wait();
-}
 
 namespace {
 
@@ -25,24 +19,62 @@ void RunQuietly(const std::function<void()>& job) noexcept
 
 } // namespace
 
-void CAfterBuild::Run(std::function<void()> job) noexcept
+CAfterBuild::~CAfterBuild()
 {
     Wait();
-    std::shared_ptr<std::function<void()>> shared;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CAfterBuild::Run(std::function<void()> job) noexcept
+{
     try {
-        shared = std::make_shared<std::function<void()>>(std::move(job));
-        m_thread = std::thread([shared] { RunQuietly(*shared); });
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Work(); });
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_changed.notify_all();
         return;
     } catch (const std::exception&) {
-        // No thread to spare, or no memory for one: the job is done here.
+        // No thread to spare, or no memory to queue the job: done here, after
+        // those before it.
     }
-    RunQuietly(shared ? *shared : job);
+    Wait();
+    RunQuietly(job);
 }
 
 void CAfterBuild::Wait() noexcept
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable())
+        return;
+    m_changed.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void CAfterBuild::Work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return; // stopping, with nothing left
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_busy = true;
+        lock.unlock();
+        RunQuietly(job);
+        job = nullptr;
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+    }
 }
 
 } // namespace packager

@@ -239,6 +239,14 @@ std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
 
 CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
 
+// The package a new one replaced is closed after the build: freeing a large
+// file's blocks takes the file system a while that the build need not wait.
+void CPackager::CloseReplacedLater(COutputFile& package)
+{
+    if (const int fd = package.TakeReplaced(); fd >= 0)
+        m_afterBuild.Run([fd] { ::close(fd); });
+}
+
 // Every source must be a readable file, and every entry must name a file on
 // the device that fits what a reader keeps, before anything is written.
 // Counts the pieces "numpacks" promises from the sizes: a source of S bytes
@@ -483,7 +491,9 @@ int CPackager::WritePackage(const CProject& project, std::span<const std::uint8_
                                         [&callback] { return !AskedToStop(callback, PROGRESS_COPY, u""); });
         result != PKG_OK)
         return result;
-    return package.Commit();
+    const int committed = package.Commit();
+    CloseReplacedLater(package);
+    return committed;
 }
 
 // Build then Wrap, with the package written once: the finished package takes
@@ -981,6 +991,7 @@ int CPackager::FinishWrap(CProject& project, std::span<const std::uint8_t> index
     const std::uint64_t packageSize = static_cast<std::uint64_t>(start.Length()) + dataSize;
     if (const int result = target.Commit(); result != PKG_OK)
         return result;
+    CloseReplacedLater(target);
     project.TotalPackageSize = static_cast<std::uint32_t>(packageSize);
     m_prefix = wrapped;
     Report(callback, PROGRESS_WRAP_CLOSED, u"");

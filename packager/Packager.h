@@ -107,6 +107,8 @@ struct SOURCESTATUS {
 // files a build must never write over) needs no lookups of its own.
 using SourcesCheck = std::function<bool(std::span<const SOURCESTATUS> sources)>;
 
+class COutputFile;
+
 class CPackager final {
 public:
     using CHUNK = pcg::CHUNK;
@@ -256,6 +258,7 @@ private:
     void KeepBuiltIndex(const model::CProject& project, std::span<const std::uint8_t> index);
     bool BuiltHere(CSafeFile& package, pcg::PREFIX& built) const;
     std::u16string Resolved(std::u16string_view path) const;
+    void CloseReplacedLater(COutputFile& package);
 
     std::uint8_t m_scrambleKey;
     unsigned m_buildThreads = 1;
