@@ -6,23 +6,23 @@
 #include <xxhash.h>
 
 #include <algorithm>
-#include <atomic>
-#include <dirent.h>
-#include <thread>
-#include <vector>
-#include <system_error>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace packager {
 

@@ -68,7 +68,7 @@ int COutputFile::Commit()
     // freeing its blocks need not happen in the rename itself.
     const fs::path target = platform::ToFsPath(m_target);
     int replaced = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (struct stat status {}; replaced >= 0 && (::fstat(replaced, &status) != 0 || !S_ISREG(status.st_mode))) {
+    if (struct stat status{}; replaced >= 0 && (::fstat(replaced, &status) != 0 || !S_ISREG(status.st_mode))) {
         ::close(replaced);
         replaced = -1;
     }
