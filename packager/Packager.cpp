@@ -728,7 +728,15 @@ void CPackager::KeepSameContents(const CProject& project, const CRecordedEntries
             same[i] =
                 ContentAsRecorded(paths[i], recorded.BytesOf(positions[i]), recorded.PiecesOf(positions[i]), buffer);
     };
-    const unsigned threads = std::max(1u, std::min(m_buildThreads, settings::kMaxBuildThreads));
+    // A thread per so many bytes to read: the sources are mostly small files,
+    // and threads that open and close files at once take turns on the
+    // process's table of descriptors, spending processor time and gaining none.
+    constexpr std::uint64_t kCheckBytesPerThread = std::uint64_t{8} << 20;
+    std::uint64_t bytes = 0;
+    for (const std::size_t at : positions)
+        bytes += recorded.BytesOf(at);
+    const auto byBytes = static_cast<unsigned>(std::min<std::uint64_t>(bytes / kCheckBytesPerThread + 1, 1u << 16));
+    const unsigned threads = std::max(1u, std::min({m_buildThreads, settings::kMaxBuildThreads, byBytes}));
     std::vector<std::thread> helpers;
     for (unsigned i = 1; i < threads && i < positions.size(); ++i) {
         try {
