@@ -7,17 +7,22 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace packager {
 
@@ -523,7 +528,7 @@ void CChunkCache::Store(const CHUNKKEY& key, const std::vector<std::uint8_t>& st
     m_bytesWritten += kHeaderSize + stored.size();
 }
 
-void CChunkCache::Finish()
+void CChunkCache::Finish(unsigned threads)
 {
     if (!m_enabled)
         return;
@@ -534,61 +539,124 @@ void CChunkCache::Finish()
         usage = 0;
     // Without a figure to go by (a new or foreign cache) the files are counted.
     if (!usage || *usage + m_bytesWritten > m_limit) {
-        Trim();
+        Trim(threads);
         return;
     }
     if (m_bytesWritten > 0)
         WriteUsage(usageFile, *usage + m_bytesWritten, m_temporaryNumber++);
 }
 
-// Counts every chunk file and removes the least recently used until the cache
-// is an eighth below its size, so that the next few builds need not count
-// again. Builds running at once may add to the figure meanwhile; it is only a
-// hint for when to count next.
-void CChunkCache::Trim()
+namespace {
+
+// A chunk file as the trim counts it: its name below the chunk folder, not a
+// path of many parts, so that a full cache of tens of thousands of files
+// costs little memory.
+struct CACHEFILE final {
+    std::int64_t time; // nanoseconds
+    std::uint64_t size;
+    std::string name;
+};
+
+// Runs `work(i)` for every i below `count` on up to `threads` threads (the
+// caller's among them), each taking the next i in turn.
+template <typename Work>
+void OnThreads(std::size_t count, unsigned threads, const Work& work)
 {
-    // A full cache holds tens of thousands of files: each is held as its
-    // name below the chunk folder, not as a path of many parts, so that
-    // counting them costs a build little memory.
-    struct ENTRY {
-        std::int64_t time; // nanoseconds
-        std::uint64_t size;
-        std::string name;
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
     };
-    std::vector<ENTRY> entries;
-    std::uint64_t total = 0;
-    std::error_code ec;
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads && i < count; ++i) {
+        try {
+            helpers.emplace_back(run);
+        } catch (const std::system_error&) {
+            break; // no thread to spare: those started do the rest
+        }
+    }
+    run();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// The chunk files of one folder of the cache; temporary files that are old,
+// or were left by a process that has ended, are removed instead.
+std::vector<CACHEFILE> CountFolder(const fs::path& chunks, const std::string& folder, std::int64_t now)
+{
+    std::vector<CACHEFILE> files;
+    const int fd = ::open((chunks / folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return files;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return files;
+    }
     const std::int64_t stale = std::chrono::duration_cast<std::chrono::nanoseconds>(kStaleTemporary).count();
-    for (fs::recursive_directory_iterator it(m_chunks, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code entryError;
-        if (it.depth() != 1 || !it->is_regular_file(entryError))
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             continue;
-        const fs::path& path = it->path();
         struct stat status {};
-        if (::stat(path.c_str(), &status) != 0)
+        if (::fstatat(fd, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
             continue;
         const std::int64_t time = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
-        std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
+        std::string name = folder + "/" + entry->d_name;
         if (name.find(kTemporaryMark) != std::string::npos) {
             // An old one too: its process number may have been given to another.
             if (now - time > stale || LeftByEndedProcess(name))
-                ::unlink(path.c_str());
+                ::unlinkat(fd, entry->d_name, 0);
             continue;
         }
-        entries.push_back(ENTRY{time, static_cast<std::uint64_t>(status.st_size), std::move(name)});
-        total += static_cast<std::uint64_t>(status.st_size);
+        files.push_back(CACHEFILE{time, static_cast<std::uint64_t>(status.st_size), std::move(name)});
+    }
+    ::closedir(dir);
+    return files;
+}
+
+} // namespace
+
+// Counts every chunk file and removes the least recently used until the cache
+// is an eighth below its size, so that the next few builds need not count
+// again. Builds running at once may add to the figure meanwhile; it is only a
+// hint for when to count next. The folders are counted, and the files
+// removed, on `threads` threads: a file's removal waits mostly for its folder.
+void CChunkCache::Trim(unsigned threads)
+{
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_chunks, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (it->is_directory(entryError) && !it->is_symlink(entryError))
+            folders.push_back(it->path().filename().string());
+    }
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::vector<std::vector<CACHEFILE>> counted(folders.size());
+    OnThreads(folders.size(), threads, [&](std::size_t i) { counted[i] = CountFolder(m_chunks, folders[i], now); });
+    std::vector<CACHEFILE> entries;
+    std::uint64_t total = 0;
+    for (std::vector<CACHEFILE>& folder : counted) {
+        for (CACHEFILE& file : folder) {
+            total += file.size;
+            entries.push_back(std::move(file));
+        }
+        std::vector<CACHEFILE>().swap(folder);
     }
     if (total > m_limit) {
-        std::sort(entries.begin(), entries.end(), [](const ENTRY& a, const ENTRY& b) { return a.time < b.time; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const CACHEFILE& a, const CACHEFILE& b) { return a.time < b.time; });
         const std::uint64_t target = m_limit - m_limit / 8;
-        for (const ENTRY& entry : entries) {
-            if (total <= target)
-                break;
-            if (::unlink((m_chunks / entry.name).c_str()) == 0)
-                total -= entry.size;
+        std::size_t going = 0;
+        for (std::uint64_t left = total; going < entries.size() && left > target; ++going)
+            left -= entries[going].size;
+        std::vector<std::uint8_t> removed(going, 0);
+        OnThreads(going, threads,
+                  [&](std::size_t i) { removed[i] = ::unlink((m_chunks / entries[i].name).c_str()) == 0; });
+        for (std::size_t i = 0; i < going; ++i) {
+            if (removed[i] != 0)
+                total -= entries[i].size;
         }
     }
     WriteUsage(m_chunks / kUsageFile, total, m_temporaryNumber++);

@@ -81,8 +81,9 @@ public:
     void StoreGroup(const CHUNKKEY& key, const std::vector<std::span<const std::uint8_t>>& pieces,
                     const std::vector<std::uint8_t>& chunks, const std::vector<std::uint32_t>& lengths);
     // At the end of a build: trims the cache when what this build added may
-    // have taken it past its size.
-    void Finish();
+    // have taken it past its size, counting and removing on up to `threads`
+    // threads.
+    void Finish(unsigned threads = 1);
 
     // A project's build record (BuildRecord.h) is a file among the chunks,
     // trimmed with them: the data area the build wrote, then the record.
@@ -113,7 +114,7 @@ public:
 
 private:
     bool Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored);
-    void Trim();
+    void Trim(unsigned threads);
 
     std::filesystem::path m_chunks;
     std::uint64_t m_limit;

@@ -6,7 +6,10 @@
 #include "settings/Log.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace packager {
 
@@ -14,6 +17,8 @@ namespace fs = std::filesystem;
 
 COutputFile::~COutputFile()
 {
+    if (m_replaced >= 0)
+        ::close(m_replaced);
     if (m_committed || m_partial.empty())
         return;
     m_file.Close();
@@ -59,16 +64,34 @@ int COutputFile::Commit()
         return PKG_E_WRITE;
     if (!m_file.Close())
         return PKG_E_WRITE;
+    // The package this one replaces is held open across the rename, so that
+    // freeing its blocks need not happen in the rename itself.
+    const fs::path target = platform::ToFsPath(m_target);
+    int replaced = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (struct stat status{}; replaced >= 0 && (::fstat(replaced, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(replaced);
+        replaced = -1;
+    }
     std::error_code ec;
-    fs::rename(platform::ToFsPath(m_partial), platform::ToFsPath(m_target), ec);
+    fs::rename(platform::ToFsPath(m_partial), target, ec);
     if (ec) {
+        if (replaced >= 0)
+            ::close(replaced);
         if (!m_file.Failure())
-            m_failure = platform::FileFailure{platform::ToFsPath(m_target), ec.value()};
+            m_failure = platform::FileFailure{target, ec.value()};
         return PKG_E_CREATE;
     }
+    m_replaced = replaced;
     m_committed = true;
     m_onSignal.reset();
     return PKG_OK;
+}
+
+int COutputFile::TakeReplaced()
+{
+    const int fd = m_replaced;
+    m_replaced = -1;
+    return fd;
 }
 
 } // namespace packager

@@ -37,6 +37,10 @@ public:
     // Closes the file and renames it onto the target: PKG_OK, PKG_E_WRITE when
     // the last bytes could not be stored, PKG_E_CREATE when the rename fails.
     int Commit();
+    // The file that Commit replaced, still open (-1 when there was none): a
+    // large file's blocks are freed when its last descriptor closes, which the
+    // caller may leave for later. Closed by the destructor unless taken.
+    int TakeReplaced();
 
 private:
     CSafeFile m_file;
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<platform::CRemoveOnSignal> m_onSignal;
     bool m_committed = false;
     std::optional<platform::FileFailure> m_failure; // of the open or the rename
+    int m_replaced = -1;
 };
 
 } // namespace packager

@@ -44,6 +44,36 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kWrapCopyPiece = 65535;
+// The data area goes into the package in ranges of this many bytes, each
+// copied once its pieces are reported: a few large copies instead of one
+// system call per piece. One thread copies: threads writing one file take
+// turns on its lock (ext4), which costs processor time and gains nothing.
+constexpr std::uint64_t kCopyRange = std::uint64_t{16} << 20;
+
+// Copies `size` bytes of `source` from `start` onto the end of `target`,
+// calling `nextPiece` before each piece of `pieceSize` bytes (once for an
+// empty data area); false from it stops the copy (PKG_E_STOPPED).
+int CopyDataArea(CSafeFile& target, const CSafeFile& source, std::uint64_t start, std::uint64_t size,
+                 std::uint64_t pieceSize, const std::function<bool()>& nextPiece)
+{
+    const std::uint64_t pieces = std::max<std::uint64_t>(1, (size + pieceSize - 1) / pieceSize);
+    std::uint64_t copied = 0;
+    std::uint64_t reported = 0;
+    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
+        if (!nextPiece())
+            return PKG_E_STOPPED;
+        reported += std::min<std::uint64_t>(pieceSize, size - reported);
+        if (reported == copied || (reported - copied < kCopyRange && piece + 1 < pieces))
+            continue;
+        switch (target.CopyFrom(source, start + copied, reported - copied)) {
+        case platform::CopyResult::COPY_READ_FAILED: return PKG_E_READ;
+        case platform::CopyResult::COPY_WRITE_FAILED: return PKG_E_WRITE;
+        case platform::CopyResult::COPY_OK: break;
+        }
+        copied = reported;
+    }
+    return PKG_OK;
+}
 // Stream buffer of the temporary data area: fewer, larger writes.
 constexpr std::size_t kDataAreaBuffer = 256 * 1024;
 
@@ -218,6 +248,14 @@ private:
 } // namespace
 
 CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
+
+// The package a new one replaced is closed after the build: freeing a large
+// file's blocks takes the file system a while that the build need not wait.
+void CPackager::CloseReplacedLater(COutputFile& package)
+{
+    if (const int fd = package.TakeReplaced(); fd >= 0)
+        m_afterBuild.Run([fd] { ::close(fd); });
+}
 
 // Every source must be a readable file, and every entry must name a file on
 // the device that fits what a reader keeps, before anything is written.
@@ -501,22 +539,13 @@ int CPackager::WritePackage(const CProject& project, std::span<const std::uint8_
         return Failed(PKG_E_CREATE, package.Failure());
     if (!package.File().Write(start.Data(), static_cast<std::size_t>(start.Length())))
         return Failed(PKG_E_WRITE, package.Failure());
-    const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + pcg::PIECE_SIZE - 1) / pcg::PIECE_SIZE);
-    std::uint64_t copied = 0;
-    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
-        if (AskedToStop(callback, PROGRESS_COPY, u""))
-            return PKG_E_STOPPED;
-        const std::uint64_t count = std::min<std::uint64_t>(pcg::PIECE_SIZE, dataSize - copied);
-        if (count == 0)
-            continue;
-        switch (package.File().CopyFrom(dataArea, copied, count)) {
-        case platform::CopyResult::COPY_READ_FAILED: return Failed(PKG_E_READ, dataArea.Failure());
-        case platform::CopyResult::COPY_WRITE_FAILED: return Failed(PKG_E_WRITE, package.Failure());
-        case platform::CopyResult::COPY_OK: break;
-        }
-        copied += count;
-    }
-    return Failed(package.Commit(), package.Failure());
+    if (const int result = CopyDataArea(package.File(), dataArea, 0, dataSize, pcg::PIECE_SIZE,
+                                        [&callback] { return !AskedToStop(callback, PROGRESS_COPY, u""); });
+        result != PKG_OK)
+        return Failed(result, result == PKG_E_READ ? dataArea.Failure() : package.Failure());
+    const int committed = package.Commit();
+    CloseReplacedLater(package);
+    return Failed(committed, package.Failure());
 }
 
 // Build then Wrap, with the package written once: the finished package takes
@@ -621,7 +650,9 @@ int CPackager::PackAndWrite(CProject& project, const PROGRESSPROC& callback, boo
         result != PKG_OK)
         return result;
     // Only now: a build the pre-scan refuses makes not even the cache's folder.
-    CChunkCache cache(m_cacheFolder, cacheLimit, m_compressor);
+    // Shared with the trim that may still run once the build has returned.
+    const auto sharedCache = std::make_shared<CChunkCache>(m_cacheFolder, cacheLimit, m_compressor);
+    CChunkCache& cache = *sharedCache;
     const std::uint64_t chunkCount = std::accumulate(pieces.begin(), pieces.end(), std::uint64_t{0});
     if (AskedToStop(callback, PROGRESS_PRESCANNED, u""))
         return PKG_E_STOPPED;
@@ -661,11 +692,25 @@ int CPackager::PackAndWrite(CProject& project, const PROGRESSPROC& callback, boo
     if (cache.Enabled())
         writer.KeepChecksum();
     // The cache is trimmed once this build is done with it, whatever the
-    // outcome: the chunks it gained are sound either way.
+    // outcome: the chunks it gained are sound either way. Counting and
+    // sorting every file of a full cache takes time the package does not
+    // wait for: it is done after the build, on a thread of its own.
     const struct TrimAtEnd {
-        CChunkCache& cache;
-        ~TrimAtEnd() { cache.Finish(); }
-    } trim{cache};
+        CAfterBuild& after;
+        std::shared_ptr<CChunkCache> cache;
+        unsigned threads;
+        ~TrimAtEnd()
+        {
+            std::function<void()> job;
+            try {
+                job = [cache = cache, threads = threads] { cache->Finish(threads); };
+            } catch (const std::bad_alloc&) {
+                cache->Finish(1); // no memory for the job: trimmed here
+                return;
+            }
+            after.Run(std::move(job));
+        }
+    } trim{m_afterBuild, sharedCache, std::max(1u, std::min(m_buildThreads, settings::kMaxBuildThreads))};
     // What each source gave as it was read, for the record this build keeps.
     BUILDRECORD packed;
     if (const int result = PackDataArea(project, writer, cache, reusable ? &*reusable : nullptr,
@@ -744,7 +789,15 @@ void CPackager::KeepSameContents(const CProject& project, const CRecordedEntries
             same[i] =
                 ContentAsRecorded(paths[i], recorded.BytesOf(positions[i]), recorded.PiecesOf(positions[i]), buffer);
     };
-    const unsigned threads = std::max(1u, std::min(m_buildThreads, settings::kMaxBuildThreads));
+    // A thread per so many bytes to read: the sources are mostly small files,
+    // and threads that open and close files at once take turns on the
+    // process's table of descriptors, spending processor time and gaining none.
+    constexpr std::uint64_t kCheckBytesPerThread = std::uint64_t{8} << 20;
+    std::uint64_t bytes = 0;
+    for (const std::size_t at : positions)
+        bytes += recorded.BytesOf(at);
+    const auto byBytes = static_cast<unsigned>(std::min<std::uint64_t>(bytes / kCheckBytesPerThread + 1, 1u << 16));
+    const unsigned threads = std::max(1u, std::min({m_buildThreads, settings::kMaxBuildThreads, byBytes}));
     std::vector<std::thread> helpers;
     for (unsigned i = 1; i < threads && i < positions.size(); ++i) {
         try {
@@ -1004,23 +1057,17 @@ int CPackager::FinishWrap(CProject& project, std::span<const std::uint8_t> index
 
     // The data area in pieces of 65535 bytes, ending with the piece that
     // reaches the end of the source.
-    const std::uint64_t pieces = std::max<std::uint64_t>(1, (dataSize + kWrapCopyPiece - 1) / kWrapCopyPiece);
-    std::uint64_t copied = 0;
-    for (std::uint64_t piece = 0; piece < pieces; ++piece) {
-        Report(callback, PROGRESS_WRAP_COPY, u"");
-        const std::uint64_t count = std::min<std::uint64_t>(kWrapCopyPiece, dataSize - copied);
-        if (count == 0)
-            continue;
-        switch (target.File().CopyFrom(source, dataStart + copied, count)) {
-        case platform::CopyResult::COPY_READ_FAILED: return Failed(PKG_E_READ, source.Failure());
-        case platform::CopyResult::COPY_WRITE_FAILED: return Failed(PKG_E_WRITE, target.Failure());
-        case platform::CopyResult::COPY_OK: break;
-        }
-        copied += count;
-    }
+    if (const int result = CopyDataArea(target.File(), source, dataStart, dataSize, kWrapCopyPiece,
+                                        [&callback] {
+                                            Report(callback, PROGRESS_WRAP_COPY, u"");
+                                            return true;
+                                        });
+        result != PKG_OK)
+        return Failed(result, result == PKG_E_READ ? source.Failure() : target.Failure());
     const std::uint64_t packageSize = static_cast<std::uint64_t>(start.Length()) + dataSize;
     if (const int result = target.Commit(); result != PKG_OK)
         return Failed(result, target.Failure());
+    CloseReplacedLater(target);
     project.TotalPackageSize = static_cast<std::uint32_t>(packageSize);
     m_prefix = wrapped;
     Report(callback, PROGRESS_WRAP_CLOSED, u"");

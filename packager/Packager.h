@@ -9,6 +9,7 @@
 // wrote only in part.
 
 #include "model/Project.h"
+#include "packager/AfterBuild.h"
 #include "packager/BuildProgress.h"
 #include "packager/BuildRecord.h"
 #include "packager/ChunkCache.h"
@@ -108,6 +109,8 @@ struct SOURCESTATUS {
 // files a build must never write over) needs no lookups of its own.
 using SourcesCheck = std::function<bool(std::span<const SOURCESTATUS> sources)>;
 
+class COutputFile;
+
 class CPackager final {
 public:
     using CHUNK = pcg::CHUNK;
@@ -155,12 +158,16 @@ public:
     ChunkCompressor GetChunkCompressor() const { return m_compressor; }
     // The cache of compressed chunks (the caller reads the "CacheSize"
     // setting): below `folder`, trimmed to `limitBytes`; 0, the default, is
-    // no cache. The package does not depend on it.
+    // no cache. The package does not depend on it. The cache is trimmed
+    // after the package is committed, on a thread of its own: the packager
+    // waits for that when it goes, or in WaitAfterBuild.
     void SetChunkCache(std::filesystem::path folder, std::uint64_t limitBytes)
     {
         m_cacheFolder = std::move(folder);
         m_cacheLimit = limitBytes;
     }
+    // Returns once the work the last build left for after it has ended.
+    void WaitAfterBuild() { m_afterBuild.Wait(); }
     // Whether a source whose status is as the build record has it is taken
     // for unchanged without reading it (the "TrustFileStatus" setting, read
     // by the caller). False, the default, reads every such source and
@@ -262,6 +269,7 @@ private:
     void KeepBuiltIndex(const model::CProject& project, std::span<const std::uint8_t> index);
     bool BuiltHere(CSafeFile& package, pcg::PREFIX& built) const;
     std::u16string Resolved(std::u16string_view path) const;
+    void CloseReplacedLater(COutputFile& package);
 
     std::uint8_t m_scrambleKey;
     unsigned m_buildThreads = 1;
@@ -300,6 +308,8 @@ private:
     CMemBuf m_header;    // the reader's header, read position at the chunk index
     CabIdentityLookup m_cabIdentity = InspectEntryCabinet;
     SourcesCheck m_sourcesCheck;
+    // Last: its destructor waits for work that may still use the cache.
+    CAfterBuild m_afterBuild;
 };
 
 } // namespace packager

@@ -324,6 +324,68 @@ TEST(ChunkCacheTest, TheCacheIsTrimmedToItsSizeLeastRecentlyUsedFirst)
     EXPECT_EQ(ChunkFiles(folder).size(), 2u);
 }
 
+// Counted and removed on several threads, the trim keeps what it keeps on
+// one: the newest files that fit an eighth below the size, and the figure of
+// what is left.
+TEST(ChunkCacheTest, TrimmingOnSeveralThreadsKeepsTheNewestThatFit)
+{
+    const fs::path folder = testsupport::SandboxRoot() / "cache-trim-threads";
+    fs::remove_all(folder);
+    constexpr std::uint64_t kLimit = 20000;
+    CChunkCache cache(folder, kLimit, ChunkCompressor::CHUNK_DEFAULT);
+    ASSERT_TRUE(cache.Enabled());
+    std::vector<fs::path> files; // oldest first
+    std::vector<std::uint64_t> sizes;
+    const auto start = fs::file_time_type::clock::now() - std::chrono::hours(100);
+    for (int i = 0; i < 40; ++i) {
+        const std::string piece = "threads " + std::to_string(i);
+        const CHUNKKEY key = cache.KeyOf(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+        cache.Store(key, std::vector<std::uint8_t>(1000, static_cast<std::uint8_t>(i)));
+        files.push_back(cache.FileOf(key));
+        sizes.push_back(fs::file_size(files.back()));
+        fs::last_write_time(files.back(), start + std::chrono::hours(i));
+    }
+    cache.Finish(3);
+
+    const std::uint64_t target = kLimit - kLimit / 8;
+    std::uint64_t kept = 0;
+    std::size_t firstKept = files.size();
+    while (firstKept > 0 && kept + sizes[firstKept - 1] <= target)
+        kept += sizes[--firstKept];
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(fs::exists(files[i]), i >= firstKept) << i;
+    EXPECT_EQ(testsupport::ReadFile(cache.ChunkFolder() / "usage"), std::to_string(kept) + "\n");
+}
+
+// A build that takes the cache past its size leaves the trim for after the
+// package is committed: once the packager's work after the build has ended,
+// the cache is within its size again, and each package is the clean one.
+TEST(ChunkCacheTest, ABuildThatCrossesTheCachesSizeLeavesItTrimmedOnceItsWorkEnds)
+{
+    const Fixture f = MakeFixture("crossing");
+    const Built clean = Build(f, ChunkCompressor::CHUNK_DEFAULT, 2, 0);
+    // Less than the chunks and the record one build keeps.
+    constexpr std::uint64_t kLimit = 150000;
+    const auto cacheBytes = [&f] {
+        std::uint64_t total = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(f.Cache())) {
+            if (entry.is_regular_file() && entry.path().filename() != "usage")
+                total += entry.file_size();
+        }
+        return total;
+    };
+    CPackager packager(kKey);
+    packager.SetBuildThreads(2);
+    packager.SetChunkCache(f.Cache(), kLimit);
+    for (const char* build : {"first", "second"}) {
+        model::CProject project = f.project;
+        ASSERT_EQ(packager.Build(project, {}), PKG_OK) << build;
+        packager.WaitAfterBuild();
+        EXPECT_LE(cacheBytes(), kLimit) << build;
+        EXPECT_TRUE(testsupport::ReadFile(f.Package()) == clean.package) << build;
+    }
+}
+
 // A temporary file is a write in progress, or left by a build that was
 // killed: only an old one goes, and neither counts toward the size.
 TEST(ChunkCacheTest, TrimmingRemovesOnlyOldTemporaryFiles)

@@ -1,5 +1,8 @@
 #include "packager/SafeFile.h"
 
+#include "packager/OutputFile.h"
+#include "packager/PackageFormat.h"
+
 #include "settings/Log.h"
 
 #include "platform/FileSystem.h"
@@ -10,6 +13,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using packager::CSafeFile;
@@ -183,4 +189,43 @@ TEST(SafeFileTest, FailuresAreLoggedWithTheirCodeAndPath)
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_NE(text.find("\tERROR: SF::Write: Error (28) writing file \"/dev/full\""), std::string::npos) << text;
     }
+}
+
+// A committed package takes the target's name; the package it replaced stays
+// readable through the descriptor handed back until that is closed. Only a
+// file that was there is handed back: nothing for a new name, a pipe or a
+// link (whose target is never opened).
+TEST(SafeFileTest, CommittedPackageHandsBackTheFileItReplaced)
+{
+    const auto folder = testsupport::MakeTempFolder();
+    testsupport::WriteFile(folder / "linked", "linked");
+    const struct {
+        const char* name;
+        const char* earlier; // "file", "pipe", "link" or nothing
+    } cases[] = {{"new.pcg", nullptr}, {"file.pcg", "file"}, {"pipe.pcg", "pipe"}, {"link.pcg", "link"}};
+    for (const auto& c : cases) {
+        const auto target = folder / c.name;
+        const std::string earlier = c.earlier == nullptr ? "" : c.earlier;
+        if (earlier == "file")
+            testsupport::WriteFile(target, "old package");
+        else if (earlier == "pipe")
+            ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+        else if (earlier == "link")
+            std::filesystem::create_symlink(folder / "linked", target);
+        packager::COutputFile package;
+        ASSERT_TRUE(package.Open(U16(target))) << c.name;
+        ASSERT_TRUE(package.File().Write("new package", 11));
+        ASSERT_EQ(package.Commit(), packager::PKG_OK) << c.name;
+        EXPECT_EQ(testsupport::ReadFile(target), "new package") << c.name;
+        const int replaced = package.TakeReplaced();
+        EXPECT_EQ(replaced >= 0, earlier == "file") << c.name;
+        if (replaced >= 0) {
+            char bytes[32] = {};
+            EXPECT_EQ(::pread(replaced, bytes, sizeof bytes, 0), 11);
+            EXPECT_EQ(std::string(bytes), "old package");
+            ::close(replaced);
+        }
+        EXPECT_EQ(package.TakeReplaced(), -1) << c.name;
+    }
+    EXPECT_EQ(testsupport::ReadFile(folder / "linked"), "linked");
 }
