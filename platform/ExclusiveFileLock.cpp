@@ -1,4 +1,5 @@
 #include "ExclusiveFileLock.h"
+#include "FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,17 +12,9 @@ namespace platform {
 
 namespace {
 
+// Opening and locking races with a holder that removes the file; after
+// this many tries the file is taken as held.
 constexpr int kAttempts = 8;
-
-// True when `fd` is still the file that `path` names: a releasing holder may
-// have unlinked it between our open and our lock.
-bool StillNamedBy(int fd, const std::filesystem::path& path)
-{
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
 
 } // namespace
 

@@ -157,6 +157,14 @@ std::optional<fs::path> CreateTempFile(const fs::path& folder, const char* prefi
     return fs::path(buffer.data());
 }
 
+bool StillNamedBy(int fd, const fs::path& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
 fs::path HomeDirectory()
 {
     if (const char* home = std::getenv("HOME"); home && *home)

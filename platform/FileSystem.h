@@ -41,6 +41,10 @@ std::optional<std::filesystem::path> CreateTempFile(const std::filesystem::path&
 // What an errno value means, in words ("No space left on device").
 std::u16string ErrorText(int error);
 
+// True when the open `fd` is still the file that `path` names (not a link):
+// a lock file's holder may remove it between another's open and its lock.
+bool StillNamedBy(int fd, const std::filesystem::path& path);
+
 std::filesystem::path HomeDirectory();
 std::filesystem::path ConfigHome(); // $XDG_CONFIG_HOME or ~/.config
 // The machine-wide configuration folders, most important first: the absolute

@@ -1,4 +1,5 @@
 #include "OpenMarker.h"
+#include "FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,17 +12,9 @@ namespace platform {
 
 namespace {
 
+// Opening and locking races with a holder that removes the file; after
+// this many tries the file is taken as held.
 constexpr int kAttempts = 8;
-
-// True when `fd` is still the file that `path` names: the last holder may
-// have removed it between our open and our lock.
-bool StillNamedBy(int fd, const std::filesystem::path& path)
-{
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
 
 } // namespace
 
