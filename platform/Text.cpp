@@ -181,67 +181,23 @@ std::string ToUtf8(std::u16string_view text)
     return out;
 }
 
-std::u16string FromUtf8(std::string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (b0 < 0x80) {
-            out += static_cast<char16_t>(b0);
-            ++i;
-            continue;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b0 & 0x1F;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b0 & 0x0F;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b0 & 0x07;
-        } else {
-            out += static_cast<char16_t>(kReplacement);
-            ++i;
-            continue;
-        }
-        bool valid = true;
-        std::size_t j = 1;
-        for (; j <= static_cast<std::size_t>(extra); ++j) {
-            if (i + j >= text.size() || (static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + j]) & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (!valid || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-            // Skip the lead byte and the continuation bytes that were read.
-            out += static_cast<char16_t>(kReplacement);
-            i += j;
-            continue;
-        }
-        AppendUtf16(out, cp);
-        i += extra + 1;
-    }
-    return out;
-}
-
 namespace {
 
-// The length of the valid UTF-8 sequence at the start of `bytes` and its
-// code point; 0 when the first byte starts none.
-std::size_t ValidUtf8Sequence(std::string_view bytes, char32_t& cp)
+struct Utf8Step {
+    std::size_t length; // valid: the sequence's bytes; broken: the bytes it spoils
+    char32_t cp;
+    bool valid;
+};
+
+// The UTF-8 sequence at the start of `bytes` (not empty). A broken one spoils
+// its lead byte and the continuation bytes read before the fault.
+Utf8Step DecodeUtf8Step(std::string_view bytes)
 {
     const auto b0 = static_cast<unsigned char>(bytes[0]);
     std::size_t extra = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
+    char32_t cp = 0;
+    if (b0 < 0x80)
+        return {1, b0, true};
     if ((b0 & 0xE0) == 0xC0) {
         extra = 1;
         cp = b0 & 0x1F;
@@ -252,21 +208,44 @@ std::size_t ValidUtf8Sequence(std::string_view bytes, char32_t& cp)
         extra = 3;
         cp = b0 & 0x07;
     } else {
-        return 0;
+        return {1, 0, false};
     }
-    if (bytes.size() <= extra)
-        return 0;
     for (std::size_t j = 1; j <= extra; ++j) {
-        const auto b = static_cast<unsigned char>(bytes[j]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
+        if (j >= bytes.size() || (static_cast<unsigned char>(bytes[j]) & 0xC0) != 0x80)
+            return {j, 0, false};
+        cp = (cp << 6) | (static_cast<unsigned char>(bytes[j]) & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
     if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
-        return 0;
-    return extra + 1;
+        return {extra + 1, 0, false};
+    return {extra + 1, cp, true};
 }
+
+} // namespace
+
+std::u16string FromUtf8(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0x80) {
+            out += static_cast<char16_t>(b0);
+            ++i;
+            continue;
+        }
+        const Utf8Step step = DecodeUtf8Step(text.substr(i));
+        if (step.valid)
+            AppendUtf16(out, step.cp);
+        else
+            out += static_cast<char16_t>(kReplacement);
+        i += step.length;
+    }
+    return out;
+}
+
+namespace {
 
 constexpr char16_t kEscapedByteBase = 0xDC00; // + the byte, 0x80-0xFF
 
@@ -277,15 +256,15 @@ std::u16string FromHostBytes(std::string_view bytes)
     std::u16string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
-        char32_t cp = 0;
-        const std::size_t length = ValidUtf8Sequence(bytes, cp);
-        if (length == 0) {
+        const Utf8Step step = DecodeUtf8Step(bytes);
+        if (!step.valid) {
+            // One byte at a time, so that each comes back as it was.
             out += static_cast<char16_t>(kEscapedByteBase + static_cast<unsigned char>(bytes[0]));
             bytes.remove_prefix(1);
             continue;
         }
-        AppendUtf16(out, cp);
-        bytes.remove_prefix(length);
+        AppendUtf16(out, step.cp);
+        bytes.remove_prefix(step.length);
     }
     return out;
 }
