@@ -9,11 +9,11 @@
 #include "platform/IniFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "support/RunProgram.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,37 +24,6 @@ using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status = -1; // exit status; -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (const char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder)
-{
-    const fs::path outFile = SandboxRoot() / ".run-out";
-    const fs::path errFile = SandboxRoot() / ".run-err";
-    std::string command = "cd " + Quote(folder.string()) + " && " + Quote(program);
-    for (const auto& arg : args)
-        command += " " + Quote(arg);
-    command += " >" + Quote(outFile.string()) + " 2>" + Quote(errFile.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    if (raw != -1 && WIFEXITED(raw))
-        outcome.status = WEXITSTATUS(raw);
-    outcome.out = TakeFile(outFile);
-    outcome.err = TakeFile(errFile);
-    return outcome;
-}
 
 Outcome Pcgtool(const std::vector<std::string>& args, const fs::path& folder = SandboxRoot())
 {

@@ -3,6 +3,7 @@
 #include "packager/Packager.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "support/RunProgram.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,43 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1; // exit status; -1 when the tool did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg)
-{
-    std::string quoted = "'";
-    for (const char c : arg)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // Runs the real executable in `folder`; with a time limit, one that runs
 // longer is killed and gives status 124.
 // `shell` runs before the tool in the same shell (a limit to set).
 Outcome RunTool(const std::vector<std::string>& args, const fs::path& folder = fs::temp_directory_path(),
                 int seconds = 0, const std::string& shell = {})
 {
-    const fs::path outFile = folder / ".pcgtool-out";
-    const fs::path errFile = folder / ".pcgtool-err";
-    std::string command = "cd " + Quote(folder.string()) + " && " + shell +
-                          (seconds > 0 ? "timeout -s KILL " + std::to_string(seconds) + " " : std::string()) +
-                          Quote(CRATELOOM_PCGTOOL);
-    for (const auto& arg : args)
-        command += " " + Quote(arg);
-    command += " >" + Quote(outFile.string()) + " 2>" + Quote(errFile.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    if (raw != -1 && WIFEXITED(raw))
-        outcome.status = WEXITSTATUS(raw);
-    outcome.out = ReadFile(outFile);
-    outcome.err = ReadFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return outcome;
+    return RunProgram(CRATELOOM_PCGTOOL, args, folder, seconds, shell);
 }
 
 bool Has(const std::string& text, const std::string& part)
@@ -152,7 +123,7 @@ TEST(PcgTool, ReadingAPackageMakesNoFolders)
     const fs::path home = MakeTempFolder("toolhome");
     std::string shell;
     for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        shell += std::string(variable) + "=" + Quote((home / variable).string()) + " ";
+        shell += std::string(variable) + "=" + ShellQuote((home / variable).string()) + " ";
     for (const char* command : {"verify", "info", "list"}) {
         const Outcome read = RunTool({command, built.package.string()}, fs::temp_directory_path(), 0, shell);
         EXPECT_EQ(read.status, 0) << command << ": " << read.err;
@@ -428,8 +399,8 @@ TEST(PcgTool, OutputThatCannotBeWrittenFailsTheRun)
     const std::string package = BuiltPackage().package.string();
     const fs::path errors = MakeTempFolder("toolfull") / "err.txt";
     for (const char* command : {"info", "list", "verify", "--help"}) {
-        const std::string line =
-            Quote(CRATELOOM_PCGTOOL) + " " + command + " " + Quote(package) + " >/dev/full 2>" + Quote(errors.string());
+        const std::string line = ShellQuote(CRATELOOM_PCGTOOL) + " " + command + " " + ShellQuote(package) +
+                                 " >/dev/full 2>" + ShellQuote(errors.string());
         const int raw = std::system(line.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << command;
         EXPECT_EQ(WEXITSTATUS(raw), 1) << command;
