@@ -4,6 +4,8 @@
 #include "qtkit/HelpTopic.h"
 #include "qtkit/QtText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -69,6 +71,19 @@ CHelpWindow& CHelpWindow::Instance()
     return *TheWindow();
 }
 
+namespace {
+
+// A plain top-level widget reads to screen readers as a filler pane: the help
+// window tells them it is a window of its own, with its title as its name.
+QAccessibleInterface* HelpWindowAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(CHelpWindow::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+} // namespace
+
 CHelpWindow* CHelpWindow::Existing()
 {
     return TheWindow().data();
@@ -78,6 +93,8 @@ CHelpWindow::CHelpWindow() : QWidget(nullptr, Qt::Window), m_browser(new QTextBr
 {
     // The help stays open beside the program, but never keeps it running.
     setAttribute(Qt::WA_QuitOnClose, false);
+    static const bool accessibleAsWindow = (QAccessible::installFactory(&HelpWindowAccessible), true);
+    static_cast<void>(accessibleAsWindow);
     setWindowTitle(LoadText(res::IDS_HELP_WINDOW_TITLE));
     setAccessibleName(LoadText(res::IDS_HELP_WINDOW_TITLE));
     m_browser->setAccessibleName(LoadText(res::IDS_HELP_PAGE));

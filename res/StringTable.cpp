@@ -641,6 +641,9 @@ constexpr Entry kStrings[] = {
     {IDS_SAVE_AS_OVER_SOURCE, u"%s is a source of this project. Choose another name for the copy."},
     {IDS_SAVE_AS_SOURCE_TOO_LONG,
      u"The copy was not saved: the full path of the source %s is too long for a project file."},
+    {IDS_FILE_DOES_NOT_EXIST_WHAT_TO_DO,
+     u"Put the file back at that place, or choose another source file, then save again."},
+    {IDS_CUSTOMIZE_EMPTY_MENU, u"(Empty: add commands to it under View > Toolbars > Customize)"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -591,6 +591,8 @@ enum StringId : unsigned {
     IDS_SAVE_AS_TITLE = 61315,
     IDS_SAVE_AS_OVER_SOURCE = 61316,
     IDS_SAVE_AS_SOURCE_TOO_LONG = 61317,
+    IDS_FILE_DOES_NOT_EXIST_WHAT_TO_DO = 61500,
+    IDS_CUSTOMIZE_EMPTY_MENU = 61501,
 };
 
 // The parts of the document string (110), separated there by line feeds.

@@ -231,7 +231,10 @@ TEST_F(FileEditorTest, AVanishedSourceIsRefusedAndTheEntryKept)
     EXPECT_FALSE(view.Save());
     ASSERT_EQ(answers.Messages().size(), 1U);
     EXPECT_EQ(answers.Messages()[0],
-              QStringLiteral("File ") + view.Ui().source->text() + QStringLiteral(" does not exist"));
+              QStringLiteral("File ") + view.Ui().source->text() +
+                  QStringLiteral(" does not exist\n\nPut the file back at that place, or choose another source "
+                                 "file, then save again."));
+    EXPECT_EQ(answers.Icons()[0], qtkit::MessageIcon::Warning);
     EXPECT_EQ(*Entry(0), before);
     EXPECT_TRUE(view.IsModified());
 }
@@ -507,7 +510,8 @@ TEST_F(FileEditorTest, AnApkWhoseFileWentIsNotSaved)
     EXPECT_TRUE(document.IsModified());
     EXPECT_FALSE(view.Save());
     ASSERT_EQ(answers.Messages().size(), 1U);
-    EXPECT_TRUE(answers.Messages()[0].endsWith(QStringLiteral(" does not exist")));
+    EXPECT_TRUE(answers.Messages()[0].contains(QStringLiteral(" does not exist\n\n")));
+    EXPECT_EQ(answers.Icons()[0], qtkit::MessageIcon::Warning);
     EXPECT_EQ(*Entry(0), before);
 }
 

@@ -11,6 +11,7 @@
 #include "tests/gui/AccessibleNames.h"
 #include "tests/gui/HelpChecks.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -149,6 +150,24 @@ TEST_F(HelpWindowTest, TheInstalledSiteOpensInTheHelpWindowWithoutABrowser)
     EXPECT_TRUE(qtkit::CPromptHooks::TakeTexts().isEmpty());
     EXPECT_FALSE(Window().isModal());
     EXPECT_EQ(guitest::UnnamedControls(Window()), QStringList());
+}
+
+// Screen readers meet the help as a window of its own, by its title.
+TEST_F(HelpWindowTest, ScreenReadersMeetTheHelpAsANamedWindow)
+{
+    qtkit::OpenHelpTopic(u"helphome");
+    ASSERT_EQ(guitest::ShownHelpTopic(), QLatin1String("helphome"));
+    EXPECT_TRUE(Window().isWindow());
+    EXPECT_EQ(Window().parentWidget(), nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&Window());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Veltrac Crateloom Help"));
+    EXPECT_EQ(accessible->object(), &Window());
+    // The browser inside it keeps the role its class gives it.
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(&Window().Browser());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->role(), QAccessible::Window);
 }
 
 TEST_F(HelpWindowTest, AMissingPageIsToldAndNoWindowShowsNothing)

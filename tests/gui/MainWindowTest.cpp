@@ -472,6 +472,53 @@ TEST_F(MainWindowTest, ACustomizedToolbarStaysAfterARestart)
     EXPECT_TRUE(window.CommandBars().Toolbar(0)->actions().contains(window.Action(views::ID_FILE_SAVE)));
 }
 
+// "New Menu" gives a menu on a toolbar that the user fills in Customize; it
+// opens its commands, and it comes back after a restart.
+TEST_F(MainWindowTest, ANewMenuIsFilledInCustomizeAndStaysAfterARestart)
+{
+    const auto ownMenu = [](const QToolBar& bar) -> QMenu* {
+        for (QAction* action : bar.actions())
+            if (action->menu() && action->text() == QStringLiteral("New Menu"))
+                return action->menu();
+        return nullptr;
+    };
+    {
+        auto workspace = ShownWorkspace();
+        views::CMainWindow& window = workspace->Window();
+        views::CCustomizeDialog dialog(
+            window.CommandBars(), [&window](int id) { return window.Action(id); }, &window);
+        dialog.Targets().setCurrentIndex(0);                                // "Main toolbar"
+        dialog.Categories().setCurrentRow(dialog.Categories().count() - 1); // "New Menu"
+        dialog.CommandList().setCurrentRow(0);
+        dialog.AddSelected();
+        QMenu* menu = ownMenu(*window.CommandBars().Toolbar(0));
+        ASSERT_NE(menu, nullptr);
+        // Empty, it says how to fill it rather than open nothing.
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_FALSE(menu->actions().front()->isEnabled());
+        EXPECT_TRUE(menu->actions().front()->text().contains(QStringLiteral("Customize")));
+        // And the dialog is ready to fill it.
+        EXPECT_EQ(dialog.Targets().currentText(), QStringLiteral("New Menu"));
+
+        dialog.Categories().setCurrentRow(dialog.Categories().count() - 3); // "All Commands"
+        const QList<QListWidgetItem*> add =
+            dialog.CommandList().findItems(QStringLiteral("Add Files ..."), Qt::MatchExactly);
+        ASSERT_EQ(add.size(), 1);
+        dialog.CommandList().setCurrentItem(add.front());
+        dialog.AddSelected();
+        menu = ownMenu(*window.CommandBars().Toolbar(0));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->actions(), QList<QAction*>{window.Action(views::ID_ADD_FILES)});
+        EXPECT_EQ(dialog.TargetItems().count(), 1);
+        window.close();
+    }
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    QMenu* menu = ownMenu(*window.CommandBars().Toolbar(0));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), QList<QAction*>{window.Action(views::ID_ADD_FILES)});
+}
+
 TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLabelsByTheirFields)
 {
     const fs::path site = testsupport::MakeTempFolder("help");

@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -250,6 +253,38 @@ TEST_F(ThemesTest, ADisabledToolbarIconLetsTheGroundShowThroughInDark)
     EXPECT_EQ(disabledAlpha(), 255);
     ASSERT_TRUE(SwitchTo(window, views::ID_THEME_DARK));
     EXPECT_LT(disabledAlpha(), 128);
+}
+
+// The current row and the focus frame must be seen at a glance in Dark: the
+// selection against the fields, the frame against every ground it is drawn on.
+TEST_F(ThemesTest, TheCurrentRowAndTheFocusFrameStandOutInDark)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(SwitchTo(window, views::ID_THEME_DARK));
+    const QPalette palette = QApplication::palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        EXPECT_GE(Contrast(palette.color(group, QPalette::Highlight), palette.color(group, QPalette::Base)), 3.0)
+            << "group " << group;
+
+    for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Highlight}) {
+        const QColor shade = palette.color(ground);
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(shade);
+        QStyleOptionFocusRect option;
+        option.initFrom(&window);
+        option.rect = image.rect();
+        option.state |= QStyle::State_HasFocus; // as a view asks for its current row after a click
+        option.backgroundColor = shade;
+        {
+            QPainter painter(&image);
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &window);
+        }
+        double strongest = 1.0;
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, Contrast(image.pixelColor(x, 0), shade));
+        EXPECT_GE(strongest, 3.0) << "ground role " << ground;
+    }
 }
 
 TEST_F(ThemesTest, ColoursTheUserChoseStayInADarkTheme)

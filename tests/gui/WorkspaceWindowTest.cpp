@@ -26,9 +26,12 @@
 #include "views/window/WindowPlacement.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +49,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -257,6 +261,81 @@ TEST_F(WorkspaceWindowTest, EditorWindowsShowTheirEntrysIcon)
         EXPECT_TRUE(SameImage(shown->windowIcon(), icons.IconOf(*entry))) << what.toStdString();
     }
     qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
+}
+
+// An icon theme of the desktop whose text picture is narrower than its size
+// and whose PNG picture cannot be read; gone with the object.
+class CUnevenIconTheme final {
+public:
+    CUnevenIconTheme() : m_paths(QIcon::themeSearchPaths()), m_name(QIcon::themeName())
+    {
+        const fs::path root = testsupport::MakeTempFolder("icontheme");
+        const fs::path theme = root / "uneven";
+        fs::create_directories(theme / "16x16" / "mimetypes");
+        std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=uneven\nDirectories=16x16/mimetypes\n\n"
+                                                "[16x16/mimetypes]\nSize=16\nType=Fixed\n";
+        QPixmap narrow(10, 6);
+        narrow.fill(Qt::red);
+        narrow.save(QString::fromStdString((theme / "16x16" / "mimetypes" / "text-plain.png").string()));
+        std::ofstream(theme / "16x16" / "mimetypes" / "image-png.png") << "not a picture";
+        QIcon::setThemeSearchPaths({QString::fromStdString(root.string())});
+        QIcon::setThemeName(QStringLiteral("uneven"));
+    }
+    ~CUnevenIconTheme()
+    {
+        QIcon::setThemeName(m_name);
+        QIcon::setThemeSearchPaths(m_paths);
+    }
+    CUnevenIconTheme(const CUnevenIconTheme&) = delete;
+    CUnevenIconTheme& operator=(const CUnevenIconTheme&) = delete;
+
+private:
+    QStringList m_paths;
+    QString m_name;
+};
+
+// Every entry's icon fills the same square, so the names beside the icons
+// line up in the tree, whatever the desktop's theme draws.
+TEST(EntryIcons, EveryEntrysIconFillsTheSameSquare)
+{
+    const CUnevenIconTheme theme;
+    ASSERT_TRUE(QIcon::hasThemeIcon(QStringLiteral("text-plain")));
+    struct Case {
+        const char16_t* fileName;
+        bool script;
+    };
+    const Case cases[] = {
+        {u"notes.txt", false}, // the theme's narrow picture
+        {u"photo.png", false}, // a picture the theme names and cannot draw
+        {u"data.zzq", false},  // a kind nobody knows
+        {u"README", false},    // no suffix at all
+        {u"setup.cmd", true},  // a script
+    };
+    views::CEntryIcons icons;
+    for (const Case& one : cases) {
+        model::FILELIST entry;
+        entry.FileName = one.fileName;
+        if (one.script)
+            entry.Flags |= model::FL_SCRIPT;
+        const QIcon icon = icons.IconOf(entry);
+        const std::string what = QString::fromStdU16String(one.fileName).toStdString();
+        // The size the tree and the menus show entries in.
+        const QSize shown(16, 16);
+        EXPECT_EQ(icon.actualSize(shown), shown) << what;
+        const QImage drawn = icon.pixmap(shown).toImage();
+        bool painted = false;
+        for (int y = 0; y < drawn.height() && !painted; ++y)
+            for (int x = 0; x < drawn.width() && !painted; ++x)
+                painted = drawn.pixelColor(x, y).alpha() > 0;
+        EXPECT_TRUE(painted) << what;
+    }
+    // The theme's own picture is kept, in the middle of its square.
+    model::FILELIST text;
+    text.FileName = u"notes.txt";
+    const QImage shown = icons.IconOf(text).pixmap(QSize(16, 16)).toImage();
+    const QPoint middle(shown.width() / 2, shown.height() / 2);
+    EXPECT_EQ(shown.pixelColor(middle), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(0, 0).alpha(), 0);
 }
 
 TEST_F(WorkspaceWindowTest, PropertiesGridGivesItsValuesTheRoomLeft)

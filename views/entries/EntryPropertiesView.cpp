@@ -85,8 +85,10 @@ bool CEntryPropertiesView::CheckSourceReadable(const std::u16string& source)
     std::ifstream file(path, std::ios::binary);
     if (file && !std::filesystem::is_directory(path, ec))
         return true;
-    qtkit::ShowMessage(this, ToQString(res::FormatString(res::IDS_FILE_DOES_NOT_EXIST, source)),
-                       qtkit::MessageIcon::Information);
+    // What is wrong, then what the user can do about it.
+    const QString text = ToQString(res::FormatString(res::IDS_FILE_DOES_NOT_EXIST, source)) + QStringLiteral("\n\n") +
+                         ToQString(res::LoadString(res::IDS_FILE_DOES_NOT_EXIST_WHAT_TO_DO));
+    qtkit::ShowMessage(this, text, qtkit::MessageIcon::Warning);
     return false;
 }
 

@@ -79,19 +79,48 @@ QPixmap DrawKind(FileKind kind, int size)
     return pixmap;
 }
 
+// The sizes every entry's icon is drawn in: all of them square, so that a
+// view or menu gives each entry's picture the same room and the names line up.
+constexpr int kIconSizes[] = {16, 24, 32, 48};
+
 QIcon KindIcon(FileKind kind)
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48})
+    for (int size : kIconSizes)
         icon.addPixmap(DrawKind(kind, size));
     return icon;
 }
 
+// `picture` in the middle of a clear square of `size`, scaled down to fit if
+// it is larger.
+QPixmap InSquare(const QPixmap& picture, int size)
+{
+    QPixmap square(size, size);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize shown = picture.deviceIndependentSize().toSize().boundedTo(QSize(size, size));
+    const QSize fitted = picture.deviceIndependentSize().toSize().scaled(shown, Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(QPoint((size - fitted.width()) / 2, (size - fitted.height()) / 2), fitted), picture);
+    return square;
+}
+
+// The theme's icon for `type`, redrawn in squares of our sizes: a theme's
+// picture may be narrower than its size, or the theme may name an icon it
+// cannot draw. Null when it draws nothing at any size.
 QIcon ThemeIcon(const QMimeType& type)
 {
-    for (const QString& name : {type.iconName(), type.genericIconName()})
-        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+    for (const QString& name : {type.iconName(), type.genericIconName()}) {
+        if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+            continue;
+        const QIcon themed = QIcon::fromTheme(name);
+        QIcon squared;
+        for (int size : kIconSizes)
+            if (const QPixmap picture = themed.pixmap(QSize(size, size)); !picture.isNull())
+                squared.addPixmap(InSquare(picture, size));
+        if (!squared.isNull())
+            return squared;
+    }
     return {};
 }
 

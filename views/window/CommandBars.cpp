@@ -181,6 +181,9 @@ void CCommandBars::Rebuild()
         for (int id : own.commands)
             if (QAction* action = m_actionFor(id))
                 menu->addAction(action);
+        // An empty menu still opens, and says how it gets its commands.
+        if (menu->isEmpty())
+            menu->addAction(LoadText(res::IDS_CUSTOMIZE_EMPTY_MENU))->setEnabled(false);
         m_ownMenus.append(menu);
     }
     for (int i = 0; i < kToolbarCount; ++i)

@@ -211,12 +211,18 @@ void CCustomizeDialog::AddSelected()
     QList<BarItem>* items = TargetList(contents);
     if (!items)
         return;
-    if (item == kNewMenuItem) {
+    const bool newMenu = item == kNewMenuItem;
+    if (newMenu) {
         contents.ownMenus.append({LoadText(res::IDS_CUSTOMIZE_NEW_MENU), {}});
         item = {BarItem::Kind::OwnMenu, static_cast<int>(contents.ownMenus.size() - 1)};
     }
     items->append(item);
     Apply(contents);
+    if (newMenu) {
+        // A new menu is there to be filled: the commands added next go into it.
+        m_targets->setCurrentIndex(CCommandBars::kToolbarCount + item.value);
+        return;
+    }
     m_targetItems->setCurrentRow(m_targetItems->count() - 1);
 }
 

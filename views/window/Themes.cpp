@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace views {
@@ -94,7 +96,9 @@ QPalette DarkPalette()
     palette.setColor(QPalette::ToolTipText, text);
     palette.setColor(QPalette::Link, QColor(110, 170, 240));
     palette.setColor(QPalette::LinkVisited, QColor(180, 140, 230));
-    palette.setColor(QPalette::Highlight, QColor(42, 110, 190));
+    // Bright enough to mark the current row on the fields' ground, dark enough
+    // for white text on it.
+    palette.setColor(QPalette::Highlight, QColor(48, 118, 206));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     SetDisabledText(palette, QColor(125, 125, 125));
     palette.setColor(QPalette::Disabled, QPalette::Base, window);
@@ -155,13 +159,19 @@ QString StyleNameOf(Theme theme)
     return QStringLiteral("Fusion");
 }
 
+// The look Dark draws over its style.
+//
 // A style's disabled icon is its grey copy, made for a light ground: on a
 // dark one it is as bright as the grey icons beside it that work (Cut, Copy,
 // Paste). This one also lets the ground show through, so a disabled icon
 // reads as disabled on any ground.
-class CFadedDisabledIconStyle final : public QProxyStyle {
+//
+// The style's focus frame is a shade of the selection, dark on a dark
+// ground: this one draws it light, for the current row of a view, a button
+// and a check box alike.
+class CDarkStyle final : public QProxyStyle {
 public:
-    explicit CFadedDisabledIconStyle(QStyle* base) : QProxyStyle(base) {}
+    explicit CDarkStyle(QStyle* base) : QProxyStyle(base) {}
 
     QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override
     {
@@ -177,13 +187,30 @@ public:
         return faded;
     }
 
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_FrameFocusRect || !option || !painter) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(FocusRing(), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
 private:
     static constexpr double kDisabledIconOpacity = 0.35;
+    // Stands out on the window, the fields and the selection of Dark.
+    static QColor FocusRing() { return QColor(235, 235, 235); }
 };
 
 bool FadesDisabledIcons()
 {
-    return dynamic_cast<const CFadedDisabledIconStyle*>(QApplication::style()) != nullptr;
+    return dynamic_cast<const CDarkStyle*>(QApplication::style()) != nullptr;
 }
 
 void SetStyle(const QString& name, bool fadeDisabledIcons)
@@ -196,7 +223,7 @@ void SetStyle(const QString& name, bool fadeDisabledIcons)
     if (!style)
         return;
     if (fadeDisabledIcons)
-        style = new CFadedDisabledIconStyle(style);
+        style = new CDarkStyle(style);
     QApplication::setStyle(style);
 }
 
