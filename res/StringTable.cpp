@@ -641,6 +641,12 @@ constexpr Entry kStrings[] = {
     {IDS_SAVE_AS_OVER_SOURCE, u"%s is a source of this project. Choose another name for the copy."},
     {IDS_SAVE_AS_SOURCE_TOO_LONG,
      u"The copy was not saved: the full path of the source %s is too long for a project file."},
+    {IDS_PROBLEM_SOURCE_MISSING, u"\r\nEntry %d: its source %s is not there."},
+    {IDS_PROBLEM_SOURCE_NOT_FILE, u"\r\nEntry %d: its source %s is %s."},
+    {IDS_PROBLEM_SOURCE_UNREADABLE, u"\r\nEntry %d: its source %s cannot be read."},
+    {IDS_PROBLEM_SCRIPT_TOO_LARGE,
+     u"\r\nThe install script of the entries that run after copying is longer than %llu bytes."},
+    {IDS_PROBLEMS_BEFORE_BUILD, u"\r\nProblems found before the build: %u"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
