@@ -647,6 +647,10 @@ constexpr Entry kStrings[] = {
     {IDS_PROBLEM_SCRIPT_TOO_LARGE,
      u"\r\nThe install script of the entries that run after copying is longer than %llu bytes."},
     {IDS_PROBLEMS_BEFORE_BUILD, u"\r\nProblems found before the build: %u"},
+    {IDS_MENU_VIEW_PROBLEMS_PANE, u"Pro&blems"},
+    {IDS_PANE_PROBLEMS, u"Problems"},
+    {IDS_BUILD_WITH_PROBLEMS, u"The project has %u problems that may stop or spoil the build.\n\nShow the problems "
+                              u"instead of building?"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

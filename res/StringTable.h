@@ -596,6 +596,9 @@ enum StringId : unsigned {
     IDS_PROBLEM_SOURCE_UNREADABLE = 61602,
     IDS_PROBLEM_SCRIPT_TOO_LARGE = 61603,
     IDS_PROBLEMS_BEFORE_BUILD = 61604,
+    IDS_MENU_VIEW_PROBLEMS_PANE = 61605,
+    IDS_PANE_PROBLEMS = 61606,
+    IDS_BUILD_WITH_PROBLEMS = 61607,
 };
 
 // The parts of the document string (110), separated there by line feeds.

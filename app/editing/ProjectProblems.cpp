@@ -57,27 +57,44 @@ std::vector<ProjectProblem> ProjectRuleProblems(const model::CProject& project)
     return problems;
 }
 
-std::vector<ProjectProblem> SourceProblems(const model::CProject& project, std::u16string_view projectFolder)
+std::vector<std::u16string> EntrySources(const model::CProject& project)
+{
+    std::vector<std::u16string> sources;
+    sources.reserve(project.Files.size());
+    for (const model::FILELIST& entry : project.Files)
+        sources.emplace_back(entry.Src.view());
+    return sources;
+}
+
+std::vector<ProjectProblem> SourceProblems(const std::vector<std::u16string>& sources,
+                                           std::u16string_view projectFolder)
 {
     std::vector<ProjectProblem> problems;
     int position = 0;
-    for (const model::FILELIST& entry : project.Files) {
-        if (const auto refusal = packager::RefuseSource(platform::ResolveAgainst(projectFolder, entry.Src.view())))
-            problems.push_back({position, SourceProblemText(position + 1, entry.Src.view(), *refusal)});
+    for (const std::u16string& source : sources) {
+        if (const auto refusal = packager::RefuseSource(platform::ResolveAgainst(projectFolder, source)))
+            problems.push_back({position, SourceProblemText(position + 1, source, *refusal)});
         ++position;
     }
     return problems;
 }
 
+std::vector<ProjectProblem> SourceProblems(const model::CProject& project, std::u16string_view projectFolder)
+{
+    return SourceProblems(EntrySources(project), projectFolder);
+}
+
+std::vector<ProjectProblem> MergeProblems(std::vector<ProjectProblem> rules, std::vector<ProjectProblem> sources)
+{
+    rules.insert(rules.end(), std::make_move_iterator(sources.begin()), std::make_move_iterator(sources.end()));
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const ProjectProblem& a, const ProjectProblem& b) { return a.entry < b.entry; });
+    return rules;
+}
+
 std::vector<ProjectProblem> ProjectProblems(const model::CProject& project, std::u16string_view projectFolder)
 {
-    std::vector<ProjectProblem> problems = ProjectRuleProblems(project);
-    std::vector<ProjectProblem> sources = SourceProblems(project, projectFolder);
-    problems.insert(problems.end(), std::make_move_iterator(sources.begin()), std::make_move_iterator(sources.end()));
-    // Stable: an entry's device path problem stays before its source problem.
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const ProjectProblem& a, const ProjectProblem& b) { return a.entry < b.entry; });
-    return problems;
+    return MergeProblems(ProjectRuleProblems(project), SourceProblems(project, projectFolder));
 }
 
 } // namespace app

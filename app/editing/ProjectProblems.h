@@ -30,7 +30,17 @@ std::vector<ProjectProblem> ProjectRuleProblems(const model::CProject& project);
 // UI thread.
 std::vector<ProjectProblem> SourceProblems(const model::CProject& project, std::u16string_view projectFolder);
 
-// Both, the project's own problems first, then by entry.
+// The same for sources as the entries give them, in entry order: what a
+// check on another thread takes with it instead of the whole project.
+std::vector<std::u16string> EntrySources(const model::CProject& project);
+std::vector<ProjectProblem> SourceProblems(const std::vector<std::u16string>& sources,
+                                           std::u16string_view projectFolder);
+
+// The two lists as one: the project's own problems first, then by entry,
+// an entry's device path before its source.
+std::vector<ProjectProblem> MergeProblems(std::vector<ProjectProblem> rules, std::vector<ProjectProblem> sources);
+
+// Both, merged.
 std::vector<ProjectProblem> ProjectProblems(const model::CProject& project, std::u16string_view projectFolder);
 
 } // namespace app
