@@ -13,6 +13,7 @@
 #include <QDockWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,13 @@ TEST_F(ProblemsPaneTest, ListsTheProblemsAsTheProjectChangesAndLeadsToTheEntry)
     EXPECT_EQ(pane->Problems()[1].entry, 2);
     EXPECT_TRUE(Texts(*pane)[1].contains(QStringLiteral("gone.txt is not there")));
 
+    // The tree marks the two entries, and only them.
+    QTreeWidget& tree = window.ProjectTree();
+    const QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
+    EXPECT_TRUE(files->child(0)->toolTip(0).isEmpty());
+    EXPECT_TRUE(files->child(1)->toolTip(0).contains(QStringLiteral("same device path")));
+    EXPECT_TRUE(files->child(2)->toolTip(0).contains(QStringLiteral("gone.txt is not there")));
+
     // Enter on the second selects its entry and opens its editor.
     const auto gone = third;
     pane->setFocus();
@@ -98,6 +106,8 @@ TEST_F(ProblemsPaneTest, ListsTheProblemsAsTheProjectChangesAndLeadsToTheEntry)
     document.DeleteEntries({second, third});
     ASSERT_TRUE(Checked(*pane));
     EXPECT_EQ(pane->count(), 0);
+    for (int row = 0; row < files->childCount(); ++row)
+        EXPECT_TRUE(files->child(row)->toolTip(0).isEmpty()) << row;
 }
 
 TEST_F(ProblemsPaneTest, BuildWithProblemsOffersToShowThemInstead)

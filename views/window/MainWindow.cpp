@@ -404,6 +404,7 @@ void CMainWindow::CreatePanes()
     // At the bottom, hidden until asked for.
     m_problems = new CProblemsPane(m_document, this);
     connect(m_problems, &CProblemsPane::ProblemActivated, this, &CMainWindow::ShowProblem);
+    connect(m_problems, &CProblemsPane::ProblemsShown, this, &CMainWindow::MarkProblemEntries);
     m_problemsPane = MakePane("ProblemsPane", res::IDS_PANE_PROBLEMS, m_problems, nullptr);
     addDockWidget(Qt::BottomDockWidgetArea, m_problemsPane);
     m_problemsPane->hide();
@@ -834,6 +835,23 @@ void CMainWindow::ShowProblem(int entry)
     GoToEntry(entry);
     if (SingleEntrySelected())
         m_document.OnOpenSelectedEntry();
+}
+
+void CMainWindow::MarkProblemEntries()
+{
+    std::vector<std::pair<app::Position, QString>> marks;
+    const auto& entries = m_document.Project().Files;
+    auto position = entries.cbegin();
+    int at = 0;
+    for (const app::ProjectProblem& problem : m_problems->Problems()) {
+        if (problem.entry < 0 || static_cast<std::size_t>(problem.entry) >= entries.size())
+            continue;
+        // In entry order, so one walk through the list finds them all.
+        position = std::next(position, problem.entry - at);
+        at = problem.entry;
+        marks.emplace_back(position, qtkit::ToQString(problem.text).trimmed());
+    }
+    m_tree->MarkProblems(marks);
 }
 
 // Before a build of a project with problems: true when the user would

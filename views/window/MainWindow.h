@@ -145,6 +145,7 @@ private:
     void FocusTree();
     void TogglePane(Pane pane);
     void ShowProblem(int entry);
+    void MarkProblemEntries();
     bool ShowProblemsInstead();
     void SetTheme(Theme theme);
     void ShowOptions();

@@ -56,6 +56,10 @@ void CProblemsPane::Check()
         return;
     }
     m_rules = app::ProjectRuleProblems(m_document.Project());
+    // The sources' list stays until its next check comes back, but never
+    // names an entry that is no longer there.
+    const auto entries = static_cast<int>(m_document.Project().Files.size());
+    std::erase_if(m_sources, [entries](const app::ProjectProblem& problem) { return problem.entry >= entries; });
     Show();
     if (m_sourcesOut) {
         m_sourcesAgain = true;
@@ -109,6 +113,7 @@ void CProblemsPane::Show()
         item->setData(Qt::UserRole, problem.entry);
         item->setToolTip(text);
     }
+    Q_EMIT ProblemsShown();
 }
 
 void CProblemsPane::Activate(QListWidgetItem* item)

@@ -33,6 +33,8 @@ Q_SIGNALS:
     void ProblemActivated(int entry);
     // The list changed and every check of it has come back.
     void ProblemsChecked();
+    // The list as shown changed (the sources' part may follow).
+    void ProblemsShown();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
