@@ -31,7 +31,7 @@ protected:
     static bool Checked(views::CProblemsPane& pane)
     {
         QSignalSpy checked(&pane, &views::CProblemsPane::ProblemsChecked);
-        return checked.wait(30'000) || (!pane.Checking() && checked.count() > 0);
+        return checked.wait(30'000) && !pane.Checking();
     }
 
     static QStringList Texts(const views::CProblemsPane& pane)

@@ -1,5 +1,6 @@
 #include "views/window/ProblemsPane.h"
 
+#include "qtkit/ContextHelp.h"
 #include "qtkit/QtText.h"
 #include "res/StringTable.h"
 
@@ -14,6 +15,7 @@ CProblemsPane::CProblemsPane(app::CCrateloomDoc& document, QWidget* parent) : QL
 {
     setObjectName(QStringLiteral("ProblemsList"));
     setAccessibleName(qtkit::LoadText(res::IDS_PANE_PROBLEMS));
+    qtkit::SetHelpTopic(*this, u"problems");
     setWordWrap(true);
     setUniformItemSizes(false);
     connect(this, &QListWidget::itemDoubleClicked, this, &CProblemsPane::Activate);
