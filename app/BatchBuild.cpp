@@ -3,6 +3,7 @@
 #include "app/BuildRunner.h"
 #include "app/CrateloomDoc.h"
 #include "app/UserInterface.h"
+#include "app/editing/ProjectProblems.h"
 #include "packager/ChunkEncoder.h"
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
@@ -107,6 +108,19 @@ bool WaitForBuild(CCrateloomDoc& document, std::optional<unsigned> timeLimitMs)
     return true;
 }
 
+// What the window's problems list would show, said before the build; the
+// build's own refusal still decides.
+void PrintProblems(const CCrateloomDoc& document, IOutputSink& output)
+{
+    const std::vector<ProjectProblem> problems = ProjectProblems(document.Project(), document.ProjectFolder());
+    if (problems.empty())
+        return;
+    output.Append(res::FormatString(res::IDS_PROBLEMS_BEFORE_BUILD, static_cast<unsigned>(problems.size())));
+    for (const ProjectProblem& problem : problems)
+        output.Append(problem.text);
+    output.Append(u"\r\n");
+}
+
 } // namespace
 
 void CStreamOutputSink::Append(std::u16string_view text)
@@ -177,6 +191,7 @@ BatchSummary BuildInBatch(const std::u16string& projectPath, IOutputSink& output
             summary.exitCode = BATCH_USAGE;
             return summary;
         }
+    PrintProblems(document, output);
     CCrateloomDoc::BuildOptions build;
     build.saveProject = options.saveProject;
     build.package = options.package;

@@ -4,6 +4,7 @@
 #include "packager/ChunkCache.h"
 #include "packager/ChunkEncodePool.h"
 #include "packager/DataAreaWriter.h"
+#include "packager/EntryChecks.h"
 #include "packager/EntryPacker.h"
 #include "packager/OutputFile.h"
 #include "platform/FileSystem.h"
@@ -225,26 +226,6 @@ std::u16string SourcesTooLarge(std::uint64_t bytes)
                              static_cast<unsigned long long>(kMaxFileBytes));
 }
 
-// The device paths of the entries so far, as the device tells them apart:
-// without letter case, and by the bytes they become, so two names that
-// differ only in characters with no bytes of their own (a lone surrogate)
-// count as one.
-class CDevicePaths final {
-public:
-    // The entry (number, source) that already has this path, or nothing.
-    std::optional<std::pair<int, std::u16string_view>> Add(std::u16string_view path, int number,
-                                                           std::u16string_view source)
-    {
-        const auto [place, added] = m_seen.try_emplace(platform::ToUtf8(platform::ToLower(path)), number, source);
-        if (added)
-            return std::nullopt;
-        return place->second;
-    }
-
-private:
-    std::unordered_map<std::string, std::pair<int, std::u16string_view>> m_seen;
-};
-
 } // namespace
 
 CPackager::CPackager(std::uint8_t scrambleKey) : m_scrambleKey(scrambleKey) {}
@@ -276,40 +257,14 @@ int CPackager::PreScan(const CProject& project, const PROGRESSPROC& callback, st
     for (const FILELIST& entry : project.Files) {
         const SOURCESTATUS& known = statuses[static_cast<std::size_t>(number)];
         ++number;
-        // An entry with no file name would give a first chunk named exactly
-        // NO_DEST (or a folder): a continuation of the file before it.
-        if (entry.FileName.empty())
-            return Refuse(number - 1, res::FormatString(res::IDS_NO_DEVICE_FILE_NAME, number, entry.Src.view(),
-                                                        entry.DestDir.view()));
-        // The generated scripts quote device paths; a quote inside one would
-        // end the quoted path early and run something else.
-        const std::u16string devicePath = model::DevicePathOf(entry);
-        // The error names the entry before the report, so that whoever is
-        // told can tell a refusal of the entry from a source that failed.
-        if (devicePath.find(u'"') != std::u16string::npos) {
-            Refuse(number - 1, res::FormatString(res::IDS_QUOTE_IN_DEVICE_PATH, number, entry.Src.view(), devicePath));
-            Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
-            return PKG_E_PRESCAN;
-        }
-        // A control character would break the scripts' lines as in a command.
-        if (const auto control = std::find_if(devicePath.begin(), devicePath.end(),
-                                              [](char16_t c) { return model::IsScriptControl(c); });
-            control != devicePath.end()) {
-            return Refuse(number - 1, res::FormatString(res::IDS_CONTROL_CHARACTER_IN_DEVICE_PATH, number,
-                                                        entry.Src.view(), unsigned{*control}));
-        }
-        // The second of two entries with one device path would replace the
-        // first on the device.
-        if (const auto earlier = devicePaths.Add(devicePath, number, entry.Src.view())) {
-            return Refuse(number - 1, res::FormatString(res::IDS_SAME_DEVICE_PATH, earlier->first, earlier->second,
-                                                        number, entry.Src.view(), devicePath));
-        }
-        const std::size_t nameChars = pcg::FirstChunkName(entry.DestDir, entry.FileName).size();
-        if (nameChars > pcg::MAX_NAME_CHARS) {
-            Refuse(number - 1, res::FormatString(res::IDS_DEVICE_PATH_TOO_LONG, number, entry.Src.view(),
-                                                 static_cast<unsigned long long>(nameChars),
-                                                 static_cast<unsigned long long>(pcg::MAX_NAME_CHARS)));
-            Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
+        if (auto refusal = RefuseDevicePath(entry, number, devicePaths)) {
+            // The error names the entry before the report, so that whoever is
+            // told can tell a refusal of the entry from a source that failed.
+            const bool reported =
+                refusal->fault == DevicePathFault::Quote || refusal->fault == DevicePathFault::TooLong;
+            Refuse(number - 1, std::move(refusal->text));
+            if (reported)
+                Report(callback, PROGRESS_PRESCAN_FAILED, entry.Src);
             return PKG_E_PRESCAN;
         }
         // A source that looked unusable is looked at again, in order, to be
@@ -361,8 +316,7 @@ std::vector<SOURCESTATUS> CPackager::StatSources(const CProject& project) const
                 continue;
             statuses[i].found = true;
             statuses[i].identity = SOURCEIDENTITY::Of(status);
-            constexpr mode_t kEverybodyReads = S_IRUSR | S_IRGRP | S_IROTH;
-            statuses[i].usable = S_ISREG(status.st_mode) && (status.st_mode & kEverybodyReads) == kEverybodyReads;
+            statuses[i].usable = IsUsableSourceMode(status.st_mode);
         }
     };
     constexpr std::size_t kWorthAThread = 256;

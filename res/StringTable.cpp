@@ -644,6 +644,16 @@ constexpr Entry kStrings[] = {
     {IDS_FILE_DOES_NOT_EXIST_WHAT_TO_DO,
      u"Put the file back at that place, or choose another source file, then save again."},
     {IDS_CUSTOMIZE_EMPTY_MENU, u"(Empty: add commands to it under View > Toolbars > Customize)"},
+    {IDS_PROBLEM_SOURCE_MISSING, u"\r\nEntry %d: its source %s is not there."},
+    {IDS_PROBLEM_SOURCE_NOT_FILE, u"\r\nEntry %d: its source %s is %s."},
+    {IDS_PROBLEM_SOURCE_UNREADABLE, u"\r\nEntry %d: its source %s cannot be read."},
+    {IDS_PROBLEM_SCRIPT_TOO_LARGE,
+     u"\r\nThe install script of the entries that run after copying is longer than %llu bytes."},
+    {IDS_PROBLEMS_BEFORE_BUILD, u"\r\nProblems found before the build: %u"},
+    {IDS_MENU_VIEW_PROBLEMS_PANE, u"Pro&blems"},
+    {IDS_PANE_PROBLEMS, u"Problems"},
+    {IDS_BUILD_WITH_PROBLEMS, u"The project has %u problems that may stop or spoil the build.\n\nShow the problems "
+                              u"instead of building?"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -314,6 +314,48 @@ TEST(BatchBuild, AnEntryWithAnEmptyDevicePathIsRefusedWithAClearMessage)
     EXPECT_FALSE(fs::exists(folder / "checked"));
 }
 
+// What a batch build writes to standard output, which keeps every line.
+std::string BatchOutput(const fs::path& project, int& exitCode)
+{
+    const fs::path log = project.parent_path() / "output.txt";
+    std::FILE* out = std::fopen(log.c_str(), "w");
+    app::CStreamOutputSink sink(out);
+    exitCode = app::RunBatchBuild(FromFsPath(project), sink);
+    sink.Finish();
+    std::fclose(out);
+    return testsupport::ReadFile(log);
+}
+
+TEST(BatchBuild, TheProblemsAreListedBeforeTheBuildRefusesThem)
+{
+    // One check for the window and batch mode: the list comes first, every
+    // problem in it, and the build's own refusal still decides.
+    const fs::path folder = CopyExample();
+    ReplaceInFile(folder / "Demo.vtp", "File2Path=\\Program Files\\Demo\\DemoApp.exe", "File2Path=");
+    fs::remove(folder / "files" / "readme.txt");
+    int exitCode = 0;
+
+    const std::string output = BatchOutput(folder / "Demo.vtp", exitCode);
+
+    EXPECT_EQ(exitCode, app::BATCH_BUILD_FAILED);
+    const std::size_t list = output.find("\nProblems found before the build: 2\nEntry 1: its source files\\readme.txt "
+                                         "is not there.\nEntry 2 (files\\DemoApp.exe) has no device file name");
+    EXPECT_NE(list, std::string::npos) << output;
+    EXPECT_GT(output.find("Error compiling project!"), list) << output;
+    EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg"));
+}
+
+TEST(BatchBuild, ABuildableProjectListsNoProblems)
+{
+    const fs::path folder = CopyExample();
+    int exitCode = 0;
+
+    const std::string output = BatchOutput(folder / "Demo.vtp", exitCode);
+
+    EXPECT_EQ(exitCode, app::BATCH_SUCCESS);
+    EXPECT_EQ(output.find("Problems found"), std::string::npos) << output;
+}
+
 TEST(BatchBuild, AFileSizeLimitEndsTheBuildWithAWriteError)
 {
     // As "ulimit -f" leaves it: a limit, and SIGXFSZ at its default action,

@@ -1095,7 +1095,7 @@ TEST_F(MainWindowTest, TheMenusHoldTheirItemsInOrderWithTheirKeys)
 
     const QMenu& view = *bar[2]->menu();
     const Case submenus[] = {
-        {"&Views", {"&Project|", "&Output|", "Project P&roperties|"}},
+        {"&Views", {"&Project|", "&Output|", "Project P&roperties|", "Pro&blems|"}},
         {"T&heme", {"&System|", "&Dark|", "Office &2000|", "Office 200&3|", "Office &XP|"}},
     };
     for (const Case& c : submenus) {

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPainter>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <iterator>
@@ -421,6 +422,23 @@ std::vector<app::TreeSelection> CProjectTreeView::SelectedEntries() const
 bool CProjectTreeView::CurrentIsEntry() const
 {
     return AsEntry(currentItem()) != nullptr;
+}
+
+void CProjectTreeView::MarkProblems(const std::vector<std::pair<app::Position, QString>>& marks)
+{
+    // Only the items this marked lose their tooltip.
+    constexpr int kMarkedRole = Qt::UserRole + 64;
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if ((*it)->data(0, kMarkedRole).toBool()) {
+            (*it)->setToolTip(0, QString());
+            (*it)->setData(0, kMarkedRole, QVariant());
+        }
+    for (const auto& [position, text] : marks)
+        if (QTreeWidgetItem* item = m_impl->ItemOf(position)) {
+            const QString before = item->data(0, kMarkedRole).toBool() ? item->toolTip(0) : QString();
+            item->setToolTip(0, before.isEmpty() ? text : before + u'\n' + text);
+            item->setData(0, kMarkedRole, true);
+        }
 }
 
 bool CProjectTreeView::SelectEntry(app::Position position)

@@ -42,6 +42,9 @@ public:
     // Makes the entry's item the only selected and the current one, in view;
     // false when the tree shows no such entry.
     bool SelectEntry(app::Position position);
+    // Shows each entry's problems as the tooltip of its item, and clears the
+    // tooltip of an item whose entry has none any more.
+    void MarkProblems(const std::vector<std::pair<app::Position, QString>>& marks);
 
 Q_SIGNALS:
     // Files or folders from a file manager were dropped on the tree. Sent

@@ -25,6 +25,7 @@ constexpr std::array kCommands = {
     CommandInfo{ID_CUSTOMIZE, MenuGroup::View, nullptr},
     CommandInfo{ID_VIEW_PROJECT_PANE, MenuGroup::View, ":/icons/project.png"},
     CommandInfo{ID_VIEW_OUTPUT_PANE, MenuGroup::View, ":/icons/output.png"},
+    CommandInfo{ID_VIEW_PROBLEMS_PANE, MenuGroup::View, nullptr},
     CommandInfo{ID_VIEW_PROPERTIES_PANE, MenuGroup::View, ":/icons/properties.png"},
     CommandInfo{ID_VIEW_STATUS_BAR, MenuGroup::View, nullptr},
     CommandInfo{ID_THEME_SYSTEM, MenuGroup::View, nullptr},

@@ -27,6 +27,7 @@
 #include "views/window/CustomizeDialog.h"
 #include "views/window/LockKeyIndicators.h"
 #include "views/window/PaneLayout.h"
+#include "views/window/ProblemsPane.h"
 #include "views/window/Resources.h"
 #include "views/window/StartPage.h"
 #include "views/window/WindowPlacement.h"
@@ -217,7 +218,7 @@ void CMainWindow::CreateActions()
     for (const CommandInfo& command : Commands())
         MakeAction(command.id);
     for (int id : {ID_VIEW_PROJECT_PANE, ID_VIEW_OUTPUT_PANE, ID_VIEW_PROPERTIES_PANE, ID_PROJECT_PROPERTIES,
-                   ID_VIEW_STATUS_BAR})
+                   ID_VIEW_PROBLEMS_PANE, ID_VIEW_STATUS_BAR})
         m_actions[id]->setCheckable(true);
     m_themeGroup = new QActionGroup(this);
     for (const ThemeCommand& command : kThemeCommands) {
@@ -299,8 +300,8 @@ QMenu* CMainWindow::CreateViewMenu()
         m_toolbarsMenu->addAction(m_actions[ID_CUSTOMIZE]);
     });
     QMenu* views = view->addMenu(LoadText(res::IDS_POPUP_VIEWS));
-    views->addActions(
-        {m_actions[ID_VIEW_PROJECT_PANE], m_actions[ID_VIEW_OUTPUT_PANE], m_actions[ID_VIEW_PROPERTIES_PANE]});
+    views->addActions({m_actions[ID_VIEW_PROJECT_PANE], m_actions[ID_VIEW_OUTPUT_PANE],
+                       m_actions[ID_VIEW_PROPERTIES_PANE], m_actions[ID_VIEW_PROBLEMS_PANE]});
     view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
     QMenu* theme = view->addMenu(LoadText(res::IDS_POPUP_THEME));
     for (const ThemeCommand& command : kThemeCommands) {
@@ -400,6 +401,13 @@ void CMainWindow::CreatePanes()
     m_propertiesPane = MakePane("PropertiesPane", res::IDS_PANE_PROPERTIES, m_properties, nullptr);
     m_layout = std::make_unique<CPaneLayout>(*this, *m_projectPane, *m_propertiesPane, *m_outputPane);
     m_layout->BuildDefault();
+    // At the bottom, hidden until asked for.
+    m_problems = new CProblemsPane(m_document, this);
+    connect(m_problems, &CProblemsPane::ProblemActivated, this, &CMainWindow::ShowProblem);
+    connect(m_problems, &CProblemsPane::ProblemsShown, this, &CMainWindow::MarkProblemEntries);
+    m_problemsPane = MakePane("ProblemsPane", res::IDS_PANE_PROBLEMS, m_problems, nullptr);
+    addDockWidget(Qt::BottomDockWidgetArea, m_problemsPane);
+    m_problemsPane->hide();
 }
 
 void CMainWindow::CreateStatusBar()
@@ -477,6 +485,7 @@ QDockWidget& CMainWindow::PaneWindow(Pane pane) const
     switch (pane) {
     case Pane::Project: return *m_projectPane;
     case Pane::Output: return *m_outputPane;
+    case Pane::Problems: return *m_problemsPane;
     case Pane::Properties: break;
     }
     return *m_propertiesPane;
@@ -569,7 +578,8 @@ void CMainWindow::UpdateCommands()
     const std::pair<int, QDockWidget*> toggles[] = {{ID_VIEW_PROJECT_PANE, m_projectPane},
                                                     {ID_VIEW_OUTPUT_PANE, m_outputPane},
                                                     {ID_VIEW_PROPERTIES_PANE, m_propertiesPane},
-                                                    {ID_PROJECT_PROPERTIES, m_propertiesPane}};
+                                                    {ID_PROJECT_PROPERTIES, m_propertiesPane},
+                                                    {ID_VIEW_PROBLEMS_PANE, m_problemsPane}};
     for (const auto& [id, pane] : toggles) {
         enable(id, open);
         m_actions[id]->setChecked(open && !pane->isHidden());
@@ -648,7 +658,10 @@ void CMainWindow::OnCommand(int id)
 bool CMainWindow::RunProjectCommand(int id)
 {
     switch (id) {
-    case ID_BUILD_PACKAGE: StartBuild(true); return true;
+    case ID_BUILD_PACKAGE:
+        if (!ShowProblemsInstead())
+            StartBuild(true);
+        return true;
     case ID_CHECK_PACKAGE: StartBuild(false); return true;
     case ID_STOP_BUILD:
         if (m_document.IsBuilding())
@@ -692,6 +705,7 @@ bool CMainWindow::RunViewCommand(int id)
     case ID_VIEW_OUTPUT_PANE: TogglePane(Pane::Output); return true;
     case ID_VIEW_PROPERTIES_PANE:
     case ID_PROJECT_PROPERTIES: TogglePane(Pane::Properties); return true;
+    case ID_VIEW_PROBLEMS_PANE: TogglePane(Pane::Problems); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); return true;
     case ID_CUSTOMIZE: ShowCustomize(); return true;
     case ID_WINDOW_CASCADE:
@@ -805,6 +819,56 @@ void CMainWindow::GoToEntry(int entry)
         m_projectPane->show();
     if (m_tree->SelectEntry(std::next(entries.cbegin(), entry)))
         m_tree->setFocus(Qt::OtherFocusReason);
+}
+
+// A problem of an entry selects it and opens its editor; one of the
+// project's own fields shows the properties.
+void CMainWindow::ShowProblem(int entry)
+{
+    if (entry == app::ProjectProblem::kProject) {
+        if (m_propertiesPane->isHidden())
+            m_propertiesPane->show();
+        m_propertiesPane->raise();
+        m_properties->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    GoToEntry(entry);
+    if (SingleEntrySelected())
+        m_document.OnOpenSelectedEntry();
+}
+
+void CMainWindow::MarkProblemEntries()
+{
+    std::vector<std::pair<app::Position, QString>> marks;
+    const auto& entries = m_document.Project().Files;
+    auto position = entries.cbegin();
+    int at = 0;
+    for (const app::ProjectProblem& problem : m_problems->Problems()) {
+        if (problem.entry < 0 || static_cast<std::size_t>(problem.entry) >= entries.size())
+            continue;
+        // In entry order, so one walk through the list finds them all.
+        position = std::next(position, problem.entry - at);
+        at = problem.entry;
+        marks.emplace_back(position, qtkit::ToQString(problem.text).trimmed());
+    }
+    m_tree->MarkProblems(marks);
+}
+
+// Before a build of a project with problems: true when the user would
+// rather see them than build.
+bool CMainWindow::ShowProblemsInstead()
+{
+    const std::size_t count = m_problems->Problems().size();
+    if (count == 0)
+        return false;
+    const QString question =
+        qtkit::ToQString(res::FormatString(res::IDS_BUILD_WITH_PROBLEMS, static_cast<unsigned>(count)));
+    if (!qtkit::AskYesNo(this, question, qtkit::PromptAnswer::No))
+        return false;
+    m_problemsPane->show();
+    m_problemsPane->raise();
+    m_problems->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void CMainWindow::TogglePane(Pane pane)

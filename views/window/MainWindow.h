@@ -35,10 +35,11 @@ class CCommandBars;
 class COutputPane;
 class CPackageImporter;
 class CPaneLayout;
+class CProblemsPane;
 class CPropertiesView;
 class CStartPage;
 
-enum class Pane { Project, Output, Properties };
+enum class Pane { Project, Output, Properties, Problems };
 
 class CMainWindow final : public QMainWindow, public app::IDocumentObserver {
     Q_OBJECT
@@ -143,6 +144,9 @@ private:
     void ShowBuildTime();
     void FocusTree();
     void TogglePane(Pane pane);
+    void ShowProblem(int entry);
+    void MarkProblemEntries();
+    bool ShowProblemsInstead();
     void SetTheme(Theme theme);
     void ShowOptions();
     // Gives every view the colours and fonts of its settings again, in the
@@ -192,6 +196,8 @@ private:
     // Runs from the start of a build this window started to its end.
     QElapsedTimer m_buildClock;
     QDockWidget* m_propertiesPane = nullptr;
+    CProblemsPane* m_problems = nullptr;
+    QDockWidget* m_problemsPane = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<MenuGroup, QMenu*> m_menus;
     QMenu* m_recentMenu = nullptr;
