@@ -15,11 +15,14 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPainter>
+#include <QSignalBlocker>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace views {
 
@@ -154,6 +157,41 @@ public:
         folder->setExpanded(true);
     }
 
+    // A batch that ends the list (an added folder) goes into its folders in
+    // one piece each; any other goes entry by entry into its places.
+    void AddEntries(const std::vector<app::Position>& positions)
+    {
+        if (!m_root || positions.empty())
+            return;
+        if (!EndsTheList(positions)) {
+            for (const app::Position position : positions)
+                AddEntry(*position, position);
+            return;
+        }
+        QList<QTreeWidgetItem*> files;
+        QList<QTreeWidgetItem*> scripts;
+        for (const app::Position position : positions)
+            (IsScript(*position) ? scripts : files).append(MakeEntryItem(*position, position));
+        for (const auto& [items, isScripts] : {std::pair{&files, false}, std::pair{&scripts, true}})
+            if (!items->isEmpty()) {
+                QTreeWidgetItem* folder = FolderFor(isScripts);
+                folder->addChildren(*items);
+                folder->setExpanded(true);
+            }
+    }
+
+    // True when the positions, in list order, are the last entries of the list.
+    bool EndsTheList(const std::vector<app::Position>& positions) const
+    {
+        auto next = positions.front();
+        for (const app::Position position : positions) {
+            if (position != next)
+                return false;
+            ++next;
+        }
+        return next == m_document.Project().Files.cend();
+    }
+
     QTreeWidgetItem* ItemOf(app::Position position) const
     {
         const auto found = m_items.find(&*position);
@@ -216,9 +254,16 @@ public:
                 if (AsEntry(item))
                     items.push_back(item);
         }
-        for (QTreeWidgetItem* item : items)
-            RemoveItem(item);
+        {
+            // Each item leaving would tell of a selection change, and the
+            // window would look at the whole selection again each time: the
+            // change is told once, below.
+            const QSignalBlocker holdSelection(m_tree.selectionModel());
+            for (QTreeWidgetItem* item : items)
+                RemoveItem(item);
+        }
         SelectCurrentWhenNothingIsSelected();
+        Q_EMIT m_tree.itemSelectionChanged();
     }
 
     // Qt moves the current item on when the selected ones go, without
@@ -279,7 +324,7 @@ public:
 
     // --- selection ----------------------------------------------------------
 
-    void Forget(const QTreeWidgetItem* item) { std::erase(m_order, item); }
+    void Forget(const QTreeWidgetItem* item) { m_order.erase(item); }
 
     void NoteSelectionChange(const QItemSelection& selected, const QItemSelection& deselected,
                              std::vector<QTreeWidgetItem*>& added)
@@ -288,10 +333,24 @@ public:
             Forget(m_tree.itemFromIndex(index));
         for (const QModelIndex& index : selected.indexes())
             if (QTreeWidgetItem* item = m_tree.itemFromIndex(index)) {
-                Forget(item);
-                m_order.push_back(item);
+                m_order.insert_or_assign(item, ++m_selections);
                 added.push_back(item);
             }
+    }
+
+    // The selected items in the order they were selected, the earliest first.
+    std::vector<const QTreeWidgetItem*> InSelectionOrder() const
+    {
+        std::vector<std::pair<std::uint64_t, const QTreeWidgetItem*>> ordered;
+        ordered.reserve(m_order.size());
+        for (const auto& [item, selection] : m_order)
+            ordered.emplace_back(selection, item);
+        std::sort(ordered.begin(), ordered.end());
+        std::vector<const QTreeWidgetItem*> items;
+        items.reserve(ordered.size());
+        for (const auto& pair : ordered)
+            items.push_back(pair.second);
+        return items;
     }
 
     // Keeps only the siblings of the newly selected item; true when another
@@ -318,7 +377,8 @@ public:
     std::vector<app::TreeSelection> SelectedEntries() const
     {
         std::vector<app::TreeSelection> result;
-        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+        const std::vector<const QTreeWidgetItem*> order = InSelectionOrder();
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
             if (!(*it)->isSelected())
                 continue;
             if (const CEntryItem* entry = AsEntry(*it))
@@ -362,8 +422,10 @@ public:
     QTreeWidgetItem* m_scripts = nullptr;
     // Entry items by the address of their entry, which a list keeps stable.
     std::unordered_map<const model::FILELIST*, QTreeWidgetItem*> m_items;
-    // Selected items, the earliest selected first.
-    std::vector<const QTreeWidgetItem*> m_order;
+    // Selected items, each with the count of selections when it was selected
+    // (the earliest selected has the smallest).
+    std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_order;
+    std::uint64_t m_selections = 0;
     bool m_enforcingSiblings = false;
     bool m_ignoreDragUntilRelease = false;
 };
@@ -404,6 +466,8 @@ void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
     case app::HINT_ENTRY_ADDED:
         if (const auto* added = std::get_if<app::CUpdateDataFileInfo>(&object))
             m_impl->AddEntry(added->entry, added->position);
+        else if (const auto* batch = std::get_if<app::CAddedEntries>(&object))
+            m_impl->AddEntries(batch->positions);
         break;
     case app::HINT_ENTRIES_REMOVED: m_impl->RemoveEntries(object); break;
     case app::HINT_SAVED:
