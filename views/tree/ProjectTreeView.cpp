@@ -262,23 +262,26 @@ public:
             for (QTreeWidgetItem* item : items)
                 RemoveItem(item);
         }
-        SelectCurrentWhenNothingIsSelected();
-        Q_EMIT m_tree.itemSelectionChanged();
+        if (!SelectCurrentWhenNothingIsSelected())
+            Q_EMIT m_tree.itemSelectionChanged();
     }
 
     // Qt moves the current item on when the selected ones go, without
     // selecting it (or leaves none when a folder went): the next Delete would
     // then see nothing to remove while the tree shows an item to remove.
-    void SelectCurrentWhenNothingIsSelected()
+    // True when it selected (and so told of the change).
+    bool SelectCurrentWhenNothingIsSelected()
     {
         QItemSelectionModel& selection = *m_tree.selectionModel();
         if (selection.hasSelection())
-            return;
+            return false;
         QModelIndex current = selection.currentIndex();
         if (!current.isValid() && m_root)
             current = m_tree.indexFromItem(m_root);
-        if (current.isValid())
-            selection.setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        if (!current.isValid())
+            return false;
+        selection.setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        return true;
     }
 
     // Deletes an entry's item, and its folder when that is left empty.
