@@ -164,8 +164,10 @@ public:
         if (!m_root || positions.empty())
             return;
         if (!EndsTheList(positions)) {
-            for (const app::Position position : positions)
-                AddEntry(*position, position);
+            // Last first: the entry after each is then shown already, and
+            // finding its place looks no further.
+            for (auto position = positions.rbegin(); position != positions.rend(); ++position)
+                AddEntry(**position, *position);
             return;
         }
         QList<QTreeWidgetItem*> files;
