@@ -139,8 +139,8 @@ public:
     Position AddEntry(model::FILELIST entry);
     // Adds a script entry and sends HINT_ENTRY_ADDED.
     Position AddScriptEntry(std::u16string_view path, std::uint8_t kind);
-    // Adds the entries not in the project yet, in order; with `notify` each
-    // one sends HINT_ENTRY_ADDED.
+    // Adds the entries not in the project yet, in order; with `notify` the
+    // views hear of them in one HINT_ENTRY_ADDED.
     void AddEntries(const std::vector<model::FILELIST>& entries, bool notify);
     // Closes the entries' views, tells the views which entries go (one
     // HINT_ENTRIES_REMOVED), deletes the files of scripts kept in the
@@ -236,6 +236,10 @@ private:
     std::size_t IndexOf(Position position) const;
     // Puts `entries` back at their places, in ascending order of place.
     void InsertEntries(const std::vector<PLACEDENTRY>& entries);
+    // One HINT_ENTRY_ADDED for the batch (the single entry's form for one).
+    void NotifyAdded(CAddedEntries added);
+    // The positions of entries at ascending indices, found in one walk.
+    std::vector<Position> EntriesAt(const std::vector<std::size_t>& ascending) const;
     // A deleted script file's bytes, written back when its delete is undone.
     struct KEPTFILE final {
         std::u16string path;

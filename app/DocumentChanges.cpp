@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 namespace app {
@@ -132,10 +133,41 @@ std::size_t CCrateloomDoc::IndexOf(Position position) const
 
 void CCrateloomDoc::InsertEntries(const std::vector<PLACEDENTRY>& entries)
 {
+    // The places are in ascending order, each counted with the entries
+    // before it in place: one walk down the list puts them all back.
+    CAddedEntries added;
+    auto next = m_project.Files.begin();
+    std::size_t at = 0;
     for (const PLACEDENTRY& placed : entries) {
-        const Position position = m_project.Files.insert(EntryAt(placed.index), placed.entry);
-        UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
+        std::advance(next, static_cast<std::ptrdiff_t>(placed.index - at));
+        const auto position = m_project.Files.insert(next, placed.entry);
+        added.positions.push_back(position);
+        at = placed.index + 1;
+        next = std::next(position);
     }
+    NotifyAdded(std::move(added));
+}
+
+void CCrateloomDoc::NotifyAdded(CAddedEntries added)
+{
+    if (added.positions.size() == 1)
+        UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*added.positions.front(), added.positions.front()});
+    else if (!added.positions.empty())
+        UpdateAllViews(HINT_ENTRY_ADDED, std::move(added));
+}
+
+std::vector<Position> CCrateloomDoc::EntriesAt(const std::vector<std::size_t>& ascending) const
+{
+    std::vector<Position> positions;
+    positions.reserve(ascending.size());
+    auto position = m_project.Files.cbegin();
+    std::size_t at = 0;
+    for (std::size_t index : ascending) {
+        std::advance(position, static_cast<std::ptrdiff_t>(index - at));
+        at = index;
+        positions.push_back(position);
+    }
+    return positions;
 }
 
 void CCrateloomDoc::CloseEntryView(Position position)
@@ -148,9 +180,7 @@ void CCrateloomDoc::CloseEntryView(Position position)
 
 void CCrateloomDoc::RemoveEntries(const std::vector<std::size_t>& indices, std::vector<KEPTFILE>* kept)
 {
-    std::vector<Position> positions;
-    for (std::size_t index : indices)
-        positions.push_back(EntryAt(index));
+    const std::vector<Position> positions = EntriesAt(indices);
     for (Position position : positions)
         CloseEntryView(position);
     UpdateAllViews(HINT_ENTRIES_REMOVED, CRemovedEntries{positions});
@@ -280,16 +310,19 @@ void CCrateloomDoc::AddCountedEntries(const std::vector<FILELIST>& entries, bool
 {
     m_project.TotalFileSize += size;
     std::vector<PLACEDENTRY> added;
+    CAddedEntries positions;
+    model::CEntryKeys known(m_project);
     for (const FILELIST& entry : entries) {
         // Compare the entry in the form it would be stored in: a source below
         // the project folder is kept relative.
-        if (!model::IsNewEntry(m_project, m_project.StoredForm(entry, ProjectFolder())))
+        if (!known.Insert(m_project.StoredForm(entry, ProjectFolder())))
             continue;
         const Position position = m_project.AddEntry(entry, ProjectFolder());
-        added.push_back({IndexOf(position), *position});
-        if (notify)
-            UpdateAllViews(HINT_ENTRY_ADDED, CUpdateDataFileInfo{*position, position});
+        added.push_back({m_project.Files.size() - 1, *position});
+        positions.positions.push_back(position);
     }
+    if (notify)
+        NotifyAdded(std::move(positions));
     PushEntriesAdded(added, CountedText(added.size(), res::IDS_UNDO_ADD_ENTRY, res::IDS_UNDO_ADD_ENTRIES), size);
 }
 
@@ -297,17 +330,21 @@ void CCrateloomDoc::DeleteEntries(const std::vector<Position>& positions)
 {
     if (positions.empty())
         return;
-    std::vector<PLACEDENTRY> removed;
+    // One walk down the list finds every place, in order and each once.
+    std::unordered_set<const FILELIST*> chosen;
+    chosen.reserve(positions.size());
     for (Position position : positions)
-        removed.push_back({IndexOf(position), *position});
-    std::sort(removed.begin(), removed.end(),
-              [](const PLACEDENTRY& a, const PLACEDENTRY& b) { return a.index < b.index; });
-    removed.erase(std::unique(removed.begin(), removed.end(),
-                              [](const PLACEDENTRY& a, const PLACEDENTRY& b) { return a.index == b.index; }),
-                  removed.end());
+        chosen.insert(&*position);
+    std::vector<PLACEDENTRY> removed;
     std::vector<std::size_t> indices;
-    for (const PLACEDENTRY& placed : removed)
-        indices.push_back(placed.index);
+    std::size_t index = 0;
+    for (const FILELIST& entry : m_project.Files) {
+        if (chosen.contains(&entry)) {
+            removed.push_back({index, entry});
+            indices.push_back(index);
+        }
+        ++index;
+    }
     auto kept = std::make_shared<std::vector<KEPTFILE>>();
     m_undo.Push(CUndoCommand(
         CountedText(removed.size(), res::IDS_UNDO_DELETE_ENTRY, res::IDS_UNDO_DELETE_ENTRIES),

@@ -16,7 +16,8 @@ using Position = model::CProject::ConstPosition;
 enum Hint : int {
     HINT_PROPERTIES = 2,      // package properties written back (or set by a build)
     HINT_RELOAD = 3,          // project loaded, created or closed
-    HINT_ENTRY_ADDED = 4,     // with CUpdateDataFileInfo: the new entry and its position (mid-list after an undo)
+    HINT_ENTRY_ADDED = 4,     // with CUpdateDataFileInfo: the new entry and its position (mid-list after an undo),
+                              // or with CAddedEntries: a batch, in list order
     HINT_ENTRIES_REMOVED = 5, // with CRemovedEntries, sent while the positions are still valid
     HINT_SAVED = 6,
     HINT_ENTRY_CHANGED = 7, // with CUpdateDataFileInfo: the entry as it is now
@@ -34,7 +35,12 @@ struct CRemovedEntries {
     std::vector<Position> positions;
 };
 
-using HintObject = std::variant<std::monostate, CUpdateDataFileInfo, CRemovedEntries>;
+// Entries just added together, in list order: one notification for the batch.
+struct CAddedEntries {
+    std::vector<Position> positions;
+};
+
+using HintObject = std::variant<std::monostate, CUpdateDataFileInfo, CRemovedEntries, CAddedEntries>;
 
 class IDocumentObserver {
 public:

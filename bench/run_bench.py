@@ -26,6 +26,10 @@ Modes (--mode, several may be joined with commas, or "all"):
           files, against unzip -o -q and tar -xzf of the same files, each
           into an empty folder.
   verify  pcgtool verify of the same two packages against unzip -t -q.
+  tree    the main window (offscreen, bench/tree_bench.sh): deleting 10,000 and
+          100,000 selected entries, and an Add Folder of 10,000 files into a
+          project of 100,000 entries against walking that folder; needs a build
+          made with -DCRATELOOM_BUILD_BENCH=ON (--tree-bench).
 
 Generated files are written below the work folder and removed afterwards.
 Every number is measured from outside: wall time with a monotonic clock, CPU
@@ -82,13 +86,15 @@ REBUILD_TOOL_NAMES = ["rebuild-off", "rebuild-cold", "rebuild-unchanged", "rebui
 # The tools each mode can run, and those it runs unless --tools says otherwise.
 MODE_TOOLS = {"corpus": ALL_TOOLS, "large": ALL_TOOLS, "huge": list(ENCODERS), "many": list(ENCODERS) + ["zip6"],
               "rebuild": REBUILD_TOOL_NAMES, "random": list(ENCODERS) + ["cp"],
-              "extract": ["pcgtool", "unzip", "tar"], "verify": ["pcgtool", "unzip"]}
+              "extract": ["pcgtool", "unzip", "tar"], "verify": ["pcgtool", "unzip"], "tree": []}
 UNPACK_MODES = ("extract", "verify")
 DEFAULT_TOOLS = {"corpus": ALL_TOOLS, "many": ["crateloom", "zip6"], "rebuild": REBUILD_TOOL_NAMES,
                  "random": ["crateloom", "cp"]}
 MANY_COUNTS = (1000, 10000, 50000)
 MANY_FLAGS = ((1, "always copy"), (32, "replace if older"))
 DEFAULT_CACHE_MIB = 2048
+TREE_DELETE_GOAL_SECONDS = 1.0  # 100,000 selected entries
+TREE_ADD_GOAL_SECONDS = 0.4     # 10,000 files into 100,000 entries
 
 # Debian packages that provide the tools, installed on demand.
 TOOL_PACKAGES = {"zip": "zip", "pigz": "pigz", "gcab": "gcab", "gzip": "gzip", "tar": "tar", "unzip": "unzip"}
@@ -962,7 +968,7 @@ def parse_args():
                                      formatter_class=argparse.RawDescriptionHelpFormatter,
                                      epilog=__doc__.split("\n\n", 1)[1])
     parser.add_argument("--mode", default="corpus",
-                        help="corpus, large, huge, many, rebuild, random, extract, verify, or all (default: corpus)")
+                        help="corpus, large, huge, many, rebuild, random, extract, verify, tree, or all (default: corpus)")
     parser.add_argument("--rounds", type=int, default=5, help="rounds per tool (default: 5)")
     parser.add_argument("--huge-rounds", type=int, default=1, help="rounds for the 1 GiB file (default: 1)")
     parser.add_argument("--many-rounds", type=int, default=3, help="rounds per many-files project (default: 3)")
@@ -973,6 +979,8 @@ def parse_args():
     parser.add_argument("--build", action="store_true", help="build crateloom first when it is missing")
     parser.add_argument("--pcgtool", default=os.path.join(REPO, "build", "tools", "pcgtool", "pcgtool"),
                         help="the pcgtool executable for extract and verify (default: %(default)s)")
+    parser.add_argument("--tree-bench", default=os.path.join(REPO, "build", "bench", "crateloom_tree_bench"),
+                        help="the window driver of the tree mode (default: %(default)s)")
     parser.add_argument("--unpack-files", type=int, default=UNPACK_FILES,
                         help="small files that extract and verify unpack (default: %(default)s)")
     parser.add_argument("--tools", default=None,
@@ -999,6 +1007,37 @@ def parse_args():
         parser.error("--many-counts takes numbers")
     args.modes = modes
     return args
+
+
+def run_tree(driver):
+    """Runs bench/tree_bench.sh with `driver`; rows of its key=value lines and the goals."""
+    if not os.access(driver, os.X_OK):
+        sys.exit(f"run_bench: {driver} does not exist; build with -DCRATELOOM_BUILD_BENCH=ON")
+    env = dict(os.environ, CRATELOOM_BUILD_DIR=os.path.dirname(os.path.dirname(os.path.abspath(driver))))
+    output = subprocess.run([os.path.join(REPO, "bench", "tree_bench.sh")], env=env, check=True,
+                            capture_output=True, text=True).stdout
+    rows = []
+    for line in output.splitlines():
+        what, _, rest = line.partition(" ")
+        if "=" not in rest:
+            continue
+        row = {"work": what}
+        for pair in rest.split():
+            key, _, value = pair.partition("=")
+            row[key] = float(value)
+        rows.append(row)
+        print("  " + line)
+    goals = []
+    walk = next((row for row in rows if row["work"] == "walk"), None)
+    for row in rows:
+        if row["work"] == "delete" and row["entries_before"] >= 100000:
+            goals.append((f"delete {row['entries_before']:,.0f} selected entries in {row['seconds']:.3f} s "
+                          f"(goal <= {TREE_DELETE_GOAL_SECONDS} s)", row["seconds"] <= TREE_DELETE_GOAL_SECONDS))
+        if row["work"] == "add-folder":
+            ratio = f", {row['seconds'] / walk['seconds']:.0f} x the walk" if walk and walk["seconds"] > 0 else ""
+            goals.append((f"Add Folder into {row['entries_before']:,.0f} entries in {row['seconds']:.3f} s{ratio} "
+                          f"(goal <= {TREE_ADD_GOAL_SECONDS} s)", row["seconds"] <= TREE_ADD_GOAL_SECONDS))
+    return rows, goals
 
 
 def large_sizes(total_mb):
@@ -1050,6 +1089,14 @@ def main():
             if unpack is None:
                 unpack = unpack_sets(work, env, crateloom, args.unpack_files)
             rows, goals = run_unpack(mode, unpack, pcgtool, env, scratch_of(work), args.rounds)
+            for text, met in goals:
+                print(f"  {'met    ' if met else 'NOT MET'} {text}")
+            print()
+            all_goals += goals
+            report["modes"][mode] = {"rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+            continue
+        if mode == "tree":
+            rows, goals = run_tree(os.path.abspath(args.tree_bench))
             for text, met in goals:
                 print(f"  {'met    ' if met else 'NOT MET'} {text}")
             print()

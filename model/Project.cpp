@@ -250,6 +250,28 @@ bool IsNewEntry(const CProject& project, const FILELIST& entry)
     return true;
 }
 
+CEntryKeys::CEntryKeys(const CProject& project)
+{
+    m_keys.reserve(project.Files.size());
+    for (const FILELIST& entry : project.Files)
+        m_keys.insert(KeyOf(entry));
+}
+
+bool CEntryKeys::Insert(const FILELIST& entry)
+{
+    return m_keys.insert(KeyOf(entry)).second;
+}
+
+std::u16string CEntryKeys::KeyOf(const FILELIST& entry)
+{
+    // The source's length first keeps "ab" + "c" apart from "a" + "bc".
+    const std::u16string_view src = entry.Src;
+    std::u16string key(1, static_cast<char16_t>(src.size()));
+    key += platform::ToLower(src);
+    key += platform::ToLower(entry.DestDir);
+    return key;
+}
+
 bool IsBareFileName(std::u16string_view file)
 {
     return !file.empty() && file != u"." && file != u".." && file.find_first_of(u"/\\:") == std::u16string_view::npos;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace model {
 
@@ -194,6 +195,21 @@ FILELIST MakeScriptEntry(std::u16string_view path, std::uint8_t kind);
 // False when the project already holds an entry with the same source and
 // destination folder, both compared without regard to letter case.
 bool IsNewEntry(const CProject& project, const FILELIST& entry);
+
+// The (source, device folder) pairs of a project's entries, compared without
+// case as IsNewEntry compares them, so that a batch of additions looks each
+// one up once instead of scanning every entry.
+class CEntryKeys final {
+public:
+    explicit CEntryKeys(const CProject& project);
+    // True, and the pair remembered, when no entry so far has the entry's
+    // source and device folder.
+    bool Insert(const FILELIST& entry);
+
+private:
+    static std::u16string KeyOf(const FILELIST& entry);
+    std::unordered_set<std::u16string> m_keys;
+};
 
 // The package's File is a bare file name: one that names a folder or a
 // drive, or climbs into another folder, would put the package somewhere else

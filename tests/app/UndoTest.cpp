@@ -79,7 +79,65 @@ public:
     CCrateloomDoc document{ui, output};
 };
 
+// What each notification carried: its hint and the names of the entries.
+class NotificationLog final : public app::IDocumentObserver {
+public:
+    struct Record {
+        int hint;
+        std::vector<std::u16string> names;
+        bool operator==(const Record&) const = default;
+    };
+    std::vector<Record> records;
+
+    void OnUpdate(app::Hint hint, const app::HintObject& object) override
+    {
+        Record record{hint, {}};
+        const auto note = [&record](const std::vector<app::Position>& positions) {
+            for (const app::Position position : positions)
+                record.names.push_back(position->FileName.str());
+        };
+        if (const auto* added = std::get_if<app::CAddedEntries>(&object))
+            note(added->positions);
+        else if (const auto* removed = std::get_if<app::CRemovedEntries>(&object))
+            note(removed->positions);
+        else if (const auto* one = std::get_if<app::CUpdateDataFileInfo>(&object))
+            note({one->position});
+        records.push_back(std::move(record));
+    }
+};
+
 } // namespace
+
+TEST_F(UndoTest, ABatchIsToldOnceInListOrderAndSkipsWhatTheProjectHolds)
+{
+    NotificationLog log;
+    document.AddObserver(log);
+    const std::u16string data = FromFsPath(folder / "data");
+    // a.dll is held already (the case differs), g.dll comes twice.
+    document.AddEntries({FileEntry(data + u"/g.dll", u"g.dll"), FileEntry(data + u"/A.DLL", u"A.DLL"),
+                         FileEntry(data + u"/h.dll", u"h.dll"), FileEntry(data + u"/G.dll", u"G.dll")},
+                        true);
+    document.Undo();
+    document.Redo();
+    document.DeleteEntries({At(5), At(1), At(3)});
+    document.Undo();
+    document.RemoveObserver(log);
+
+    using Record = NotificationLog::Record;
+    const std::vector<Record> expected = {
+        {app::HINT_ENTRY_ADDED, {u"g.dll", u"h.dll"}},
+        {app::HINT_ENTRIES_REMOVED, {u"g.dll", u"h.dll"}},
+        {app::HINT_ENTRY_ADDED, {u"g.dll", u"h.dll"}},
+        {app::HINT_ENTRIES_REMOVED, {u"b.dll", u"d.dll", u"f.dll"}},
+        {app::HINT_ENTRY_ADDED, {u"b.dll", u"d.dll", u"f.dll"}},
+    };
+    EXPECT_EQ(log.records, expected);
+    std::vector<std::u16string> names;
+    for (const FILELIST& entry : document.Project().Files)
+        names.push_back(entry.FileName.str());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"a.dll", u"b.dll", u"c.dll", u"d.dll", u"e.dll", u"f.dll",
+                                                  u"posti.cmd", u"g.dll", u"h.dll"}));
+}
 
 TEST_F(UndoTest, EveryChangeUndoesAndRedoesToTheSameProjectFile)
 {

@@ -10,6 +10,7 @@
 #include "views/tree/ProjectImages.h"
 
 #include <QContextMenuEvent>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,35 @@ TEST_F(ProjectTreeTest, AfterADeleteTheNewCurrentItemIsSelectedSoTheNextDeleteRe
     EXPECT_EQ(Dump(*tree), u"Demo[Scripts[Pre-Install]]");
     EXPECT_EQ(tree->currentItem(), Item(QStringLiteral("Demo")));
     EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("Demo")}));
+}
+
+TEST_F(ProjectTreeTest, ABatchAndAnUndoneDeleteShowTheirEntriesInTheirPlaces)
+{
+    AddFile("a.txt");
+    std::vector<model::FILELIST> batch;
+    for (const char* name : {"b.txt", "c.txt"}) {
+        testsupport::WriteFile(folder / name, "data");
+        batch.push_back(model::MakeFileEntry(FromFsPath(folder / name), u"\\temp\\", model::FL_FORCE_COPY).entry);
+    }
+    batch.insert(batch.begin() + 1, model::MakeScriptEntry(FromFsPath(folder / "p.cmd"), model::KIND_POST_INSTALL));
+    document.AddEntries(batch, true);
+    const QString whole = QStringLiteral("Demo[File Info[a.txt,b.txt,c.txt],Scripts[Post-Install]]");
+    EXPECT_EQ(Dump(*tree), whole);
+
+    // The window learns of the selection change a delete makes once, after it.
+    QSignalSpy selectionTold(tree.get(), &QTreeWidget::itemSelectionChanged);
+    Click(QStringLiteral("Demo/File Info/a.txt"));
+    Click(QStringLiteral("Demo/File Info/c.txt"), Qt::ControlModifier);
+    selectionTold.clear();
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[b.txt],Scripts[Post-Install]]");
+    EXPECT_EQ(selectionTold.count(), 1);
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b.txt")}));
+
+    document.Undo();
+    EXPECT_EQ(Dump(*tree), whole);
+    document.Redo();
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[b.txt],Scripts[Post-Install]]");
 }
 
 TEST_F(ProjectTreeTest, ContextMenuDependsOnTheCurrentItem)

@@ -330,6 +330,31 @@ TEST(IsNewEntry, SameSourceAndFolderWithoutCaseIsADuplicate)
     EXPECT_FALSE(IsNewEntry(project, renamed));
 }
 
+TEST(EntryKeys, FollowTheDuplicateRuleWithinABatchToo)
+{
+    CProject project;
+    project.AddEntry(EntryWith(u"c:\\a\\X.EXE", u"\\windows\\"));
+    project.AddEntry(EntryWith(u"ab", u"c\\"));
+    CEntryKeys keys(project);
+    struct Case {
+        const char16_t* src;
+        const char16_t* destDir;
+        bool isNew;
+    };
+    const Case cases[] = {
+        {u"C:\\A\\x.exe", u"\\Windows\\", false}, // the same without case
+        {u"C:\\A\\x.exe", u"\\Temp\\", true},
+        {u"C:\\A\\y.exe", u"\\Windows\\", true},
+        {u"C:\\A\\y.exe", u"\\WINDOWS\\", false}, // the one just above
+        {u"a", u"bc\\", true},                    // not "ab" in "c\\"
+        {u"AB", u"C\\", false},
+    };
+    for (const Case& c : cases) {
+        const FILELIST entry = EntryWith(c.src, c.destDir);
+        EXPECT_EQ(keys.Insert(entry), c.isNew) << platform::ToUtf8(c.src) << " in " << platform::ToUtf8(c.destDir);
+    }
+}
+
 TEST(Scripts, EntriesAndPresenceMask)
 {
     const FILELIST post = MakeScriptEntry(u"/p/scripts/posti.cmd", KIND_POST_INSTALL);

@@ -15,12 +15,15 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace views {
 
@@ -155,6 +158,43 @@ public:
         folder->setExpanded(true);
     }
 
+    // A batch that ends the list (an added folder) goes into its folders in
+    // one piece each; any other goes entry by entry into its places.
+    void AddEntries(const std::vector<app::Position>& positions)
+    {
+        if (!m_root || positions.empty())
+            return;
+        if (!EndsTheList(positions)) {
+            // Last first: the entry after each is then shown already, and
+            // finding its place looks no further.
+            for (auto position = positions.rbegin(); position != positions.rend(); ++position)
+                AddEntry(**position, *position);
+            return;
+        }
+        QList<QTreeWidgetItem*> files;
+        QList<QTreeWidgetItem*> scripts;
+        for (const app::Position position : positions)
+            (IsScript(*position) ? scripts : files).append(MakeEntryItem(*position, position));
+        for (const auto& [items, isScripts] : {std::pair{&files, false}, std::pair{&scripts, true}})
+            if (!items->isEmpty()) {
+                QTreeWidgetItem* folder = FolderFor(isScripts);
+                folder->addChildren(*items);
+                folder->setExpanded(true);
+            }
+    }
+
+    // True when the positions, in list order, are the last entries of the list.
+    bool EndsTheList(const std::vector<app::Position>& positions) const
+    {
+        auto next = positions.front();
+        for (const app::Position position : positions) {
+            if (position != next)
+                return false;
+            ++next;
+        }
+        return next == m_document.Project().Files.cend();
+    }
+
     QTreeWidgetItem* ItemOf(app::Position position) const
     {
         const auto found = m_items.find(&*position);
@@ -217,24 +257,34 @@ public:
                 if (AsEntry(item))
                     items.push_back(item);
         }
-        for (QTreeWidgetItem* item : items)
-            RemoveItem(item);
-        SelectCurrentWhenNothingIsSelected();
+        {
+            // Each item leaving would tell of a selection change, and the
+            // window would look at the whole selection again each time: the
+            // change is told once, below.
+            const QSignalBlocker holdSelection(m_tree.selectionModel());
+            for (QTreeWidgetItem* item : items)
+                RemoveItem(item);
+        }
+        if (!SelectCurrentWhenNothingIsSelected())
+            Q_EMIT m_tree.itemSelectionChanged();
     }
 
     // Qt moves the current item on when the selected ones go, without
     // selecting it (or leaves none when a folder went): the next Delete would
     // then see nothing to remove while the tree shows an item to remove.
-    void SelectCurrentWhenNothingIsSelected()
+    // True when it selected (and so told of the change).
+    bool SelectCurrentWhenNothingIsSelected()
     {
         QItemSelectionModel& selection = *m_tree.selectionModel();
         if (selection.hasSelection())
-            return;
+            return false;
         QModelIndex current = selection.currentIndex();
         if (!current.isValid() && m_root)
             current = m_tree.indexFromItem(m_root);
-        if (current.isValid())
-            selection.setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        if (!current.isValid())
+            return false;
+        selection.setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        return true;
     }
 
     // Deletes an entry's item, and its folder when that is left empty.
@@ -280,7 +330,7 @@ public:
 
     // --- selection ----------------------------------------------------------
 
-    void Forget(const QTreeWidgetItem* item) { std::erase(m_order, item); }
+    void Forget(const QTreeWidgetItem* item) { m_order.erase(item); }
 
     void NoteSelectionChange(const QItemSelection& selected, const QItemSelection& deselected,
                              std::vector<QTreeWidgetItem*>& added)
@@ -289,10 +339,24 @@ public:
             Forget(m_tree.itemFromIndex(index));
         for (const QModelIndex& index : selected.indexes())
             if (QTreeWidgetItem* item = m_tree.itemFromIndex(index)) {
-                Forget(item);
-                m_order.push_back(item);
+                m_order.insert_or_assign(item, ++m_selections);
                 added.push_back(item);
             }
+    }
+
+    // The selected items in the order they were selected, the earliest first.
+    std::vector<const QTreeWidgetItem*> InSelectionOrder() const
+    {
+        std::vector<std::pair<std::uint64_t, const QTreeWidgetItem*>> ordered;
+        ordered.reserve(m_order.size());
+        for (const auto& [item, selection] : m_order)
+            ordered.emplace_back(selection, item);
+        std::sort(ordered.begin(), ordered.end());
+        std::vector<const QTreeWidgetItem*> items;
+        items.reserve(ordered.size());
+        for (const auto& pair : ordered)
+            items.push_back(pair.second);
+        return items;
     }
 
     // Keeps only the siblings of the newly selected item; true when another
@@ -319,7 +383,8 @@ public:
     std::vector<app::TreeSelection> SelectedEntries() const
     {
         std::vector<app::TreeSelection> result;
-        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+        const std::vector<const QTreeWidgetItem*> order = InSelectionOrder();
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
             if (!(*it)->isSelected())
                 continue;
             if (const CEntryItem* entry = AsEntry(*it))
@@ -363,8 +428,10 @@ public:
     QTreeWidgetItem* m_scripts = nullptr;
     // Entry items by the address of their entry, which a list keeps stable.
     std::unordered_map<const model::FILELIST*, QTreeWidgetItem*> m_items;
-    // Selected items, the earliest selected first.
-    std::vector<const QTreeWidgetItem*> m_order;
+    // Selected items, each with the count of selections when it was selected
+    // (the earliest selected has the smallest).
+    std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_order;
+    std::uint64_t m_selections = 0;
     bool m_enforcingSiblings = false;
     bool m_ignoreDragUntilRelease = false;
 };
@@ -405,6 +472,8 @@ void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
     case app::HINT_ENTRY_ADDED:
         if (const auto* added = std::get_if<app::CUpdateDataFileInfo>(&object))
             m_impl->AddEntry(added->entry, added->position);
+        else if (const auto* batch = std::get_if<app::CAddedEntries>(&object))
+            m_impl->AddEntries(batch->positions);
         break;
     case app::HINT_ENTRIES_REMOVED: m_impl->RemoveEntries(object); break;
     case app::HINT_SAVED:
