@@ -1,5 +1,5 @@
 """End to end, the editor area: start the real crateloom on a copy of the
-example project, open a file's properties and the Post-Install script from
+example project, find the keyboard in the project tree, open a file's properties and the Post-Install script from
 the tree and find them as tabs of the editor area, find a word of the script
 with Ctrl+F, turn the tabs into windows under Window and back, and, after
 Exit and a new start on the same project, find the editors open again.
@@ -71,7 +71,14 @@ def find_in_script(app):
         fail("Esc left the find bar open")
 
 
+def tree_has_the_focus(app):
+    """A project opened from the command line leaves the keyboard in its tree."""
+    tree = wait_for("the project tree", lambda: find(app, "tree", "Project tree"))
+    wait_for("the project tree focused", lambda: tree.getState().contains(pyatspi.STATE_FOCUSED))
+
+
 def first_run(app):
+    tree_has_the_focus(app)
     double_click(tree_item(app, "readme.txt"))
     tabs_are(app, ["readme.txt"])
     double_click(tree_item(app, "Post-Install"))
@@ -103,7 +110,7 @@ def run(binary, example, work):
     run_program(binary, [project], work, lambda program, app: second_run(app))
     if open(project, "rb").read() != before:
         fail("the project file changed though nothing was edited")
-    print("OK: tabs, find in the script, windows and back, editors reopened")
+    print("OK: the tree focused after opening, tabs, find in the script, windows and back, editors reopened")
 
 
 if __name__ == "__main__":
