@@ -189,7 +189,10 @@ wizard_shots() { # PLATFORM NAME
     xdotool key Return
     wait_window '^New Package Wizard - Size Settings' > /dev/null
     dialog_shot "$sheet" "wizard-$step-size-$2"
+    # Escape asks before what was entered is lost; Yes closes.
     xdotool key Escape
+    sleep 1
+    xdotool key alt+y
     wait_gone '^New Package Wizard'
 }
 
@@ -294,6 +297,10 @@ script_shot() { # LOOK
         'start /wait "\Program Files\Demo\DemoApp.exe" /setup' 'regload "\Windows\settings.reg"' \
         'xmlconfig "\Windows\config.xml"' > "$HOME/demo/scripts/posti.cmd"
     start_program "$HOME/demo/Demo.vtp"
+    sleep 1
+    # The keyboard starts in the tree: its last row is the script, Enter
+    # brings its editor forward.
+    xdotool key End Return
     sleep 1
     xdotool key ctrl+f
     xdotool type --delay 20 "start"
