@@ -17,45 +17,7 @@ export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" QT_QPA_PLATFO
 
 # make_project FOLDER ENTRIES: a project whose entries share four small sources.
 make_project() {
-    python3 - "$1" "$2" <<'PY'
-import os, sys
-folder, count = sys.argv[1], int(sys.argv[2])
-os.makedirs(os.path.join(folder, "files"))
-for i in range(4):
-    with open(os.path.join(folder, "files", f"s{i}.txt"), "w") as f:
-        f.write(f"source {i}\n" * 10)
-head = """[Fileoptions]
-Encrypt=1
-Compress=1
-Format=1
-[Info]
-Name=Many
-VersionStr=1.0
-CommentStr=
-Wrap=0
-Build=0
-BuildDir=checked/
-WrapDir=built/
-File=Many.pcg
-TotalFileSize=0
-ExtraSize=0
-TotalPackageSize=0
-Processor=ALL
-Platform=PPC
-Osver=5.0-6.0
-VendorName=
-Type=0
-Prompt=0
-PromptMsg=
-PromptTimeout=10
-[Files]"""
-lines = [head]
-for i in range(1, count + 1):
-    lines.append(f"File{i}Src=files\\s{i % 4}.txt\nFile{i}Path=\\Program Files\\Many\\d{i // 1000}\\f{i}.txt\n"
-                 f"File{i}Flags=1\nFile{i}Type=0\nFile{i}Params=\nFile{i}Uninst=")
-with open(os.path.join(folder, "Many.vtp"), "w", newline="\r\n") as f:
-    f.write("\n".join(lines) + "\n")
-PY
+    python3 bench/make_many_project.py "$1" "$2"
 }
 
 for count in $delete_counts; do
