@@ -14,6 +14,7 @@
 #include "app/OutputSink.h"
 #include "app/UndoStack.h"
 #include "app/UserInterface.h"
+#include "app/editing/EntryFields.h"
 #include "model/Project.h"
 #include "platform/FileSystem.h"
 #include "platform/Fingerprint.h"
@@ -135,6 +136,10 @@ public:
     void SetProperties(const model::CProject& values, std::u16string_view edited = {});
     // Replaces an entry: HINT_ENTRY_CHANGED.
     void ChangeEntry(Position position, const model::FILELIST& entry);
+    // Sets the fields `changes` holds in every entry at `positions`, the
+    // others left as each entry has them: one step ("Change 4 Entries"),
+    // none when no entry changes. HINT_ENTRY_CHANGED for each changed entry.
+    void ChangeEntries(const std::vector<Position>& positions, const EntryFields& changes);
     // Appends an entry without telling the views.
     Position AddEntry(model::FILELIST entry);
     // Adds a script entry and sends HINT_ENTRY_ADDED.

@@ -286,6 +286,35 @@ void CCrateloomDoc::ChangeEntry(Position position, const FILELIST& entry)
         [this, index, before] { ReplaceEntry(index, before, true); }));
 }
 
+void CCrateloomDoc::ChangeEntries(const std::vector<Position>& positions, const EntryFields& changes)
+{
+    struct CHANGE final {
+        std::size_t index;
+        FILELIST before;
+        FILELIST after;
+    };
+    // An open editor of an entry would write its old fields back: what it
+    // holds is committed first (as undo does, nothing changes while one
+    // cannot commit), then it closes as its entry changes.
+    if (!CommitEntryViews().empty())
+        return;
+    std::vector<CHANGE> changed;
+    for (Position position : positions)
+        if (FILELIST after = WithFields(*position, changes); !(after == *position))
+            changed.push_back({IndexOf(position), *position, std::move(after)});
+    if (changed.empty())
+        return;
+    const auto replaceAll = [this](const std::vector<CHANGE>& all, bool after) {
+        for (const CHANGE& change : all)
+            ReplaceEntry(change.index, after ? change.after : change.before, true);
+    };
+    m_undo.Push(CUndoCommand(
+        changed.size() == 1
+            ? res::FormatString(res::IDS_UNDO_CHANGE, platform::DisplayName(changed.front().after.FileName.str()))
+            : res::FormatString(res::IDS_UNDO_CHANGE_ENTRIES, static_cast<unsigned>(changed.size())),
+        [changed, replaceAll] { replaceAll(changed, true); }, [changed, replaceAll] { replaceAll(changed, false); }));
+}
+
 Position CCrateloomDoc::AddEntry(FILELIST entry)
 {
     const Position position = m_project.AddEntry(std::move(entry), ProjectFolder());

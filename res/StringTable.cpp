@@ -654,6 +654,12 @@ constexpr Entry kStrings[] = {
     {IDS_PANE_PROBLEMS, u"Problems"},
     {IDS_BUILD_WITH_PROBLEMS, u"The project has %u problems that may stop or spoil the build.\n\nShow the problems "
                               u"instead of building?"},
+    {IDS_UNDO_CHANGE_ENTRIES, u"Change %u Entries"},
+    {IDS_POPUP_EDIT_SELECTED, u"Edit Selected &Entries..."},
+    {IDS_MULTI_EDIT_CAPTION, u"Edit %u Entries"},
+    {IDS_DIFFERENT_VALUES, u"(different values)"},
+    {IDS_MULTI_EDIT_WAIT, u"&Wait until it finishes"},
+    {IDS_MULTI_EDIT_COPY_RULE, u"&Copy rule:"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -601,6 +601,12 @@ enum StringId : unsigned {
     IDS_MENU_VIEW_PROBLEMS_PANE = 61605,
     IDS_PANE_PROBLEMS = 61606,
     IDS_BUILD_WITH_PROBLEMS = 61607,
+    IDS_UNDO_CHANGE_ENTRIES = 61850,
+    IDS_POPUP_EDIT_SELECTED = 61851,
+    IDS_MULTI_EDIT_CAPTION = 61852,
+    IDS_DIFFERENT_VALUES = 61853,
+    IDS_MULTI_EDIT_WAIT = 61854,
+    IDS_MULTI_EDIT_COPY_RULE = 61855,
 };
 
 // The parts of the document string (110), separated there by line feeds.

@@ -340,3 +340,45 @@ TEST_F(UndoTest, SaveAsRefusesToWriteOverASourceOfTheProject)
     ASSERT_EQ(ui.messages.size(), 1U);
     EXPECT_NE(ui.messages[0].find(u"is a source of this project"), std::u16string::npos);
 }
+
+// Editing several entries at once sets only the fields the user changed and
+// is one step that gives the project file back byte for byte.
+TEST_F(UndoTest, ChangeEntriesSetsOnlyChangedFieldsInOneStep)
+{
+    document.ChangeEntries({At(1)}, app::EntryFields{.copyRule = app::CopyRule::IF_MISSING, .wait = true});
+    ASSERT_TRUE(document.Save());
+    const std::string saved = Bytes();
+
+    app::EntryFields changes;
+    changes.destination = u"\\Program Files\\Demo";
+    changes.noUninstall = true;
+    document.ChangeEntries({At(0), At(1), At(2), At(3)}, changes);
+
+    EXPECT_EQ(document.UndoText(), u"Change 4 Entries");
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(At(i)->DestDir.view(), u"\\Program Files\\Demo\\");
+        EXPECT_NE(At(i)->Flags & model::FL_NO_UNINSTALL, 0U);
+    }
+    // The copy rule and wait of the second entry were not touched.
+    EXPECT_EQ(At(1)->Flags & ~model::FL_NO_UNINSTALL, model::FL_COPY_IF_NOT_EXIST | model::FL_WAIT);
+    EXPECT_EQ(At(0)->Flags, model::FL_FORCE_COPY | model::FL_NO_UNINSTALL);
+    EXPECT_EQ(At(4)->DestDir.view(), u"\\Windows\\");
+    EXPECT_TRUE(document.IsModified());
+
+    const std::string changed = Bytes();
+    document.Undo();
+    EXPECT_EQ(Bytes(), saved);
+    EXPECT_FALSE(document.IsModified());
+    document.Redo();
+    EXPECT_EQ(Bytes(), changed);
+}
+
+TEST_F(UndoTest, ChangeEntriesThatChangesNothingIsNoStep)
+{
+    const std::u16string before = document.UndoText();
+    document.ChangeEntries({At(0), At(1)},
+                           app::EntryFields{.destination = u"\\Windows\\", .copyRule = app::CopyRule::ALWAYS});
+    document.ChangeEntries({At(0), At(1)}, app::EntryFields{});
+    EXPECT_EQ(document.UndoText(), before);
+    EXPECT_FALSE(document.IsModified());
+}
