@@ -49,6 +49,7 @@ constexpr std::array kCommands = {
     CommandInfo{ID_HELP, MenuGroup::Help, ":/icons/help.png"},
     CommandInfo{ID_APP_ABOUT, MenuGroup::Help, nullptr},
     CommandInfo{ID_FILE_PROPERTIES, MenuGroup::None, ":/icons/fileproperties.png"},
+    CommandInfo{ID_EDIT_SELECTED_ENTRIES, MenuGroup::None, nullptr},
     CommandInfo{ID_EDIT_SCRIPT, MenuGroup::None, ":/icons/editscript.png"},
     CommandInfo{ID_DELETE, MenuGroup::None, ":/icons/delete.png"},
     CommandInfo{ID_EDIT_CUT, MenuGroup::None, ":/icons/cut.png"},

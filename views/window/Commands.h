@@ -56,6 +56,7 @@ enum CommandId : int {
     ID_EDIT_REDO = 61301,
     ID_FILE_SAVE_AS = 61302,
     ID_VIEW_PROBLEMS_PANE = 61605,
+    ID_EDIT_SELECTED_ENTRIES = 61851,
 };
 
 // The menus of the main menu; None for commands reached only from toolbars,

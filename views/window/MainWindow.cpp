@@ -1,5 +1,6 @@
 #include "views/window/MainWindow.h"
 
+#include "dialogs/EditEntriesDialog.h"
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/OptionsSheet.h"
 #include "model/Catalogue.h"
@@ -347,7 +348,7 @@ void CMainWindow::CreateContextMenus()
 {
     auto* files = new QMenu(this);
     files->addActions({m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID],
-                       m_actions[ID_FILE_PROPERTIES], m_actions[ID_DELETE]});
+                       m_actions[ID_FILE_PROPERTIES], m_actions[ID_EDIT_SELECTED_ENTRIES], m_actions[ID_DELETE]});
     m_scriptsMenu = new QMenu(this);
     m_scriptsMenu->addActions({m_actions[ID_ADD_SCRIPT], m_actions[ID_EDIT_SCRIPT], m_actions[ID_DELETE]});
     auto* project = new QMenu(this);
@@ -511,6 +512,27 @@ bool CMainWindow::SingleEntrySelected() const
     return selection.size() == 1 && !selection.front().fixedItem;
 }
 
+std::vector<app::Position> CMainWindow::SelectedFileEntries() const
+{
+    std::vector<app::Position> files;
+    for (const app::TreeSelection& selected : m_tree->SelectedEntries())
+        if (!selected.fixedItem && (selected.position->Flags & model::FL_SCRIPT) == 0)
+            files.push_back(selected.position);
+    return files;
+}
+
+void CMainWindow::EditSelectedEntries()
+{
+    const std::vector<app::Position> positions = SelectedFileEntries();
+    if (positions.size() < 2)
+        return;
+    std::vector<model::FILELIST> entries;
+    for (app::Position position : positions)
+        entries.push_back(*position);
+    if (const auto changes = dialogs::RunEditEntriesDialog(this, app::SharedFieldsOf(entries), positions.size()))
+        m_document.ChangeEntries(positions, *changes);
+}
+
 bool CMainWindow::ProjectIsForPrinter() const
 {
     const model::CProject& project = m_document.Project();
@@ -571,6 +593,7 @@ void CMainWindow::UpdateCommands()
     enable(ID_DELETE, open && DeleteRemovesAnEntry());
     enable(ID_FILE_PROPERTIES, open && SingleEntrySelected());
     enable(ID_EDIT_SCRIPT, open && SingleEntrySelected());
+    enable(ID_EDIT_SELECTED_ENTRIES, open && SelectedFileEntries().size() > 1);
     enable(ID_CHECK_PACKAGE, open && !building);
     enable(ID_BUILD_PACKAGE, open && !building);
     enable(ID_STOP_BUILD, building);
@@ -672,7 +695,7 @@ bool CMainWindow::RunProjectCommand(int id)
     if (!m_document.HasProject())
         return id == ID_ADD_FILES || id == ID_ADD_FOLDER || id == ID_ADD_ANDROID || id == ID_ADD_SCRIPT ||
                id == ID_DELETE || id == ID_FILE_PROPERTIES || id == ID_EDIT_SCRIPT || id == ID_EDIT_UNDO ||
-               id == ID_EDIT_REDO;
+               id == ID_EDIT_REDO || id == ID_EDIT_SELECTED_ENTRIES;
     switch (id) {
     case ID_ADD_FILES: m_document.OnAddFiles(); return true;
     case ID_ADD_FOLDER: m_document.OnAddFolder(); return true;
@@ -688,6 +711,7 @@ bool CMainWindow::RunProjectCommand(int id)
         return true;
     case ID_FILE_PROPERTIES:
     case ID_EDIT_SCRIPT: m_document.OnOpenSelectedEntry(); return true;
+    case ID_EDIT_SELECTED_ENTRIES: EditSelectedEntries(); return true;
     default: return false;
     }
 }

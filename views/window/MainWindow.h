@@ -180,6 +180,10 @@ private:
     // selection from the last selected item and stops at the root or a folder.
     bool DeleteRemovesAnEntry() const;
     bool SingleEntrySelected() const;
+    // The selected entries that are files (not scripts nor fixed items).
+    std::vector<app::Position> SelectedFileEntries() const;
+    // Edit Selected Entries: the shared fields of two or more file entries.
+    void EditSelectedEntries();
     bool ProjectIsForPrinter() const;
 
     app::CCrateloomDoc& m_document;
