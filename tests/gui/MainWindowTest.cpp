@@ -154,12 +154,13 @@ TEST_F(MainWindowTest, EntryCommandsFollowTheTreeSelection)
         QList<QTreeWidgetItem*> selected;
         bool deleteEnabled;
         bool propertiesEnabled;
+        bool editSelectedEnabled; // several file entries at once
     };
     const Case cases[] = {
-        {"the root", {root}, false, false},
-        {"a folder", {folder}, false, false},
-        {"one entry", {folder->child(0)}, true, true},
-        {"two entries", {folder->child(0), folder->child(1)}, true, false},
+        {"the root", {root}, false, false, false},
+        {"a folder", {folder}, false, false, false},
+        {"one entry", {folder->child(0)}, true, true, false},
+        {"two entries", {folder->child(0), folder->child(1)}, true, false, true},
     };
     for (const Case& c : cases) {
         tree.clearSelection();
@@ -169,6 +170,7 @@ TEST_F(MainWindowTest, EntryCommandsFollowTheTreeSelection)
         EXPECT_EQ(Enabled(*workspace, views::ID_DELETE), c.deleteEnabled) << c.what;
         EXPECT_EQ(Enabled(*workspace, views::ID_FILE_PROPERTIES), c.propertiesEnabled) << c.what;
         EXPECT_EQ(Enabled(*workspace, views::ID_EDIT_SCRIPT), c.propertiesEnabled) << c.what;
+        EXPECT_EQ(Enabled(*workspace, views::ID_EDIT_SELECTED_ENTRIES), c.editSelectedEnabled) << c.what;
     }
 }
 
