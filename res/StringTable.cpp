@@ -654,6 +654,7 @@ constexpr Entry kStrings[] = {
     {IDS_PANE_PROBLEMS, u"Problems"},
     {IDS_BUILD_WITH_PROBLEMS, u"The project has %u problems that may stop or spoil the build.\n\nShow the problems "
                               u"instead of building?"},
+    {IDS_TREE_FILTER, u"Filter entries"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

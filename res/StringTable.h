@@ -601,6 +601,7 @@ enum StringId : unsigned {
     IDS_MENU_VIEW_PROBLEMS_PANE = 61605,
     IDS_PANE_PROBLEMS = 61606,
     IDS_BUILD_WITH_PROBLEMS = 61607,
+    IDS_TREE_FILTER = 61800,
 };
 
 // The parts of the document string (110), separated there by line feeds.

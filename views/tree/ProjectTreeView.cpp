@@ -61,6 +61,19 @@ QString EntryText(const model::FILELIST& entry)
                            : qtkit::DisplayText(entry.FileName.str());
 }
 
+// True when the entry's name, source or device path holds `text`, in any
+// case; every entry holds the empty text.
+bool EntryMatches(const model::FILELIST& entry, const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    const QString device = qtkit::ToQString(entry.DestDir.str()) + qtkit::ToQString(entry.FileName.str());
+    for (const QString& field : {EntryText(entry), qtkit::ToQString(entry.Src.str()), device})
+        if (field.contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // A name on screen is isolated and shows what it hides (qtkit::DisplayText);
 // read out, it needs no isolation marks.
 void SetItemText(QTreeWidgetItem& item, const QString& shown)
@@ -313,6 +326,20 @@ public:
             SetItemText(*found->second, EntryText(changed->entry));
     }
 
+    // Hides or shows every entry item by the filter; a collapsed folder's
+    // items too, so expanding it shows only the kept ones.
+    void ApplyFilter()
+    {
+        // A hidden item leaves the selection, so Delete never removes an
+        // entry the user cannot see.
+        for (const auto& [entry, item] : m_items) {
+            const bool hide = !EntryMatches(*entry, m_filter);
+            item->setHidden(hide);
+            if (hide && item->isSelected())
+                item->setSelected(false);
+        }
+    }
+
     void RefreshRoot()
     {
         if (m_root)
@@ -433,6 +460,7 @@ public:
     std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_order;
     std::uint64_t m_selections = 0;
     bool m_enforcingSiblings = false;
+    QString m_filter;
     bool m_ignoreDragUntilRelease = false;
 };
 
@@ -480,6 +508,9 @@ void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
     case app::HINT_BUILD_ENDED: break;
     case app::HINT_ENTRY_CHANGED: m_impl->RefreshEntry(object); break;
     }
+    // New and changed items meet the filter like the others.
+    if (!m_impl->m_filter.isEmpty() && hint != app::HINT_SAVED && hint != app::HINT_BUILD_ENDED)
+        m_impl->ApplyFilter();
     viewport()->update();
 }
 
@@ -508,6 +539,14 @@ void CProjectTreeView::MarkProblems(const std::vector<std::pair<app::Position, Q
             item->setToolTip(0, before.isEmpty() ? text : before + u'\n' + text);
             item->setData(0, kMarkedRole, true);
         }
+}
+
+void CProjectTreeView::SetFilter(const QString& text)
+{
+    if (text == m_impl->m_filter)
+        return;
+    m_impl->m_filter = text;
+    m_impl->ApplyFilter();
 }
 
 bool CProjectTreeView::SelectEntry(app::Position position)
@@ -554,7 +593,7 @@ bool CProjectTreeView::event(QEvent* event)
     // main window's shortcuts.
     if (event->type() == QEvent::ShortcutOverride) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Delete || key == Qt::Key_F1) {
+        if (key == Qt::Key_Delete || key == Qt::Key_F1 || static_cast<QKeyEvent*>(event)->matches(QKeySequence::Find)) {
             event->accept();
             return true;
         }
@@ -574,6 +613,10 @@ void CProjectTreeView::drawBranches(QPainter* painter, const QRect& rect, const 
 
 void CProjectTreeView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Find)) {
+        Q_EMIT FilterRequested();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Delete:
         // No question asked: the document removes the selected entries and

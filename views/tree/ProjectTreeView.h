@@ -45,6 +45,10 @@ public:
     // Shows each entry's problems as the tooltip of its item, and clears the
     // tooltip of an item whose entry has none any more.
     void MarkProblems(const std::vector<std::pair<app::Position, QString>>& marks);
+    // Hides the entries whose name, source and device path all lack `text`
+    // (any case); the folders stay. An empty text shows every entry. Only
+    // the view changes, never the project.
+    void SetFilter(const QString& text);
 
 Q_SIGNALS:
     // Files or folders from a file manager were dropped on the tree. Sent
@@ -53,6 +57,8 @@ Q_SIGNALS:
     void FilesDropped(const views::CDroppedFiles& dropped);
     // The Delete key removed entries; `what` says which, and how to undo it.
     void EntriesDeleted(const QString& what);
+    // Ctrl+F in the tree: the filter box is wanted.
+    void FilterRequested();
 
 protected:
     bool event(QEvent* event) override;
