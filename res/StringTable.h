@@ -602,6 +602,12 @@ enum StringId : unsigned {
     IDS_PANE_PROBLEMS = 61606,
     IDS_BUILD_WITH_PROBLEMS = 61607,
     IDS_TREE_FILTER = 61800,
+    IDS_TREE_VIEW_ORDER = 61801,
+    IDS_TREE_ORDER_PROJECT = 61802,
+    IDS_TREE_ORDER_NAME = 61803,
+    IDS_TREE_ORDER_FOLDER = 61804,
+    IDS_TREE_ORDER_SIZE = 61805,
+    IDS_TREE_ORDER_KIND = 61806,
 };
 
 // The parts of the document string (110), separated there by line feeds.

@@ -12,6 +12,7 @@
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -533,4 +534,54 @@ TEST_F(ProjectTreeTest, CtrlFInTheTreeGoesToTheFilterBoxAndEscapeClearsItAndGoes
     EXPECT_TRUE(box->text().isEmpty());
     EXPECT_TRUE(tree->hasFocus());
     EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[a.txt,b.txt]]");
+}
+
+TEST_F(ProjectTreeTest, FileOrderSortsTheViewOnlyAndTheProjectKeepsItsOrder)
+{
+    const struct {
+        const char* name;
+        const char16_t* deviceFolder;
+        std::string data;
+    } files[] = {{"b.txt", u"\\Windows\\", "1234"}, {"C.cmd", u"\\Apps\\", "12345678"}, {"a.dat", u"\\Temp\\", "1"}};
+    std::vector<model::FILELIST> entries;
+    for (const auto& file : files) {
+        testsupport::WriteFile(folder / file.name, file.data);
+        entries.push_back(model::MakeFileEntry(FromFsPath(folder / file.name), file.deviceFolder, 0).entry);
+    }
+    document.AddEntries(entries, true);
+    AddScript(model::KIND_PRE_INSTALL);
+    ASSERT_TRUE(document.Save());
+    const fs::path saved = folder / "Demo.vtp";
+    const std::string bytes = testsupport::ReadFile(saved);
+
+    QMenu* menu = tree->FileOrderMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> orders = menu->actions();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("By Name"), QStringLiteral("a.dat,b.txt,C.cmd")},
+        {QStringLiteral("By Device Folder"), QStringLiteral("C.cmd,a.dat,b.txt")},
+        {QStringLiteral("By Size"), QStringLiteral("a.dat,b.txt,C.cmd")},
+        {QStringLiteral("By Kind"), QStringLiteral("C.cmd,a.dat,b.txt")},
+        {QStringLiteral("Project Order"), QStringLiteral("b.txt,C.cmd,a.dat")},
+    };
+    Click(QStringLiteral("Demo/File Info/b.txt"));
+    for (const auto& [text, order] : cases) {
+        const auto action =
+            std::find_if(orders.begin(), orders.end(), [&](QAction* a) { return a->text().remove(u'&') == text; });
+        ASSERT_NE(action, orders.end()) << text.toStdString();
+        (*action)->trigger();
+        EXPECT_TRUE((*action)->isChecked());
+        EXPECT_EQ(Dump(*tree), u"Demo[File Info[" + order + u"],Scripts[Pre-Install]]") << text.toStdString();
+        EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b.txt")}));
+    }
+    EXPECT_FALSE(document.IsModified());
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(testsupport::ReadFile(saved), bytes);
+
+    // A deleted entry put back by an undo takes its sorted place.
+    tree->SetFileOrder(views::FileOrder::Name);
+    Click(QStringLiteral("Demo/File Info/b.txt"));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    document.Undo();
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.dat,b.txt,C.cmd],Scripts[Pre-Install]]");
 }

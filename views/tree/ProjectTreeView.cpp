@@ -8,6 +8,7 @@
 #include "views/tree/EntryIcons.h"
 #include "views/tree/ProjectImages.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -72,6 +73,30 @@ bool EntryMatches(const model::FILELIST& entry, const QString& text)
         if (field.contains(text, Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+// True when `a` goes before `b` in `order`; entries that tie keep their
+// project order (the sort is stable).
+bool ComesBefore(const model::FILELIST& a, const model::FILELIST& b, FileOrder order)
+{
+    const auto text = [](const auto& field) { return qtkit::ToQString(field.str()); };
+    const auto kind = [&](const model::FILELIST& entry) {
+        const QString name = text(entry.FileName);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        return dot < 0 ? QString() : name.mid(dot + 1);
+    };
+    const auto byName = [&] { return text(a.FileName).compare(text(b.FileName), Qt::CaseInsensitive); };
+    int compared = 0;
+    switch (order) {
+    case FileOrder::Project: return false;
+    case FileOrder::Name: compared = byName(); break;
+    case FileOrder::DeviceFolder: compared = text(a.DestDir).compare(text(b.DestDir), Qt::CaseInsensitive); break;
+    case FileOrder::Size: return a.Size < b.Size;
+    case FileOrder::Kind: compared = kind(a).compare(kind(b), Qt::CaseInsensitive); break;
+    }
+    if (compared == 0 && order != FileOrder::Name)
+        compared = byName();
+    return compared < 0;
 }
 
 // A name on screen is isolated and shows what it hides (qtkit::DisplayText);
@@ -340,6 +365,43 @@ public:
         }
     }
 
+    // Puts the File Info folder's items in the chosen order, keeping the
+    // selection, the current item and the filter.
+    void ApplyFileOrder()
+    {
+        if (!m_files)
+            return;
+        std::vector<const model::FILELIST*> files;
+        for (const model::FILELIST& entry : m_document.Project().Files)
+            if (!IsScript(entry) && m_items.contains(&entry))
+                files.push_back(&entry);
+        std::stable_sort(files.begin(), files.end(), [this](const model::FILELIST* a, const model::FILELIST* b) {
+            return ComesBefore(*a, *b, m_fileOrder);
+        });
+        QList<QTreeWidgetItem*> ordered;
+        for (const model::FILELIST* entry : files)
+            ordered.append(m_items.at(entry));
+        bool same = ordered.size() == m_files->childCount();
+        for (qsizetype i = 0; same && i < ordered.size(); ++i)
+            same = m_files->child(static_cast<int>(i)) == ordered[i];
+        if (same)
+            return;
+        QTreeWidgetItem* current = m_tree.currentItem();
+        std::vector<QTreeWidgetItem*> selected;
+        for (QTreeWidgetItem* item : m_tree.selectedItems())
+            selected.push_back(item);
+        const QSignalBlocker holdSelection(m_tree.selectionModel());
+        const bool expanded = m_files->isExpanded();
+        m_files->takeChildren();
+        m_files->addChildren(ordered);
+        m_files->setExpanded(expanded);
+        if (current)
+            m_tree.selectionModel()->setCurrentIndex(m_tree.indexFromItem(current), QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem* item : selected)
+            item->setSelected(true);
+        ApplyFilter();
+    }
+
     void RefreshRoot()
     {
         if (m_root)
@@ -461,6 +523,8 @@ public:
     std::uint64_t m_selections = 0;
     bool m_enforcingSiblings = false;
     QString m_filter;
+    FileOrder m_fileOrder = FileOrder::Project;
+    QMenu* m_fileOrderMenu = nullptr;
     bool m_ignoreDragUntilRelease = false;
 };
 
@@ -483,6 +547,7 @@ CProjectTreeView::CProjectTreeView(app::CCrateloomDoc& document, std::function<Q
     setAccessibleName(qtkit::LoadText(res::IDS_TREE_NAME));
     setWhatsThis(qtkit::LoadText(res::IDS_WHATSTHIS_PROJECT_TREE));
     ApplyAppearance();
+    MakeFileOrderMenu();
     m_impl->Rebuild();
     document.AddObserver(*this);
 }
@@ -508,9 +573,14 @@ void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
     case app::HINT_BUILD_ENDED: break;
     case app::HINT_ENTRY_CHANGED: m_impl->RefreshEntry(object); break;
     }
-    // New and changed items meet the filter like the others.
-    if (!m_impl->m_filter.isEmpty() && hint != app::HINT_SAVED && hint != app::HINT_BUILD_ENDED)
-        m_impl->ApplyFilter();
+    // New and changed items take the view order and meet the filter like
+    // the others.
+    if (hint != app::HINT_SAVED && hint != app::HINT_BUILD_ENDED) {
+        if (m_impl->m_fileOrder != FileOrder::Project)
+            m_impl->ApplyFileOrder();
+        if (!m_impl->m_filter.isEmpty())
+            m_impl->ApplyFilter();
+    }
     viewport()->update();
 }
 
@@ -547,6 +617,41 @@ void CProjectTreeView::SetFilter(const QString& text)
         return;
     m_impl->m_filter = text;
     m_impl->ApplyFilter();
+}
+
+void CProjectTreeView::SetFileOrder(FileOrder order)
+{
+    if (order == m_impl->m_fileOrder)
+        return;
+    m_impl->m_fileOrder = order;
+    m_impl->ApplyFileOrder();
+    for (QAction* action : m_impl->m_fileOrderMenu->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(order));
+}
+
+QMenu* CProjectTreeView::FileOrderMenu() const
+{
+    return m_impl->m_fileOrderMenu;
+}
+
+void CProjectTreeView::MakeFileOrderMenu()
+{
+    auto* menu = new QMenu(qtkit::LoadText(res::IDS_TREE_VIEW_ORDER), this);
+    auto* group = new QActionGroup(menu);
+    const std::pair<FileOrder, unsigned> orders[] = {{FileOrder::Project, res::IDS_TREE_ORDER_PROJECT},
+                                                     {FileOrder::Name, res::IDS_TREE_ORDER_NAME},
+                                                     {FileOrder::DeviceFolder, res::IDS_TREE_ORDER_FOLDER},
+                                                     {FileOrder::Size, res::IDS_TREE_ORDER_SIZE},
+                                                     {FileOrder::Kind, res::IDS_TREE_ORDER_KIND}};
+    for (const auto& [order, text] : orders) {
+        QAction* action = menu->addAction(qtkit::LoadText(text));
+        action->setCheckable(true);
+        action->setChecked(order == FileOrder::Project);
+        action->setData(static_cast<int>(order));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, order = order] { SetFileOrder(order); });
+    }
+    m_impl->m_fileOrderMenu = menu;
 }
 
 bool CProjectTreeView::SelectEntry(app::Position position)

@@ -21,6 +21,10 @@ namespace views {
 // its files, on the Scripts folder or one of its scripts.
 enum class TreeMenu { Project, Files, Scripts };
 
+// The order the File Info folder shows its files in; the project keeps its
+// own order whichever is shown.
+enum class FileOrder { Project, Name, DeviceFolder, Size, Kind };
+
 class CProjectTreeView final : public QTreeWidget, public app::IDocumentObserver {
     Q_OBJECT
 public:
@@ -49,6 +53,10 @@ public:
     // (any case); the folders stay. An empty text shows every entry. Only
     // the view changes, never the project.
     void SetFilter(const QString& text);
+    void SetFileOrder(FileOrder order);
+    // "View Order" with one checkable command per order, for the File Info
+    // folder's context menu; owned by the tree.
+    QMenu* FileOrderMenu() const;
 
 Q_SIGNALS:
     // Files or folders from a file manager were dropped on the tree. Sent
@@ -74,6 +82,8 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    void MakeFileOrderMenu();
+
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -357,6 +357,8 @@ void CMainWindow::CreateContextMenus()
     project->addSeparator();
     project->addAction(m_actions[ID_PROJECT_PROPERTIES]);
     m_treeMenus[TreeMenu::Project] = project;
+    files->addSeparator();
+    files->addMenu(m_tree->FileOrderMenu());
     m_treeMenus[TreeMenu::Files] = files;
     m_treeMenus[TreeMenu::Scripts] = m_scriptsMenu;
 }
