@@ -654,6 +654,13 @@ constexpr Entry kStrings[] = {
     {IDS_PANE_PROBLEMS, u"Problems"},
     {IDS_BUILD_WITH_PROBLEMS, u"The project has %u problems that may stop or spoil the build.\n\nShow the problems "
                               u"instead of building?"},
+    {IDS_TREE_FILTER, u"Filter entries"},
+    {IDS_TREE_VIEW_ORDER, u"&View Order"},
+    {IDS_TREE_ORDER_PROJECT, u"&Project Order"},
+    {IDS_TREE_ORDER_NAME, u"By &Name"},
+    {IDS_TREE_ORDER_FOLDER, u"By &Device Folder"},
+    {IDS_TREE_ORDER_SIZE, u"By &Size"},
+    {IDS_TREE_ORDER_KIND, u"By &Kind"},
     {IDS_UNDO_CHANGE_ENTRIES, u"Change %u Entries"},
     {IDS_POPUP_EDIT_SELECTED, u"Edit Selected &Entries..."},
     {IDS_MULTI_EDIT_CAPTION, u"Edit %u Entries"},

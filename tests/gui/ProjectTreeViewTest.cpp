@@ -8,8 +8,12 @@
 #include "support/TestEnvironment.h"
 #include "tests/gui/TestUserInterface.h"
 #include "views/tree/ProjectImages.h"
+#include "views/tree/TreeFilterBox.h"
 
 #include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -428,4 +432,156 @@ TEST_F(ProjectTreeTest, ItemsShowTheirKindsIconAndTheRootTheProgramsCrate)
     EXPECT_EQ(views::ProgramIcon().pixmap(QSize(16, 16), 2.0).deviceIndependentSize(), QSizeF(16, 16));
     EXPECT_EQ(views::ProgramIcon().pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
     EXPECT_EQ(program->icon(0).pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+}
+
+namespace {
+
+// Like Dump, but only the items the filter leaves on screen.
+QString ShownDump(const QTreeWidgetItem* item)
+{
+    const QVariant spoken = item->data(0, Qt::AccessibleTextRole);
+    QString text = spoken.isValid() ? spoken.toString() : item->text(0);
+    QStringList children;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (!item->child(i)->isHidden())
+            children << ShownDump(item->child(i));
+    return children.isEmpty() ? text : text + u'[' + children.join(u',') + u']';
+}
+
+} // namespace
+
+TEST_F(ProjectTreeTest, FilterKeepsEntriesWhoseNameSourceOrDevicePathHoldTheText)
+{
+    AddFile("readme.txt");
+    testsupport::WriteFile(folder / "original.dat", "data");
+    auto renamed = model::MakeFileEntry(FromFsPath(folder / "original.dat"), u"\\Windows\\Fonts\\", 0).entry;
+    renamed.FileName = u"shown.dat";
+    document.AddEntries({renamed}, true);
+    AddScript(model::KIND_PRE_INSTALL);
+
+    const struct {
+        const char* filter;
+        const char* shown;
+    } cases[] = {
+        {"", "Demo[File Info[readme.txt,shown.dat],Scripts[Pre-Install]]"},
+        {"README", "Demo[File Info[readme.txt],Scripts]"},   // name, any case
+        {"original", "Demo[File Info[shown.dat],Scripts]"},  // source only
+        {"fonts\\sh", "Demo[File Info[shown.dat],Scripts]"}, // across folder and name
+        {"\\temp\\", "Demo[File Info[readme.txt],Scripts]"}, // device folder
+        {"install", "Demo[File Info,Scripts[Pre-Install]]"}, // a script by its kind
+        {"nothing like it", "Demo[File Info,Scripts]"},      // the folders stay
+    };
+    for (const auto& c : cases) {
+        tree->SetFilter(QString::fromUtf8(c.filter));
+        EXPECT_EQ(ShownDump(tree->topLevelItem(0)), QString::fromUtf8(c.shown)) << c.filter;
+    }
+    EXPECT_EQ(document.Project().Files.size(), 3U);
+
+    // An entry added or renamed meets the filter too.
+    tree->SetFilter(QStringLiteral("new"));
+    AddFile("new.txt");
+    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[new.txt],Scripts]");
+}
+
+TEST_F(ProjectTreeTest, WithAFilterDeleteRemovesOnlyShownEntriesAndUndoPutsThemBack)
+{
+    for (const char* name : {"a.txt", "b1.txt", "b2.txt", "c.txt"})
+        AddFile(name);
+    const QString whole = QStringLiteral("Demo[File Info[a.txt,b1.txt,b2.txt,c.txt]]");
+
+    // A selected entry the filter hides leaves the selection.
+    Click(QStringLiteral("Demo/File Info/a.txt"));
+    tree->SetFilter(QStringLiteral("B"));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(document.Project().Files.size(), 4U);
+
+    Click(QStringLiteral("Demo/File Info/b1.txt"));
+    QTest::keyClick(tree.get(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b1.txt"), QStringLiteral("b2.txt")}));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.txt,c.txt]]");
+    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info]");
+
+    document.Undo();
+    EXPECT_EQ(Dump(*tree), whole);
+    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[b1.txt,b2.txt]]");
+    tree->SetFilter(QString());
+    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), whole);
+}
+
+TEST_F(ProjectTreeTest, CtrlFInTheTreeGoesToTheFilterBoxAndEscapeClearsItAndGoesBack)
+{
+    AddFile("a.txt");
+    AddFile("b.txt");
+    std::unique_ptr<QWidget> pane(views::MakeFilteredTree(*tree, nullptr));
+    // The fixture owns the tree: it leaves the pane before the pane goes.
+    const auto giveTreeBack = qScopeGuard([this] { tree->setParent(nullptr); });
+    auto* box = pane->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), u"Filter entries");
+    EXPECT_TRUE(box->isClearButtonEnabled());
+    pane->show();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+
+    tree->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(tree.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(box->hasFocus());
+    QTest::keyClicks(box, QStringLiteral("b."));
+    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[b.txt]]");
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(tree->hasFocus());
+    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[a.txt,b.txt]]");
+}
+
+TEST_F(ProjectTreeTest, FileOrderSortsTheViewOnlyAndTheProjectKeepsItsOrder)
+{
+    const struct {
+        const char* name;
+        const char16_t* deviceFolder;
+        std::string data;
+    } files[] = {{"b.txt", u"\\Windows\\", "1234"}, {"C.cmd", u"\\Apps\\", "12345678"}, {"a.dat", u"\\Temp\\", "1"}};
+    std::vector<model::FILELIST> entries;
+    for (const auto& file : files) {
+        testsupport::WriteFile(folder / file.name, file.data);
+        entries.push_back(model::MakeFileEntry(FromFsPath(folder / file.name), file.deviceFolder, 0).entry);
+    }
+    document.AddEntries(entries, true);
+    AddScript(model::KIND_PRE_INSTALL);
+    ASSERT_TRUE(document.Save());
+    const fs::path saved = folder / "Demo.vtp";
+    const std::string bytes = testsupport::ReadFile(saved);
+
+    QMenu* menu = tree->FileOrderMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> orders = menu->actions();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("By Name"), QStringLiteral("a.dat,b.txt,C.cmd")},
+        {QStringLiteral("By Device Folder"), QStringLiteral("C.cmd,a.dat,b.txt")},
+        {QStringLiteral("By Size"), QStringLiteral("a.dat,b.txt,C.cmd")},
+        {QStringLiteral("By Kind"), QStringLiteral("C.cmd,a.dat,b.txt")},
+        {QStringLiteral("Project Order"), QStringLiteral("b.txt,C.cmd,a.dat")},
+    };
+    Click(QStringLiteral("Demo/File Info/b.txt"));
+    for (const auto& [text, order] : cases) {
+        const auto action =
+            std::find_if(orders.begin(), orders.end(), [&](QAction* a) { return a->text().remove(u'&') == text; });
+        ASSERT_NE(action, orders.end()) << text.toStdString();
+        (*action)->trigger();
+        EXPECT_TRUE((*action)->isChecked());
+        EXPECT_EQ(Dump(*tree), u"Demo[File Info[" + order + u"],Scripts[Pre-Install]]") << text.toStdString();
+        EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b.txt")}));
+    }
+    EXPECT_FALSE(document.IsModified());
+    ASSERT_TRUE(document.Save());
+    EXPECT_EQ(testsupport::ReadFile(saved), bytes);
+
+    // A deleted entry put back by an undo takes its sorted place.
+    tree->SetFileOrder(views::FileOrder::Name);
+    Click(QStringLiteral("Demo/File Info/b.txt"));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    document.Undo();
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.dat,b.txt,C.cmd],Scripts[Pre-Install]]");
 }

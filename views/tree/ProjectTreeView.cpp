@@ -8,6 +8,7 @@
 #include "views/tree/EntryIcons.h"
 #include "views/tree/ProjectImages.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -59,6 +60,43 @@ QString EntryText(const model::FILELIST& entry)
 {
     return IsScript(entry) ? qtkit::ToQString(model::ScriptDisplayName(entry.Type).text)
                            : qtkit::DisplayText(entry.FileName.str());
+}
+
+// True when the entry's name, source or device path holds `text`, in any
+// case; every entry holds the empty text.
+bool EntryMatches(const model::FILELIST& entry, const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    const QString device = qtkit::ToQString(entry.DestDir.str()) + qtkit::ToQString(entry.FileName.str());
+    for (const QString& field : {EntryText(entry), qtkit::ToQString(entry.Src.str()), device})
+        if (field.contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// True when `a` goes before `b` in `order`; entries that tie keep their
+// project order (the sort is stable).
+bool ComesBefore(const model::FILELIST& a, const model::FILELIST& b, FileOrder order)
+{
+    const auto text = [](const auto& field) { return qtkit::ToQString(field.str()); };
+    const auto kind = [&](const model::FILELIST& entry) {
+        const QString name = text(entry.FileName);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        return dot < 0 ? QString() : name.mid(dot + 1);
+    };
+    const auto byName = [&] { return text(a.FileName).compare(text(b.FileName), Qt::CaseInsensitive); };
+    int compared = 0;
+    switch (order) {
+    case FileOrder::Project: return false;
+    case FileOrder::Name: compared = byName(); break;
+    case FileOrder::DeviceFolder: compared = text(a.DestDir).compare(text(b.DestDir), Qt::CaseInsensitive); break;
+    case FileOrder::Size: return a.Size < b.Size;
+    case FileOrder::Kind: compared = kind(a).compare(kind(b), Qt::CaseInsensitive); break;
+    }
+    if (compared == 0 && order != FileOrder::Name)
+        compared = byName();
+    return compared < 0;
 }
 
 // A name on screen is isolated and shows what it hides (qtkit::DisplayText);
@@ -313,6 +351,57 @@ public:
             SetItemText(*found->second, EntryText(changed->entry));
     }
 
+    // Hides or shows every entry item by the filter; a collapsed folder's
+    // items too, so expanding it shows only the kept ones.
+    void ApplyFilter()
+    {
+        // A hidden item leaves the selection, so Delete never removes an
+        // entry the user cannot see.
+        for (const auto& [entry, item] : m_items) {
+            const bool hide = !EntryMatches(*entry, m_filter);
+            item->setHidden(hide);
+            if (hide && item->isSelected())
+                item->setSelected(false);
+        }
+    }
+
+    // Puts the File Info folder's items in the chosen order, keeping the
+    // selection, the current item and the filter.
+    void ApplyFileOrder()
+    {
+        if (!m_files)
+            return;
+        std::vector<const model::FILELIST*> files;
+        for (const model::FILELIST& entry : m_document.Project().Files)
+            if (!IsScript(entry) && m_items.contains(&entry))
+                files.push_back(&entry);
+        std::stable_sort(files.begin(), files.end(), [this](const model::FILELIST* a, const model::FILELIST* b) {
+            return ComesBefore(*a, *b, m_fileOrder);
+        });
+        QList<QTreeWidgetItem*> ordered;
+        for (const model::FILELIST* entry : files)
+            ordered.append(m_items.at(entry));
+        bool same = ordered.size() == m_files->childCount();
+        for (qsizetype i = 0; same && i < ordered.size(); ++i)
+            same = m_files->child(static_cast<int>(i)) == ordered[i];
+        if (same)
+            return;
+        QTreeWidgetItem* current = m_tree.currentItem();
+        std::vector<QTreeWidgetItem*> selected;
+        for (QTreeWidgetItem* item : m_tree.selectedItems())
+            selected.push_back(item);
+        const QSignalBlocker holdSelection(m_tree.selectionModel());
+        const bool expanded = m_files->isExpanded();
+        m_files->takeChildren();
+        m_files->addChildren(ordered);
+        m_files->setExpanded(expanded);
+        if (current)
+            m_tree.selectionModel()->setCurrentIndex(m_tree.indexFromItem(current), QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem* item : selected)
+            item->setSelected(true);
+        ApplyFilter();
+    }
+
     void RefreshRoot()
     {
         if (m_root)
@@ -433,6 +522,9 @@ public:
     std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_order;
     std::uint64_t m_selections = 0;
     bool m_enforcingSiblings = false;
+    QString m_filter;
+    FileOrder m_fileOrder = FileOrder::Project;
+    QMenu* m_fileOrderMenu = nullptr;
     bool m_ignoreDragUntilRelease = false;
 };
 
@@ -455,6 +547,7 @@ CProjectTreeView::CProjectTreeView(app::CCrateloomDoc& document, std::function<Q
     setAccessibleName(qtkit::LoadText(res::IDS_TREE_NAME));
     setWhatsThis(qtkit::LoadText(res::IDS_WHATSTHIS_PROJECT_TREE));
     ApplyAppearance();
+    MakeFileOrderMenu();
     m_impl->Rebuild();
     document.AddObserver(*this);
 }
@@ -479,6 +572,14 @@ void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
     case app::HINT_SAVED:
     case app::HINT_BUILD_ENDED: break;
     case app::HINT_ENTRY_CHANGED: m_impl->RefreshEntry(object); break;
+    }
+    // New and changed items take the view order and meet the filter like
+    // the others.
+    if (hint != app::HINT_SAVED && hint != app::HINT_BUILD_ENDED) {
+        if (m_impl->m_fileOrder != FileOrder::Project)
+            m_impl->ApplyFileOrder();
+        if (!m_impl->m_filter.isEmpty())
+            m_impl->ApplyFilter();
     }
     viewport()->update();
 }
@@ -508,6 +609,49 @@ void CProjectTreeView::MarkProblems(const std::vector<std::pair<app::Position, Q
             item->setToolTip(0, before.isEmpty() ? text : before + u'\n' + text);
             item->setData(0, kMarkedRole, true);
         }
+}
+
+void CProjectTreeView::SetFilter(const QString& text)
+{
+    if (text == m_impl->m_filter)
+        return;
+    m_impl->m_filter = text;
+    m_impl->ApplyFilter();
+}
+
+void CProjectTreeView::SetFileOrder(FileOrder order)
+{
+    if (order == m_impl->m_fileOrder)
+        return;
+    m_impl->m_fileOrder = order;
+    m_impl->ApplyFileOrder();
+    for (QAction* action : m_impl->m_fileOrderMenu->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(order));
+}
+
+QMenu* CProjectTreeView::FileOrderMenu() const
+{
+    return m_impl->m_fileOrderMenu;
+}
+
+void CProjectTreeView::MakeFileOrderMenu()
+{
+    auto* menu = new QMenu(qtkit::LoadText(res::IDS_TREE_VIEW_ORDER), this);
+    auto* group = new QActionGroup(menu);
+    const std::pair<FileOrder, unsigned> orders[] = {{FileOrder::Project, res::IDS_TREE_ORDER_PROJECT},
+                                                     {FileOrder::Name, res::IDS_TREE_ORDER_NAME},
+                                                     {FileOrder::DeviceFolder, res::IDS_TREE_ORDER_FOLDER},
+                                                     {FileOrder::Size, res::IDS_TREE_ORDER_SIZE},
+                                                     {FileOrder::Kind, res::IDS_TREE_ORDER_KIND}};
+    for (const auto& [order, text] : orders) {
+        QAction* action = menu->addAction(qtkit::LoadText(text));
+        action->setCheckable(true);
+        action->setChecked(order == FileOrder::Project);
+        action->setData(static_cast<int>(order));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, order = order] { SetFileOrder(order); });
+    }
+    m_impl->m_fileOrderMenu = menu;
 }
 
 bool CProjectTreeView::SelectEntry(app::Position position)
@@ -554,7 +698,7 @@ bool CProjectTreeView::event(QEvent* event)
     // main window's shortcuts.
     if (event->type() == QEvent::ShortcutOverride) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Delete || key == Qt::Key_F1) {
+        if (key == Qt::Key_Delete || key == Qt::Key_F1 || static_cast<QKeyEvent*>(event)->matches(QKeySequence::Find)) {
             event->accept();
             return true;
         }
@@ -574,6 +718,10 @@ void CProjectTreeView::drawBranches(QPainter* painter, const QRect& rect, const 
 
 void CProjectTreeView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Find)) {
+        Q_EMIT FilterRequested();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Delete:
         // No question asked: the document removes the selected entries and

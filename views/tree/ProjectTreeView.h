@@ -21,6 +21,10 @@ namespace views {
 // its files, on the Scripts folder or one of its scripts.
 enum class TreeMenu { Project, Files, Scripts };
 
+// The order the File Info folder shows its files in; the project keeps its
+// own order whichever is shown.
+enum class FileOrder { Project, Name, DeviceFolder, Size, Kind };
+
 class CProjectTreeView final : public QTreeWidget, public app::IDocumentObserver {
     Q_OBJECT
 public:
@@ -45,6 +49,14 @@ public:
     // Shows each entry's problems as the tooltip of its item, and clears the
     // tooltip of an item whose entry has none any more.
     void MarkProblems(const std::vector<std::pair<app::Position, QString>>& marks);
+    // Hides the entries whose name, source and device path all lack `text`
+    // (any case); the folders stay. An empty text shows every entry. Only
+    // the view changes, never the project.
+    void SetFilter(const QString& text);
+    void SetFileOrder(FileOrder order);
+    // "View Order" with one checkable command per order, for the File Info
+    // folder's context menu; owned by the tree.
+    QMenu* FileOrderMenu() const;
 
 Q_SIGNALS:
     // Files or folders from a file manager were dropped on the tree. Sent
@@ -53,6 +65,8 @@ Q_SIGNALS:
     void FilesDropped(const views::CDroppedFiles& dropped);
     // The Delete key removed entries; `what` says which, and how to undo it.
     void EntriesDeleted(const QString& what);
+    // Ctrl+F in the tree: the filter box is wanted.
+    void FilterRequested();
 
 protected:
     bool event(QEvent* event) override;
@@ -68,6 +82,8 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    void MakeFileOrderMenu();
+
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };

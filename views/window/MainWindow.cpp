@@ -21,6 +21,7 @@
 #include "views/properties/PropertiesView.h"
 #include "views/properties/PropertyGridView.h"
 #include "views/tree/ProjectImages.h"
+#include "views/tree/TreeFilterBox.h"
 #include "views/window/AboutBox.h"
 #include "views/window/BuildStatus.h"
 #include "views/window/BusyCursor.h"
@@ -357,6 +358,8 @@ void CMainWindow::CreateContextMenus()
     project->addSeparator();
     project->addAction(m_actions[ID_PROJECT_PROPERTIES]);
     m_treeMenus[TreeMenu::Project] = project;
+    files->addSeparator();
+    files->addMenu(m_tree->FileOrderMenu());
     m_treeMenus[TreeMenu::Files] = files;
     m_treeMenus[TreeMenu::Scripts] = m_scriptsMenu;
 }
@@ -397,7 +400,8 @@ void CMainWindow::CreatePanes()
     m_output->setAccessibleName(LoadText(res::IDS_PANE_OUTPUT_TAB));
     connect(m_output, &COutputPane::EntryActivated, this, &CMainWindow::GoToEntry);
 
-    m_projectPane = MakePane("ProjectPane", res::IDS_PANE_PROJECT, m_tree, ":/icons/project.png");
+    m_projectPane =
+        MakePane("ProjectPane", res::IDS_PANE_PROJECT, MakeFilteredTree(*m_tree, this), ":/icons/project.png");
     m_outputPane = MakePane("OutputPane", res::IDS_PANE_OUTPUT, m_output, ":/icons/output.png");
     m_propertiesPane = MakePane("PropertiesPane", res::IDS_PANE_PROPERTIES, m_properties, nullptr);
     m_layout = std::make_unique<CPaneLayout>(*this, *m_projectPane, *m_propertiesPane, *m_outputPane);
