@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace packager;
@@ -301,7 +302,9 @@ TEST(PcgTool, DamagedPackagesAreNamedNeverCrash)
     }
 }
 
-TEST(PcgTool, ExtractNeverLeavesAHalfFileNorHarmsTheFileItWouldReplace)
+// A package of \A\first.txt and a two-chunk \A\second.bin, and a copy
+// whose last chunk (second.bin's) is damaged.
+std::pair<Bytes, Bytes> FirstAndSecondPackages()
 {
     PackageMaker maker;
     maker.Add(u"\\A\\first.txt", ToBytes("first"));
@@ -312,6 +315,12 @@ TEST(PcgTool, ExtractNeverLeavesAHalfFileNorHarmsTheFileItWouldReplace)
     pcg::PREFIX prefix;
     pcg::ParsePrefix(good.data(), good.size(), prefix);
     damaged[prefix.DataStart() + maker.Index()[2].Chunk.Offset + 2] ^= 0xFF; // second.bin's last chunk
+    return {good, damaged};
+}
+
+TEST(PcgTool, ExtractNeverLeavesAHalfFileNorHarmsTheFileItWouldReplace)
+{
+    const auto [good, damaged] = FirstAndSecondPackages();
 
     struct Case {
         const char* what;
@@ -344,15 +353,7 @@ TEST(PcgTool, ExtractNeverLeavesAHalfFileNorHarmsTheFileItWouldReplace)
 
 TEST(PcgTool, ExtractRemovesANewFileItCannotComplete)
 {
-    PackageMaker maker;
-    maker.Add(u"\\A\\first.txt", ToBytes("first"));
-    maker.Add(u"\\A\\second.bin", PatternBytes(100000, 7)); // two chunks
-    maker.AddScripts();
-    const Bytes good = maker.Make();
-    Bytes damaged = good;
-    pcg::PREFIX prefix;
-    pcg::ParsePrefix(good.data(), good.size(), prefix);
-    damaged[prefix.DataStart() + maker.Index()[2].Chunk.Offset + 2] ^= 0xFF; // second.bin's last chunk
+    const auto [good, damaged] = FirstAndSecondPackages();
 
     struct Case {
         const char* what;
