@@ -2,57 +2,25 @@
 
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
-#include "platform/Path.h"
+#include "platform/JsonWriter.h"
 #include "platform/Text.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <sstream>
 
 namespace app {
 
 namespace {
 
-std::string Quoted(std::string_view text)
+void Text(platform::JsonWriter& json, std::string_view key, std::u16string_view text)
 {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            quoted += escape;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
+    json.Key(key).String(platform::ToUtf8(text));
 }
 
-std::string Quoted(std::u16string_view text)
+void CountOrNull(platform::JsonWriter& json, std::string_view key, bool present, std::uint64_t value)
 {
-    return Quoted(platform::ToUtf8(text));
-}
-
-class CObjectWriter {
-public:
-    void Field(std::string_view name, const std::string& json)
-    {
-        m_text += m_text.empty() ? "{\n" : ",\n";
-        m_text += "  " + Quoted(name) + ": " + json;
-    }
-    std::string Close() { return m_text + "\n}\n"; }
-
-private:
-    std::string m_text;
-};
-
-template <typename Number>
-std::string NumberOrNull(bool present, Number value)
-{
-    return present ? std::to_string(value) : "null";
+    json.Key(key);
+    present ? json.Unsigned(value) : json.Null();
 }
 
 } // namespace
@@ -60,24 +28,31 @@ std::string NumberOrNull(bool present, Number value)
 std::string ReportJson(const BatchSummary& summary)
 {
     const bool built = summary.packageBuilt;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", summary.seconds);
-    CObjectWriter object;
-    object.Field("result", NumberOrNull(summary.result.has_value(), summary.result.value_or(0)));
-    object.Field("message", Quoted(summary.message));
-    object.Field("cause", summary.cause.empty() ? "null" : Quoted(summary.cause));
-    object.Field("package", built ? Quoted(platform::ShownPath(summary.package)) : "null");
-    object.Field("packageBytes", NumberOrNull(built, summary.packageBytes));
-    object.Field("sourceBytes", NumberOrNull(built, summary.sourceBytes));
-    object.Field("entries", std::to_string(summary.entries));
-    object.Field("chunks", NumberOrNull(built, summary.chunks));
-    object.Field("encoder", Quoted(summary.encoder));
-    object.Field("seconds", seconds);
-    object.Field("build", std::to_string(summary.build));
-    object.Field("wrap", std::to_string(summary.wrap));
-    object.Field("projectSaved", summary.projectSaved ? "true" : "false");
-    object.Field("exitCode", std::to_string(summary.exitCode));
-    return object.Close();
+    std::ostringstream text;
+    platform::JsonWriter json(text);
+    json.BeginObject();
+    json.Key("result");
+    summary.result ? json.Number(*summary.result) : json.Null();
+    Text(json, "message", summary.message);
+    json.Key("cause");
+    summary.cause.empty() ? json.Null() : json.String(summary.cause);
+    // The package's name as its bytes: a name that is not UTF-8 comes through
+    // whole, as the writer's \udcXX escapes.
+    json.Key("package");
+    built ? json.String(summary.package.native()) : json.Null();
+    CountOrNull(json, "packageBytes", built, summary.packageBytes);
+    CountOrNull(json, "sourceBytes", built, summary.sourceBytes);
+    json.Key("entries").Unsigned(summary.entries);
+    CountOrNull(json, "chunks", built, summary.chunks);
+    Text(json, "encoder", summary.encoder);
+    json.Key("seconds").Fixed(summary.seconds, 3);
+    json.Key("build").Unsigned(summary.build);
+    json.Key("wrap").Unsigned(summary.wrap);
+    json.Key("projectSaved").Bool(summary.projectSaved);
+    json.Key("exitCode").Number(summary.exitCode);
+    json.EndObject();
+    json.Finish();
+    return text.str();
 }
 
 std::optional<std::string> WriteReport(const std::filesystem::path& file, const BatchSummary& summary)

@@ -1,8 +1,8 @@
 #include "packager/inspect/PackageDiff.h"
 
-#include "packager/inspect/Json.h"
 #include "packager/inspect/LineDiff.h"
 #include "packager/inspect/Printable.h"
+#include "platform/JsonWriter.h"
 
 #include "packager/PackageReader.h"
 #include "platform/Processors.h"
@@ -15,6 +15,8 @@
 #include <utility>
 
 namespace packager::inspect {
+
+using platform::JsonWriter;
 
 namespace {
 

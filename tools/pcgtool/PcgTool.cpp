@@ -5,15 +5,16 @@
 #include "model/Project.h"
 #include "packager/PackageReader.h"
 #include "packager/Packager.h"
-#include "packager/inspect/Json.h"
 #include "packager/inspect/PackageDiff.h"
 #include "packager/inspect/Printable.h"
 #include "packager/inspect/ProjectUnpack.h"
+#include "platform/JsonWriter.h"
 #include "platform/Path.h"
 #include "platform/Processors.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include <system_error>
 #include <vector>
 
+#include <getopt.h>
+
 #ifndef CRATELOOM_VERSION
 #define CRATELOOM_VERSION "0"
 #endif
@@ -33,6 +36,7 @@
 namespace pcgtool {
 
 using namespace packager;
+using platform::JsonWriter;
 namespace fs = std::filesystem;
 
 namespace {
@@ -138,87 +142,157 @@ std::optional<std::uint8_t> ParseKey(std::string_view text)
     return static_cast<std::uint8_t>(value);
 }
 
-// Which options each command takes.
-bool Allows(const std::string& command, std::string_view option)
+// The options, each with the commands it applies to ("" for every command).
+enum OptionId : int {
+    OPTION_HELP = 'h',
+    OPTION_DIRECTORY = 'C',
+    OPTION_VERSION = 256,
+    OPTION_JSON,
+    OPTION_CHUNKS,
+    OPTION_SCRIPTS,
+    OPTION_PROJECT,
+    OPTION_FOLDER,
+    OPTION_NAME,
+    OPTION_KEY,
+};
+
+struct OptionRule {
+    OptionId id;
+    std::vector<std::string_view> commands;
+};
+
+const std::vector<OptionRule>& OptionRules()
 {
-    if (option == "--json")
-        return command == "info" || command == "list" || command == "verify" || command == "diff";
-    if (option == "--chunks")
-        return command == "list";
-    if (option == "-C" || option == "--folder" || option == "--name" || option == "--scripts")
-        return command == "extract" || (command == "unpack" && option == "-C");
-    if (option == "--project")
-        return command == "unpack";
-    return option == "--key";
+    static const std::vector<OptionRule> rules = {
+        {OPTION_HELP, {}},
+        {OPTION_VERSION, {}},
+        {OPTION_KEY, {}},
+        {OPTION_JSON, {"info", "list", "verify", "diff"}},
+        {OPTION_CHUNKS, {"list"}},
+        {OPTION_SCRIPTS, {"extract"}},
+        {OPTION_FOLDER, {"extract"}},
+        {OPTION_NAME, {"extract"}},
+        {OPTION_PROJECT, {"unpack"}},
+        {OPTION_DIRECTORY, {"extract", "unpack"}},
+    };
+    return rules;
+}
+
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, OPTION_HELP},           {"version", no_argument, nullptr, OPTION_VERSION},
+    {"json", no_argument, nullptr, OPTION_JSON},           {"chunks", no_argument, nullptr, OPTION_CHUNKS},
+    {"scripts", no_argument, nullptr, OPTION_SCRIPTS},     {"project", no_argument, nullptr, OPTION_PROJECT},
+    {"folder", required_argument, nullptr, OPTION_FOLDER}, {"name", required_argument, nullptr, OPTION_NAME},
+    {"key", required_argument, nullptr, OPTION_KEY},       {nullptr, 0, nullptr, 0},
+};
+// '-': operands come back in order (code 1), so that an option before the
+// command is seen as such; ':': a missing value is told apart from an
+// unknown option.
+constexpr const char* kShortOptions = "-:hC:";
+
+bool Allows(const std::string& command, OptionId id)
+{
+    for (const OptionRule& rule : OptionRules()) {
+        if (rule.id == id)
+            return rule.commands.empty() ||
+                   std::find(rule.commands.begin(), rule.commands.end(), command) != rule.commands.end();
+    }
+    return false;
+}
+
+// How an option is written: "--json", "-C".
+std::string OptionName(int id)
+{
+    for (const option& longOption : kLongOptions) {
+        if (longOption.name != nullptr && longOption.val == id)
+            return std::string("--") + longOption.name;
+    }
+    return "-" + std::string(1, static_cast<char>(id));
+}
+
+// The option as the user wrote it, without an "=VALUE".
+std::string WrittenOption(std::string_view argument)
+{
+    if (argument.starts_with("--"))
+        return std::string(argument.substr(0, argument.find('=')));
+    return std::string(argument);
+}
+
+std::optional<UsageError> Apply(OptionId id, const char* value, Arguments& parsed)
+{
+    switch (id) {
+    case OPTION_HELP: parsed.help = true; break;
+    case OPTION_VERSION: parsed.version = true; break;
+    case OPTION_JSON: parsed.json = true; break;
+    case OPTION_CHUNKS: parsed.chunks = true; break;
+    case OPTION_SCRIPTS: parsed.scripts = true; break;
+    case OPTION_PROJECT: parsed.project = true; break;
+    case OPTION_DIRECTORY: parsed.directory = value; break;
+    case OPTION_FOLDER: parsed.folder = value; break;
+    case OPTION_NAME: parsed.name = value; break;
+    case OPTION_KEY:
+        parsed.key = ParseKey(value);
+        if (!parsed.key)
+            return UsageError{"the scramble key must be a number from 0 to 255, not '" + std::string(value) + "'"};
+        break;
+    }
+    return std::nullopt;
+}
+
+// Reads the options with getopt_long. Not reentrant: getopt keeps its state
+// in globals, which this resets on every call.
+std::optional<UsageError> ReadOptions(const std::vector<std::string>& args, Arguments& parsed,
+                                      std::vector<std::string>& positional)
+{
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.emplace_back("pcgtool");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+
+    optind = 0; // GNU: start afresh
+    opterr = 0; // the messages are ours
+    int code = 0;
+    while ((code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1) {
+        if (code == 1) {
+            positional.emplace_back(optarg);
+            continue;
+        }
+        if (code == ':')
+            return UsageError{"option '" + OptionName(optopt) + "' needs a value"};
+        if (code == '?') {
+            const std::string_view argument = argv[static_cast<std::size_t>(optind) - 1];
+            if (optopt == 0)
+                return UsageError{"unknown option '" + WrittenOption(argument) + "'"};
+            if (optopt >= OPTION_VERSION || (optopt == OPTION_HELP && argument.starts_with("--")))
+                return UsageError{"option '" + OptionName(optopt) + "' takes no value"};
+            return UsageError{"unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'"};
+        }
+        const auto id = static_cast<OptionId>(code);
+        if (id != OPTION_HELP && id != OPTION_VERSION) {
+            if (positional.empty())
+                return UsageError{"an option comes before the command: '" + OptionName(id) + "'"};
+            if (!Allows(positional.front(), id))
+                return UsageError{"option '" + OptionName(id) + "' does not apply to '" + positional.front() + "'"};
+        }
+        if (auto refused = Apply(id, optarg, parsed))
+            return refused;
+    }
+    // After "--", everything is an operand.
+    for (int i = optind; i < argc; ++i)
+        positional.emplace_back(argv[static_cast<std::size_t>(i)]);
+    return std::nullopt;
 }
 
 std::optional<UsageError> Parse(const std::vector<std::string>& args, Arguments& parsed)
 {
     std::vector<std::string> positional;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            parsed.version = true;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const auto equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
-            inlineValue = arg.substr(equals + 1);
-            arg.resize(equals);
-        }
-        const bool takesValue = arg == "-C" || arg == "--folder" || arg == "--name" || arg == "--key";
-        const bool isFlag = arg == "--json" || arg == "--chunks" || arg == "--scripts" || arg == "--project";
-        if (!takesValue && !isFlag)
-            return UsageError{"unknown option '" + arg + "'"};
-        if (isFlag && inlineValue)
-            return UsageError{"option '" + arg + "' takes no value"};
-        std::string value;
-        if (takesValue) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                return UsageError{"option '" + arg + "' needs a value"};
-            }
-        }
-        if (positional.empty())
-            return UsageError{"an option comes before the command: '" + arg + "'"};
-        if (!Allows(positional.front(), arg))
-            return UsageError{"option '" + arg + "' does not apply to '" + positional.front() + "'"};
-        if (arg == "--json")
-            parsed.json = true;
-        else if (arg == "--chunks")
-            parsed.chunks = true;
-        else if (arg == "--scripts")
-            parsed.scripts = true;
-        else if (arg == "--project")
-            parsed.project = true;
-        else if (arg == "-C")
-            parsed.directory = value;
-        else if (arg == "--folder")
-            parsed.folder = value;
-        else if (arg == "--name")
-            parsed.name = value;
-        else if (arg == "--key") {
-            parsed.key = ParseKey(value);
-            if (!parsed.key)
-                return UsageError{"the scramble key must be a number from 0 to 255, not '" + value + "'"};
-        }
-    }
+    if (auto refused = ReadOptions(args, parsed, positional))
+        return refused;
     if (parsed.help || parsed.version)
         return std::nullopt;
     if (positional.empty())

@@ -1,6 +1,12 @@
 #pragma once
-// A minimal JSON writer for pcgtool's --json output: objects, arrays,
-// strings (UTF-8, escaped), numbers and booleans, pretty-printed.
+// The one JSON writer: objects, arrays, strings, numbers and booleans,
+// pretty-printed with two blanks per level and "key": value. pcgtool's --json
+// output and the batch build's report both write through it.
+//
+// Strings are bytes, as names are: valid UTF-8 is written as it stands (with
+// the quote, the backslash and control characters escaped), and each byte
+// that is not part of a valid sequence becomes "\udcXX", the escape that
+// readers which keep such bytes (Python's surrogateescape) turn back into it.
 
 #include <cstdint>
 #include <ostream>
@@ -8,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace packager::inspect {
+namespace platform {
 
 class JsonWriter final {
 public:
@@ -23,11 +29,14 @@ public:
     void String(std::string_view value);
     void Number(std::int64_t value);
     void Unsigned(std::uint64_t value);
+    // A number with `decimals` digits after the point, whatever the locale.
+    void Fixed(double value, int decimals);
     void Bool(bool value);
     void Null();
     // Ends the document with a line break.
     void Finish();
 
+    // The text between the quotes of a JSON string holding `text`.
     static std::string Escape(std::string_view text);
 
 private:
@@ -42,4 +51,4 @@ private:
     bool m_afterKey = false;
 };
 
-} // namespace packager::inspect
+} // namespace platform
