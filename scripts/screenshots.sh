@@ -11,6 +11,10 @@
 #   docs/screenshots/edit-menu-THEME.png  the Edit menu after four entries
 #       were deleted with one key, naming the step Undo takes, in System and
 #       Dark;
+#   docs/screenshots/problems-THEME.png, tree-filter-THEME.png and
+#       dialogs/edit-entries-THEME.png  a missing source in the Problems
+#       pane, the tree's filter box, and four entries edited at once, in
+#       System and Dark;
 #   docs/screenshots/script-editor-LOOK.png  the example's Post-Install
 #       script in its tab, the words "start" found, in System and Dark, at
 #       100 % and 200 %;
@@ -276,6 +280,36 @@ edit_menu_shot() { # LOOK
     stop_program
 }
 
+# Editing a project (readme.txt's row is at 115,147): a source gone shows in the Problems pane (View >
+# Views > Problems) with its entry marked in the tree; the tree's filter box keeps
+# the entries that match; the four files edited at once (Shift+F10, E).
+editing_shots() { # LOOK
+    rm "$HOME/demo/files/config.xml"
+    start_program "$HOME/demo/Demo.vtp"
+    menu alt+v v
+    sleep 0.4
+    xdotool key b
+    sleep 1
+    shot "$main" "$out/problems-$1.png"
+    focus_main
+    xdotool mousemove --window "$main" 115 147 click 1
+    xdotool key ctrl+f
+    xdotool type --delay 20 "re"
+    sleep 0.5
+    shot "$main" "$out/tree-filter-$1.png"
+    xdotool key --delay 80 Escape
+    focus_main
+    xdotool mousemove --window "$main" 115 147 click 1
+    sleep 0.5
+    xdotool key --delay 80 shift+Down shift+Down shift+Down shift+F10
+    sleep 0.4
+    xdotool key e
+    dialog_shot "$(wait_window '^Edit 4 Entries$')" edit-entries
+    xdotool key Escape
+    wait_gone '^Edit 4 Entries$'
+    stop_program
+}
+
 # The package window's pages are tabs: Alt and the page's mnemonic.
 package_shots() { # LOOK
     "$binary" -b -q "$HOME/demo/Demo.vtp"
@@ -318,6 +352,7 @@ inside() { # WHAT LOOK
     package) package_shots "$look" ;;
     edit) edit_menu_shot "$look" ;;
     script) script_shot "$look" ;;
+    editing) editing_shots "$look" ;;
     esac
 }
 
@@ -366,6 +401,8 @@ session package 3 system 1 "$@"
 session edit 3 system 1 "$@"
 session edit 4 dark 1 "$@"
 session package 4 dark 1 "$@"
+session editing 3 system 1 "$@"
+session editing 4 dark 1 "$@"
 session script 3 system 1 "$@"
 session script 4 dark 1 "$@"
 session script 3 system-200 2 "$@"
