@@ -72,8 +72,6 @@ struct Row {
 // installed with the program, as a file:// URL.
 std::u16string DefaultHelpBaseUrl();
 
-inline constexpr std::int32_t kLargestNumber = std::numeric_limits<std::int32_t>::max();
-
 inline constexpr Row kRows[] = {
     // The default folder for new projects; empty when none is stored.
     {.key = Key::ProjectPath, .name = u"prjPath", .kind = Kind::Text},
@@ -110,7 +108,7 @@ inline constexpr Row kRows[] = {
      .kind = Kind::Number,
      .number = 2048,
      .least = 0,
-     .most = kLargestNumber,
+     .most = std::numeric_limits<std::int32_t>::max(),
      .above = Beyond::Nearest},
     // Whether a rebuild takes a source whose file status is as its build
     // record has it for unchanged without reading it. Off, each such source's
