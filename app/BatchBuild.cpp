@@ -49,7 +49,7 @@ std::string UnreadableCause(const std::u16string& projectPath)
 
 std::u16string EncoderName()
 {
-    const auto compressor = packager::ParseChunkCompressor(settings::GetCompressor());
+    const auto compressor = packager::ParseChunkCompressor(settings::Get<settings::Key::Compressor>());
     return std::u16string(packager::ChunkCompressorName(compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT)));
 }
 

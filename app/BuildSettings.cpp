@@ -9,7 +9,7 @@ namespace app {
 
 std::string CompressorSettingProblem()
 {
-    const std::u16string compressorName = settings::GetCompressor();
+    const std::u16string compressorName = settings::Get<settings::Key::Compressor>();
     if (packager::ParseChunkCompressor(compressorName))
         return {};
     return "The \"Compressor\" setting \"" + platform::ToUtf8(compressorName) +
@@ -18,14 +18,14 @@ std::string CompressorSettingProblem()
 
 void ReadBuildSettings(BuildRequest& request)
 {
-    request.scrambleKey = settings::GetScrambleKey();
+    request.scrambleKey = settings::Get<settings::Key::ScrambleKey>();
     request.buildThreads = settings::GetBuildThreads();
-    const auto compressor = packager::ParseChunkCompressor(settings::GetCompressor());
+    const auto compressor = packager::ParseChunkCompressor(settings::Get<settings::Key::Compressor>());
     if (!compressor)
         settings::LogError("%s", CompressorSettingProblem().c_str());
     request.compressor = compressor.value_or(packager::ChunkCompressor::CHUNK_DEFAULT);
-    request.cacheBytes = std::uint64_t{settings::GetCacheSizeMiB()} << 20;
-    request.trustFileStatus = settings::GetTrustFileStatus();
+    request.cacheBytes = std::uint64_t{settings::Get<settings::Key::CacheSize>()} << 20;
+    request.trustFileStatus = settings::Get<settings::Key::TrustFileStatus>();
 }
 
 } // namespace app

@@ -425,7 +425,7 @@ void CCrateloomDoc::AddFiles(AttributesDialog dialog, const std::vector<std::u16
     if (!attributes)
         return;
 
-    const unsigned autoExecuteBits = settings::GetAutoExecute();
+    const unsigned autoExecuteBits = settings::Get<settings::Key::AutoExecute>();
     std::vector<FILELIST> kept;
     std::uint32_t addedSize = 0;
     for (const std::u16string& path : paths) {
@@ -474,7 +474,7 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
     if (!attributes)
         return;
 
-    const unsigned autoExecuteBits = settings::GetAutoExecute();
+    const unsigned autoExecuteBits = settings::Get<settings::Key::AutoExecute>();
     const fs::path root = platform::ToFsPath(platform::UniversalPath(folder));
     const std::u16string destination = attributes->destination;
     std::vector<FILELIST> kept;

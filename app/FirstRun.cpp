@@ -17,19 +17,19 @@ namespace fs = std::filesystem;
 
 void ApplyProcessSettings()
 {
-    platform::SetAnsiCodePage(settings::GetCodePage());
+    platform::SetAnsiCodePage(settings::Get<settings::Key::CodePage>());
 }
 
 std::optional<std::u16string> EnsureFirstRunDefaults()
 {
-    if (!settings::GetProjectPath().empty())
+    if (!settings::Get<settings::Key::ProjectPath>().empty())
         return std::nullopt;
     const std::u16string folder =
         platform::WithTrailingSeparator(platform::FromFsPath(platform::DocumentsDirectory())) +
         std::u16string(res::LoadString(res::IDS_DEFAULT_PROJECT_FOLDER));
     std::error_code ec;
     fs::create_directories(platform::ToFsPath(folder), ec);
-    settings::SetProjectPath(folder);
+    settings::Set<settings::Key::ProjectPath>(folder);
     settings::SeedFolderNames();
     if (ec && !fs::is_directory(platform::ToFsPath(folder)))
         return res::FormatString(res::IDS_ERROR_CREATING_DIRECTORY, folder);

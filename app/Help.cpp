@@ -25,7 +25,7 @@ std::u16string HelpTopicUrl(std::u16string_view baseUrl, std::u16string_view top
 
 std::u16string HelpTopicUrl(std::u16string_view topic)
 {
-    return HelpTopicUrl(settings::GetHelpBaseUrl(), topic);
+    return HelpTopicUrl(settings::Get<settings::Key::HelpBaseUrl>(), topic);
 }
 
 } // namespace app

@@ -146,7 +146,7 @@ ProjectFolderStep MakeProjectFolder(std::u16string_view location, std::u16string
         return step;
     // A default that cannot be stored is logged by the store; the wizard
     // goes on with the folder it has.
-    static_cast<void>(settings::SetProjectPath(ProjectPathSetting(absolute)));
+    static_cast<void>(settings::Set<settings::Key::ProjectPath>(ProjectPathSetting(absolute)));
 
     step.folder = platform::WithTrailingSeparator(absolute);
     step.projectFile = step.folder + std::u16string(trimmedName) + u".vtp";
@@ -163,12 +163,12 @@ ProjectFolderStep MakeProjectFolder(std::u16string_view location, std::u16string
 void TakeBackWizard(CWizardCleanup& made, std::u16string_view projectPathBefore)
 {
     made.Undo();
-    const std::u16string remembered = settings::GetProjectPath();
+    const std::u16string remembered = settings::Get<settings::Key::ProjectPath>();
     if (remembered == projectPathBefore)
         return;
     std::error_code ec;
     if (!fs::is_directory(platform::ToFsPath(remembered), ec))
-        static_cast<void>(settings::SetProjectPath(projectPathBefore)); // the store logs a failure
+        static_cast<void>(settings::Set<settings::Key::ProjectPath>(projectPathBefore)); // the store logs a failure
 }
 
 bool IsPrinterPlatform(std::u16string_view shortName)

@@ -35,6 +35,12 @@ struct Key {
     Check check;
 };
 
+// The range of a number the store keeps.
+std::uint32_t LargestOf(settings::Key key)
+{
+    return static_cast<std::uint32_t>(settings::RowOf(key).most);
+}
+
 std::u16string CheckCompressor(std::u16string_view value)
 {
     return packager::ParseChunkCompressor(value) ? u"" : u"is none of default, smallest and zlib9";
@@ -42,18 +48,23 @@ std::u16string CheckCompressor(std::u16string_view value)
 
 std::u16string CheckBuildThreads(std::u16string_view value)
 {
-    return WholeNumber(value, settings::kMaxBuildThreads) ? u"" : u"takes 0 (every processor) to 256";
+    return WholeNumber(value, LargestOf(settings::Key::BuildThreads))
+               ? u""
+               : u"takes 0 (every processor) to " + platform::ToU16Unsigned(LargestOf(settings::Key::BuildThreads));
 }
 
 std::u16string CheckCacheSize(std::u16string_view value)
 {
-    const auto largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-    return WholeNumber(value, largest) ? u"" : u"takes MiB from 0 (no cache) to 2147483647";
+    return WholeNumber(value, LargestOf(settings::Key::CacheSize))
+               ? u""
+               : u"takes MiB from 0 (no cache) to " + platform::ToU16Unsigned(LargestOf(settings::Key::CacheSize));
 }
 
 std::u16string CheckScrambleKey(std::u16string_view value)
 {
-    return WholeNumber(value, 255) ? u"" : u"takes 0 to 255";
+    return WholeNumber(value, LargestOf(settings::Key::ScrambleKey))
+               ? u""
+               : u"takes 0 to " + platform::ToU16Unsigned(LargestOf(settings::Key::ScrambleKey));
 }
 
 std::u16string CheckCodePage(std::u16string_view value)
@@ -63,8 +74,11 @@ std::u16string CheckCodePage(std::u16string_view value)
 }
 
 constexpr std::array kKeys{
-    Key{u"Compressor", CheckCompressor},   Key{u"BuildThreads", CheckBuildThreads}, Key{u"CacheSize", CheckCacheSize},
-    Key{u"ScrambleKey", CheckScrambleKey}, Key{u"CodePage", CheckCodePage},
+    Key{settings::RowOf(settings::Key::Compressor).name, CheckCompressor},
+    Key{settings::RowOf(settings::Key::BuildThreads).name, CheckBuildThreads},
+    Key{settings::RowOf(settings::Key::CacheSize).name, CheckCacheSize},
+    Key{settings::RowOf(settings::Key::ScrambleKey).name, CheckScrambleKey},
+    Key{settings::RowOf(settings::Key::CodePage).name, CheckCodePage},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "qtkit/BuddyLabel.h"
 #include "qtkit/QtText.h"
+#include "settings/RememberedDestinations.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -27,11 +28,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::u16string_view kTemp = u"\\temp\\";
 constexpr std::u16string_view kSdCard = u"%sdcard%\\";
-constexpr std::u16string_view kDestinationsList = u"destinations";
-// The box may hold a few more: the two fixed folders join the remembered ones.
-constexpr int kBoxEntries = 20;
 // Room in the box for a typical destination; a longer one scrolls. The box
 // does not grow with what was remembered, so the dialog keeps one width.
 constexpr int kDestinationRoom = 24;
@@ -121,13 +118,13 @@ CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const std::vector<std::u16string>& path
         m_fileText = paths.front();
     if (paths.size() == 1) {
         const RunnableExtension* runnable = RunnableOf(paths.front());
-        m_autoExecute = runnable && (settings::GetAutoExecute() & runnable->autoExecuteBit) != 0;
+        m_autoExecute = runnable && (settings::Get<settings::Key::AutoExecute>() & runnable->autoExecuteBit) != 0;
         m_autoExecuteDisabled = runnable == nullptr;
     } else {
         m_autoExecuteDisabled = true;
     }
     if (!paths.empty() && std::all_of(paths.begin(), paths.end(), IsExistingCab))
-        m_destination = kTemp;
+        m_destination = settings::kDeviceTempFolder;
 }
 
 CAddSrcFilesAttrDlg::CAddSrcFilesAttrDlg(const model::FILELIST& entry, QWidget* parent) : CAddSrcFilesAttrDlg(parent)
@@ -167,13 +164,7 @@ void CAddSrcFilesAttrDlg::SetUp()
     m_autoExecuteBox->setEnabled(!m_autoExecuteDisabled);
     ShowValues();
     FillDestinations();
-    const QString destination = ToQString(m_destination);
-    if (!m_destination.empty() && m_destinations->FindNoCase(destination) < 0) {
-        if (m_destinations->count() > kBoxEntries)
-            m_destinations->removeItem(m_destinations->count() - 1);
-        m_destinations->insertItem(0, destination);
-    }
-    int selected = m_destination.empty() ? 0 : m_destinations->FindNoCase(destination);
+    int selected = m_destination.empty() ? 0 : m_destinations->FindNoCase(ToQString(m_destination));
     if (m_wizardAndroid)
         selected = m_destinations->FindNoCase(ToQString(kSdCard));
     m_destinations->setCurrentIndex(selected);
@@ -184,12 +175,18 @@ void CAddSrcFilesAttrDlg::SetUp()
 void CAddSrcFilesAttrDlg::FillDestinations()
 {
     // A list that cannot be read leaves what could be read; the dialog works on.
+    std::vector<std::u16string> folders = settings::LoadDestinations();
+    for (const std::u16string_view fixed : {settings::kDeviceTempFolder, kSdCard})
+        settings::AppendFixedDestination(folders, fixed);
+    settings::OfferDestination(folders, m_destination);
+    ShowDestinations(folders);
+}
+
+void CAddSrcFilesAttrDlg::ShowDestinations(const std::vector<std::u16string>& folders)
+{
     m_destinations->clear();
-    for (const std::u16string& item : settings::LoadList(kDestinationsList))
-        m_destinations->addItem(ToQString(item));
-    for (const std::u16string_view fixed : {kTemp, kSdCard})
-        if (m_destinations->FindNoCase(ToQString(fixed)) < 0)
-            m_destinations->addItem(ToQString(fixed));
+    for (const std::u16string& folder : folders)
+        m_destinations->addItem(ToQString(folder));
 }
 
 void CAddSrcFilesAttrDlg::ReadValues()
@@ -216,29 +213,20 @@ void CAddSrcFilesAttrDlg::ShowValues()
     m_destinations->setEditText(ToQString(m_destination));
 }
 
-void CAddSrcFilesAttrDlg::MoveDestinationToTop()
-{
-    const QString destination = ToQString(m_destination);
-    if (const int index = m_destinations->FindNoCase(destination); index >= 0)
-        m_destinations->removeItem(index);
-    m_destinations->insertItem(0, destination);
-    m_destinations->setCurrentIndex(0);
-    if (m_destinations->count() > kBoxEntries)
-        m_destinations->removeItem(m_destinations->count() - 1);
-}
-
 void CAddSrcFilesAttrDlg::accept()
 {
     ReadValues();
     if (m_destination.empty() || m_destination.back() != u'\\')
         m_destination += u'\\';
     ShowValues();
-    MoveDestinationToTop();
-    std::vector<std::u16string> items;
+    std::vector<std::u16string> folders;
     for (int i = 0; i < m_destinations->count(); ++i)
-        items.push_back(ToU16(m_destinations->itemText(i)));
+        folders.push_back(ToU16(m_destinations->itemText(i)));
+    settings::ConfirmDestination(folders, m_destination);
+    ShowDestinations(folders);
+    m_destinations->setCurrentIndex(0);
     // The store logs a list it cannot write; the files are added all the same.
-    static_cast<void>(settings::SaveList(kDestinationsList, items));
+    static_cast<void>(settings::SaveDestinations(folders));
     CBaseFilesAttrDlg::accept();
 }
 

@@ -51,7 +51,7 @@ private:
     void FillDestinations();
     void ReadValues();
     void ShowValues();
-    void MoveDestinationToTop();
+    void ShowDestinations(const std::vector<std::u16string>& folders);
 
     // Values.
     std::u16string m_fileText;

@@ -128,7 +128,7 @@ void CInfoPage::BuildControls()
 
 void CInfoPage::SetUp()
 {
-    const std::u16string location = app::InitialLocation(settings::GetProjectPath());
+    const std::u16string location = app::InitialLocation(settings::Get<settings::Key::ProjectPath>());
     m_baseFolder = location;
     m_location->setText(ToQString(location));
     m_processor->setCurrentIndex(0);

@@ -68,7 +68,7 @@ CFilePropertySettingPage::CFilePropertySettingPage(QWidget* parent) : QWidget(pa
 {
     auto* group = new QGroupBox(LoadText(res::IDS_AUTO_EXECUTE_FILE), this);
     auto* groupLayout = new QVBoxLayout(group);
-    const std::uint32_t mask = settings::GetAutoExecute();
+    const std::uint32_t mask = settings::Get<settings::Key::AutoExecute>();
     for (std::size_t i = 0; i < kScreenOrder.size(); ++i) {
         auto* box = new QCheckBox(CheckBoxText(kScreenOrder[i]), group);
         box->setChecked((mask & kScreenOrder[i]) != 0);
@@ -88,14 +88,14 @@ CBuildSettingPage::CBuildSettingPage(QWidget* parent)
         m_compressor->addItem(LoadText(choice.textId), ToQString(packager::ChunkCompressorName(choice.compressor)));
     // A name the program does not know builds with the default, so the list
     // shows the default for it.
-    const auto stored = packager::ParseChunkCompressor(settings::GetCompressor());
+    const auto stored = packager::ParseChunkCompressor(settings::Get<settings::Key::Compressor>());
     m_compressor->setCurrentIndex(std::max(0, m_compressor->findData(ToQString(packager::ChunkCompressorName(
                                                   stored.value_or(packager::ChunkCompressor::CHUNK_DEFAULT))))));
 
-    m_threads->setRange(0, static_cast<int>(settings::kMaxBuildThreads));
+    m_threads->setRange(0, settings::RowOf(settings::Key::BuildThreads).most);
     m_threads->setSpecialValueText(
         ToQString(res::FormatString(res::IDS_EVERY_PROCESSOR, settings::DefaultBuildThreads())));
-    m_threads->setValue(static_cast<int>(settings::GetBuildThreadsChoice()));
+    m_threads->setValue(static_cast<int>(settings::Get<settings::Key::BuildThreads>()));
 
     auto* layout = new QFormLayout(this);
     layout->addRow(qtkit::BuddyLabel(LoadText(res::IDS_LABEL_COMPRESSOR), m_compressor, this), m_compressor);
@@ -113,8 +113,9 @@ bool CBuildSettingPage::Apply()
 {
     if (!m_changed)
         return true;
-    const bool stored = settings::SetCompressor(m_compressor->currentData().toString().toStdU16String()) &&
-                        settings::SetBuildThreads(static_cast<unsigned>(m_threads->value()));
+    const bool stored =
+        settings::Set<settings::Key::Compressor>(m_compressor->currentData().toString().toStdU16String()) &&
+        settings::Set<settings::Key::BuildThreads>(static_cast<unsigned>(m_threads->value()));
     m_changed = !stored;
     return stored;
 }
@@ -175,7 +176,7 @@ QAbstractButton* CPreferencesSheet::Button(int standardButton) const
 
 bool CPreferencesSheet::Apply()
 {
-    if (!settings::SetAutoExecute(m_page->Mask()) || !m_buildPage->Apply()) {
+    if (!settings::Set<settings::Key::AutoExecute>(m_page->Mask()) || !m_buildPage->Apply()) {
         // Which file, and why: the user can do something about either.
         const settings::WriteFailure failure = settings::LastWriteFailure();
         const std::u16string title(res::LoadString(res::IDS_ERROR_SAVING_VIEW_PREFERENCES));

@@ -66,7 +66,8 @@ void ShowWizardMessage(QWidget* parent, const QString& text)
 }
 
 CPackageWizard::CPackageWizard(IWizardAttributeDialogs& attributeDialogs, QWidget* parent)
-    : QWizard(parent), m_attributeDialogs(attributeDialogs), m_projectPathBefore(settings::GetProjectPath())
+    : QWizard(parent), m_attributeDialogs(attributeDialogs),
+      m_projectPathBefore(settings::Get<settings::Key::ProjectPath>())
 {
     setObjectName(QStringLiteral("CPackageWizard"));
     setWindowTitle(LoadText(res::IDS_PACKAGE_WIZARD));

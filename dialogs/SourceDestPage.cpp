@@ -119,7 +119,7 @@ void CSourceDestPage::AddChosenFiles(app::AttributesDialog kind, unsigned filter
     const auto attributes = ChooseAttributes(kind, paths);
     if (!attributes)
         return;
-    m_files.AddFiles(paths, *attributes, settings::GetAutoExecute(), Messages());
+    m_files.AddFiles(paths, *attributes, settings::Get<settings::Key::AutoExecute>(), Messages());
     ShowList(std::nullopt);
 }
 
@@ -145,7 +145,7 @@ void CSourceDestPage::OnAddFolder()
     const auto attributes = ChooseAttributes(app::AttributesDialog::Folder, {path});
     if (!attributes)
         return;
-    m_files.AddFolder(path, *attributes, settings::GetAutoExecute(), Messages());
+    m_files.AddFolder(path, *attributes, settings::Get<settings::Key::AutoExecute>(), Messages());
     ShowList(std::nullopt);
 }
 

@@ -23,7 +23,7 @@
 #include "packager/ChunkEncoder.h"
 #include "packager/MemBuf.h"
 #include "packager/PropRecord.h"
-#include "settings/SettingsStore.h"
+#include "platform/PackageFacts.h"
 
 #include <cstdint>
 #include <string>
@@ -69,7 +69,7 @@ inline constexpr std::uint32_t MAX_HEADER_LENGTH = 10485760;
 inline constexpr std::uint32_t SHORT_HEADER_LIMIT = 65535; // largest length size width 1 can hold
 inline constexpr std::uint8_t OPT_COMPRESS = 0x01;
 inline constexpr std::uint8_t OPT_SCRAMBLE = 0x02;
-inline constexpr std::uint8_t DEFAULT_SCRAMBLE_KEY = settings::kDefaultScrambleKey;
+inline constexpr std::uint8_t DEFAULT_SCRAMBLE_KEY = platform::kPackageDefaultScrambleKey;
 inline constexpr int CHUNK_LEVEL = 9;
 inline constexpr int HEADER_LEVEL = 6;
 inline constexpr std::uint16_t SCRIPT_FLAGS = 0x100;

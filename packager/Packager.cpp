@@ -9,7 +9,6 @@
 #include "packager/OutputFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
-#include "settings/SettingsStore.h"
 
 #include "platform/FileTransfer.h"
 #include "platform/SignalCleanup.h"
@@ -453,7 +452,7 @@ int CPackager::PackEntries(CProject& project, CDataAreaWriter& writer, CChunkCac
     int result = PKG_OK;
     {
         // One thread means the build thread encodes itself, with no worker at all.
-        const unsigned threads = std::min(m_buildThreads, settings::kMaxBuildThreads);
+        const unsigned threads = std::min(m_buildThreads, MAX_BUILD_THREADS);
         CChunkEncodePool pool(threads > 1 ? threads : 0, m_prefix.Options, m_scrambleKey, m_compressor,
                               cache.Enabled() ? &cache : nullptr);
         CEntryPacker entries(project, writer, pool, scripts, m_properties, callback, chunkCount);
@@ -664,7 +663,7 @@ int CPackager::PackAndWrite(CProject& project, const PROGRESSPROC& callback, boo
             }
             after.Run(std::move(job));
         }
-    } trim{m_afterBuild, sharedCache, std::max(1u, std::min(m_buildThreads, settings::kMaxBuildThreads))};
+    } trim{m_afterBuild, sharedCache, std::max(1u, std::min(m_buildThreads, MAX_BUILD_THREADS))};
     // What each source gave as it was read, for the record this build keeps.
     BUILDRECORD packed;
     if (const int result = PackDataArea(project, writer, cache, reusable ? &*reusable : nullptr,
@@ -751,7 +750,7 @@ void CPackager::KeepSameContents(const CProject& project, const CRecordedEntries
     for (const std::size_t at : positions)
         bytes += recorded.BytesOf(at);
     const auto byBytes = static_cast<unsigned>(std::min<std::uint64_t>(bytes / kCheckBytesPerThread + 1, 1u << 16));
-    const unsigned threads = std::max(1u, std::min({m_buildThreads, settings::kMaxBuildThreads, byBytes}));
+    const unsigned threads = std::max(1u, std::min({m_buildThreads, MAX_BUILD_THREADS, byBytes}));
     std::vector<std::thread> helpers;
     for (unsigned i = 1; i < threads && i < positions.size(); ++i) {
         try {

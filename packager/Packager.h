@@ -20,6 +20,7 @@
 #include "packager/PropRecord.h"
 #include "packager/SafeFile.h"
 #include "packager/ScriptGenerator.h"
+#include "platform/PackageFacts.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,9 @@
 namespace packager {
 
 class CDataAreaWriter;
+
+// The most threads one build encodes and checks sources with.
+inline constexpr unsigned MAX_BUILD_THREADS = platform::kPackageMaxBuildThreads;
 
 // Progress codes sent to the callback.
 enum ProgressCode : unsigned {
@@ -151,7 +155,8 @@ public:
                 std::u16string_view nameFilter, ExtractList* extracted);
 
     // Threads that encode chunks during Build; 1 (the default) encodes on the
-    // build thread itself. The package does not depend on the number.
+    // build thread itself, and more than MAX_BUILD_THREADS count as that many.
+    // The package does not depend on the number.
     void SetBuildThreads(unsigned threads) { m_buildThreads = threads; }
     // The encoder of the chunks (the caller reads the "Compressor" setting).
     void SetChunkCompressor(ChunkCompressor compressor) { m_compressor = compressor; }

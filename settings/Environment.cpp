@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kNumberReadLimit = 32;
-constexpr unsigned kDefaultCodePage = 1252;
 
 // The nearest folder at or above `path` that exists (the current folder for
 // a relative path that climbs out of what exists).
@@ -62,13 +61,15 @@ void CreateCompanyFolders(const fs::path& dataFolder)
 
 unsigned ReadCodePage(const fs::path& registryFile)
 {
+    // The store itself cannot be used here: it needs the environment.
+    const Row& row = RowOf(Key::CodePage);
     const std::u16string text = platform::GetPrivateProfileString(registryFile, u"Software\\Tarvik\\Crateloom",
-                                                                  u"CodePage", u"", kNumberReadLimit);
+                                                                  row.name, u"", kNumberReadLimit);
     const std::int32_t value = platform::ParseDecimal(text);
     // A code page that does not keep ASCII as it is would turn the device
     // scripts into something else; the default stands in for it.
-    if (value <= 0 || !platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value)))
-        return kDefaultCodePage;
+    if (value < row.least || !platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value)))
+        return static_cast<unsigned>(row.number);
     return static_cast<unsigned>(value);
 }
 

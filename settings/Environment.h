@@ -2,6 +2,8 @@
 // Where the settings, the log and the local settings file live. Worked out
 // once per process, on the first use of the store or the log, and then fixed.
 
+#include "settings/SettingsTable.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,7 +38,7 @@ struct Environment {
     bool machineHive = false;           // "RegLocal" is 1
     std::filesystem::path registryFile; // the hive in use
     std::filesystem::path logFile;
-    unsigned codePage = 1252; // the "CodePage" setting of that hive
+    unsigned codePage = static_cast<unsigned>(RowOf(Key::CodePage).number); // the "CodePage" setting of that hive
 };
 
 // Probes the data folders, reads "RegLocal" and picks the hive. Makes

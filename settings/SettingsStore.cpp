@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,8 +31,10 @@ constexpr std::size_t kMaxValueChars = 174;
 // Reads take more than the maximum so that an overlong value can be told apart.
 constexpr std::size_t kProbeLimit = 1024;
 
-// The UI thread owns the store, but the build thread reads settings when a
-// build starts; whole-file read-modify-write cycles must not interleave.
+// The UI thread (batch mode's one thread) reads and writes the store: a build
+// gets its settings in its request before its thread starts, and the packager
+// reads none. The store stays safe for any other thread all the same: the
+// whole-file read-modify-write cycles must not interleave.
 std::mutex g_storeMutex;
 
 std::u16string SectionOf(std::u16string_view subkey)
@@ -213,6 +214,12 @@ std::u16string ListKey(std::u16string_view name)
     return u"lists\\" + std::u16string(name);
 }
 
+// The values of a view's subkey.
+constexpr std::u16string_view kBackgroundValue = u"Bk Color";
+constexpr std::u16string_view kTextValue = u"Text Color";
+constexpr std::u16string_view kFaceValue = u"facename";
+constexpr std::u16string_view kSizeValue = u"size";
+
 std::u16string ViewKey(int view)
 {
     return u"Preferences\\View" + platform::ToU16(view);
@@ -331,28 +338,6 @@ bool SaveList(std::u16string_view name, const std::vector<std::u16string>& items
     });
 }
 
-std::u16string UpdateDestinations(std::vector<std::u16string>& list, std::u16string_view folder)
-{
-    if (folder.empty())
-        return {};
-    std::u16string stored(folder);
-    if (stored.back() != u'\\')
-        stored += u'\\';
-    std::erase_if(list, [&](const std::u16string& item) { return EqualsNoCase(item, stored); });
-    list.insert(list.begin(), stored);
-    if (list.size() > kMaxDestinations)
-        list.resize(kMaxDestinations);
-    return stored;
-}
-
-bool RememberDestination(std::u16string_view folder)
-{
-    std::vector<std::u16string> list = LoadList(u"destinations");
-    if (UpdateDestinations(list, folder).empty())
-        return true;
-    return SaveList(u"destinations", list);
-}
-
 ViewSettings DefaultViewSettings(int view)
 {
     constexpr std::uint32_t white = Rgb(255, 255, 255);
@@ -372,12 +357,11 @@ ViewSettings GetViewSettings(int view)
     const CHive hive = ReadHive();
     const std::u16string key = ViewKey(view);
     values.background =
-        static_cast<std::uint32_t>(hive.GetNumber(key, u"Bk Color", static_cast<std::int32_t>(values.background)));
-    values.text =
-        static_cast<std::uint32_t>(hive.GetNumber(key, u"Text Color", static_cast<std::int32_t>(values.text)));
+        static_cast<std::uint32_t>(hive.GetNumber(key, kBackgroundValue, static_cast<std::int32_t>(values.background)));
+    values.text = static_cast<std::uint32_t>(hive.GetNumber(key, kTextValue, static_cast<std::int32_t>(values.text)));
     // Face and size belong together: one without the other is ignored.
-    const std::optional<std::u16string> face = hive.Get(key, u"facename");
-    const std::optional<std::u16string> size = hive.Get(key, u"size");
+    const std::optional<std::u16string> face = hive.Get(key, kFaceValue);
+    const std::optional<std::u16string> size = hive.Get(key, kSizeValue);
     if (face && !face->empty() && size) {
         values.face = *face;
         values.size = platform::ParseDecimal(*size);
@@ -389,143 +373,95 @@ bool SetViewSettings(int view, const ViewSettings& values)
 {
     const std::u16string key = ViewKey(view);
     return Write(key, [&](CHiveWriter& hive) {
-        hive.Set(key, u"Bk Color", platform::ToU16(static_cast<std::int32_t>(values.background)));
-        hive.Set(key, u"Text Color", platform::ToU16(static_cast<std::int32_t>(values.text)));
-        hive.Set(key, u"facename", values.face);
-        hive.Set(key, u"size", platform::ToU16(values.size));
+        hive.Set(key, kBackgroundValue, platform::ToU16(static_cast<std::int32_t>(values.background)));
+        hive.Set(key, kTextValue, platform::ToU16(static_cast<std::int32_t>(values.text)));
+        hive.Set(key, kFaceValue, values.face);
+        hive.Set(key, kSizeValue, platform::ToU16(values.size));
     });
 }
 
-std::uint32_t GetAutoExecute()
+namespace {
+
+// A stored number beyond the row's range: the default or the nearest end.
+std::int32_t WithinRange(const Row& row, std::int32_t value)
 {
-    return static_cast<std::uint32_t>(GetNumber(u"AutoExecute", static_cast<std::int32_t>(kDefaultAutoExecute)));
+    if (value < row.least)
+        return row.below == Beyond::Nearest ? row.least : row.number;
+    if (value > row.most)
+        return row.above == Beyond::Nearest ? row.most : row.number;
+    return value;
 }
 
-bool SetAutoExecute(std::uint32_t bits)
+} // namespace
+
+std::u16string ReadText(Key key)
 {
-    return SetNumber(u"AutoExecute", static_cast<std::int32_t>(bits));
+    const Row& row = RowOf(key);
+    std::optional<std::u16string> value = GetString(row.name);
+    if (value && !value->empty())
+        return std::move(*value);
+    return row.makeText ? row.makeText() : std::u16string(row.text);
 }
 
-std::u16string GetProjectPath()
+std::int32_t ReadNumber(Key key)
 {
-    return GetString(u"prjPath").value_or(u"");
+    const Row& row = RowOf(key);
+    const std::int32_t value = WithinRange(row, GetNumber(row.name, row.number));
+    if (row.kind == Kind::CodePage && !platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value))) {
+        LogError("The code page %d is unknown or does not keep ASCII as it is; code page %d is used", value,
+                 row.number);
+        return row.number;
+    }
+    return value;
 }
 
-bool SetProjectPath(std::u16string_view folder)
+bool WriteText(Key key, std::u16string_view value)
 {
-    return SetString(u"prjPath", folder);
+    return SetString(RowOf(key).name, value);
+}
+
+bool WriteNumber(Key key, std::int64_t value)
+{
+    const Row& row = RowOf(key);
+    if (value < row.least) {
+        if (row.below == Beyond::Default)
+            return false;
+        value = row.least;
+    } else if (value > row.most) {
+        if (row.above == Beyond::Default)
+            return false;
+        value = row.most;
+    }
+    if (row.kind == Kind::CodePage && !platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value)))
+        return false;
+    return SetNumber(row.name, static_cast<std::int32_t>(value));
 }
 
 bool SeedFolderNames()
 {
     return Write(u"", [](CHiveWriter& hive) {
-        hive.Set(u"", u"BuildDirs", u"checked");
-        hive.Set(u"", u"WrapDirs", u"built");
-        hive.Set(u"", u"Scripts", u"scripts");
+        for (const Row& row : kRows)
+            if (row.seeded)
+                hive.Set(u"", row.name, row.text);
     });
-}
-
-unsigned GetCodePage()
-{
-    const std::int32_t value = GetNumber(u"CodePage", static_cast<std::int32_t>(kDefaultCodePage));
-    if (value <= 0)
-        return kDefaultCodePage;
-    if (!platform::IsAsciiCompatibleCodePage(static_cast<unsigned>(value))) {
-        LogError("The code page %d is unknown or does not keep ASCII as it is; code page %u is used", value,
-                 kDefaultCodePage);
-        return kDefaultCodePage;
-    }
-    return static_cast<unsigned>(value);
-}
-
-bool SetCodePage(unsigned codePage)
-{
-    if (!platform::IsAsciiCompatibleCodePage(codePage))
-        return false;
-    return SetNumber(u"CodePage", static_cast<std::int32_t>(codePage));
-}
-
-std::uint8_t GetScrambleKey()
-{
-    const std::int32_t value = GetNumber(u"ScrambleKey", kDefaultScrambleKey);
-    return value >= 0 && value <= 255 ? static_cast<std::uint8_t>(value) : kDefaultScrambleKey;
-}
-
-bool SetScrambleKey(std::uint8_t key)
-{
-    return SetNumber(u"ScrambleKey", key);
 }
 
 unsigned DefaultBuildThreads()
 {
-    return std::clamp(platform::UsableProcessorCount(), 1u, kMaxBuildThreads);
-}
-
-unsigned GetBuildThreadsChoice()
-{
-    const std::int32_t value = GetNumber(u"BuildThreads", 0);
-    return value < 1 ? 0 : std::min(static_cast<unsigned>(value), kMaxBuildThreads);
+    const auto most = static_cast<unsigned>(RowOf(Key::BuildThreads).most);
+    return std::clamp(platform::UsableProcessorCount(), 1u, most);
 }
 
 unsigned GetBuildThreads()
 {
-    const unsigned choice = GetBuildThreadsChoice();
+    const unsigned choice = Get<Key::BuildThreads>();
     return choice == 0 ? DefaultBuildThreads() : choice;
-}
-
-bool SetBuildThreads(unsigned count)
-{
-    return SetNumber(u"BuildThreads", static_cast<std::int32_t>(std::min(count, kMaxBuildThreads)));
-}
-
-std::u16string GetCompressor()
-{
-    std::optional<std::u16string> name = GetString(u"Compressor");
-    return name && !name->empty() ? std::move(*name) : std::u16string(u"default");
-}
-
-bool SetCompressor(std::u16string_view name)
-{
-    return SetString(u"Compressor", name);
-}
-
-std::uint32_t GetCacheSizeMiB()
-{
-    const std::int32_t value = GetNumber(u"CacheSize", static_cast<std::int32_t>(kDefaultCacheSizeMiB));
-    return value < 0 ? kDefaultCacheSizeMiB : static_cast<std::uint32_t>(value);
-}
-
-bool SetCacheSizeMiB(std::uint32_t mebibytes)
-{
-    const auto largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-    return SetNumber(u"CacheSize", static_cast<std::int32_t>(std::min(mebibytes, largest)));
-}
-
-bool GetTrustFileStatus()
-{
-    return GetNumber(u"TrustFileStatus", 0) == 1;
-}
-
-bool SetTrustFileStatus(bool trust)
-{
-    return SetNumber(u"TrustFileStatus", trust ? 1 : 0);
 }
 
 std::u16string DefaultHelpBaseUrl()
 {
     const fs::path help = (ProgramFolder() / ".." / "share" / "crateloom" / "help").lexically_normal();
     return u"file://" + PercentEncodePath(help.string());
-}
-
-std::u16string GetHelpBaseUrl()
-{
-    std::optional<std::u16string> url = GetString(u"HelpBaseUrl");
-    return url && !url->empty() ? std::move(*url) : DefaultHelpBaseUrl();
-}
-
-bool SetHelpBaseUrl(std::u16string_view url)
-{
-    return SetString(u"HelpBaseUrl", url);
 }
 
 std::optional<UnreadableSettingsFile> FindUnreadableSettingsFile()

@@ -8,6 +8,8 @@
 // failure reaches the caller as absent or not written; failures to write are
 // also logged.
 
+#include "settings/SettingsTable.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -45,20 +47,102 @@ bool SetNumber(std::u16string_view subkey, std::u16string_view name, std::int32_
 // Removes the subkey with every subkey below it.
 bool DeleteSubkey(std::u16string_view subkey);
 
-// Remembered lists ("destinations"): item I lives in subkey lists\NAME\I as
-// the value named I. Loading stops at the first item that cannot be read;
-// saving replaces the whole list.
+// Remembered lists (RememberedDestinations.h): item I lives in subkey
+// lists\NAME\I as the value named I. Loading stops at the first item that
+// cannot be read; saving replaces the whole list.
 std::vector<std::u16string> LoadList(std::u16string_view name);
 bool SaveList(std::u16string_view name, const std::vector<std::u16string>& items);
 
-constexpr std::size_t kMaxDestinations = 20;
-// Puts `folder` (given a trailing backslash) at the top of `list`, removing
-// an earlier copy (letters compared without case), and keeps at most
-// kMaxDestinations items. An empty folder changes nothing. Returns the folder
-// as stored, for the caller to select.
-std::u16string UpdateDestinations(std::vector<std::u16string>& list, std::u16string_view folder);
-// Loads "destinations", updates it with `folder` and saves it.
-bool RememberDestination(std::u16string_view folder);
+// The values of the main key, typed by their row in SettingsTable.h: a
+// value that is missing, empty or beyond its range reads as its row says, and
+// a write beyond the range is refused or stores the nearest end. Get<K>()
+// gives the value, Set<K>(value) writes it.
+template <Kind>
+struct KindValue;
+template <>
+struct KindValue<Kind::Text> {
+    using type = std::u16string;
+    using argument = std::u16string_view;
+};
+template <>
+struct KindValue<Kind::Number> {
+    using type = unsigned;
+    using argument = unsigned;
+};
+template <>
+struct KindValue<Kind::Byte> {
+    using type = std::uint8_t;
+    using argument = std::uint8_t;
+};
+template <>
+struct KindValue<Kind::Bits> {
+    using type = std::uint32_t;
+    using argument = std::uint32_t;
+};
+template <>
+struct KindValue<Kind::Switch> {
+    using type = bool;
+    using argument = bool;
+};
+template <>
+struct KindValue<Kind::CodePage> {
+    using type = unsigned;
+    using argument = unsigned;
+};
+
+template <Key K>
+using ValueOf = typename KindValue<RowOf(K).kind>::type;
+template <Key K>
+using ArgumentOf = typename KindValue<RowOf(K).kind>::argument;
+
+// What Get and Set reach; a number as its row reads it (a stored one beyond
+// the range already replaced).
+std::u16string ReadText(Key key);
+std::int32_t ReadNumber(Key key);
+bool WriteText(Key key, std::u16string_view value);
+bool WriteNumber(Key key, std::int64_t value);
+
+template <Key K>
+ValueOf<K> Get()
+{
+    constexpr Kind kind = RowOf(K).kind;
+    if constexpr (kind == Kind::Text)
+        return ReadText(K);
+    else if constexpr (kind == Kind::Switch)
+        return ReadNumber(K) == 1;
+    else
+        return static_cast<ValueOf<K>>(ReadNumber(K));
+}
+
+template <Key K>
+bool Set(ArgumentOf<K> value)
+{
+    constexpr Kind kind = RowOf(K).kind;
+    if constexpr (kind == Kind::Text)
+        return WriteText(K, value);
+    else if constexpr (kind == Kind::Switch)
+        return WriteNumber(K, value ? 1 : 0);
+    else if constexpr (kind == Kind::Bits)
+        return WriteNumber(K, static_cast<std::int32_t>(value));
+    else
+        return WriteNumber(K, value);
+}
+
+// A number's default, as Get gives it when nothing is stored.
+template <Key K>
+requires(RowOf(K).kind != Kind::Text) constexpr ValueOf<K> NumberDefault()
+{
+    return static_cast<ValueOf<K>>(RowOf(K).number);
+}
+
+// Writes the seeded rows' defaults ("BuildDirs", "WrapDirs" and "Scripts")
+// on first start.
+bool SeedFolderNames();
+
+// The thread count builds use: the "BuildThreads" choice, or for 0 the
+// processor count, at least 1 and at most the range's end.
+unsigned DefaultBuildThreads();
+unsigned GetBuildThreads();
 
 // Colours are 0x00BBGGRR.
 struct ViewSettings {
@@ -76,64 +160,6 @@ constexpr std::uint32_t Rgb(std::uint8_t red, std::uint8_t green, std::uint8_t b
 ViewSettings DefaultViewSettings(int view);
 ViewSettings GetViewSettings(int view);
 bool SetViewSettings(int view, const ViewSettings& values);
-
-// The auto-execute bit set per file kind.
-constexpr std::uint32_t kDefaultAutoExecute = 255;
-std::uint32_t GetAutoExecute();
-bool SetAutoExecute(std::uint32_t bits);
-
-// The default folder for new projects; empty when none is stored.
-std::u16string GetProjectPath();
-bool SetProjectPath(std::u16string_view folder);
-
-// Seeds the folder names "BuildDirs", "WrapDirs" and "Scripts" on first start.
-bool SeedFolderNames();
-
-// The ANSI code page for 8-bit text; applied when the process starts.
-constexpr unsigned kDefaultCodePage = 1252;
-unsigned GetCodePage();
-bool SetCodePage(unsigned codePage);
-
-// The byte that scrambles package chunks; a stored value outside 0-255 gives
-// the default.
-constexpr std::uint8_t kDefaultScrambleKey = 165;
-std::uint8_t GetScrambleKey();
-bool SetScrambleKey(std::uint8_t key);
-
-// Worker threads for a build: by default the processor count, at least 1 and
-// at most kMaxBuildThreads.
-constexpr unsigned kMaxBuildThreads = 256;
-unsigned DefaultBuildThreads();
-unsigned GetBuildThreads();
-// The count as chosen: 0 when builds use every processor (the default).
-unsigned GetBuildThreadsChoice();
-// 0 chooses every processor.
-bool SetBuildThreads(unsigned count);
-
-// The chunk encoder of builds, as text: "default" (also when nothing is
-// stored), "smallest" or "zlib9"; the packager's ParseChunkCompressor reads
-// it. Stored as it is given.
-std::u16string GetCompressor();
-bool SetCompressor(std::u16string_view name);
-
-// The size in MiB that the cache of compressed chunks is trimmed to; 0 turns
-// the cache off. A missing, empty or negative value gives the default.
-constexpr std::uint32_t kDefaultCacheSizeMiB = 2048;
-std::uint32_t GetCacheSizeMiB();
-bool SetCacheSizeMiB(std::uint32_t mebibytes);
-
-// Whether a rebuild takes a source whose file status is as its build record
-// has it for unchanged without reading it ("TrustFileStatus"). Only a stored
-// 1 trusts the status; anything else, and nothing, gives the default: each
-// such source's bytes are read and checked against the record.
-bool GetTrustFileStatus();
-bool SetTrustFileStatus(bool trust);
-
-// The base address of the help site; by default the help pages installed with
-// the program, as a file:// URL.
-std::u16string DefaultHelpBaseUrl();
-std::u16string GetHelpBaseUrl();
-bool SetHelpBaseUrl(std::u16string_view url);
 
 // A settings file that is there but cannot be read: every setting in it
 // then reads as absent, so the user must be told. `error` is the system's

@@ -444,7 +444,7 @@ namespace {
 // compressed by zlib at level 9.
 std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> ReadmeChunkAndZlib9(const fs::path& folder)
 {
-    packager::CPackageReader reader(settings::GetScrambleKey());
+    packager::CPackageReader reader(settings::Get<settings::Key::ScrambleKey>());
     EXPECT_EQ(reader.Open(FromFsPath(folder / "built" / "Demo.pcg")), packager::PKG_OK);
     std::vector<packager::pcg::INDEXENTRY> index;
     EXPECT_EQ(reader.ReadIndex(index), packager::PKG_OK);
@@ -454,7 +454,7 @@ std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> ReadmeChunkAndZl
     std::vector<std::uint8_t> stored(
         whole.begin() + static_cast<long>(reader.Prefix().DataStart() + chunk.Offset),
         whole.begin() + static_cast<long>(reader.Prefix().DataStart() + chunk.Offset + chunk.PackedSize));
-    packager::pcg::Scramble(stored.data(), stored.size(), settings::GetScrambleKey());
+    packager::pcg::Scramble(stored.data(), stored.size(), settings::Get<settings::Key::ScrambleKey>());
     const std::string readme = testsupport::ReadFile(folder / "files" / "readme.txt");
     std::vector<std::uint8_t> zlib9(compressBound(readme.size()));
     uLongf length = zlib9.size();
@@ -473,16 +473,16 @@ TEST(BatchBuild, TheCompressorSettingChoosesTheChunkEncoder)
     const auto [byDefault, zlib9] = ReadmeChunkAndZlib9(defaultFolder);
     EXPECT_NE(byDefault, zlib9);
 
-    ASSERT_TRUE(settings::SetCompressor(u"zlib9"));
+    ASSERT_TRUE(settings::Set<settings::Key::Compressor>(u"zlib9"));
     const fs::path zlibFolder = CopyExample();
     ASSERT_EQ(app::RunBatchBuild(FromFsPath(zlibFolder / "Demo.vtp"), output), app::BATCH_SUCCESS);
     const auto [byZlib9, expected] = ReadmeChunkAndZlib9(zlibFolder);
     EXPECT_EQ(byZlib9, expected);
 
     // A name the program does not know builds with the default encoder.
-    ASSERT_TRUE(settings::SetCompressor(u"fastest"));
+    ASSERT_TRUE(settings::Set<settings::Key::Compressor>(u"fastest"));
     const fs::path unknownFolder = CopyExample();
     ASSERT_EQ(app::RunBatchBuild(FromFsPath(unknownFolder / "Demo.vtp"), output), app::BATCH_SUCCESS);
     EXPECT_EQ(ReadmeChunkAndZlib9(unknownFolder).first, byDefault);
-    ASSERT_TRUE(settings::SetCompressor(u"default"));
+    ASSERT_TRUE(settings::Set<settings::Key::Compressor>(u"default"));
 }

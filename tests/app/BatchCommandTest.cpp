@@ -216,9 +216,9 @@ TEST(BatchCommand, ARefusedProjectIsNamedAndItsLinesEnd)
 TEST(BatchCommand, AnUnknownCompressorIsSaidOnStandardError)
 {
     const fs::path folder = CopyExample();
-    ASSERT_TRUE(settings::SetCompressor(u"fastest"));
+    ASSERT_TRUE(settings::Set<settings::Key::Compressor>(u"fastest"));
     const Ran run = RunCommand({u"-q", u"-b", U16(folder / "Demo.vtp")});
-    ASSERT_TRUE(settings::SetCompressor(u"default"));
+    ASSERT_TRUE(settings::Set<settings::Key::Compressor>(u"default"));
     EXPECT_EQ(run.status, app::BATCH_SUCCESS); // built with the default
     EXPECT_EQ(run.err, "crateloom: The \"Compressor\" setting \"fastest\" is none of default, smallest and "
                        "zlib9; the default is used\n");

@@ -22,12 +22,12 @@ TEST(FirstRun, MakesTheDefaultProjectFolderOnce)
 
     const fs::path expected = documents / "Veltrac Packages";
     EXPECT_TRUE(fs::is_directory(expected));
-    EXPECT_EQ(settings::GetProjectPath(), platform::FromFsPath(expected));
+    EXPECT_EQ(settings::Get<settings::Key::ProjectPath>(), platform::FromFsPath(expected));
     EXPECT_EQ(settings::GetString(u"BuildDirs"), u"checked");
 
-    settings::SetProjectPath(u"/elsewhere");
+    settings::Set<settings::Key::ProjectPath>(u"/elsewhere");
     app::EnsureFirstRunDefaults(); // a stored folder is kept
-    EXPECT_EQ(settings::GetProjectPath(), u"/elsewhere");
+    EXPECT_EQ(settings::Get<settings::Key::ProjectPath>(), u"/elsewhere");
 }
 
 TEST(FirstRun, AFolderThatCannotBeMadeIsReportedAndStartUpGoesOn)
@@ -35,7 +35,7 @@ TEST(FirstRun, AFolderThatCannotBeMadeIsReportedAndStartUpGoesOn)
     const fs::path documents = testsupport::MakeTempFolder("documents") / "a-file";
     testsupport::WriteFile(documents, "x");
     ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-    settings::SetProjectPath(u"");
+    settings::Set<settings::Key::ProjectPath>(u"");
 
     const auto message = app::EnsureFirstRunDefaults();
 

@@ -214,7 +214,7 @@ TEST(NewPackageProjectFolder, MakesTheFolderStoresItsParentAndFindsAnExistingPro
     EXPECT_TRUE(fs::is_directory(base / "new" / "My Pkg"));
     EXPECT_EQ(step.folder, FromFsPath(base / "new" / "My Pkg") + u"/");
     EXPECT_EQ(step.projectFile, FromFsPath(base / "new" / "My Pkg" / "My Pkg.vtp"));
-    EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base / "new"));
+    EXPECT_EQ(settings::Get<settings::Key::ProjectPath>(), FromFsPath(base / "new"));
 
     testsupport::WriteFile(base / "new" / "My Pkg" / "My Pkg.vtp", "[Info]\r\n");
     app::CWizardCleanup again;
@@ -226,7 +226,7 @@ TEST(NewPackageProjectFolder, RefusesWhatCannotBeAFolderAndKeepsTheSetting)
 {
     const fs::path base = testsupport::MakeTempFolder("wizard");
     testsupport::WriteFile(base / "a file", "keep me");
-    ASSERT_TRUE(settings::SetProjectPath(u"/kept"));
+    ASSERT_TRUE(settings::Set<settings::Key::ProjectPath>(u"/kept"));
     for (const fs::path& location : {base / "a file", base / "a file" / "below"}) {
         app::CWizardCleanup made;
         EXPECT_EQ(app::MakeProjectFolder(FromFsPath(location), u"x", made).outcome,
@@ -235,7 +235,7 @@ TEST(NewPackageProjectFolder, RefusesWhatCannotBeAFolderAndKeepsTheSetting)
         EXPECT_TRUE(made.Empty());
     }
     EXPECT_EQ(testsupport::ReadFile(base / "a file"), "keep me");
-    EXPECT_EQ(settings::GetProjectPath(), u"/kept");
+    EXPECT_EQ(settings::Get<settings::Key::ProjectPath>(), u"/kept");
 }
 
 TEST(NewPackageProjectFolder, RefusesAFolderItMayNotWriteIn)
@@ -280,7 +280,7 @@ TEST(NewPackageProjectFolder, LeavingForgetsADefaultFolderThatWentWithTheCleanUp
         {"a parent kept by the user's file", base / "new parent" / "Fresh", true, FromFsPath(base / "new parent")},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(settings::SetProjectPath(before));
+        ASSERT_TRUE(settings::Set<settings::Key::ProjectPath>(before));
         app::CWizardCleanup made;
         ASSERT_EQ(app::MakeProjectFolder(FromFsPath(c.location), u"Fresh", made).outcome,
                   app::ProjectFolderOutcome::Ready);
@@ -288,7 +288,7 @@ TEST(NewPackageProjectFolder, LeavingForgetsADefaultFolderThatWentWithTheCleanUp
             testsupport::WriteFile(c.location / "mine.txt", "the user's");
         app::TakeBackWizard(made, before);
         EXPECT_EQ(fs::exists(c.location), c.userFileInside) << c.what;
-        EXPECT_EQ(settings::GetProjectPath(), c.remembered) << c.what;
+        EXPECT_EQ(settings::Get<settings::Key::ProjectPath>(), c.remembered) << c.what;
         std::error_code ec;
         fs::remove_all(base / "new parent", ec);
     }

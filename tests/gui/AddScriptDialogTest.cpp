@@ -79,7 +79,7 @@ TEST_F(AddScriptTest, EveryControlExplainsItselfWithWhatsThis)
     CAddScriptDlg dialog(Folder(), false, 0, nullptr);
     EXPECT_EQ(guitest::ControlsWithoutContextHelp(dialog), QStringList());
     EXPECT_EQ(qtkit::HelpTopicOf(dialog.findChild<QComboBox*>()), QStringLiteral("addscriptsdialog"));
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }
 
 TEST_F(AddScriptTest, OffersOnlyTheScriptsTheProjectLacks)

@@ -35,7 +35,7 @@ protected:
     {
         folder = testsupport::MakeTempFolder("attributes");
         ASSERT_TRUE(settings::SaveList(u"destinations", remembered));
-        ASSERT_TRUE(settings::SetAutoExecute(settings::kDefaultAutoExecute));
+        ASSERT_TRUE(settings::Set<settings::Key::AutoExecute>(settings::NumberDefault<settings::Key::AutoExecute>()));
     }
 
     // A path in the test folder; the file exists unless its name says "missing".
@@ -90,7 +90,7 @@ TEST_F(FileAttributesTest, NewFilesGetTheirAutoExecuteChoiceAndDestinationFromTh
         {{"link.lnk"}, 0x80, true, true, QStringLiteral("\\Windows\\")},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(settings::SetAutoExecute(c.autoExecuteSetting));
+        ASSERT_TRUE(settings::Set<settings::Key::AutoExecute>(c.autoExecuteSetting));
         Texts paths;
         for (const std::string& name : c.names)
             paths.push_back(PathOf(name));
@@ -376,5 +376,5 @@ TEST_F(FileAttributesTest, EveryControlExplainsItselfWithWhatsThis)
     EXPECT_EQ(guitest::ControlsWithoutContextHelp(files), QStringList());
     EXPECT_EQ(guitest::ControlsWithoutContextHelp(applications), QStringList());
     EXPECT_EQ(qtkit::HelpTopicOf(&files), QStringLiteral("fileattributesdialog"));
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }

@@ -130,7 +130,7 @@ protected:
             window->close();
         qtkit::CPromptHooks::Reset();
         qtkit::CPromptHooks::SetUnattended(false);
-        ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+        ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
     }
 
     static qtkit::CHelpWindow& Window() { return qtkit::CHelpWindow::Instance(); }
@@ -173,7 +173,7 @@ TEST_F(HelpWindowTest, ScreenReadersMeetTheHelpAsANamedWindow)
 TEST_F(HelpWindowTest, AMissingPageIsToldAndNoWindowShowsNothing)
 {
     const fs::path site = testsupport::MakeTempFolder("nohelp");
-    ASSERT_TRUE(settings::SetHelpBaseUrl(
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(
         QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
     qtkit::OpenHelpTopic(u"helphome");
     const QStringList told = qtkit::CPromptHooks::TakeTexts();
@@ -339,7 +339,7 @@ TEST(Prompts, ChoosersTakeTheQueuedPathsAndRecordWhatTheyOffered)
 
 TEST(HelpTopics, AHelpPageNoBrowserTookIsToldWithItsLocation)
 {
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u"https://help.example.com"));
     qtkit::CPromptHooks::Reset();
     qtkit::CPromptHooks::SetUnattended(true);
     for (const bool opened : {true, false}) {
@@ -357,7 +357,7 @@ TEST(HelpTopics, AHelpPageNoBrowserTookIsToldWithItsLocation)
     qtkit::SetHelpOpenerForTests({});
     qtkit::CPromptHooks::Reset();
     qtkit::CPromptHooks::SetUnattended(false);
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }
 
 // A file address goes to the help window instead (above).
@@ -377,7 +377,7 @@ TEST(HelpTopics, OnlyWebAddressesReachTheDesktop)
     qtkit::CPromptHooks::Reset();
     qtkit::CPromptHooks::SetUnattended(true);
     for (const Case& c : cases) {
-        ASSERT_TRUE(settings::SetHelpBaseUrl(c.base));
+        ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(c.base));
         std::vector<QUrl> handed;
         qtkit::SetHelpOpenerForTests([&handed](const QUrl& url) {
             handed.push_back(url);
@@ -399,7 +399,7 @@ TEST(HelpTopics, OnlyWebAddressesReachTheDesktop)
     qtkit::SetHelpOpenerForTests({});
     qtkit::CPromptHooks::Reset();
     qtkit::CPromptHooks::SetUnattended(false);
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }
 
 TEST(Prompts, EnterGivesTheQuestionsDefaultAndTextsStayPlain)

@@ -22,7 +22,7 @@ namespace guitest {
 inline bool UseBuildTreeHelp()
 {
     const QString site = QStringLiteral(CRATELOOM_BINARY_DIR "/share/crateloom/help");
-    return settings::SetHelpBaseUrl(QUrl::fromLocalFile(site).toString().toStdU16String());
+    return settings::Set<settings::Key::HelpBaseUrl>(QUrl::fromLocalFile(site).toString().toStdU16String());
 }
 
 // The page the help window shows, by its topic; empty while it shows none.

@@ -526,7 +526,7 @@ TEST_F(MainWindowTest, TheWindowsOwnViewsOpenWithTheFocusInTheirFirstFieldAndLab
     const fs::path site = testsupport::MakeTempFolder("help");
     for (const char* topic : {"helpindex", "helphome"})
         testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom" / (std::string(topic) + ".html"), topic);
-    ASSERT_TRUE(settings::SetHelpBaseUrl(
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(
         QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
     auto workspace = ShownWorkspace();
     views::CMainWindow& window = workspace->Window();
@@ -760,7 +760,7 @@ TEST_F(MainWindowTest, HelpOpensTheHomeTopic)
     const fs::path site = testsupport::MakeTempFolder("help");
     testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom/helpindex.html", "index");
     testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom/helphome.html", "home");
-    ASSERT_TRUE(settings::SetHelpBaseUrl(
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(
         QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
     QList<QUrl> opened;
     qtkit::SetHelpOpenerForTests([&opened](const QUrl& url) {
@@ -1120,7 +1120,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
     const fs::path site = testsupport::MakeTempFolder("help");
     for (const char* topic : {"helpindex", "helphome", "filepropsdialog_exe", "addscriptsdialog"})
         testsupport::WriteFile(site / "vt/help/v14.1/en/crateloom" / (std::string(topic) + ".html"), topic);
-    ASSERT_TRUE(settings::SetHelpBaseUrl(
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(
         QUrl::fromLocalFile(QString::fromStdString(site.string())).toString().toStdU16String()));
     // The topic a help address names, as a page of its own or by the index.
     QStringList opened;
@@ -1292,7 +1292,7 @@ TEST_F(MainWindowTest, WhatsThisExplainsEveryPartOfTheWindowAndItsDialogs)
     EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("helphome"));
     qtkit::CHelpWindow::Existing()->close();
     qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }
 
 } // namespace

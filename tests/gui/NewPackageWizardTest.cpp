@@ -126,7 +126,7 @@ protected:
         QLocale::setDefault(QLocale::c());
         base = testsupport::MakeTempFolder("wizard");
         testsupport::WriteFile(base / "neighbour.txt", "not the wizard's");
-        ASSERT_TRUE(settings::SetProjectPath(FromFsPath(base)));
+        ASSERT_TRUE(settings::Set<settings::Key::ProjectPath>(FromFsPath(base)));
         sheet = std::make_unique<CPackageWizard>(prompts);
         sheet->show();
     }
@@ -298,7 +298,7 @@ TEST_F(WizardTest, NextMakesTheFolderStoresItsParentAndOffersTheScripts)
     ASSERT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
     EXPECT_TRUE(prompts.Messages().isEmpty());
     EXPECT_TRUE(fs::is_directory(base / "My Pkg" / "scripts"));
-    EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base));
+    EXPECT_EQ(settings::Get<settings::Key::ProjectPath>(), FromFsPath(base));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("New Package Wizard - Add Scripts"));
     EXPECT_EQ(Scripts().PathEdit(model::KIND_POST_INSTALL).text(), QPath(base / "My Pkg" / "scripts" / "posti.cmd"));
     EXPECT_TRUE(Scripts().PathEdit(model::KIND_PRE_INSTALL).isReadOnly());
@@ -311,13 +311,13 @@ TEST_F(WizardTest, NextMakesTheFolderStoresItsParentAndOffersTheScripts)
 TEST_F(WizardTest, AnExistingProjectIsOverwrittenOnlyOnYes)
 {
     testsupport::WriteFile(base / "Demo" / "Demo.vtp", "[Info]\r\n");
-    ASSERT_TRUE(settings::SetProjectPath(u"/somewhere/else"));
+    ASSERT_TRUE(settings::Set<settings::Key::ProjectPath>(u"/somewhere/else"));
     FillInfo(QStringLiteral("Demo"));
     prompts.answered.AnswerYesNo({false, true});
     Next();
     EXPECT_EQ(sheet->currentId(), CPackageWizard::InfoPageId);
     EXPECT_EQ(prompts.answered.Questions().size(), 1U);
-    EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base)); // stored even though the page stayed
+    EXPECT_EQ(settings::Get<settings::Key::ProjectPath>(), FromFsPath(base)); // stored even though the page stayed
     Next();
     EXPECT_EQ(sheet->currentId(), CPackageWizard::ScriptsPageId);
 }
@@ -346,7 +346,7 @@ TEST_F(WizardTest, EnterOnTheOverwriteQuestionKeepsTheExistingProject)
 TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
 {
     // A site on a server: the locations are the topics' addresses as they are.
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u"https://help.example.com"));
     FillInfo(QStringLiteral("Demo"));
     Press(QWizard::HelpButton);
     Next();
@@ -363,7 +363,7 @@ TEST_F(WizardTest, HelpOpensTheTopicOfEachPage)
     for (const QUrl& location : prompts.helpLocations)
         EXPECT_TRUE(location.query().startsWith(QStringLiteral("helpid=newpkgwizard_")))
             << location.toString().toStdString();
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }
 
 // ---- the sheet as a whole ----------------------------------------------------------
@@ -949,7 +949,7 @@ TEST_F(WizardTest, LeavingAfterNextMadeANewFolderRemovesIt)
         EXPECT_FALSE(fs::exists(base / "new parent")) << way;
         EXPECT_EQ(testsupport::ReadFile(base / "neighbour.txt"), "not the wizard's") << way;
         // The default folder stored at Next went with the clean-up.
-        EXPECT_EQ(settings::GetProjectPath(), FromFsPath(base)) << way;
+        EXPECT_EQ(settings::Get<settings::Key::ProjectPath>(), FromFsPath(base)) << way;
     }
 }
 
@@ -1095,7 +1095,7 @@ TEST_F(WizardTest, F1OnAControlOpensTheTopicOfItsPageInTheHelpWindow)
     EXPECT_EQ(guitest::ShownHelpTopic(), QStringLiteral("newpkgwizard_addscripts"));
     EXPECT_TRUE(prompts.helpLocations.empty()) << "no browser for the site on this computer";
     qtkit::CHelpWindow::Existing()->close();
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }
 
 TEST_F(WizardTest, WhatsThisOnEveryControlLeadsToTheTopicOfItsPage)
@@ -1116,5 +1116,5 @@ TEST_F(WizardTest, WhatsThisOnEveryControlLeadsToTheTopicOfItsPage)
         if (page != &Size())
             Next();
     }
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }

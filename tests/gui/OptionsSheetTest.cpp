@@ -81,13 +81,13 @@ class OptionsMaskTest : public OptionsSheetTest, public ::testing::WithParamInte
 
 TEST_P(OptionsMaskTest, OkStoresTheBitsOfTheCheckedBoxes)
 {
-    ASSERT_TRUE(settings::SetAutoExecute(GetParam().stored));
+    ASSERT_TRUE(settings::Set<settings::Key::AutoExecute>(GetParam().stored));
     Open();
     for (Box box : GetParam().clicked)
         BoxOf(box).click();
     Ok().click();
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(settings::GetAutoExecute(), GetParam().result);
+    EXPECT_EQ(settings::Get<settings::Key::AutoExecute>(), GetParam().result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, OptionsMaskTest,
@@ -105,16 +105,16 @@ TEST_F(OptionsSheetTest, ApplyThenCancelKeepsTheAppliedValueAndRejects)
     EXPECT_TRUE(Apply().isEnabled());
     Apply().click();
     EXPECT_FALSE(Apply().isEnabled());
-    EXPECT_EQ(settings::GetAutoExecute(), 255U - 0x40U);
+    EXPECT_EQ(settings::Get<settings::Key::AutoExecute>(), 255U - 0x40U);
     BoxOf(Exe).click();
     Cancel().click();
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
-    EXPECT_EQ(settings::GetAutoExecute(), 255U - 0x40U);
+    EXPECT_EQ(settings::Get<settings::Key::AutoExecute>(), 255U - 0x40U);
 }
 
 TEST_F(OptionsSheetTest, AFailedWriteIsToldAndTheSheetStaysOpen)
 {
-    ASSERT_TRUE(settings::SetAutoExecute(255));
+    ASSERT_TRUE(settings::Set<settings::Key::AutoExecute>(255));
     const std::filesystem::path hive = platform::ConfigHome() / "Tarvik" / "Crateloom" / "registry.ini";
     ASSERT_TRUE(std::filesystem::exists(hive));
     Open();
@@ -132,7 +132,7 @@ TEST_F(OptionsSheetTest, AFailedWriteIsToldAndTheSheetStaysOpen)
     EXPECT_NE(settings::LastWriteFailure().error, 0);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_NE(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(settings::GetAutoExecute(), 255U);
+    EXPECT_EQ(settings::Get<settings::Key::AutoExecute>(), 255U);
     EXPECT_TRUE(Apply().isEnabled());
 }
 
@@ -152,8 +152,8 @@ TEST_F(OptionsSheetTest, TheBuildPageShowsTheStoredChoicesAndEveryProcessorByDef
     EXPECT_EQ(guitest::UnnamedControls(page), QStringList());
 
     sheet.reset();
-    ASSERT_TRUE(settings::SetCompressor(u"zlib9"));
-    ASSERT_TRUE(settings::SetBuildThreads(3));
+    ASSERT_TRUE(settings::Set<settings::Key::Compressor>(u"zlib9"));
+    ASSERT_TRUE(settings::Set<settings::Key::BuildThreads>(3));
     Open();
     EXPECT_EQ(sheet->BuildPage().Compressor().currentData().toString(), QStringLiteral("zlib9"));
     EXPECT_EQ(sheet->BuildPage().Threads().value(), 3);
@@ -183,20 +183,20 @@ TEST_F(OptionsSheetTest, TheBuildChoicesReachTheNextBuild)
         app::ReadBuildSettings(request);
         EXPECT_EQ(request.compressor, c.compressor) << c.compressorRow;
         EXPECT_EQ(request.buildThreads, c.buildThreads) << c.threads;
-        EXPECT_EQ(settings::GetBuildThreadsChoice(), static_cast<unsigned>(c.threads));
+        EXPECT_EQ(settings::Get<settings::Key::BuildThreads>(), static_cast<unsigned>(c.threads));
     }
 }
 
 TEST_F(OptionsSheetTest, AHandWrittenCompressorStaysUntilThePageIsChanged)
 {
-    ASSERT_TRUE(settings::SetCompressor(u"fastest")); // unknown: builds with the default
-    ASSERT_TRUE(settings::SetBuildThreads(5));
+    ASSERT_TRUE(settings::Set<settings::Key::Compressor>(u"fastest")); // unknown: builds with the default
+    ASSERT_TRUE(settings::Set<settings::Key::BuildThreads>(5));
     Open();
     EXPECT_EQ(sheet->BuildPage().Compressor().currentData().toString(), QStringLiteral("default"));
     BoxOf(Cmd).click();
     Ok().click();
-    EXPECT_EQ(settings::GetCompressor(), u"fastest");
-    EXPECT_EQ(settings::GetBuildThreadsChoice(), 5U);
+    EXPECT_EQ(settings::Get<settings::Key::Compressor>(), u"fastest");
+    EXPECT_EQ(settings::Get<settings::Key::BuildThreads>(), 5U);
 }
 
 // ---- help ---------------------------------------------------------------------------
@@ -241,7 +241,7 @@ TEST_F(OptionsSheetTest, F1AndWhatsThisOpenThePageInFrontInTheHelpWindow)
     EXPECT_TRUE(handed.empty());
     qtkit::SetHelpOpenerForTests({});
     qtkit::CHelpWindow::Existing()->close();
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
 }
 
 TEST_F(OptionsSheetTest, TheSheetComesBackAtTheSizeItWasLeftAt)

@@ -383,7 +383,7 @@ TEST_F(ProjectTreeTest, DoubleClickOpensTheEntrysEditorOnly)
 TEST_F(ProjectTreeTest, F1OpensTheHomeTopic)
 {
     // A site on a server: the topic's address is opened as it is.
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u"https://help.example.com"));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u"https://help.example.com"));
     std::vector<QUrl> opened;
     qtkit::SetHelpOpenerForTests([&](const QUrl& url) {
         opened.push_back(url);
@@ -391,7 +391,7 @@ TEST_F(ProjectTreeTest, F1OpensTheHomeTopic)
     });
     QTest::keyClick(tree.get(), Qt::Key_F1);
     qtkit::SetHelpOpenerForTests({});
-    ASSERT_TRUE(settings::SetHelpBaseUrl(u""));
+    ASSERT_TRUE(settings::Set<settings::Key::HelpBaseUrl>(u""));
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_TRUE(opened[0].toString().endsWith(u"/vt/help/v14.1/en/crateloom/helpindex.html?helpid=helphome"))
         << opened[0].toString().toStdString();

@@ -46,19 +46,19 @@ TEST(FileKinds, AutoExecuteDefaultFollowsTheSetting)
         std::uint32_t expected;
     };
     const std::vector<Case> cases = {
-        {KIND_EXE, 0, true, settings::kDefaultAutoExecute, FL_AUTO_EXECUTE},
+        {KIND_EXE, 0, true, settings::NumberDefault<settings::Key::AutoExecute>(), FL_AUTO_EXECUTE},
         {KIND_EXE, 0, true, 0, 0},
         {KIND_EXE, FL_AUTO_EXECUTE | FL_FORCE_COPY, true, 0, FL_FORCE_COPY},
-        {KIND_EXE, FL_AUTO_EXECUTE, false, settings::kDefaultAutoExecute, 0},
-        {KIND_REG, 0, true, settings::kDefaultAutoExecute & ~0x04u, 0},
+        {KIND_EXE, FL_AUTO_EXECUTE, false, settings::NumberDefault<settings::Key::AutoExecute>(), 0},
+        {KIND_REG, 0, true, settings::NumberDefault<settings::Key::AutoExecute>() & ~0x04u, 0},
         {KIND_CAB, 0, true, 0x02, FL_AUTO_EXECUTE},
         {KIND_LNK, 0, true, 0x80, FL_AUTO_EXECUTE},
         {KIND_UPGRADE, 0, true, 0x20, FL_AUTO_EXECUTE},
         // Kinds without a bit keep their flags, whatever was asked.
         {KIND_OTHER, FL_AUTO_EXECUTE, false, 0, FL_AUTO_EXECUTE},
         {KIND_APK, FL_AUTO_EXECUTE, false, 0, FL_AUTO_EXECUTE},
-        {KIND_DEVICE_CONFIG, 0, true, settings::kDefaultAutoExecute, 0},
-        {KIND_POST_INSTALL, FL_SCRIPT, true, settings::kDefaultAutoExecute, FL_SCRIPT},
+        {KIND_DEVICE_CONFIG, 0, true, settings::NumberDefault<settings::Key::AutoExecute>(), 0},
+        {KIND_POST_INSTALL, FL_SCRIPT, true, settings::NumberDefault<settings::Key::AutoExecute>(), FL_SCRIPT},
     };
     for (const Case& c : cases) {
         FILELIST entry;
@@ -77,7 +77,7 @@ TEST(FileKinds, AutoExecuteBitsCoverEachRunnableKindOnce)
         EXPECT_EQ(seen & item.bit, 0u);
         seen |= item.bit;
     }
-    EXPECT_EQ(seen, settings::kDefaultAutoExecute);
+    EXPECT_EQ(seen, settings::NumberDefault<settings::Key::AutoExecute>());
 }
 
 TEST(FileKinds, ExecutionTypeAndDefaultCommand)

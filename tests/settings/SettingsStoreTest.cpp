@@ -1,12 +1,14 @@
 #include "SettingsFixture.h"
 
 #include "platform/Path.h"
+#include "settings/RememberedDestinations.h"
 #include "settings/SettingsStore.h"
 
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 
 #include <regex>
+#include <type_traits>
 
 using namespace settings;
 namespace fs = std::filesystem;
@@ -16,14 +18,14 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
     EXPECT_EQ(GetViewSettings(3), (ViewSettings{Rgb(235, 255, 255), Rgb(0, 0, 0), u"Courier New", 10}));
     EXPECT_EQ(GetViewSettings(0), (ViewSettings{Rgb(255, 255, 255), Rgb(0, 0, 128), u"MS Sans Serif", 0}));
     EXPECT_EQ(GetViewSettings(7), (ViewSettings{Rgb(255, 255, 255), Rgb(0, 0, 0), u"MS Sans Serif", 0}));
-    EXPECT_EQ(GetAutoExecute(), 255u);
-    EXPECT_EQ(GetProjectPath(), u"");
-    EXPECT_EQ(GetCodePage(), 1252u);
-    EXPECT_EQ(GetScrambleKey(), 165);
+    EXPECT_EQ(Get<Key::AutoExecute>(), 255u);
+    EXPECT_EQ(Get<Key::ProjectPath>(), u"");
+    EXPECT_EQ(Get<Key::CodePage>(), 1252u);
+    EXPECT_EQ(Get<Key::ScrambleKey>(), 165);
     EXPECT_GE(GetBuildThreads(), 1u);
-    EXPECT_EQ(GetCacheSizeMiB(), 2048u);
-    EXPECT_FALSE(GetTrustFileStatus());
-    EXPECT_TRUE(platform::StartsWith(GetHelpBaseUrl(), u"file:///"));
+    EXPECT_EQ(Get<Key::CacheSize>(), 2048u);
+    EXPECT_FALSE(Get<Key::TrustFileStatus>());
+    EXPECT_TRUE(platform::StartsWith(Get<Key::HelpBaseUrl>(), u"file:///"));
     EXPECT_TRUE(LoadList(u"destinations").empty());
     EXPECT_FALSE(GetString(u"prjPath").has_value());
     EXPECT_FALSE(fs::exists(m_sources.userRegistryFile)) << "reads must not create the hive";
@@ -62,8 +64,8 @@ TEST_F(SettingsTest, ValuesLongerThan174CharactersReadAsAbsent)
 
 TEST_F(SettingsTest, HiveFileHoldsOneSectionPerKeyPath)
 {
-    ASSERT_TRUE(SetProjectPath(u"/home/u/Veltrac Packages/"));
-    ASSERT_TRUE(SetAutoExecute(3));
+    ASSERT_TRUE(Set<Key::ProjectPath>(u"/home/u/Veltrac Packages/"));
+    ASSERT_TRUE(Set<Key::AutoExecute>(3));
     ASSERT_TRUE(SetViewSettings(1, {Rgb(1, 2, 3), Rgb(0, 0, 255), u"Mono", 12}));
     EXPECT_EQ(testsupport::ReadFile(m_sources.userRegistryFile), "[Software\\Tarvik\\Crateloom]\r\n"
                                                                  "prjPath=/home/u/Veltrac Packages/\r\n"
@@ -73,8 +75,8 @@ TEST_F(SettingsTest, HiveFileHoldsOneSectionPerKeyPath)
                                                                  "Text Color=16711680\r\n"
                                                                  "facename=Mono\r\n"
                                                                  "size=12\r\n");
-    EXPECT_EQ(GetProjectPath(), u"/home/u/Veltrac Packages/");
-    EXPECT_EQ(GetAutoExecute(), 3u);
+    EXPECT_EQ(Get<Key::ProjectPath>(), u"/home/u/Veltrac Packages/");
+    EXPECT_EQ(Get<Key::AutoExecute>(), 3u);
     EXPECT_EQ(GetViewSettings(1), (ViewSettings{Rgb(1, 2, 3), Rgb(0, 0, 255), u"Mono", 12}));
 }
 
@@ -132,37 +134,224 @@ TEST_F(SettingsTest, EveryListItemIsSavedUnderItsOwnNumberEvenAnOverlongOne)
 
 TEST_F(SettingsTest, DestinationUpdateRule)
 {
-    std::vector<std::u16string> numbered;
+    // The rule both destination boxes keep their list by: an offered folder
+    // (an entry's own) joins the top unless an entry equals it, the last one
+    // leaving first when the list is over twenty; a confirmed one moves to
+    // the top, the last one leaving after when the list is then over twenty.
+    std::vector<std::u16string> twenty;
     for (int i = 0; i < 20; ++i)
-        numbered.push_back(u"\\d" + platform::ToU16(i) + u"\\");
+        twenty.push_back(u"\\d" + platform::ToU16(i) + u"\\");
+    std::vector<std::u16string> twentyOne = twenty;
+    twentyOne.push_back(u"\\left over from the properties view\\");
+    const auto with = [](std::u16string first, std::vector<std::u16string> rest, std::size_t keep) {
+        rest.resize(keep);
+        rest.insert(rest.begin(), std::move(first));
+        return rest;
+    };
 
+    enum class Rule { Offer, Confirm };
     const struct {
+        Rule rule;
         std::vector<std::u16string> before;
         std::u16string folder;
-        std::u16string stored;
         std::vector<std::u16string> after;
     } cases[] = {
-        {{}, u"\\Windows", u"\\Windows\\", {u"\\Windows\\"}},
-        {{u"\\a\\", u"\\windows\\"}, u"\\Windows\\", u"\\Windows\\", {u"\\Windows\\", u"\\a\\"}},
-        {{u"\\a\\"}, u"", u"", {u"\\a\\"}},
+        {Rule::Confirm, {}, u"\\Windows\\", {u"\\Windows\\"}},
+        {Rule::Confirm, {u"\\a\\", u"\\windows\\"}, u"\\Windows\\", {u"\\Windows\\", u"\\a\\"}},
+        {Rule::Confirm, {u"\\a\\"}, u"", {u"\\a\\"}},
+        {Rule::Confirm, twenty, u"\\new\\", with(u"\\new\\", twenty, 19)},
+        {Rule::Confirm, twentyOne, u"\\new\\", with(u"\\new\\", twenty, 20)}, // 21 kept
+        {Rule::Confirm, twenty, u"\\D19\\", with(u"\\D19\\", twenty, 19)},
+        {Rule::Offer, {u"\\a\\", u"\\windows\\"}, u"\\Windows\\", {u"\\a\\", u"\\windows\\"}},
+        {Rule::Offer, {u"\\a\\"}, u"", {u"\\a\\"}},
+        {Rule::Offer, twenty, u"\\new\\", with(u"\\new\\", twenty, 20)}, // 21 kept
+        {Rule::Offer, twentyOne, u"\\new\\", with(u"\\new\\", twenty, 20)},
     };
     for (const auto& c : cases) {
         std::vector<std::u16string> list = c.before;
-        EXPECT_EQ(UpdateDestinations(list, c.folder), c.stored);
-        EXPECT_EQ(list, c.after);
+        if (c.rule == Rule::Offer)
+            OfferDestination(list, c.folder);
+        else
+            ConfirmDestination(list, c.folder);
+        EXPECT_EQ(list, c.after) << (c.rule == Rule::Offer ? "offer " : "confirm ") << platform::ToUtf8(c.folder)
+                                 << " into " << c.before.size();
     }
 
-    std::vector<std::u16string> full = numbered;
-    full.push_back(u"\\left over from the properties view\\"); // 21 items
-    UpdateDestinations(full, u"\\new");
-    ASSERT_EQ(full.size(), 20u);
-    EXPECT_EQ(full.front(), u"\\new\\");
-    EXPECT_EQ(full.back(), u"\\d18\\");
+    std::vector<std::u16string> fixed = {u"\\TEMP\\"};
+    AppendFixedDestination(fixed, kDeviceTempFolder);
+    AppendFixedDestination(fixed, u"%sdcard%\\");
+    EXPECT_EQ(fixed, (std::vector<std::u16string>{u"\\TEMP\\", u"%sdcard%\\"}));
 
-    ASSERT_TRUE(RememberDestination(u"\\Temp"));
-    ASSERT_TRUE(RememberDestination(u"\\Windows"));
-    ASSERT_TRUE(RememberDestination(u"\\temp\\"));
+    ASSERT_TRUE(SaveDestinations({u"\\temp\\", u"\\Windows\\"}));
     EXPECT_EQ(LoadList(u"destinations"), (std::vector<std::u16string>{u"\\temp\\", u"\\Windows\\"}));
+    EXPECT_EQ(LoadDestinations(), LoadList(u"destinations"));
+}
+
+namespace {
+
+// A value as Get gives it, as text: numbers in decimal, a switch "on" or "off".
+template <Key K>
+std::u16string Shown()
+{
+    const ValueOf<K> value = Get<K>();
+    if constexpr (std::is_same_v<ValueOf<K>, std::u16string>)
+        return value;
+    else if constexpr (std::is_same_v<ValueOf<K>, bool>)
+        return value ? u"on" : u"off";
+    else
+        return platform::ToU16Unsigned(value);
+}
+
+} // namespace
+
+TEST_F(SettingsTest, EachKeyHasItsNameDefaultAndRangeAndRoundTripsThroughTheFile)
+{
+    // Names, defaults and ranges are written out here rather than taken from
+    // the table: stored files rely on them.
+    struct Stored {
+        std::u16string text; // put in the file by hand
+        std::u16string shown;
+    };
+    struct Case {
+        Key key;
+        std::u16string (*shown)();
+        std::u16string name;
+        std::u16string shownDefault;
+        bool (*write)();
+        std::u16string written; // the value the file holds after `write`
+        std::u16string shownWritten;
+        std::vector<Stored> stored;
+        bool (*refused)() = nullptr; // a write the row turns down
+    };
+    const std::u16string help = DefaultHelpBaseUrl();
+    const Case cases[] = {
+        {Key::ProjectPath,
+         Shown<Key::ProjectPath>,
+         u"prjPath",
+         u"",
+         [] { return Set<Key::ProjectPath>(u" /p/ "); },
+         u" /p/ ",
+         u" /p/ ",
+         {{u"", u""}}},
+        {Key::AutoExecute,
+         Shown<Key::AutoExecute>,
+         u"AutoExecute",
+         u"255",
+         [] { return Set<Key::AutoExecute>(0xFFFFFFFFu); },
+         u"-1",
+         u"4294967295",
+         {{u"", u"255"}, {u"7", u"7"}}},
+        {Key::BuildDirs,
+         Shown<Key::BuildDirs>,
+         u"BuildDirs",
+         u"checked",
+         [] { return Set<Key::BuildDirs>(u"c"); },
+         u"c",
+         u"c",
+         {}},
+        {Key::WrapDirs,
+         Shown<Key::WrapDirs>,
+         u"WrapDirs",
+         u"built",
+         [] { return Set<Key::WrapDirs>(u"w"); },
+         u"w",
+         u"w",
+         {}},
+        {Key::Scripts,
+         Shown<Key::Scripts>,
+         u"Scripts",
+         u"scripts",
+         [] { return Set<Key::Scripts>(u"s"); },
+         u"s",
+         u"s",
+         {}},
+        {Key::CodePage,
+         Shown<Key::CodePage>,
+         u"CodePage",
+         u"1252",
+         [] { return Set<Key::CodePage>(932); },
+         u"932",
+         u"932",
+         {{u"0", u"1252"}, {u"-1", u"1252"}, {u"500", u"1252"}, {u"1250", u"1250"}},
+         [] { return Set<Key::CodePage>(500) || WriteNumber(Key::CodePage, 0); }},
+        {Key::ScrambleKey,
+         Shown<Key::ScrambleKey>,
+         u"ScrambleKey",
+         u"165",
+         [] { return Set<Key::ScrambleKey>(255); },
+         u"255",
+         u"255",
+         {{u"-1", u"165"}, {u"256", u"165"}, {u"0", u"0"}},
+         [] { return WriteNumber(Key::ScrambleKey, 256) || WriteNumber(Key::ScrambleKey, -1); }},
+        {Key::BuildThreads,
+         Shown<Key::BuildThreads>,
+         u"BuildThreads",
+         u"0",
+         [] { return Set<Key::BuildThreads>(300); },
+         u"256",
+         u"256",
+         {{u"-1", u"0"}, {u"257", u"256"}, {u"256", u"256"}, {u"1", u"1"}}},
+        {Key::Compressor,
+         Shown<Key::Compressor>,
+         u"Compressor",
+         u"default",
+         [] { return Set<Key::Compressor>(u"zlib9"); },
+         u"zlib9",
+         u"zlib9",
+         {{u"", u"default"}, {u"odd", u"odd"}}},
+        {Key::CacheSize,
+         Shown<Key::CacheSize>,
+         u"CacheSize",
+         u"2048",
+         [] { return Set<Key::CacheSize>(4000000000u); },
+         u"2147483647",
+         u"2147483647",
+         {{u"-1", u"2048"}, {u"0", u"0"}},
+         [] { return WriteNumber(Key::CacheSize, -1); }},
+        {Key::TrustFileStatus,
+         Shown<Key::TrustFileStatus>,
+         u"TrustFileStatus",
+         u"off",
+         [] { return Set<Key::TrustFileStatus>(true); },
+         u"1",
+         u"on",
+         {{u"2", u"off"}, {u"-1", u"off"}, {u"0", u"off"}}},
+        {Key::HelpBaseUrl,
+         Shown<Key::HelpBaseUrl>,
+         u"HelpBaseUrl",
+         help,
+         [] { return Set<Key::HelpBaseUrl>(u"https://h/"); },
+         u"https://h/",
+         u"https://h/",
+         {{u"", help}}},
+    };
+    ASSERT_EQ(std::size(cases), std::size(kRows)) << "a case for every key";
+
+    const std::u16string mainSection = u"Software\\Tarvik\\Crateloom";
+    const auto inFile = [&](const std::u16string& name) {
+        platform::CIniFile hive;
+        EXPECT_TRUE(hive.Load(m_sources.userRegistryFile));
+        return hive.Get(mainSection, name, 1024);
+    };
+    for (const Case& c : cases) {
+        const std::string label = platform::ToUtf8(c.name);
+        EXPECT_EQ(RowOf(c.key).name, c.name) << label;
+        EXPECT_EQ(c.shown(), c.shownDefault) << label << ": nothing stored";
+
+        ASSERT_TRUE(c.write()) << label;
+        EXPECT_EQ(inFile(c.name), c.written) << label;
+        EXPECT_EQ(c.shown(), c.shownWritten) << label << ": read back";
+
+        for (const Stored& stored : c.stored) {
+            ASSERT_TRUE(SetString(c.name, stored.text));
+            EXPECT_EQ(c.shown(), stored.shown) << label << " = " << platform::ToUtf8(stored.text);
+        }
+        if (c.refused) {
+            const std::optional<std::u16string> before = inFile(c.name);
+            EXPECT_FALSE(c.refused()) << label;
+            EXPECT_EQ(inFile(c.name), before) << label << ": a refused write changes nothing";
+        }
+    }
 }
 
 TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
@@ -176,7 +365,7 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
         bool trustFileStatus = false;
     } cases[] = {
         {u"0", 1252, 0, DefaultBuildThreads(), 0},
-        {u"-5", 1252, 165, DefaultBuildThreads(), kDefaultCacheSizeMiB},
+        {u"-5", 1252, 165, DefaultBuildThreads(), NumberDefault<Key::CacheSize>()},
         {u"256", 1252, 165, 256, 256}, // no such code page
         {u"932", 932, 165, 256, 932},
         {u"500", 1252, 165, 256, 500}, // EBCDIC: ASCII is not kept
@@ -190,24 +379,24 @@ TEST_F(SettingsTest, GeneralSettingsRejectValuesOutOfRange)
         SetString(u"BuildThreads", c.stored);
         SetString(u"CacheSize", c.stored);
         SetString(u"TrustFileStatus", c.stored);
-        EXPECT_EQ(GetCodePage(), c.codePage) << platform::ToUtf8(c.stored);
-        EXPECT_EQ(GetCacheSizeMiB(), c.cacheMiB) << platform::ToUtf8(c.stored);
-        EXPECT_EQ(GetScrambleKey(), c.scrambleKey) << platform::ToUtf8(c.stored);
+        EXPECT_EQ(Get<Key::CodePage>(), c.codePage) << platform::ToUtf8(c.stored);
+        EXPECT_EQ(Get<Key::CacheSize>(), c.cacheMiB) << platform::ToUtf8(c.stored);
+        EXPECT_EQ(Get<Key::ScrambleKey>(), c.scrambleKey) << platform::ToUtf8(c.stored);
         EXPECT_EQ(GetBuildThreads(), c.buildThreads) << platform::ToUtf8(c.stored);
-        EXPECT_EQ(GetTrustFileStatus(), c.trustFileStatus) << platform::ToUtf8(c.stored);
+        EXPECT_EQ(Get<Key::TrustFileStatus>(), c.trustFileStatus) << platform::ToUtf8(c.stored);
     }
-    EXPECT_FALSE(SetCodePage(500));
-    EXPECT_TRUE(SetCodePage(1250));
-    EXPECT_EQ(GetCodePage(), 1250u);
-    ASSERT_TRUE(SetHelpBaseUrl(u"https://help.example/"));
-    EXPECT_EQ(GetHelpBaseUrl(), u"https://help.example/");
+    EXPECT_FALSE(Set<Key::CodePage>(500));
+    EXPECT_TRUE(Set<Key::CodePage>(1250));
+    EXPECT_EQ(Get<Key::CodePage>(), 1250u);
+    ASSERT_TRUE(Set<Key::HelpBaseUrl>(u"https://help.example/"));
+    EXPECT_EQ(Get<Key::HelpBaseUrl>(), u"https://help.example/");
 }
 
 TEST_F(SettingsTest, RegLocalMovesTheStoreToTheMachineHive)
 {
     testsupport::WriteFile(m_sources.executableFolder / "Crateloom.ini", "[Settings]\r\nRegLocal=1\r\n");
     UseSources();
-    ASSERT_TRUE(SetProjectPath(u"/machine/"));
+    ASSERT_TRUE(Set<Key::ProjectPath>(u"/machine/"));
     EXPECT_FALSE(fs::exists(m_sources.userRegistryFile));
     EXPECT_EQ(platform::GetPrivateProfileString(m_sources.machineRegistryFile, u"Software\\Tarvik\\Crateloom",
                                                 u"prjPath", u"", 64),

@@ -602,7 +602,7 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         out << "pcgtool " << CRATELOOM_VERSION << '\n';
         return kExitOk;
     }
-    const std::uint8_t key = args.key ? *args.key : settings::GetScrambleKey();
+    const std::uint8_t key = args.key ? *args.key : settings::Get<settings::Key::ScrambleKey>();
     if (args.command == "info")
         return Info(args, key, out, err);
     if (args.command == "list")

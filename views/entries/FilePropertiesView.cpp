@@ -14,7 +14,7 @@
 #include "qtkit/LineEdit.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
-#include "settings/SettingsStore.h"
+#include "settings/RememberedDestinations.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,8 +41,6 @@ using qtkit::LoadText;
 using qtkit::ToQString;
 using qtkit::ToU16;
 
-constexpr std::u16string_view kDestinationsList = u"destinations";
-constexpr std::u16string_view kTempFolder = u"\\temp\\";
 constexpr int kFieldLength = decltype(model::FILELIST::Src)::kMaxLength;
 constexpr std::size_t kFileNameLength = decltype(model::FILELIST::FileName)::kMaxLength;
 
@@ -206,16 +204,12 @@ void CFilePropertiesView::Load()
 void CFilePropertiesView::FillDestinations()
 {
     dialogs::CAutoComboBox& box = *m_ui.destination;
-    for (const std::u16string& item : settings::LoadList(kDestinationsList))
-        box.addItem(ToQString(item));
-    if (box.FindNoCase(ToQString(kTempFolder)) < 0)
-        box.addItem(ToQString(kTempFolder));
+    std::vector<std::u16string> folders = settings::LoadDestinations();
+    settings::AppendFixedDestination(folders, settings::kDeviceTempFolder);
     const std::u16string destination = Entry().DestDir.str();
-    if (!destination.empty() && box.FindNoCase(ToQString(destination)) < 0) {
-        if (box.count() > static_cast<int>(settings::kMaxDestinations))
-            box.removeItem(box.count() - 1);
-        box.insertItem(0, ToQString(destination));
-    }
+    settings::OfferDestination(folders, destination);
+    for (const std::u16string& folder : folders)
+        box.addItem(ToQString(folder));
     box.setCurrentIndex(destination.empty() ? 0 : box.FindNoCase(ToQString(destination)));
     m_lastDestination = ToU16(box.currentText());
 }
@@ -390,7 +384,7 @@ bool CFilePropertiesView::Save()
     std::vector<std::u16string> destinations;
     for (int i = 0; i < m_ui.destination->count(); ++i)
         destinations.push_back(ToU16(m_ui.destination->itemText(i)));
-    settings::SaveList(kDestinationsList, destinations); // a list that cannot be kept costs only the proposal
+    settings::SaveDestinations(destinations); // a list that cannot be kept costs only the proposal
 
     StoreEntry();
     return true;

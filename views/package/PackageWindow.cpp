@@ -477,7 +477,7 @@ CPackageWindow* OpenPackageWindow(QWidget& owner, const QString& path)
             return open;
         }
     }
-    auto* window = new CPackageWindow(absolute, settings::GetScrambleKey(), &owner);
+    auto* window = new CPackageWindow(absolute, settings::Get<settings::Key::ScrambleKey>(), &owner);
     window->show();
     window->Load();
     return window;

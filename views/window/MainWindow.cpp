@@ -1137,7 +1137,7 @@ void CMainWindow::ImportPackage(const QString& package, const QString& folder)
         return;
     statusBar()->showMessage(
         FromUtf16(res::FormatString(res::IDS_IMPORT_RUNNING, QDir::toNativeSeparators(package).toStdU16String())));
-    m_importer->Start(package, folder, settings::GetScrambleKey(),
+    m_importer->Start(package, folder, settings::Get<settings::Key::ScrambleKey>(),
                       [this, package](const app::PackageImport& import) { OpenImportedProject(package, import); });
 }
 
