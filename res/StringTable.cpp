@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace res {
 
@@ -667,11 +666,27 @@ constexpr Entry kStrings[] = {
     {IDS_DIFFERENT_VALUES, u"(different values)"},
     {IDS_MULTI_EDIT_WAIT, u"&Wait until it finishes"},
     {IDS_MULTI_EDIT_COPY_RULE, u"&Copy rule:"},
+    {IDS_MESSAGE_NOT_FILLED_IN, u"[message not filled in] "},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
                              [](const Entry& a, const Entry& b) { return a.id < b.id; }),
               "the string table must stay sorted by id");
+
+// The id of the first text that holds a conversion Format does not fill in;
+// 0 when every text is sound.
+constexpr unsigned FirstMalformedText()
+{
+    for (const Entry& entry : kStrings) {
+        if (!ParseConversions(entry.text).wellFormed)
+            return entry.id;
+    }
+    return 0;
+}
+
+static_assert(FirstMalformedText() == 0,
+              "every '%' in the table starts a conversion Format fills in (%s %d %i %u %x %X %f, "
+              "flags, width, precision, l or ll) or is written %%");
 
 } // namespace
 
@@ -693,24 +708,5 @@ std::u16string_view LoadString(unsigned id)
                                      [](const Entry& entry, unsigned value) { return entry.id < value; });
     return (it != std::end(kStrings) && it->id == id) ? it->text : std::u16string_view();
 }
-
-namespace detail {
-
-std::u16string FormatUtf8(const std::function<int(char*, std::size_t)>& print)
-{
-    std::vector<char> buffer(256);
-    int needed = print(buffer.data(), buffer.size());
-    if (needed < 0)
-        return {};
-    if (static_cast<std::size_t>(needed) >= buffer.size()) {
-        buffer.resize(static_cast<std::size_t>(needed) + 1);
-        needed = print(buffer.data(), buffer.size());
-        if (needed < 0)
-            return {};
-    }
-    return platform::FromUtf8(std::string_view(buffer.data(), static_cast<std::size_t>(needed)));
-}
-
-} // namespace detail
 
 } // namespace res
