@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "res/StringTable.h"
 #include "settings/Environment.h"
+#include "settings/Log.h"
 #include "settings/SettingsStore.h"
 
 #include <filesystem>
@@ -15,9 +16,20 @@ namespace app {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+void LogFormatFault(std::u16string_view format, std::string_view reason)
+{
+    settings::LogError("The message \"%s\" could not be filled in: %.*s", platform::ToUtf8(format).c_str(),
+                       static_cast<int>(reason.size()), reason.data());
+}
+
+} // namespace
+
 void ApplyProcessSettings()
 {
     platform::SetAnsiCodePage(settings::Get<settings::Key::CodePage>());
+    res::SetFormatFaultReporter(LogFormatFault);
 }
 
 std::optional<std::u16string> EnsureFirstRunDefaults()

@@ -8,7 +8,8 @@
 
 namespace app {
 
-// Applies the settings that the whole process relies on (the code page).
+// Applies the settings that the whole process relies on (the code page), and
+// sends a message that could not be filled in to the log.
 void ApplyProcessSettings();
 
 // Stores the documents folder + "Veltrac Packages" as the default project

@@ -5,7 +5,9 @@ target_compile_features(crateloom_common INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(crateloom_common INTERFACE -Wall -Wextra -Wpedantic)
+    # -Wformat=2: a printf-style call with a format that is no literal (which
+    # the compiler cannot check) is refused; messages go through res::Format.
+    target_compile_options(crateloom_common INTERFACE -Wall -Wextra -Wpedantic -Wformat=2)
     if(CRATELOOM_WERROR)
         target_compile_options(crateloom_common INTERFACE -Werror)
     endif()

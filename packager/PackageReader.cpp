@@ -11,6 +11,7 @@
 #include "platform/Path.h"
 #include "platform/Processors.h"
 #include "platform/Text.h"
+#include "res/StringTable.h"
 #include "settings/Log.h"
 
 #include <algorithm>
@@ -30,11 +31,6 @@ namespace {
 
 // Names tried for a file's temporary twin before giving up.
 constexpr unsigned kTemporaryNameTries = 100;
-
-std::string Utf8(std::u16string_view text)
-{
-    return platform::ToUtf8(text);
-}
 
 std::string Utf8(const fs::path& path)
 {
@@ -74,11 +70,16 @@ bool ComesBefore(std::u16string_view a, std::u16string_view b)
     return a > b;
 }
 
-// "Error <doing> \"path\": <the system's reason>".
-std::u16string FailureText(const char* doing, const fs::path& path, int error)
+// A path as the reader's messages show it: its bytes read as UTF-8.
+std::u16string Shown(const fs::path& path)
 {
-    return platform::FromUtf8(platform::StringPrintf("Error %s \"%s\": %s", doing, Utf8(path).c_str(),
-                                                     platform::SystemReason(error).c_str()));
+    return platform::FromUtf8(Utf8(path));
+}
+
+// "Error <doing> \"path\": <the system's reason>", `failed` saying which.
+std::u16string FailureText(res::StringId failed, const fs::path& path, int error)
+{
+    return res::FormatString(failed, Shown(path), platform::FromUtf8(platform::SystemReason(error)));
 }
 
 // Why a package cannot be opened, in words: the reader takes only regular
@@ -86,16 +87,15 @@ std::u16string FailureText(const char* doing, const fs::path& path, int error)
 std::u16string OpenErrorText(int error, std::u16string_view path)
 {
     if (error == EISDIR || error == EINVAL)
-        return platform::FromUtf8(
-            platform::StringPrintf("\"%s\" is not a regular file (a folder, pipe or device)", Utf8(path).c_str()));
-    return FailureText("opening pcg file", platform::ToFsPath(path), error);
+        return res::FormatString(res::IDS_READER_PACKAGE_NOT_REGULAR, path);
+    return FailureText(res::IDS_READER_OPEN_PACKAGE_FAILED, platform::ToFsPath(path), error);
 }
 
 // A file the extractor could not open, make or write: the file, the system's
 // reason and the text.
-PackagerError FileError(const char* doing, const fs::path& path, int error)
+PackagerError FileError(res::StringId failed, const fs::path& path, int error)
 {
-    return PackagerError{0, platform::FromFsPath(path), error, FailureText(doing, path, error), -1};
+    return PackagerError{0, platform::FromFsPath(path), error, FailureText(failed, path, error), -1};
 }
 
 // A package that cannot be opened: the file, the system's reason and the text.
@@ -249,7 +249,7 @@ int CPackageReader::ReadChunk(std::size_t number, const pcg::CHUNK& chunk, std::
     piece.clear();
     m_error = PackagerError{};
     if (!m_file.IsOpen()) {
-        m_error.detail = u"No package is open";
+        m_error.detail = res::LoadString(res::IDS_READER_NO_PACKAGE);
         m_error.code = PKG_E_READ;
         return PKG_E_READ;
     }
@@ -378,13 +378,14 @@ int CPackageExtractor::ExtractAll(std::u16string_view targetFolder, std::u16stri
     // The whole layout first: a package whose chunks overlap or whose index
     // says more than its data area holds writes nothing at all.
     if (const std::optional<LayoutFault> fault = CheckLayout(m_reader, entries, bytesLeft)) {
-        m_error.detail = platform::FromUtf8("The package is damaged: " + fault->message);
+        m_error.detail = res::FormatString(res::IDS_READER_PACKAGE_DAMAGED, platform::FromUtf8(fault->message));
         return fault->code;
     }
     std::error_code error;
     const fs::path currentDir = m_baseFolder.empty() ? fs::current_path(error) : m_baseFolder;
     if (error) {
-        m_error.detail = platform::FromUtf8("Error reading the current folder: " + error.message());
+        m_error.detail =
+            res::FormatString(res::IDS_READER_CURRENT_FOLDER_UNREADABLE, platform::FromUtf8(error.message()));
         return PKG_E_CREATE;
     }
     // The filters go by name alone, so the chunks of the files they keep are
@@ -462,7 +463,7 @@ int CPackageExtractor::StartFile(int entryNumber, const Placement& placement, co
     const fs::path base = !placement.toTarget || targetIsCurrent ? currentDir : platform::ToFsPath(targetFolder);
     std::vector<fs::path> parts;
     if (!DevicePathParts(placement.relative, parts))
-        return Refuse(name, "the name is not a file inside the folder it is extracted into");
+        return Refuse(name, res::LoadString(res::IDS_READER_NAME_OUTSIDE_FOLDER));
 
     // Below the folder extracted into, nothing is followed: a symbolic link
     // already there must not lead the file out of it or into the link's
@@ -483,8 +484,7 @@ int CPackageExtractor::StartFile(int entryNumber, const Placement& placement, co
     case platform::CConfinedFolder::Kind::Folder:
     case platform::CConfinedFolder::Kind::Other:
         // A folder, pipe or device of that name is neither replaced nor written into.
-        m_error.detail = platform::FromUtf8(
-            platform::StringPrintf("Error opening file \"%s\": it is not a regular file", Utf8(path).c_str()));
+        m_error.detail = res::FormatString(res::IDS_READER_OUTPUT_NOT_REGULAR, Shown(path));
         return PKG_E_CREATE;
     default: break;
     }
@@ -521,7 +521,7 @@ const CPackageExtractor::BaseFolder* CPackageExtractor::OpenBase(const fs::path&
     auto opened = std::make_unique<BaseFolder>();
     opened->path = base;
     if (!opened->folder.Open(base)) {
-        m_error = FileError("opening folder", base, errno);
+        m_error = FileError(res::IDS_READER_OPEN_FOLDER_FAILED, base, errno);
         return nullptr;
     }
     m_bases.push_back(std::move(opened));
@@ -555,7 +555,7 @@ const platform::CConfinedFolder* CPackageExtractor::WalkBeneath(std::u16string_v
         case platform::CConfinedFolder::Step::NotAFolder:
         case platform::CConfinedFolder::Step::Failed: {
             const int error = errno;
-            m_error = FileError("creating folder", above.Path() / parts[i], error);
+            m_error = FileError(res::IDS_READER_CREATE_FOLDER_FAILED, above.Path() / parts[i], error);
             result = PKG_E_CREATE;
             return nullptr;
         }
@@ -613,7 +613,7 @@ int CPackageExtractor::OpenOutput(bool targetMissing)
     if (fd < 0) {
         const int error = errno;
         m_current.temporary.clear();
-        m_error = FileError("opening file", m_current.path, error);
+        m_error = FileError(res::IDS_READER_OPEN_FILE_FAILED, m_current.path, error);
         return PKG_E_CREATE;
     }
     m_output.Reset(fd);
@@ -633,7 +633,7 @@ int CPackageExtractor::WriteChunk(CChunkStream& stream, std::size_t number)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            m_error = FileError("writing file", m_current.path, written < 0 ? errno : EIO);
+            m_error = FileError(res::IDS_READER_WRITE_FILE_FAILED, m_current.path, written < 0 ? errno : EIO);
             return PKG_E_WRITE;
         }
         piece = piece.subspan(static_cast<std::size_t>(written));
@@ -651,7 +651,7 @@ int CPackageExtractor::CommitOutput()
         platform::SetModificationTime(m_output.Get(), m_current.stamp);
     // A full disk may show only when the file is closed.
     if (::close(m_output.Release()) != 0 && errno != EINTR) {
-        m_error = FileError("writing file", m_current.path, errno);
+        m_error = FileError(res::IDS_READER_WRITE_FILE_FAILED, m_current.path, errno);
         return PKG_E_WRITE;
     }
     if (m_current.direct) {
@@ -660,7 +660,7 @@ int CPackageExtractor::CommitOutput()
     }
     const int folder = m_current.folder->Fd();
     if (::renameat(folder, m_current.temporary.c_str(), folder, m_current.leaf.c_str()) != 0) {
-        m_error = FileError("replacing file", m_current.path, errno);
+        m_error = FileError(res::IDS_READER_REPLACE_FILE_FAILED, m_current.path, errno);
         return PKG_E_WRITE;
     }
     m_current.temporary.clear();
@@ -680,16 +680,15 @@ void CPackageExtractor::AbandonOutput()
     m_current.temporary.clear();
 }
 
-int CPackageExtractor::Refuse(std::u16string_view name, const std::string& why)
+int CPackageExtractor::Refuse(std::u16string_view name, std::u16string_view why)
 {
-    m_error.detail =
-        platform::FromUtf8(platform::StringPrintf("Refused to extract \"%s\": %s", Utf8(name).c_str(), why.c_str()));
+    m_error.detail = res::FormatString(res::IDS_READER_REFUSED, name, why);
     return PKG_E_CREATE;
 }
 
 int CPackageExtractor::RefuseLink(std::u16string_view name, const fs::path& link)
 {
-    return Refuse(name, "it passes through the symbolic link \"" + Utf8(link) + "\"");
+    return Refuse(name, res::FormatString(res::IDS_READER_THROUGH_LINK, Shown(link)));
 }
 
 // ---- the packager's reader side ---------------------------------------------

@@ -197,7 +197,7 @@ private:
     int CommitOutput();
     // Closes the file and removes it; its target stays as it was.
     void AbandonOutput();
-    int Refuse(std::u16string_view name, const std::string& why);
+    int Refuse(std::u16string_view name, std::u16string_view why);
     int RefuseLink(std::u16string_view name, const std::filesystem::path& link);
     // Whether the entry filter keeps the file of this entry number.
     bool Chosen(int entryNumber) const;

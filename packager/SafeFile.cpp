@@ -16,9 +16,9 @@ CSafeFile::~CSafeFile()
     Close();
 }
 
-void CSafeFile::LogFailure(const char* format, int error) const
+void CSafeFile::LogFailure(const char* operation, const char* doing, int error) const
 {
-    settings::LogError(format, error, platform::ToUtf8(m_path).c_str());
+    settings::LogError("%s: Error (%d) %s file \"%s\"", operation, error, doing, platform::ToUtf8(m_path).c_str());
     if (!m_failure)
         m_failure = platform::FileFailure{platform::ToFsPath(m_path), error};
     errno = error; // the log may have touched errno; the caller sees the cause
@@ -115,10 +115,10 @@ platform::CopyResult CSafeFile::CopyFrom(const CSafeFile& source, std::uint64_t 
         platform::CopyFileRange(::fileno(source.m_stream), offset, ::fileno(m_stream), count);
     const int error = errno;
     if (result == platform::CopyResult::COPY_READ_FAILED) {
-        source.LogFailure("SF::Read: Error (%d) reading file \"%s\"", error);
+        source.LogFailure("SF::Read", "reading", error);
     } else if (result == platform::CopyResult::COPY_WRITE_FAILED) {
         m_writeFailed = true;
-        LogFailure("SF::Write: Error (%d) writing file \"%s\"", error);
+        LogFailure("SF::Write", "writing", error);
     }
     return result;
 }
@@ -131,7 +131,7 @@ std::int64_t CSafeFile::Read(void* buffer, std::size_t n)
     const std::size_t got = std::fread(buffer, 1, n, m_stream);
     if (std::ferror(m_stream)) {
         const int error = errno;
-        LogFailure("SF::Read: Error (%d) reading file \"%s\"", error);
+        LogFailure("SF::Read", "reading", error);
         std::clearerr(m_stream);
         return -1;
     }
@@ -146,7 +146,7 @@ bool CSafeFile::Write(const void* buffer, std::size_t n)
     const std::size_t put = n == 0 ? 0 : std::fwrite(buffer, 1, n, m_stream);
     if (put != n || std::ferror(m_stream)) {
         m_writeFailed = true;
-        LogFailure("SF::Write: Error (%d) writing file \"%s\"", errno);
+        LogFailure("SF::Write", "writing", errno);
         return false;
     }
     return true;
@@ -159,7 +159,7 @@ bool CSafeFile::Flush()
     errno = 0;
     if (std::fflush(m_stream) != 0) {
         m_writeFailed = true;
-        LogFailure("SF::Write: Error (%d) writing file \"%s\"", errno);
+        LogFailure("SF::Write", "writing", errno);
         return false;
     }
     return true;
@@ -176,7 +176,7 @@ bool CSafeFile::Seek64(std::int64_t offset, Origin origin)
         return false;
     errno = 0;
     if (::fseeko(m_stream, static_cast<off_t>(offset), origin) != 0 || std::ferror(m_stream)) {
-        LogFailure("SF::Seek: Error (%d) seeking file \"%s\"", errno);
+        LogFailure("SF::Seek", "seeking", errno);
         return false;
     }
     return true;
@@ -223,7 +223,7 @@ bool CSafeFile::Close()
     m_stream = nullptr;
     if (m_writing && (!flushed || !closed)) {
         m_writeFailed = true;
-        LogFailure("SF::Write: Error (%d) writing file \"%s\"", !flushed ? flushError : closeError);
+        LogFailure("SF::Write", "writing", !flushed ? flushError : closeError);
     }
     const bool stored = !(m_writing && m_writeFailed);
     // A stamping failure is not logged; it only leaves its code.

@@ -78,7 +78,8 @@ public:
 
 private:
     void Take(std::FILE* stream, std::u16string_view path, const char* mode);
-    void LogFailure(const char* format, int error) const;
+    // Logs "<operation>: Error (<error>) <doing> file \"<path>\"" and keeps the failure.
+    void LogFailure(const char* operation, const char* doing, int error) const;
 
     std::FILE* m_stream = nullptr;
     std::unique_ptr<char[]> m_buffer; // set by SetBufferSize

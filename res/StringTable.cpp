@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace res {
 
@@ -667,11 +666,41 @@ constexpr Entry kStrings[] = {
     {IDS_DIFFERENT_VALUES, u"(different values)"},
     {IDS_MULTI_EDIT_WAIT, u"&Wait until it finishes"},
     {IDS_MULTI_EDIT_COPY_RULE, u"&Copy rule:"},
+    {IDS_MESSAGE_NOT_FILLED_IN, u"[message not filled in] "},
+    {IDS_READER_NO_PACKAGE, u"No package is open"},
+    {IDS_READER_PACKAGE_DAMAGED, u"The package is damaged: %s"},
+    {IDS_READER_CURRENT_FOLDER_UNREADABLE, u"Error reading the current folder: %s"},
+    {IDS_READER_OUTPUT_NOT_REGULAR, u"Error opening file \"%s\": it is not a regular file"},
+    {IDS_READER_REFUSED, u"Refused to extract \"%s\": %s"},
+    {IDS_READER_NAME_OUTSIDE_FOLDER, u"the name is not a file inside the folder it is extracted into"},
+    {IDS_READER_THROUGH_LINK, u"it passes through the symbolic link \"%s\""},
+    {IDS_READER_PACKAGE_NOT_REGULAR, u"\"%s\" is not a regular file (a folder, pipe or device)"},
+    {IDS_READER_OPEN_PACKAGE_FAILED, u"Error opening pcg file \"%s\": %s"},
+    {IDS_READER_OPEN_FOLDER_FAILED, u"Error opening folder \"%s\": %s"},
+    {IDS_READER_CREATE_FOLDER_FAILED, u"Error creating folder \"%s\": %s"},
+    {IDS_READER_OPEN_FILE_FAILED, u"Error opening file \"%s\": %s"},
+    {IDS_READER_WRITE_FILE_FAILED, u"Error writing file \"%s\": %s"},
+    {IDS_READER_REPLACE_FILE_FAILED, u"Error replacing file \"%s\": %s"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
                              [](const Entry& a, const Entry& b) { return a.id < b.id; }),
               "the string table must stay sorted by id");
+
+// The id of the first text that holds a conversion Format does not fill in;
+// 0 when every text is sound.
+constexpr unsigned FirstMalformedText()
+{
+    for (const Entry& entry : kStrings) {
+        if (!ParseConversions(entry.text).wellFormed)
+            return entry.id;
+    }
+    return 0;
+}
+
+static_assert(FirstMalformedText() == 0,
+              "every '%' in the table starts a conversion Format fills in (%s %d %i %u %x %X %f, "
+              "flags, width, precision, l or ll) or is written %%");
 
 } // namespace
 
@@ -693,24 +722,5 @@ std::u16string_view LoadString(unsigned id)
                                      [](const Entry& entry, unsigned value) { return entry.id < value; });
     return (it != std::end(kStrings) && it->id == id) ? it->text : std::u16string_view();
 }
-
-namespace detail {
-
-std::u16string FormatUtf8(const std::function<int(char*, std::size_t)>& print)
-{
-    std::vector<char> buffer(256);
-    int needed = print(buffer.data(), buffer.size());
-    if (needed < 0)
-        return {};
-    if (static_cast<std::size_t>(needed) >= buffer.size()) {
-        buffer.resize(static_cast<std::size_t>(needed) + 1);
-        needed = print(buffer.data(), buffer.size());
-        if (needed < 0)
-            return {};
-    }
-    return platform::FromUtf8(std::string_view(buffer.data(), static_cast<std::size_t>(needed)));
-}
-
-} // namespace detail
 
 } // namespace res

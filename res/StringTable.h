@@ -2,14 +2,10 @@
 // The program's own texts (messages, captions, labels), keyed by their
 // numbers, and a printf-style formatter for the ones with arguments.
 
-#include "platform/Text.h"
+#include "res/MessageFormat.h"
 
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <type_traits>
 
 namespace res {
 
@@ -614,6 +610,21 @@ enum StringId : unsigned {
     IDS_DIFFERENT_VALUES = 61853,
     IDS_MULTI_EDIT_WAIT = 61854,
     IDS_MULTI_EDIT_COPY_RULE = 61855,
+    IDS_MESSAGE_NOT_FILLED_IN = 62100,
+    IDS_READER_NO_PACKAGE = 62101,
+    IDS_READER_PACKAGE_DAMAGED = 62102,
+    IDS_READER_CURRENT_FOLDER_UNREADABLE = 62103,
+    IDS_READER_OUTPUT_NOT_REGULAR = 62104,
+    IDS_READER_REFUSED = 62105,
+    IDS_READER_NAME_OUTSIDE_FOLDER = 62106,
+    IDS_READER_THROUGH_LINK = 62107,
+    IDS_READER_PACKAGE_NOT_REGULAR = 62108,
+    IDS_READER_OPEN_PACKAGE_FAILED = 62109,
+    IDS_READER_OPEN_FOLDER_FAILED = 62110,
+    IDS_READER_CREATE_FOLDER_FAILED = 62111,
+    IDS_READER_OPEN_FILE_FAILED = 62112,
+    IDS_READER_WRITE_FILE_FAILED = 62113,
+    IDS_READER_REPLACE_FILE_FAILED = 62114,
 };
 
 // The parts of the document string (110), separated there by line feeds.
@@ -633,61 +644,8 @@ std::u16string_view DocumentStringPart(DocumentStringIndex index);
 // The text of a string id; empty for an unknown id.
 std::u16string_view LoadString(unsigned id);
 
-namespace detail {
-inline std::string ToFormatArgument(std::u16string_view text)
-{
-    return platform::ToUtf8(text);
-}
-inline std::string ToFormatArgument(const std::u16string& text)
-{
-    return platform::ToUtf8(text);
-}
-inline std::string ToFormatArgument(const char16_t* text)
-{
-    return platform::ToUtf8(text);
-}
-template <typename T>
-requires std::is_arithmetic_v<T> T ToFormatArgument(T value)
-{
-    return value;
-}
-
-inline const char* Pass(const std::string& text)
-{
-    return text.c_str();
-}
-template <typename T>
-requires std::is_arithmetic_v<T> T Pass(T value)
-{
-    return value;
-}
-
-// Runs `print` (an snprintf into the given buffer) with a buffer large enough
-// and returns the result as UTF-16.
-std::u16string FormatUtf8(const std::function<int(char*, std::size_t)>& print);
-} // namespace detail
-
-// printf-style formatting of a UTF-16 format with UTF-16 text and numeric
-// arguments ("%s", "%d", "%u", "%2.2f", "%%").
-template <typename... Args>
-std::u16string Format(std::u16string_view format, const Args&... args)
-{
-    const std::string utf8Format = platform::ToUtf8(format);
-    const auto values = std::make_tuple(detail::ToFormatArgument(args)...);
-    return std::apply(
-        [&](const auto&... value) {
-            return detail::FormatUtf8([&](char* buffer, std::size_t size) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-                return std::snprintf(buffer, size, utf8Format.c_str(), detail::Pass(value)...);
-#pragma GCC diagnostic pop
-            });
-        },
-        values);
-}
-
-template <typename... Args>
+// Formats the text of a string id (see MessageFormat.h).
+template <FormatArgumentType... Args>
 std::u16string FormatString(unsigned id, const Args&... args)
 {
     return Format(LoadString(id), args...);

@@ -7,7 +7,7 @@ set -euo pipefail
 # Enough to build the programs and their Debian packages.
 packages=(
     build-essential cmake ninja-build pkg-config file dpkg-dev git
-    zlib1g-dev libdeflate-dev libxxhash-dev libmspack-dev qt6-base-dev
+    zlib1g-dev libdeflate-dev libxxhash-dev libmspack-dev libfmt-dev qt6-base-dev
 )
 if [ "${1:-}" != "packaging" ]; then
     packages+=(

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -136,6 +137,14 @@ void Append(LogLevel level, std::u16string_view message)
         Trim(log.Descriptor(), g_options);
 }
 
+// Reached only from LogMessage and LogError, whose formats the compiler checked.
+void LogMessageV(LogLevel level, const char* format, std::va_list arguments)
+{
+    if (!format)
+        return;
+    Append(level, FormatText(format, arguments));
+}
+
 } // namespace
 
 const char* LogLevelName(LogLevel level)
@@ -157,13 +166,6 @@ std::u16string FormatLogLine(const LogTime& time, std::uint32_t threadId, LogLev
     std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d.%03u(0x%08x): ", time.year, time.month, time.day,
                   time.hour, time.minute, time.second, time.millisecond, threadId);
     return platform::Truncate(platform::FromUtf8(stamp) + rest, kMaxChars);
-}
-
-void LogMessageV(LogLevel level, const char* format, std::va_list arguments)
-{
-    if (!format)
-        return;
-    Append(level, FormatText(format, arguments));
 }
 
 void LogMessage(LogLevel level, const char* format, ...)

@@ -6,7 +6,6 @@
 // in the ANSI code page. Every 50th append cuts a log above 40960000 bytes back
 // to its last 10240000 bytes, from the start of a line.
 
-#include <cstdarg>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,15 +15,16 @@
 namespace settings {
 
 // Formats the message printf-style (UTF-8 text) and appends it at the level
-// "ERROR". Never fails towards the caller: a line that cannot be written (the
-// file held by another process for more than six tries 10 ms apart) is lost.
+// "ERROR". The format is a literal, which the compiler checks against the
+// arguments (the build refuses any other, see -Wformat=2). Never fails
+// towards the caller: a line that cannot be written (the file held by another
+// process for more than six tries 10 ms apart) is lost.
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 enum class LogLevel { Event, Error, Warning, Debug };
 const char* LogLevelName(LogLevel level); // "EVENT", "ERROR", "WARNING", "DEBUG"
 
 void LogMessage(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void LogMessageV(LogLevel level, const char* format, std::va_list arguments);
 
 // The parts of a time stamp as the line shows them.
 struct LogTime {

@@ -13,6 +13,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::FailTestsOnMessageFaults();
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     testsupport::EnterSandbox();

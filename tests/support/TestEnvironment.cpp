@@ -1,5 +1,8 @@
 #include "TestEnvironment.h"
 
+#include "platform/Text.h"
+#include "res/MessageFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -50,6 +53,13 @@ public:
 };
 
 } // namespace
+
+void FailTestsOnMessageFaults()
+{
+    res::SetFormatFaultReporter([](std::u16string_view format, std::string_view reason) {
+        ADD_FAILURE() << "The message \"" << platform::ToUtf8(format) << "\" could not be filled in: " << reason;
+    });
+}
 
 void EnterSandbox()
 {

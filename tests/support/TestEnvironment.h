@@ -14,6 +14,10 @@ namespace testsupport {
 // when the tests end (unless CRATELOOM_KEEP_TEST_FILES is set).
 void EnterSandbox();
 
+// From now on a message formatted with arguments that do not fit it fails
+// the test that formatted it.
+void FailTestsOnMessageFaults();
+
 // The root of this run's throwaway folder.
 const std::filesystem::path& SandboxRoot();
 

@@ -6,6 +6,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::FailTestsOnMessageFaults();
     if (!::testing::GTEST_FLAG(list_tests)) // discovery at build time needs no sandbox
         testsupport::EnterSandbox();
     return RUN_ALL_TESTS();

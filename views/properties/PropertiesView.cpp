@@ -234,8 +234,12 @@ void CPropertiesView::OnValueEdited(int id, const QVariant& value)
 std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) const
 {
     if (id == ItemPackageFile) {
-        if (const std::optional<unsigned> problem = app::PackageFileNameProblem(ToU16(text)))
+        if (const std::optional<unsigned> problem = app::PackageFileNameProblem(ToU16(text))) {
+            // Only the empty name's text names the field.
+            if (*problem != res::IDS_VALUE_REQUIRED)
+                return ToQString(std::u16string(res::LoadString(*problem)));
             return ToQString(res::FormatString(*problem, ToU16(Caption(id))));
+        }
         return std::nullopt;
     }
     if (NeedsAValue(id) && platform::TrimBlanks(ToU16(text)).empty())
