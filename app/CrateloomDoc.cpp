@@ -398,16 +398,10 @@ std::u16string CCrateloomDoc::SaveErrorText() const
 
 // --- commands ---------------------------------------------------------------
 
-bool CCrateloomDoc::IsScannerOrPrinter() const
-{
-    return m_project.Platform == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER) ||
-           m_project.Platform == model::PlatformDisplayName(model::PLATFORM_PRINTER);
-}
-
 std::optional<FileAttributes> CCrateloomDoc::ChooseAttributes(AttributesDialog dialog,
                                                               const std::vector<std::u16string>& paths)
 {
-    if (IsScannerOrPrinter())
+    if (model::TakesDefaultFileAttributes(m_project.Platform))
         return DefaultFileAttributes();
     return m_ui.AskFileAttributes(dialog, paths);
 }
@@ -505,8 +499,7 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
 
 void CCrateloomDoc::OnAddScript()
 {
-    const bool honeywell = m_project.Platform == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER);
-    const auto choice = m_ui.AskScript(honeywell, ScriptsPresent());
+    const auto choice = m_ui.AskScript(model::IsHoneywellScannerPlatform(m_project.Platform), ScriptsPresent());
     if (!choice || choice->path.empty() || choice->kind == 0)
         return;
     OpenEntryView(AddScriptEntry(choice->path, choice->kind));
@@ -545,7 +538,7 @@ std::u16string CCrateloomDoc::OwnScriptFile(const FILELIST& entry) const
     fs::path script = platform::ToFsPath(entry.Src);
     if (script.is_relative())
         script = platform::ToFsPath(ProjectFolder()) / script;
-    const fs::path scriptsFolder = platform::ToFsPath(ProjectFolder()) / "scripts";
+    const fs::path scriptsFolder = platform::ToFsPath(ProjectFolder()) / platform::ToFsPath(model::kScriptsFolderName);
     const fs::path scriptFolder = fs::weakly_canonical(script, ec).parent_path();
     if (!ec && scriptFolder == fs::weakly_canonical(scriptsFolder, ec) && !ec)
         return platform::FromFsPath(script);

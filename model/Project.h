@@ -176,6 +176,10 @@ MadeFileEntry MakeFileEntry(std::u16string_view sourcePath, std::u16string_view 
 
 // The name of the folder a package is checked in, below the build directory.
 inline constexpr std::u16string_view kCheckFolderName = u"checked";
+// The name of the project's own folder of script files, below the project
+// folder: where new scripts are proposed and the only place whose script
+// files a project deletes with their entries.
+inline constexpr std::u16string_view kScriptsFolderName = u"scripts";
 
 // The check folder a build writes into for `buildDir`: its last folder is
 // always named "checked". An ordinary last folder is replaced ("out/" gives

@@ -404,10 +404,10 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
         if (!scripts.Fault().empty()) {
             m_error.detail = scripts.Fault();
             m_error.entry = scripts.FaultEntry();
-        } else if (bytes > CScriptGenerator::kMaxScriptBytes)
+        } else if (bytes > CScriptGenerator::kMaxGeneratedScriptBytes)
             m_error.detail =
                 res::FormatString(res::IDS_BUILD_SCRIPT_TOO_LARGE, name, static_cast<unsigned long long>(bytes),
-                                  static_cast<unsigned long long>(CScriptGenerator::kMaxScriptBytes));
+                                  static_cast<unsigned long long>(CScriptGenerator::kMaxGeneratedScriptBytes));
         return PKG_E_PRESCAN;
     };
     if (!mainScript)
