@@ -138,7 +138,6 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_project.ClearEntries();
     m_project.CopyPropertiesFrom(read);
     m_project.Files.splice(m_project.Files.end(), read.Files);
-    m_project.Cursor = m_project.Files.end();
     std::error_code ec;
     m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
     m_modified = false;
@@ -732,7 +731,6 @@ bool CCrateloomDoc::StartBuild(bool wrap, Entries entries, const BuildOptions& o
         request.project->CopyPropertiesFrom(target);
         request.project->Files = std::move(m_project.Files);
         m_project.Files.clear(); // a moved-from list is only valid, not surely empty
-        m_project.Cursor = m_project.Files.end();
         request.returnsEntries = true;
         m_entriesLent = true;
     } else {
@@ -768,7 +766,6 @@ void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
     if (outcome.lentEntries) {
         // Back before anything writes the project file, which lists them.
         m_project.Files = std::move(*outcome.lentEntries);
-        m_project.Cursor = m_project.Files.end();
         m_entriesLent = false;
     }
     if (!outcome.packageBuilt) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -159,27 +160,15 @@ std::u16string FormatLogLine(const LogTime& time, std::uint32_t threadId, LogLev
     return platform::Truncate(platform::FromUtf8(stamp) + rest, kMaxChars);
 }
 
-void LogMessageV(LogLevel level, const char* format, std::va_list arguments)
+void LogError(const char* format, ...)
 {
     if (!format)
         return;
-    Append(level, FormatText(format, arguments));
-}
-
-void LogMessage(LogLevel level, const char* format, ...)
-{
     std::va_list arguments;
     va_start(arguments, format);
-    LogMessageV(level, format, arguments);
+    const std::u16string message = FormatText(format, arguments);
     va_end(arguments);
-}
-
-void LogError(const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    LogMessageV(LogLevel::Error, format, arguments);
-    va_end(arguments);
+    Append(LogLevel::Error, message);
 }
 
 void SetLogOptionsForTests(std::optional<LogOptions> options)
