@@ -69,6 +69,9 @@ struct CommandInfo {
 // Every command of the workspace that a person can pick, in menu order.
 std::span<const CommandInfo> Commands();
 const CommandInfo* FindCommand(int id);
+// Printing is not supported: Print keeps its number, which bars stored
+// earlier may hold, but no bar shows it and Customize does not offer it.
+bool CanStandOnABar(int id);
 
 // The menu's title (with its mnemonic).
 QString MenuTitle(MenuGroup menu);
