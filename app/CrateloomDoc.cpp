@@ -138,7 +138,6 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_project.ClearEntries();
     m_project.CopyPropertiesFrom(read);
     m_project.Files.splice(m_project.Files.end(), read.Files);
-    m_project.Cursor = m_project.Files.end();
     std::error_code ec;
     m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
     m_modified = false;
@@ -398,16 +397,10 @@ std::u16string CCrateloomDoc::SaveErrorText() const
 
 // --- commands ---------------------------------------------------------------
 
-bool CCrateloomDoc::IsScannerOrPrinter() const
-{
-    return m_project.Platform == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER) ||
-           m_project.Platform == model::PlatformDisplayName(model::PLATFORM_PRINTER);
-}
-
 std::optional<FileAttributes> CCrateloomDoc::ChooseAttributes(AttributesDialog dialog,
                                                               const std::vector<std::u16string>& paths)
 {
-    if (IsScannerOrPrinter())
+    if (model::TakesDefaultFileAttributes(m_project.Platform))
         return DefaultFileAttributes();
     return m_ui.AskFileAttributes(dialog, paths);
 }
@@ -505,8 +498,7 @@ void CCrateloomDoc::AddFolder(const std::u16string& folder)
 
 void CCrateloomDoc::OnAddScript()
 {
-    const bool honeywell = m_project.Platform == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER);
-    const auto choice = m_ui.AskScript(honeywell, ScriptsPresent());
+    const auto choice = m_ui.AskScript(model::IsHoneywellScannerPlatform(m_project.Platform), ScriptsPresent());
     if (!choice || choice->path.empty() || choice->kind == 0)
         return;
     OpenEntryView(AddScriptEntry(choice->path, choice->kind));
@@ -545,7 +537,7 @@ std::u16string CCrateloomDoc::OwnScriptFile(const FILELIST& entry) const
     fs::path script = platform::ToFsPath(entry.Src);
     if (script.is_relative())
         script = platform::ToFsPath(ProjectFolder()) / script;
-    const fs::path scriptsFolder = platform::ToFsPath(ProjectFolder()) / "scripts";
+    const fs::path scriptsFolder = platform::ToFsPath(ProjectFolder()) / platform::ToFsPath(model::kScriptsFolderName);
     const fs::path scriptFolder = fs::weakly_canonical(script, ec).parent_path();
     if (!ec && scriptFolder == fs::weakly_canonical(scriptsFolder, ec) && !ec)
         return platform::FromFsPath(script);
@@ -739,7 +731,6 @@ bool CCrateloomDoc::StartBuild(bool wrap, Entries entries, const BuildOptions& o
         request.project->CopyPropertiesFrom(target);
         request.project->Files = std::move(m_project.Files);
         m_project.Files.clear(); // a moved-from list is only valid, not surely empty
-        m_project.Cursor = m_project.Files.end();
         request.returnsEntries = true;
         m_entriesLent = true;
     } else {
@@ -775,7 +766,6 @@ void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
     if (outcome.lentEntries) {
         // Back before anything writes the project file, which lists them.
         m_project.Files = std::move(*outcome.lentEntries);
-        m_project.Cursor = m_project.Files.end();
         m_entriesLent = false;
     }
     if (!outcome.packageBuilt) {

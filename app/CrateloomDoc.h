@@ -224,7 +224,6 @@ public:
 
 private:
     model::CProject::Position Mutable(Position position);
-    bool IsScannerOrPrinter() const;
     std::optional<FileAttributes> ChooseAttributes(AttributesDialog dialog, const std::vector<std::u16string>& paths);
     void AddChosenFiles(AttributesDialog dialog, std::u16string_view title, std::u16string_view filter);
     bool WriteBackCounters();

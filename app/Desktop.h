@@ -1,12 +1,8 @@
 #pragma once
-// The desktop program behind a start without "-b". Declared here, free of
+// The hand-over to the desktop program behind a start without "-b", free of
 // any toolkit, so that the batch build never loads one: "crateloom" hands the
-// window over to a program of its own, which alone links the toolkit.
-
-#include "app/CommandLine.h"
-
-#include <optional>
-#include <string>
+// window over to a program of its own (gui/DesktopMain.cpp), which alone links
+// the toolkit.
 
 namespace app {
 
@@ -14,10 +10,5 @@ namespace app {
 // arguments, environment and standard streams. Returns only when that is not
 // possible, after saying why on standard error; the exit status.
 int StartDesktop(char** argv);
-
-// In the desktop program: shows the main window as `plan` asks, with
-// `firstRunProblem` shown once the window is visible, and runs it until it
-// closes; the exit status.
-int RunDesktop(int& argc, char** argv, const StartupPlan& plan, const std::optional<std::u16string>& firstRunProblem);
 
 } // namespace app

@@ -171,21 +171,6 @@ void TakeBackWizard(CWizardCleanup& made, std::u16string_view projectPathBefore)
         static_cast<void>(settings::Set<settings::Key::ProjectPath>(projectPathBefore)); // the store logs a failure
 }
 
-bool IsPrinterPlatform(std::u16string_view shortName)
-{
-    return shortName == model::PlatformDisplayName(model::PLATFORM_PRINTER);
-}
-
-bool IsAndroidPlatform(std::u16string_view shortName)
-{
-    return shortName == u"Android";
-}
-
-bool TakesDefaultFileAttributes(std::u16string_view shortName)
-{
-    return IsPrinterPlatform(shortName) || shortName == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER);
-}
-
 std::u16string CheckPromptTimeout(std::u16string_view text)
 {
     const std::u16string_view trimmed = platform::TrimBlanks(text);

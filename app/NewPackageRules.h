@@ -85,14 +85,6 @@ ProjectFolderStep MakeProjectFolder(std::u16string_view location, std::u16string
 // folder that is gone.
 void TakeBackWizard(CWizardCleanup& made, std::u16string_view projectPathBefore);
 
-// ---- platform ------------------------------------------------------------------
-
-// By the platform's short name.
-bool IsPrinterPlatform(std::u16string_view shortName);
-bool IsAndroidPlatform(std::u16string_view shortName);
-// Scanner and printer projects take files without the attributes dialog.
-bool TakesDefaultFileAttributes(std::u16string_view shortName);
-
 // ---- size page -------------------------------------------------------------------
 
 // The timeout range is that of app/editing/ProjectLimits.h, the default

@@ -2,6 +2,7 @@
 
 #include "app/ScriptFile.h"
 #include "model/FileKinds.h"
+#include "model/Project.h"
 #include "platform/Path.h"
 #include "qtkit/BuddyLabel.h"
 #include "qtkit/ContextHelp.h"
@@ -105,8 +106,9 @@ void CAddScriptDlg::KindChanged()
     if (m_kinds->currentIndex() < 0)
         return;
     m_choice.kind = static_cast<std::uint8_t>(m_kinds->currentData().toUInt());
-    const std::u16string path = platform::WithTrailingSeparator(m_projectFolder) + u"scripts" +
-                                platform::kNativeSeparator + std::u16string(model::ScriptFileName(m_choice.kind));
+    const std::u16string path = platform::WithTrailingSeparator(m_projectFolder) +
+                                std::u16string(model::kScriptsFolderName) + platform::kNativeSeparator +
+                                std::u16string(model::ScriptFileName(m_choice.kind));
     m_fileName->setText(ToQString(path));
 }
 

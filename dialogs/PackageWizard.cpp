@@ -112,7 +112,7 @@ std::u16string CPackageWizard::PlatformShortName() const
 
 bool CPackageWizard::IsPrinter() const
 {
-    return app::IsPrinterPlatform(PlatformShortName());
+    return model::IsPrinterPlatform(PlatformShortName());
 }
 
 std::uint32_t CPackageWizard::FilesTotalSize() const
@@ -125,7 +125,7 @@ std::vector<int> CPackageWizard::PagePath() const
     // A printer takes no scripts. The platform counts as chosen in its box,
     // before Next takes it, so the first page counts the steps the others do.
     const std::u16string chosen = ToU16(m_info->PlatformBox().currentText());
-    if (app::IsPrinterPlatform(model::PlatformShortName(chosen)))
+    if (model::IsPrinterPlatform(model::PlatformShortName(chosen)))
         return {InfoPageId, FilesPageId, SizePageId};
     return {InfoPageId, ScriptsPageId, FilesPageId, SizePageId};
 }

@@ -3,6 +3,7 @@
 #include "app/ScriptFile.h"
 #include "dialogs/PackageWizard.h"
 #include "model/FileKinds.h"
+#include "model/Project.h"
 #include "platform/Path.h"
 #include "qtkit/PathEdit.h"
 #include "qtkit/ProjectChoosers.h"
@@ -117,7 +118,7 @@ void CScriptsPage::ShowRowState(const Row& row)
 
 std::u16string CScriptsPage::ScriptsFolder() const
 {
-    return m_wizard.ProjectFolder() + u"scripts";
+    return m_wizard.ProjectFolder() + std::u16string(model::kScriptsFolderName);
 }
 
 bool CScriptsPage::Activate()

@@ -3,6 +3,7 @@
 #include "app/NewPackageRules.h"
 #include "dialogs/PackageWizard.h"
 #include "dialogs/WizardAttributeDialogs.h"
+#include "model/Catalogue.h"
 #include "qtkit/ProjectChoosers.h"
 #include "qtkit/Prompts.h"
 #include "qtkit/QtText.h"
@@ -98,7 +99,7 @@ app::CSourceDestination::MessageFunction CSourceDestPage::Messages()
 std::optional<app::FileAttributes> CSourceDestPage::ChooseAttributes(app::AttributesDialog kind,
                                                                      const std::vector<std::u16string>& paths)
 {
-    if (app::TakesDefaultFileAttributes(m_wizard.PlatformShortName()))
+    if (model::TakesDefaultFileAttributes(m_wizard.PlatformShortName()))
         return app::DefaultFileAttributes();
     return m_wizard.AttributeDialogs().AskFileAttributes(this, kind, paths, m_wizard.PlatformShortName());
 }
@@ -166,7 +167,7 @@ void CSourceDestPage::OnProperties()
     if (!row)
         return;
     const model::FILELIST& entry = m_files.Entries()[*row];
-    const bool android = app::IsAndroidPlatform(m_wizard.PlatformShortName()) && entry.Type == model::KIND_APK;
+    const bool android = model::IsAndroidPlatform(m_wizard.PlatformShortName()) && entry.Type == model::KIND_APK;
     const auto attributes = m_wizard.AttributeDialogs().AskEntryAttributes(
         this, android ? app::AttributesDialog::AndroidApplications : app::AttributesDialog::Files, entry);
     if (!attributes)

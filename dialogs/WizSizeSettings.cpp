@@ -4,6 +4,7 @@
 #include "app/editing/PackageProperties.h"
 #include "app/editing/ProjectLimits.h"
 #include "dialogs/PackageWizard.h"
+#include "model/Catalogue.h"
 #include "qtkit/BuddyLabel.h"
 #include "qtkit/LineEdit.h"
 #include "qtkit/Prompts.h"
@@ -131,7 +132,7 @@ void CWizSizeSettings::Activate()
     } else {
         m_checkDevice->setEnabled(true);
     }
-    if (printer || app::IsAndroidPlatform(m_wizard.PlatformShortName())) {
+    if (printer || model::IsAndroidPlatform(m_wizard.PlatformShortName())) {
         m_prompt->setEnabled(false);
         m_prompt->setChecked(false);
     } else {

@@ -1,6 +1,5 @@
 #include "gui/CrateloomApp.h"
 
-#include "app/Desktop.h"
 #include "gui/Startup.h"
 #include "gui/Workspace.h"
 #include "views/window/MainWindow.h"
@@ -42,16 +41,13 @@ bool CCrateloomApp::Start(const app::StartupPlan& plan, const std::optional<std:
     return true;
 }
 
-} // namespace gui
-
-namespace app {
-
-int RunDesktop(int& argc, char** argv, const StartupPlan& plan, const std::optional<std::u16string>& firstRunProblem)
+int RunDesktop(int& argc, char** argv, const app::StartupPlan& plan,
+               const std::optional<std::u16string>& firstRunProblem)
 {
-    gui::CCrateloomApp application(argc, argv);
+    CCrateloomApp application(argc, argv);
     if (!application.Start(plan, firstRunProblem))
         return 0;
     return application.exec();
 }
 
-} // namespace app
+} // namespace gui

@@ -32,4 +32,10 @@ private:
     std::unique_ptr<CWorkspace> m_workspace;
 };
 
+// In the desktop program: shows the main window as `plan` asks, with
+// `firstRunProblem` shown once the window is visible, and runs it until it
+// closes; the exit status.
+int RunDesktop(int& argc, char** argv, const app::StartupPlan& plan,
+               const std::optional<std::u16string>& firstRunProblem);
+
 } // namespace gui

@@ -114,6 +114,27 @@ std::u16string_view ProcessorDisplayName(std::uint16_t code)
     return DisplayNameOf(FindByCode(kProcessors, code));
 }
 
+// For these platforms the short name is the display name.
+bool IsPrinterPlatform(std::u16string_view shortName)
+{
+    return shortName == PlatformDisplayName(PLATFORM_PRINTER);
+}
+
+bool IsHoneywellScannerPlatform(std::u16string_view shortName)
+{
+    return shortName == PlatformDisplayName(PLATFORM_HONEYWELL_SCANNER);
+}
+
+bool IsAndroidPlatform(std::u16string_view shortName)
+{
+    return shortName == PlatformDisplayName(PLATFORM_ANDROID);
+}
+
+bool TakesDefaultFileAttributes(std::u16string_view shortName)
+{
+    return IsPrinterPlatform(shortName) || IsHoneywellScannerPlatform(shortName);
+}
+
 std::u16string_view PlatformShortName(std::u16string_view displayName)
 {
     const CatalogueEntry* entry = FindByDisplayName(kPlatforms, displayName);

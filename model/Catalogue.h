@@ -68,6 +68,17 @@ std::u16string_view ProcessorShortName(std::u16string_view displayName);
 std::u16string_view PlatformOfShortName(std::u16string_view shortName);
 std::u16string_view ProcessorOfShortName(std::u16string_view shortName);
 
+// ---- platforms with rules of their own ---------------------------------------
+
+// By the platform's short name (CProject::Platform, or the wizard's choice),
+// compared exactly: the one test of each for the whole program.
+bool IsPrinterPlatform(std::u16string_view shortName);
+bool IsHoneywellScannerPlatform(std::u16string_view shortName);
+bool IsAndroidPlatform(std::u16string_view shortName);
+// Scanner and printer projects take files with the default attributes,
+// without the attributes dialog.
+bool TakesDefaultFileAttributes(std::u16string_view shortName);
+
 // ---- OS versions ------------------------------------------------------------
 
 // major[.minor]; a minor written with two or more characters counts as

@@ -62,7 +62,6 @@ void CProject::CopyFrom(const CProject& other)
     RelativeSources = 0;
     CopyPropertiesFrom(other);
     Files = other.Files;
-    Cursor = Files.end();
 }
 
 void CProject::CopyPropertiesFrom(const CProject& other)
@@ -173,15 +172,12 @@ CProject::Position CProject::AddScript(std::u16string_view path, std::uint8_t ki
 
 CProject::Position CProject::RemoveEntry(Position position)
 {
-    if (position == Cursor)
-        Cursor = Files.end();
     return Files.erase(position);
 }
 
 void CProject::ClearEntries()
 {
     Files.clear();
-    Cursor = Files.end();
 }
 
 std::uint8_t CProject::ScriptPresenceMask() const

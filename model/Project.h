@@ -78,6 +78,8 @@ constexpr bool IsScriptControl(char32_t c)
     return c < 0x20 || c == 0x7F;
 }
 
+// One entry of a project: a file or a script. Despite its name the record is
+// not a list; CProject::Files is the list of them.
 struct FILELIST {
     std::uint8_t Type = KIND_OTHER;
     FixedText<260> Src;      // host path, absolute or relative to the project folder
@@ -91,8 +93,7 @@ struct FILELIST {
     bool operator==(const FILELIST&) const = default;
 };
 
-// Not final: the project document derives from it.
-class CProject {
+class CProject final {
 public:
     using EntryList = std::list<FILELIST>;
     // Stays valid until its entry is removed or the list is cleared.
@@ -100,7 +101,7 @@ public:
     using ConstPosition = EntryList::const_iterator;
 
     CProject() = default;
-    // Copies every field but RelativeSources (the copy has 0) and Cursor.
+    // Copies every field but RelativeSources (the copy has 0).
     CProject(const CProject& other);
     CProject& operator=(const CProject& other);
     ~CProject() = default;
@@ -155,7 +156,6 @@ public:
     std::uint16_t ProcessorType = 0;
     std::uint16_t PlatformType = 0;
     EntryList Files;
-    Position Cursor = Files.end();
 
 private:
     void CopyFrom(const CProject& other);
@@ -176,6 +176,10 @@ MadeFileEntry MakeFileEntry(std::u16string_view sourcePath, std::u16string_view 
 
 // The name of the folder a package is checked in, below the build directory.
 inline constexpr std::u16string_view kCheckFolderName = u"checked";
+// The name of the project's own folder of script files, below the project
+// folder: where new scripts are proposed and the only place whose script
+// files a project deletes with their entries.
+inline constexpr std::u16string_view kScriptsFolderName = u"scripts";
 
 // The check folder a build writes into for `buildDir`: its last folder is
 // always named "checked". An ordinary last folder is replaced ("out/" gives

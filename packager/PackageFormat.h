@@ -67,12 +67,14 @@ inline constexpr std::uint32_t PIECE_SIZE = 64000;       // bytes of one chunk b
 inline constexpr std::uint32_t MAX_STORED_CHUNK = 65535; // bytes of one chunk as stored
 inline constexpr std::uint32_t MAX_HEADER_LENGTH = 10485760;
 inline constexpr std::uint32_t SHORT_HEADER_LIMIT = 65535; // largest length size width 1 can hold
-inline constexpr std::uint8_t OPT_COMPRESS = 0x01;
-inline constexpr std::uint8_t OPT_SCRAMBLE = 0x02;
+// The prefix's option bits are the project's own (CProject::Options).
+inline constexpr std::uint8_t OPT_COMPRESS = model::OPTION_COMPRESS;
+inline constexpr std::uint8_t OPT_SCRAMBLE = model::OPTION_SCRAMBLE;
 inline constexpr std::uint8_t DEFAULT_SCRAMBLE_KEY = platform::kPackageDefaultScrambleKey;
 inline constexpr int CHUNK_LEVEL = 9;
 inline constexpr int HEADER_LEVEL = 6;
-inline constexpr std::uint16_t SCRIPT_FLAGS = 0x100;
+// The chunk flags of a generated script: the flag of a project's script entries.
+inline constexpr std::uint16_t SCRIPT_FLAGS = model::FL_SCRIPT;
 // A chunk name holds at most this many characters (a reader keeps no more).
 inline constexpr std::size_t MAX_NAME_CHARS = 259;
 

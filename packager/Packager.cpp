@@ -403,10 +403,10 @@ int CPackager::WriteScripts(const CScriptGenerator& scripts, CProject& project, 
         if (!scripts.Fault().empty()) {
             m_error.detail = scripts.Fault();
             m_error.entry = scripts.FaultEntry();
-        } else if (bytes > CScriptGenerator::kMaxScriptBytes)
+        } else if (bytes > CScriptGenerator::kMaxGeneratedScriptBytes)
             m_error.detail =
                 res::FormatString(res::IDS_BUILD_SCRIPT_TOO_LARGE, name, static_cast<unsigned long long>(bytes),
-                                  static_cast<unsigned long long>(CScriptGenerator::kMaxScriptBytes));
+                                  static_cast<unsigned long long>(CScriptGenerator::kMaxGeneratedScriptBytes));
         return PKG_E_PRESCAN;
     };
     if (!mainScript)
@@ -891,16 +891,6 @@ BUILDRECORD CPackager::RecordOf(const CProject& project, std::int64_t started, s
     return record;
 }
 
-std::optional<CPackager::FILEIDENTITY> CPackager::IdentityOf(int fd)
-{
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0)
-        return std::nullopt;
-    return FILEIDENTITY{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                        static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                        static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
-}
-
 // Without room for the copy, or without the file's identity, the wrap
 // reads the header back as for a package built elsewhere.
 void CPackager::KeepBuiltIndex(const CProject& project, std::span<const std::uint8_t> index)
@@ -908,7 +898,7 @@ void CPackager::KeepBuiltIndex(const CProject& project, std::span<const std::uin
     CSafeFile package;
     if (!package.Open(Resolved(InFolder(project.BuildDir, project.File)), "rb"))
         return;
-    const std::optional<FILEIDENTITY> identity = IdentityOf(package.Descriptor());
+    const std::optional<platform::FileStatus> identity = platform::StatusOf(package.Descriptor());
     if (!identity)
         return;
     try {
@@ -923,7 +913,7 @@ void CPackager::KeepBuiltIndex(const CProject& project, std::span<const std::uin
 // since; its index is then m_builtIndex.
 bool CPackager::BuiltHere(CSafeFile& package, pcg::PREFIX& built) const
 {
-    if (m_builtIndex.empty() || IdentityOf(package.Descriptor()) != m_builtFile)
+    if (m_builtIndex.empty() || platform::StatusOf(package.Descriptor()) != m_builtFile)
         return false;
     return pcg::ReadPrefix(package, built) == PKG_OK && built == m_prefix;
 }

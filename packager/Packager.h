@@ -20,6 +20,7 @@
 #include "packager/PropRecord.h"
 #include "packager/SafeFile.h"
 #include "packager/ScriptGenerator.h"
+#include "platform/FileSystem.h"
 #include "platform/PackageFacts.h"
 
 #include <cstdint>
@@ -160,7 +161,6 @@ public:
     void SetBuildThreads(unsigned threads) { m_buildThreads = threads; }
     // The encoder of the chunks (the caller reads the "Compressor" setting).
     void SetChunkCompressor(ChunkCompressor compressor) { m_compressor = compressor; }
-    ChunkCompressor GetChunkCompressor() const { return m_compressor; }
     // The cache of compressed chunks (the caller reads the "CacheSize"
     // setting): below `folder`, trimmed to `limitBytes`; 0, the default, is
     // no cache. The package does not depend on it. The cache is trimmed
@@ -295,17 +295,8 @@ private:
     // (empty after any other outcome) and what identifies that file on disk,
     // so that Wrap need not read back and inflate the header it was written
     // with while the check package is still the very file the build left.
-    struct FILEIDENTITY final {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = -1;
-        std::int64_t modifiedSeconds = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        bool operator==(const FILEIDENTITY&) const = default;
-    };
-    static std::optional<FILEIDENTITY> IdentityOf(int fd);
     std::vector<std::uint8_t> m_builtIndex;
-    FILEIDENTITY m_builtFile;
+    platform::FileStatus m_builtFile;
     CPropRecord m_properties{u'"'};
     PackagerError m_error;
     std::u16string m_projectFolder;

@@ -86,7 +86,7 @@ std::u16string_view TrimLeft(std::u16string_view text)
 std::optional<std::string> ToScriptBytes(std::u16string_view text)
 {
     std::string bytes = platform::ToAnsi(text);
-    if (bytes.size() + 1 > CScriptGenerator::kMaxScriptBytes)
+    if (bytes.size() + 1 > CScriptGenerator::kMaxGeneratedScriptBytes)
         return std::nullopt;
     return bytes;
 }

@@ -28,7 +28,7 @@ public:
     static constexpr std::u16string_view kMainScriptName = pcg::MAIN_SCRIPT;
     static constexpr std::u16string_view kUninstallScriptName = pcg::UNINSTALL_SCRIPT;
     // A script in the ANSI code page, with a terminating NUL, must fit in this.
-    static constexpr std::size_t kMaxScriptBytes = 64000;
+    static constexpr std::size_t kMaxGeneratedScriptBytes = 64000;
 
     explicit CScriptGenerator(CabIdentityLookup cabIdentity = InspectEntryCabinet);
 
@@ -44,7 +44,7 @@ public:
 
     // The script bytes as the device reads them: the text in the ANSI code
     // page, without a terminating NUL. nullopt when they do not fit in
-    // kMaxScriptBytes with their NUL, or when a command of theirs does not
+    // kMaxGeneratedScriptBytes with their NUL, or when a command of theirs does not
     // stay on its line (Fault); the build refuses such a package rather than
     // drop commands or let an entry's text add commands of its own. An empty
     // uninstall script means: write no chunk.

@@ -371,6 +371,14 @@ std::optional<FileStatus> StatusOf(const fs::path& path)
     return FileStatus::Of(status);
 }
 
+std::optional<FileStatus> StatusOf(int descriptor)
+{
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStatus::Of(status);
+}
+
 std::int64_t WallClockNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -93,6 +93,8 @@ struct FileStatus {
 // The status of the regular file `path` (links followed); nothing for
 // anything else.
 std::optional<FileStatus> StatusOf(const std::filesystem::path& path);
+// The same for the file open on `descriptor`.
+std::optional<FileStatus> StatusOf(int descriptor);
 // The time of the clock file times are taken from, in nanoseconds.
 std::int64_t WallClockNs();
 

@@ -82,7 +82,7 @@ std::optional<EnvironmentSources> g_testSources;
 EnvironmentSources EnvironmentSources::FromSystem()
 {
     EnvironmentSources sources;
-    sources.commonDataBase = platform::StateHome();
+    sources.stateBase = platform::StateHome();
     sources.userDataBase = platform::DataHome();
     sources.tempFolder = platform::TempDirectory();
     sources.executableFolder = ProgramFolder();
@@ -96,7 +96,7 @@ EnvironmentSources EnvironmentSources::FromSystem()
 Environment MakeEnvironment(const EnvironmentSources& sources)
 {
     Environment environment;
-    environment.commonDataFolder = ChooseDataFolder(sources.commonDataBase, sources);
+    environment.stateFolder = ChooseDataFolder(sources.stateBase, sources);
     if (sources.userName != "SYSTEM")
         environment.userDataFolder = ChooseDataFolder(sources.userDataBase, sources);
 
@@ -121,14 +121,14 @@ Environment MakeEnvironment(const EnvironmentSources& sources)
     }
     environment.machineHive = platform::ParseDecimal(regLocal) == 1;
     environment.registryFile = environment.machineHive ? sources.machineRegistryFile : sources.userRegistryFile;
-    environment.logFile = environment.commonDataFolder / "Tarvik" / "Crateloom.log";
+    environment.logFile = environment.stateFolder / "Tarvik" / "Crateloom.log";
     environment.codePage = ReadCodePage(environment.registryFile);
     return environment;
 }
 
 void CreateDataFolders(const Environment& environment)
 {
-    CreateCompanyFolders(environment.commonDataFolder);
+    CreateCompanyFolders(environment.stateFolder);
     if (environment.userDataFolder)
         CreateCompanyFolders(*environment.userDataFolder);
 }

@@ -14,8 +14,8 @@ namespace settings {
 // What the environment is worked out from. FromSystem() reads the real
 // folders; tests hand in folders of their own.
 struct EnvironmentSources {
-    std::filesystem::path commonDataBase; // machine-wide application data ($XDG_STATE_HOME)
-    std::filesystem::path userDataBase;   // the user's application data ($XDG_DATA_HOME)
+    std::filesystem::path stateBase;    // the program's state: the log ($XDG_STATE_HOME)
+    std::filesystem::path userDataBase; // the user's application data ($XDG_DATA_HOME)
     std::filesystem::path tempFolder;
     std::filesystem::path executableFolder; // the command's folder, may hold "Crateloom.ini"
     // Where "Tarvik/Crateloom.ini" is looked for before the command's folder
@@ -29,7 +29,7 @@ struct EnvironmentSources {
 };
 
 struct Environment {
-    std::filesystem::path commonDataFolder;
+    std::filesystem::path stateFolder;
     std::optional<std::filesystem::path> userDataFolder; // none for the "SYSTEM" account
     // The "Crateloom.ini" whose "RegLocal" counts: the first of those in the
     // configuration folders and beside the command that names it (beside the

@@ -137,14 +137,6 @@ void Append(LogLevel level, std::u16string_view message)
         Trim(log.Descriptor(), g_options);
 }
 
-// Reached only from LogMessage and LogError, whose formats the compiler checked.
-void LogMessageV(LogLevel level, const char* format, std::va_list arguments)
-{
-    if (!format)
-        return;
-    Append(level, FormatText(format, arguments));
-}
-
 } // namespace
 
 const char* LogLevelName(LogLevel level)
@@ -168,20 +160,15 @@ std::u16string FormatLogLine(const LogTime& time, std::uint32_t threadId, LogLev
     return platform::Truncate(platform::FromUtf8(stamp) + rest, kMaxChars);
 }
 
-void LogMessage(LogLevel level, const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    LogMessageV(level, format, arguments);
-    va_end(arguments);
-}
-
 void LogError(const char* format, ...)
 {
+    if (!format)
+        return;
     std::va_list arguments;
     va_start(arguments, format);
-    LogMessageV(LogLevel::Error, format, arguments);
+    const std::u16string message = FormatText(format, arguments);
     va_end(arguments);
+    Append(LogLevel::Error, message);
 }
 
 void SetLogOptionsForTests(std::optional<LogOptions> options)

@@ -1,6 +1,6 @@
 #pragma once
-// The process-wide log file "Crateloom.log" in the folder Tarvik of the common
-// data folder. Failures nobody sees in a message box or the output pane are
+// The process-wide log file "Crateloom.log" in the folder Tarvik of the state
+// folder (Environment::stateFolder). Failures nobody sees in a message box or the output pane are
 // appended here, one line each:
 //   2024/03/05 07:08:09.045(0x00001a2b): <TAB>ERROR: message<CR><LF>
 // in the ANSI code page. Every 50th append cuts a log above 40960000 bytes back
@@ -23,8 +23,6 @@ void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 enum class LogLevel { Event, Error, Warning, Debug };
 const char* LogLevelName(LogLevel level); // "EVENT", "ERROR", "WARNING", "DEBUG"
-
-void LogMessage(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The parts of a time stamp as the line shows them.
 struct LogTime {

@@ -46,7 +46,7 @@ std::vector<ProjectProblem> ProjectRuleProblems(const model::CProject& project)
         problems.push_back(
             {ProjectProblem::kProject,
              res::FormatString(res::IDS_PROBLEM_SCRIPT_TOO_LARGE,
-                               static_cast<unsigned long long>(packager::CScriptGenerator::kMaxScriptBytes))});
+                               static_cast<unsigned long long>(packager::CScriptGenerator::kMaxGeneratedScriptBytes))});
     packager::CDevicePaths devicePaths;
     int position = 0;
     for (const model::FILELIST& entry : project.Files) {

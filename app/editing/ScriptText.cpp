@@ -166,7 +166,7 @@ ScriptContent ReadScriptFile(const fs::path& path)
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec)
         return {ScriptReadStatus::Unreadable, ScriptEncoding::Ansi, {}};
-    if (size > kMaxScriptBytes)
+    if (size > kMaxScriptFileBytes)
         return {ScriptReadStatus::TooLarge, ScriptEncoding::Ansi, {}};
 
     std::ifstream in(path, std::ios::binary);

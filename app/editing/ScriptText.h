@@ -17,13 +17,14 @@ enum class ScriptReadStatus {
     Read,        // text holds the file's lines
     Missing,     // no file at the path
     Unreadable,  // there, but it cannot be read (a folder, no permission, an I/O error)
-    TooLarge,    // larger than kMaxScriptBytes; not read
+    TooLarge,    // larger than kMaxScriptFileBytes; not read
     NotText,     // holds NUL characters: a binary file
     InvalidText, // not valid in its encoding; text holds what could be read
 };
 
-// Far beyond any device script; a larger file is not loaded into an editor.
-inline constexpr std::uintmax_t kMaxScriptBytes = 8u * 1024u * 1024u;
+// The largest script file an editor loads: far beyond any device script
+// (CScriptGenerator::kMaxGeneratedScriptBytes), which a build checks.
+inline constexpr std::uintmax_t kMaxScriptFileBytes = 8u * 1024u * 1024u;
 
 struct ScriptContent {
     ScriptReadStatus status = ScriptReadStatus::Missing;

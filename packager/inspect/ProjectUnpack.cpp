@@ -7,6 +7,7 @@
 #include "packager/inspect/Printable.h"
 
 #include "model/FileKinds.h"
+#include "model/Project.h"
 #include "model/ProjectFile.h"
 #include "packager/PackageReader.h"
 #include "platform/FileFailure.h"
@@ -37,7 +38,7 @@ constexpr int kExitFault = 1;
 constexpr int kExitFolder = 2;
 
 const fs::path kFilesFolder = "files";
-const fs::path kScriptsFolder = "scripts";
+const fs::path kScriptsFolder = platform::ToFsPath(model::kScriptsFolderName);
 // The project's check and output folders, below its own folder.
 constexpr std::u16string_view kCheckFolder = u"checked/";
 constexpr std::u16string_view kOutputFolder = u"built/";

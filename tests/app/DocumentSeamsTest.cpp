@@ -62,6 +62,18 @@ std::u16string ProjectOf(const fs::path& folder)
     return FromFsPath(folder / "Demo.vtp");
 }
 
+// The set-up nearly every case shares: a document, with a recording user
+// interface and output, over a fresh copy of the demo project. A case that
+// changes the copy first does so before Open().
+struct DemoDocument {
+    const fs::path folder = CopyExample();
+    RecordingUserInterface ui;
+    RecordingOutput output;
+    CCrateloomDoc document{ui, output};
+
+    bool Open() { return document.Open(ProjectOf(folder)); }
+};
+
 bool Contains(const std::u16string& text, std::u16string_view part)
 {
     return text.find(part) != std::u16string::npos;
@@ -71,26 +83,23 @@ bool Contains(const std::u16string& text, std::u16string_view part)
 
 TEST(DocumentSeams, EveryChangeGoesThroughTheDocumentAndIsAnnounced)
 {
-    const fs::path folder = CopyExample();
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    DemoDocument demo;
+    ASSERT_TRUE(demo.Open());
     HintLog log;
-    document.AddObserver(log);
+    demo.document.AddObserver(log);
 
     model::CProject values;
-    values.CopyPropertiesFrom(document.Project());
+    values.CopyPropertiesFrom(demo.document.Project());
     values.VendorName = u"Someone Else";
-    document.SetProperties(values);
-    EXPECT_EQ(document.Project().VendorName, u"Someone Else");
-    EXPECT_FALSE(document.Project().Files.empty()); // entries are not properties
-    EXPECT_TRUE(document.IsModified());
+    demo.document.SetProperties(values);
+    EXPECT_EQ(demo.document.Project().VendorName, u"Someone Else");
+    EXPECT_FALSE(demo.document.Project().Files.empty()); // entries are not properties
+    EXPECT_TRUE(demo.document.IsModified());
 
-    const app::Position first = document.Project().Files.begin();
+    const app::Position first = demo.document.Project().Files.begin();
     model::FILELIST changed = *first;
     changed.DestDir = u"\\Elsewhere\\";
-    document.ChangeEntry(first, changed);
+    demo.document.ChangeEntry(first, changed);
     EXPECT_EQ(first->DestDir, u"\\Elsewhere\\");
 
     ASSERT_EQ(log.Hints(), (std::vector<int>{app::HINT_PROPERTIES, app::HINT_ENTRY_CHANGED}));
@@ -100,89 +109,80 @@ TEST(DocumentSeams, EveryChangeGoesThroughTheDocumentAndIsAnnounced)
     EXPECT_EQ(info->entry.DestDir, u"\\Elsewhere\\");
 
     // The script-presence mask follows the entries; nothing is cached.
-    const auto script = document.AddScriptEntry(u"scripts/prei.cmd", model::KIND_PRE_INSTALL);
-    EXPECT_EQ(document.ScriptsPresent() & 1, 1);
-    document.DeleteEntries({script});
-    EXPECT_EQ(document.ScriptsPresent() & 1, 0);
+    const auto script = demo.document.AddScriptEntry(u"scripts/prei.cmd", model::KIND_PRE_INSTALL);
+    EXPECT_EQ(demo.document.ScriptsPresent() & 1, 1);
+    demo.document.DeleteEntries({script});
+    EXPECT_EQ(demo.document.ScriptsPresent() & 1, 0);
 }
 
 TEST(DocumentSeams, AFailedOpenLeavesTheOpenProjectAsItWas)
 {
-    const fs::path folder = CopyExample();
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
-    ASSERT_TRUE(document.Save());
-    const std::size_t entries = document.Project().Files.size();
-    const std::string before = testsupport::ReadFile(folder / "Demo.vtp");
+    DemoDocument demo;
+    ASSERT_TRUE(demo.Open());
+    ASSERT_TRUE(demo.document.Save());
+    const std::size_t entries = demo.document.Project().Files.size();
+    const std::string before = testsupport::ReadFile(demo.folder / "Demo.vtp");
 
-    const fs::path broken = folder / "Broken.vtp";
+    const fs::path broken = demo.folder / "Broken.vtp";
     testsupport::WriteFile(broken, "[Info]\r\nName=Other\r\n[Files]\r\nFile1Src=x\r\nFile1Path=\\x\r\n");
-    EXPECT_FALSE(document.Open(FromFsPath(broken)));
+    EXPECT_FALSE(demo.document.Open(FromFsPath(broken)));
 
-    EXPECT_EQ(document.PathName(), ProjectOf(folder));
-    EXPECT_EQ(document.Project().Name, u"Demo");
-    EXPECT_EQ(document.Project().Files.size(), entries);
-    ASSERT_TRUE(document.Save()); // writes the open project, not a half-read one
-    EXPECT_EQ(testsupport::ReadFile(folder / "Demo.vtp"), before);
+    EXPECT_EQ(demo.document.PathName(), ProjectOf(demo.folder));
+    EXPECT_EQ(demo.document.Project().Name, u"Demo");
+    EXPECT_EQ(demo.document.Project().Files.size(), entries);
+    ASSERT_TRUE(demo.document.Save()); // writes the open project, not a half-read one
+    EXPECT_EQ(testsupport::ReadFile(demo.folder / "Demo.vtp"), before);
     EXPECT_EQ(testsupport::ReadFile(broken).find("Demo"), std::string::npos);
 }
 
 TEST(DocumentSeams, ANewProjectStartsEmptyAndReloadsCloseEntryViews)
 {
-    const fs::path folder = CopyExample();
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
-    document.OpenEntryView(document.Project().Files.begin());
-    document.OpenEntryView(document.Project().Files.begin()); // activates the open one
-    ASSERT_EQ(ui.views.size(), 1U);
-    EXPECT_EQ(ui.views.front().activations, 1);
+    DemoDocument demo;
+    ASSERT_TRUE(demo.Open());
+    demo.document.OpenEntryView(demo.document.Project().Files.begin());
+    demo.document.OpenEntryView(demo.document.Project().Files.begin()); // activates the open one
+    ASSERT_EQ(demo.ui.views.size(), 1U);
+    EXPECT_EQ(demo.ui.views.front().activations, 1);
 
     const app::NewProjectValues values =
         testsupport::MinimalWizardValues(FromFsPath(testsupport::MakeTempFolder("new")), u"Fresh");
-    ASSERT_TRUE(document.CreateFromWizard(values));
+    ASSERT_TRUE(demo.document.CreateFromWizard(values));
 
-    EXPECT_TRUE(ui.views.front().closed);
-    EXPECT_TRUE(document.Project().Files.empty());
-    EXPECT_EQ(document.Project().Name, u"Fresh");
-    EXPECT_EQ(document.Project().VendorName, u"");
+    EXPECT_TRUE(demo.ui.views.front().closed);
+    EXPECT_TRUE(demo.document.Project().Files.empty());
+    EXPECT_EQ(demo.document.Project().Name, u"Fresh");
+    EXPECT_EQ(demo.document.Project().VendorName, u"");
 }
 
 TEST(DocumentSeams, DeletingAMixedSelectionRemovesTheEntriesBeforeTheFixedItemAndTellsTheViews)
 {
-    const fs::path folder = CopyExample();
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
-    const auto& files = document.Project().Files;
+    DemoDocument demo;
+    ASSERT_TRUE(demo.Open());
+    const auto& files = demo.document.Project().Files;
     ASSERT_GE(files.size(), 3U);
     const app::Position first = files.begin();
     const app::Position second = std::next(first);
     const app::Position third = std::next(second);
     const std::u16string thirdSource = third->Src.str();
-    document.OpenEntryView(second);
+    demo.document.OpenEntryView(second);
     HintLog log;
-    document.AddObserver(log);
+    demo.document.AddObserver(log);
 
-    ui.selection = {{false, second}, {false, first}, {true, files.end()}, {false, third}};
-    document.OnDelete();
+    demo.ui.selection = {{false, second}, {false, first}, {true, files.end()}, {false, third}};
+    demo.document.OnDelete();
 
     ASSERT_EQ(log.Hints(), std::vector<int>{app::HINT_ENTRIES_REMOVED});
     const auto* removed = std::get_if<app::CRemovedEntries>(&log.records[0].object);
     ASSERT_NE(removed, nullptr);
     EXPECT_EQ(removed->positions.size(), 2U);
-    EXPECT_TRUE(ui.views.front().closed);
+    EXPECT_TRUE(demo.ui.views.front().closed);
     ASSERT_FALSE(files.empty());
     EXPECT_EQ(files.front().Src, thirdSource);
-    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(demo.document.IsModified());
 
     log.records.clear();
-    ui.selection = {{true, files.end()}};
-    document.OnDelete();
+    demo.ui.selection = {{true, files.end()}};
+    demo.document.OnDelete();
     EXPECT_TRUE(log.records.empty()); // nothing removed, nothing said
 }
 
@@ -195,48 +195,43 @@ TEST(DocumentSeams, TheSaveQuestionDecidesWhetherTheProjectCloses)
     };
     for (const Case& c : {Case{app::SaveAnswer::Cancel, false, false}, Case{app::SaveAnswer::No, true, false},
                           Case{app::SaveAnswer::Yes, true, true}}) {
-        const fs::path folder = CopyExample();
-        RecordingUserInterface ui;
-        RecordingOutput output;
-        CCrateloomDoc document(ui, output);
-        ASSERT_TRUE(document.Open(ProjectOf(folder)));
+        DemoDocument demo;
+        ASSERT_TRUE(demo.Open());
         model::CProject values;
-        values.CopyPropertiesFrom(document.Project());
+        values.CopyPropertiesFrom(demo.document.Project());
         values.CommentStr = u"changed";
-        document.SetProperties(values);
-        ui.saveAnswer = c.answer;
+        demo.document.SetProperties(values);
+        demo.ui.saveAnswer = c.answer;
 
-        EXPECT_EQ(document.CloseCommand(), c.closes);
+        EXPECT_EQ(demo.document.CloseCommand(), c.closes);
 
-        ASSERT_EQ(ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - \u2068Demo\u2069"});
-        EXPECT_EQ(document.HasProject(), !c.closes);
-        const bool onDisk = testsupport::ReadFile(folder / "Demo.vtp").find("CommentStr=changed") != std::string::npos;
+        ASSERT_EQ(demo.ui.saveQuestions, std::vector<std::u16string>{u"Veltrac - Crateloom - \u2068Demo\u2069"});
+        EXPECT_EQ(demo.document.HasProject(), !c.closes);
+        const bool onDisk =
+            testsupport::ReadFile(demo.folder / "Demo.vtp").find("CommentStr=changed") != std::string::npos;
         EXPECT_EQ(onDisk, c.saved);
     }
 }
 
 TEST(DocumentSeams, TheOutcomeOfABuildIsAppliedOnTheUserInterfaceThread)
 {
-    const fs::path folder = CopyExample();
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    DemoDocument demo;
+    ASSERT_TRUE(demo.Open());
     HintLog log;
-    document.AddObserver(log);
+    demo.document.AddObserver(log);
 
-    ASSERT_TRUE(document.OnBuildPackage());
-    EXPECT_EQ(ui.lastBuildPackages.size(), 1U);
-    log.records.clear();                          // the save before the build
-    ASSERT_TRUE(document.Builder().Wait(60'000)); // waits without processing posted work
-    EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
-    EXPECT_EQ(document.Project().Wrap, 0U); // the build thread wrote nothing into the document
+    ASSERT_TRUE(demo.document.OnBuildPackage());
+    EXPECT_EQ(demo.ui.lastBuildPackages.size(), 1U);
+    log.records.clear();                               // the save before the build
+    ASSERT_TRUE(demo.document.Builder().Wait(60'000)); // waits without processing posted work
+    EXPECT_EQ(demo.document.LastBuildResult(), 0) << platform::ToUtf8(demo.output.text);
+    EXPECT_EQ(demo.document.Project().Wrap, 0U); // the build thread wrote nothing into the document
     EXPECT_TRUE(log.records.empty());
 
-    ui.ProcessPosted();
-    EXPECT_EQ(document.Project().Wrap, 1U);
-    EXPECT_EQ(document.Project().Build, 0U);
-    EXPECT_GT(document.Project().TotalPackageSize, 0U);
+    demo.ui.ProcessPosted();
+    EXPECT_EQ(demo.document.Project().Wrap, 1U);
+    EXPECT_EQ(demo.document.Project().Build, 0U);
+    EXPECT_GT(demo.document.Project().TotalPackageSize, 0U);
     EXPECT_EQ(log.Hints(), (std::vector<int>{app::HINT_PROPERTIES, app::HINT_BUILD_ENDED}));
 }
 
@@ -298,29 +293,26 @@ TEST(DocumentSeams, EveryBuildEndsWithOneNoticeAfterItsOutcome)
         {"the project file cannot take the counters", Ending::ProjectNotSaved, true, 1},
     };
     for (const Case& c : cases) {
-        const fs::path folder = CopyExample();
+        DemoDocument demo;
         if (c.ending == Ending::MissingSource)
-            fs::remove(folder / "files" / "readme.txt");
-        RecordingUserInterface ui;
-        RecordingOutput output;
-        CCrateloomDoc document(ui, output);
-        ASSERT_TRUE(document.Open(ProjectOf(folder))) << c.what;
-        EndWitness witness(document);
-        document.AddObserver(witness);
+            fs::remove(demo.folder / "files" / "readme.txt");
+        ASSERT_TRUE(demo.Open()) << c.what;
+        EndWitness witness(demo.document);
+        demo.document.AddObserver(witness);
         {
             HeldBuilds held;
-            ASSERT_TRUE(document.StartBuild(true)) << c.what;
-            ui.ProcessPosted();
+            ASSERT_TRUE(demo.document.StartBuild(true)) << c.what;
+            demo.ui.ProcessPosted();
             EXPECT_TRUE(witness.ends.empty()) << c.what << ": no notice while the build runs";
             if (c.ending == Ending::Stopped)
-                document.StopBuild();
+                demo.document.StopBuild();
             if (c.ending == Ending::ProjectNotSaved) {
-                fs::remove(folder / "Demo.vtp");
-                fs::create_directory(folder / "Demo.vtp");
+                fs::remove(demo.folder / "Demo.vtp");
+                fs::create_directory(demo.folder / "Demo.vtp");
             }
         }
-        ASSERT_TRUE(document.WaitForBuild(60'000)) << c.what;
-        ui.ProcessPosted();
+        ASSERT_TRUE(demo.document.WaitForBuild(60'000)) << c.what;
+        demo.ui.ProcessPosted();
         ASSERT_EQ(witness.ends.size(), 1U) << c.what;
         EXPECT_FALSE(witness.ends[0].building) << c.what;
         EXPECT_EQ(witness.ends[0].result != 0, c.failed) << c.what << ": " << witness.ends[0].result;
@@ -328,45 +320,39 @@ TEST(DocumentSeams, EveryBuildEndsWithOneNoticeAfterItsOutcome)
         if (c.ending == Ending::ProjectNotSaved) {
             EXPECT_EQ(witness.ends[0].result, app::BUILD_E_PROJECT_NOT_SAVED);
         }
-        document.RemoveObserver(witness);
+        demo.document.RemoveObserver(witness);
     }
 }
 
 TEST(DocumentSeams, AProjectFileThatCannotBeWrittenFailsTheBuild)
 {
-    const fs::path folder = CopyExample();
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
-    fs::remove(folder / "Demo.vtp");
-    fs::create_directory(folder / "Demo.vtp"); // even root cannot write a file there
+    DemoDocument demo;
+    ASSERT_TRUE(demo.Open());
+    fs::remove(demo.folder / "Demo.vtp");
+    fs::create_directory(demo.folder / "Demo.vtp"); // even root cannot write a file there
 
-    EXPECT_FALSE(document.StartBuild(true));
-    EXPECT_TRUE(Contains(output.text, u"Error saving project file")) << platform::ToUtf8(output.text);
-    EXPECT_FALSE(fs::exists(folder / "built" / "Demo.pcg"));
+    EXPECT_FALSE(demo.document.StartBuild(true));
+    EXPECT_TRUE(Contains(demo.output.text, u"Error saving project file")) << platform::ToUtf8(demo.output.text);
+    EXPECT_FALSE(fs::exists(demo.folder / "built" / "Demo.pcg"));
 }
 
 TEST(DocumentSeams, ABuildWhoseProjectFileCannotBeWrittenAfterwardsIsAFailure)
 {
-    const fs::path folder = CopyExample();
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    DemoDocument demo;
+    ASSERT_TRUE(demo.Open());
 
-    ASSERT_TRUE(document.StartBuild(true));
-    ASSERT_TRUE(document.Builder().Wait(60'000)); // built; the counters are not written yet
-    fs::remove(folder / "Demo.vtp");
-    fs::create_directory(folder / "Demo.vtp"); // even root cannot write a file there
-    ui.ProcessPosted();
+    ASSERT_TRUE(demo.document.StartBuild(true));
+    ASSERT_TRUE(demo.document.Builder().Wait(60'000)); // built; the counters are not written yet
+    fs::remove(demo.folder / "Demo.vtp");
+    fs::create_directory(demo.folder / "Demo.vtp"); // even root cannot write a file there
+    demo.ui.ProcessPosted();
 
-    EXPECT_EQ(document.LastBuildResult(), app::BUILD_E_PROJECT_NOT_SAVED);
-    EXPECT_TRUE(document.IsModified());
-    EXPECT_EQ(document.Project().Wrap, 1U);
-    EXPECT_TRUE(Contains(output.text, u"Error saving project file")) << platform::ToUtf8(output.text);
-    EXPECT_FALSE(Contains(output.text, u"Compression Ratio"));
-    EXPECT_FALSE(fs::exists(folder / "Demo.vtp.lock"));
+    EXPECT_EQ(demo.document.LastBuildResult(), app::BUILD_E_PROJECT_NOT_SAVED);
+    EXPECT_TRUE(demo.document.IsModified());
+    EXPECT_EQ(demo.document.Project().Wrap, 1U);
+    EXPECT_TRUE(Contains(demo.output.text, u"Error saving project file")) << platform::ToUtf8(demo.output.text);
+    EXPECT_FALSE(Contains(demo.output.text, u"Compression Ratio"));
+    EXPECT_FALSE(fs::exists(demo.folder / "Demo.vtp.lock"));
 }
 
 TEST(DocumentSeams, WhatTheUserDidDuringABuildSurvivesIt)
@@ -376,33 +362,30 @@ TEST(DocumentSeams, WhatTheUserDidDuringABuildSurvivesIt)
     // unsaved, while the file gets the counters.
     for (const bool savedMeanwhile : {true, false}) {
         SCOPED_TRACE(savedMeanwhile ? "saved during the build" : "not saved");
-        const fs::path folder = CopyExample();
-        RecordingUserInterface ui;
-        RecordingOutput output;
-        CCrateloomDoc document(ui, output);
-        ASSERT_TRUE(document.Open(ProjectOf(folder)));
-        ASSERT_TRUE(document.StartBuild(true));
-        ASSERT_TRUE(document.Builder().Wait(60'000)); // its outcome is still to be applied
+        DemoDocument demo;
+        ASSERT_TRUE(demo.Open());
+        ASSERT_TRUE(demo.document.StartBuild(true));
+        ASSERT_TRUE(demo.document.Builder().Wait(60'000)); // its outcome is still to be applied
 
         model::CProject values;
-        values.CopyPropertiesFrom(document.Project());
+        values.CopyPropertiesFrom(demo.document.Project());
         values.CommentStr = u"edited meanwhile";
-        document.SetProperties(values);
+        demo.document.SetProperties(values);
         if (savedMeanwhile) {
-            ASSERT_TRUE(document.Save());
+            ASSERT_TRUE(demo.document.Save());
         }
-        ui.ProcessPosted();
+        demo.ui.ProcessPosted();
 
-        EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
-        EXPECT_EQ(document.Project().CommentStr.str(), u"edited meanwhile");
-        EXPECT_EQ(document.Project().Wrap, 1U);
-        EXPECT_EQ(document.IsModified(), !savedMeanwhile);
+        EXPECT_EQ(demo.document.LastBuildResult(), 0) << platform::ToUtf8(demo.output.text);
+        EXPECT_EQ(demo.document.Project().CommentStr.str(), u"edited meanwhile");
+        EXPECT_EQ(demo.document.Project().Wrap, 1U);
+        EXPECT_EQ(demo.document.IsModified(), !savedMeanwhile);
         model::CProject onDisk;
-        model::ReadProjectFile(folder / "Demo.vtp", onDisk);
+        model::ReadProjectFile(demo.folder / "Demo.vtp", onDisk);
         EXPECT_EQ(onDisk.Wrap, 1U);
-        EXPECT_EQ(onDisk.TotalPackageSize, fs::file_size(folder / "built" / "Demo.pcg"));
+        EXPECT_EQ(onDisk.TotalPackageSize, fs::file_size(demo.folder / "built" / "Demo.pcg"));
         EXPECT_EQ(onDisk.CommentStr.str() == u"edited meanwhile", savedMeanwhile);
-        EXPECT_TRUE(Contains(output.text, u"Compression Ratio")) << platform::ToUtf8(output.text);
+        EXPECT_TRUE(Contains(demo.output.text, u"Compression Ratio")) << platform::ToUtf8(demo.output.text);
     }
 }
 
@@ -454,26 +437,23 @@ TEST(DocumentSeams, APackageIsNeverWrittenOverWhatTheBuildReads)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path folder = CopyExample();
+        DemoDocument demo;
         model::CProject project;
-        model::ReadProjectFile(folder / "Demo.vtp", project);
-        c.change(project, folder);
-        ASSERT_TRUE(model::WriteProjectFile(folder / "Demo.vtp", project));
+        model::ReadProjectFile(demo.folder / "Demo.vtp", project);
+        c.change(project, demo.folder);
+        ASSERT_TRUE(model::WriteProjectFile(demo.folder / "Demo.vtp", project));
         const bool lockVictim = std::string_view(c.victim).ends_with(".lock");
-        const std::string before = lockVictim ? "" : testsupport::ReadFile(folder / c.victim);
-        RecordingUserInterface ui;
-        RecordingOutput output;
-        CCrateloomDoc document(ui, output);
-        ASSERT_TRUE(document.Open(ProjectOf(folder)));
+        const std::string before = lockVictim ? "" : testsupport::ReadFile(demo.folder / c.victim);
+        ASSERT_TRUE(demo.Open());
 
-        ASSERT_TRUE(document.BuildAndWait(c.wrap, 60'000));
+        ASSERT_TRUE(demo.document.BuildAndWait(c.wrap, 60'000));
 
-        EXPECT_EQ(document.LastBuildResult(), app::BUILD_E_OVERWRITES_INPUT) << platform::ToUtf8(output.text);
-        EXPECT_TRUE(Contains(output.text, u"would be written over")) << platform::ToUtf8(output.text);
+        EXPECT_EQ(demo.document.LastBuildResult(), app::BUILD_E_OVERWRITES_INPUT) << platform::ToUtf8(demo.output.text);
+        EXPECT_TRUE(Contains(demo.output.text, u"would be written over")) << platform::ToUtf8(demo.output.text);
         if (!lockVictim) {
-            EXPECT_EQ(testsupport::ReadFile(folder / c.victim), before);
+            EXPECT_EQ(testsupport::ReadFile(demo.folder / c.victim), before);
         }
-        EXPECT_TRUE(Contains(output.text, FromFsPath(folder))) << platform::ToUtf8(output.text);
+        EXPECT_TRUE(Contains(demo.output.text, FromFsPath(demo.folder))) << platform::ToUtf8(demo.output.text);
     }
 }
 
@@ -482,10 +462,10 @@ TEST(DocumentSeams, TheRefusedPackageIsTheFirstThatIsAnInputAndNothingIsRemoved)
     // Both packages are inputs: the finished one is the project file, the
     // check package an entry's source. The check package comes first, and a
     // refused build leaves even the partial packages of a killed one alone.
-    const fs::path folder = CopyExample();
+    DemoDocument demo;
     model::CProject project;
-    model::ReadProjectFile(folder / "Demo.vtp", project);
-    const fs::path source = folder / "checked" / "Demo.vtp";
+    model::ReadProjectFile(demo.folder / "Demo.vtp", project);
+    const fs::path source = demo.folder / "checked" / "Demo.vtp";
     testsupport::WriteFile(source, "source");
     model::FILELIST entry;
     entry.Src = FromFsPath(source);
@@ -494,67 +474,59 @@ TEST(DocumentSeams, TheRefusedPackageIsTheFirstThatIsAnInputAndNothingIsRemoved)
     project.Files.push_back(entry);
     project.WrapDir = u"./";
     project.File = u"Demo.vtp";
-    ASSERT_TRUE(model::WriteProjectFile(folder / "Demo.vtp", project));
-    testsupport::WriteFile(folder / "checked" / "Demo.vtp.part", "left by a killed build");
-    testsupport::WriteFile(folder / "Demo.vtp.part", "left by a killed wrap");
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    ASSERT_TRUE(model::WriteProjectFile(demo.folder / "Demo.vtp", project));
+    testsupport::WriteFile(demo.folder / "checked" / "Demo.vtp.part", "left by a killed build");
+    testsupport::WriteFile(demo.folder / "Demo.vtp.part", "left by a killed wrap");
+    ASSERT_TRUE(demo.Open());
 
-    ASSERT_TRUE(document.BuildAndWait(true, 60'000));
+    ASSERT_TRUE(demo.document.BuildAndWait(true, 60'000));
 
-    EXPECT_EQ(document.LastBuildResult(), app::BUILD_E_OVERWRITES_INPUT) << platform::ToUtf8(output.text);
-    EXPECT_TRUE(Contains(output.text, u"would be written over " + FromFsPath(source) + u"."))
-        << platform::ToUtf8(output.text);
-    EXPECT_FALSE(Contains(output.text, u"would be written over " + ProjectOf(folder))) << platform::ToUtf8(output.text);
+    EXPECT_EQ(demo.document.LastBuildResult(), app::BUILD_E_OVERWRITES_INPUT) << platform::ToUtf8(demo.output.text);
+    EXPECT_TRUE(Contains(demo.output.text, u"would be written over " + FromFsPath(source) + u"."))
+        << platform::ToUtf8(demo.output.text);
+    EXPECT_FALSE(Contains(demo.output.text, u"would be written over " + ProjectOf(demo.folder)))
+        << platform::ToUtf8(demo.output.text);
     EXPECT_EQ(testsupport::ReadFile(source), "source");
-    EXPECT_TRUE(fs::exists(folder / "checked" / "Demo.vtp.part"));
-    EXPECT_TRUE(fs::exists(folder / "Demo.vtp.part"));
+    EXPECT_TRUE(fs::exists(demo.folder / "checked" / "Demo.vtp.part"));
+    EXPECT_TRUE(fs::exists(demo.folder / "Demo.vtp.part"));
 }
 
 TEST(DocumentSeams, TheProjectFolderIsNeverTheCheckFolder)
 {
     // BuildDir "./" named the project folder itself: the check package took
     // the project file's place when File had its name.
-    const fs::path folder = CopyExample();
+    DemoDocument demo;
     model::CProject project;
-    model::ReadProjectFile(folder / "Demo.vtp", project);
+    model::ReadProjectFile(demo.folder / "Demo.vtp", project);
     project.BuildDir = u"./";
     project.File = u"Demo.vtp";
     project.Name = u"Demo package";
-    ASSERT_TRUE(model::WriteProjectFile(folder / "Demo.vtp", project));
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    ASSERT_TRUE(model::WriteProjectFile(demo.folder / "Demo.vtp", project));
+    ASSERT_TRUE(demo.Open());
 
-    ASSERT_TRUE(document.BuildAndWait(true, 60'000));
+    ASSERT_TRUE(demo.document.BuildAndWait(true, 60'000));
 
-    EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
-    EXPECT_EQ(document.Project().BuildDir.str(), u"./checked/");
+    EXPECT_EQ(demo.document.LastBuildResult(), 0) << platform::ToUtf8(demo.output.text);
+    EXPECT_EQ(demo.document.Project().BuildDir.str(), u"./checked/");
     model::CProject reopened;
-    model::ReadProjectFile(folder / "Demo.vtp", reopened);
+    model::ReadProjectFile(demo.folder / "Demo.vtp", reopened);
     EXPECT_TRUE(reopened.IsComplete());
     EXPECT_EQ(reopened.Wrap, 1U);
 }
 
 TEST(DocumentSeams, ABuildClearsAwayThePartialPackagesOfAKilledOne)
 {
-    const fs::path folder = CopyExample();
-    testsupport::WriteFile(folder / "checked" / "Demo.pcg.part", "left by a killed build");
-    testsupport::WriteFile(folder / "built" / "Demo.pcg.part", "left by a killed wrap");
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    DemoDocument demo;
+    testsupport::WriteFile(demo.folder / "checked" / "Demo.pcg.part", "left by a killed build");
+    testsupport::WriteFile(demo.folder / "built" / "Demo.pcg.part", "left by a killed wrap");
+    ASSERT_TRUE(demo.Open());
 
-    ASSERT_TRUE(document.BuildAndWait(true, 60'000));
+    ASSERT_TRUE(demo.document.BuildAndWait(true, 60'000));
 
-    EXPECT_EQ(document.LastBuildResult(), 0) << platform::ToUtf8(output.text);
-    EXPECT_FALSE(fs::exists(folder / "checked"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "built"), fs::directory_iterator()), 1);
-    EXPECT_TRUE(fs::exists(folder / "built" / "Demo.pcg"));
+    EXPECT_EQ(demo.document.LastBuildResult(), 0) << platform::ToUtf8(demo.output.text);
+    EXPECT_FALSE(fs::exists(demo.folder / "checked"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(demo.folder / "built"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::exists(demo.folder / "built" / "Demo.pcg"));
 }
 
 TEST(DocumentSeams, RelativePathsAreTheProjectFoldersWhateverTheCurrentFolder)
@@ -597,39 +569,35 @@ TEST(DocumentSeams, ALockThatCanNeverBeTakenSaysWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path folder = CopyExample();
-        c.plant(folder / "Demo.vtp.lock");
-        RecordingUserInterface ui;
-        RecordingOutput output;
-        CCrateloomDoc document(ui, output);
-        ASSERT_TRUE(document.Open(ProjectOf(folder)));
-        EXPECT_FALSE(document.StartBuild(true));
-        EXPECT_FALSE(Contains(output.text, u"being built by another program")) << platform::ToUtf8(output.text);
-        EXPECT_TRUE(Contains(output.text, FromFsPath(folder / "Demo.vtp.lock"))) << platform::ToUtf8(output.text);
-        EXPECT_TRUE(Contains(output.text, c.reason)) << platform::ToUtf8(output.text);
+        DemoDocument demo;
+        c.plant(demo.folder / "Demo.vtp.lock");
+        ASSERT_TRUE(demo.Open());
+        EXPECT_FALSE(demo.document.StartBuild(true));
+        EXPECT_FALSE(Contains(demo.output.text, u"being built by another program"))
+            << platform::ToUtf8(demo.output.text);
+        EXPECT_TRUE(Contains(demo.output.text, FromFsPath(demo.folder / "Demo.vtp.lock")))
+            << platform::ToUtf8(demo.output.text);
+        EXPECT_TRUE(Contains(demo.output.text, c.reason)) << platform::ToUtf8(demo.output.text);
     }
 }
 
 TEST(DocumentSeams, AFailedSaveSaysWhy)
 {
-    const fs::path folder = CopyExample();
-    RecordingUserInterface ui;
-    RecordingOutput output;
-    CCrateloomDoc document(ui, output);
-    ASSERT_TRUE(document.Open(ProjectOf(folder)));
-    const std::string before = testsupport::ReadFile(folder / "Demo.vtp");
+    DemoDocument demo;
+    ASSERT_TRUE(demo.Open());
+    const std::string before = testsupport::ReadFile(demo.folder / "Demo.vtp");
     model::CProject values;
-    values.CopyPropertiesFrom(document.Project());
+    values.CopyPropertiesFrom(demo.document.Project());
     values.CommentStr = u"does not fit";
-    document.SetProperties(values);
+    demo.document.SetProperties(values);
     {
         const testsupport::ScopedFileSizeLimit full(16); // as a full disk: the write fails
-        EXPECT_FALSE(document.StartBuild(true));
+        EXPECT_FALSE(demo.document.StartBuild(true));
     }
-    EXPECT_TRUE(Contains(output.text, u"Error saving project file")) << platform::ToUtf8(output.text);
-    EXPECT_TRUE(Contains(output.text, u"File too large")) << platform::ToUtf8(output.text);
-    EXPECT_EQ(testsupport::ReadFile(folder / "Demo.vtp"), before);
-    EXPECT_TRUE(document.IsModified());
+    EXPECT_TRUE(Contains(demo.output.text, u"Error saving project file")) << platform::ToUtf8(demo.output.text);
+    EXPECT_TRUE(Contains(demo.output.text, u"File too large")) << platform::ToUtf8(demo.output.text);
+    EXPECT_EQ(testsupport::ReadFile(demo.folder / "Demo.vtp"), before);
+    EXPECT_TRUE(demo.document.IsModified());
 }
 
 // An output whose appends wait at a gate: a build that reports through it

@@ -60,5 +60,5 @@ TEST(FirstRun, TheDesktopStartTellsOfASettingsFileThatCannotBeRead)
     EXPECT_TRUE(
         problems->ends_with(u"\n\nError creating directory\n" + platform::FromFsPath(documents / "Veltrac Packages")))
         << platform::ToUtf8(*problems);
-    EXPECT_TRUE(fs::is_directory(settings::CurrentEnvironment().commonDataFolder / "Tarvik" / "Palmrider-Pro"));
+    EXPECT_TRUE(fs::is_directory(settings::CurrentEnvironment().stateFolder / "Tarvik" / "Palmrider-Pro"));
 }

@@ -193,16 +193,6 @@ TEST(NewPackageInformation, DefaultProjectFolderIsTheParentOfTheLocation)
         EXPECT_EQ(app::ProjectPathSetting(c.location), c.setting) << platform::ToUtf8(c.location);
 }
 
-TEST(NewPackageInformation, PlatformRulesGoByShortName)
-{
-    EXPECT_TRUE(app::IsPrinterPlatform(u"Printer"));
-    EXPECT_FALSE(app::IsPrinterPlatform(u"printer"));
-    EXPECT_TRUE(app::TakesDefaultFileAttributes(u"Honeywell Scanner"));
-    EXPECT_TRUE(app::TakesDefaultFileAttributes(u"Printer"));
-    EXPECT_FALSE(app::TakesDefaultFileAttributes(u"Android"));
-    EXPECT_TRUE(app::IsAndroidPlatform(u"Android"));
-}
-
 // ---- the project folder ------------------------------------------------------------
 
 TEST(NewPackageProjectFolder, MakesTheFolderStoresItsParentAndFindsAnExistingProject)

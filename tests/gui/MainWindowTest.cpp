@@ -396,6 +396,13 @@ TEST_F(MainWindowTest, PrintNeverStandsOnAToolbarNotEvenOnOneSavedWithIt)
     bars.SetContents(saved);
     EXPECT_FALSE(bars.Toolbar(0)->actions().contains(print));
     EXPECT_TRUE(bars.Toolbar(0)->actions().contains(window.Action(views::ID_HELP)));
+
+    // Nor does Customize offer it, where it would go on a bar and show nothing.
+    views::CCustomizeDialog dialog(
+        bars, [&window](int id) { return window.Action(id); }, &window);
+    dialog.Categories().setCurrentRow(dialog.Categories().count() - 3); // "All Commands"
+    ASSERT_FALSE(dialog.CommandList().findItems(QStringLiteral("Add Files ..."), Qt::MatchExactly).isEmpty());
+    EXPECT_TRUE(dialog.CommandList().findItems(QStringLiteral("Print..."), Qt::MatchExactly).isEmpty());
 }
 
 // Bars stored before the Build Manager had Stop: the untouched default takes

@@ -61,6 +61,18 @@ TEST(Catalogue, EveryEntryRoundTrips)
     }
 }
 
+TEST(Catalogue, PlatformRulesGoByShortName)
+{
+    EXPECT_TRUE(IsPrinterPlatform(u"Printer"));
+    EXPECT_FALSE(IsPrinterPlatform(u"printer"));
+    EXPECT_TRUE(TakesDefaultFileAttributes(u"Honeywell Scanner"));
+    EXPECT_TRUE(TakesDefaultFileAttributes(u"Printer"));
+    EXPECT_FALSE(TakesDefaultFileAttributes(u"Android"));
+    EXPECT_TRUE(IsAndroidPlatform(u"Android"));
+    EXPECT_TRUE(IsHoneywellScannerPlatform(u"Honeywell Scanner"));
+    EXPECT_FALSE(IsHoneywellScannerPlatform(u"Printer"));
+}
+
 TEST(OsVersion, CompareByMajorThenScaledMinor)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "support/PackagerProject.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -32,22 +33,14 @@ namespace {
 constexpr std::uint8_t kKey = 0x3B;
 constexpr std::uint64_t kRoomy = std::uint64_t{64} << 20;
 
-struct Fixture {
-    fs::path root;
-    model::CProject project;
+struct Fixture : testsupport::PackagerProject {
     fs::path Cache() const { return root / "cache"; }
-    fs::path Source(const std::string& file) const { return root / "src" / file; }
+    fs::path Source(const std::string& file) const { return SourceOf(file); }
 };
 
 void AddFile(Fixture& f, const std::string& file, const std::string& content, std::uint32_t flags)
 {
-    testsupport::WriteFile(f.Source(file), content);
-    model::FILELIST entry;
-    entry.Src = platform::FromFsPath(f.Source(file));
-    entry.DestDir = u"\\Program Files\\Demo\\";
-    entry.FileName = platform::FromUtf8(file);
-    entry.Flags = flags;
-    f.project.Files.push_back(entry);
+    f.AddFile(file, content, u"\\Program Files\\Demo\\", model::KIND_OTHER, flags);
 }
 
 std::string Text(std::size_t size, char seed)
@@ -62,14 +55,7 @@ std::string Text(std::size_t size, char seed)
 Fixture MakeEmptyFixture(const std::string& name)
 {
     Fixture f;
-    f.root = testsupport::SandboxRoot() / ("record-" + name);
-    fs::remove_all(f.root);
-    fs::create_directories(f.root / "checked");
-    fs::create_directories(f.root / "built");
-    f.project.Name = u"Demo";
-    f.project.File = u"demo.pcg";
-    f.project.BuildDir = platform::FromFsPath(f.root / "checked") + u"/";
-    f.project.WrapDir = platform::FromFsPath(f.root / "built") + u"/";
+    f.Start(testsupport::SandboxRoot() / ("record-" + name), true);
     f.project.VersionStr = u"1.0";
     f.project.Options = pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE;
     return f;

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "support/PackagerProject.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -48,25 +49,14 @@ std::string TextBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
-struct Fixture {
-    fs::path root;
-    model::CProject project;
-
+struct Fixture : testsupport::PackagerProject {
     fs::path Package() const { return root / "checked" / "demo.pcg"; }
     fs::path Cache() const { return root / "cache"; }
 };
 
 void AddFile(Fixture& f, const std::string& file, const std::string& content, std::uint32_t flags)
 {
-    const fs::path source = f.root / "src" / file;
-    testsupport::WriteFile(source, content);
-    platform::SetModificationTime(source, 130000000000000000ULL);
-    model::FILELIST entry;
-    entry.Src = platform::FromFsPath(source);
-    entry.DestDir = u"\\Program Files\\Demo\\";
-    entry.FileName = platform::FromUtf8(file);
-    entry.Flags = flags;
-    f.project.Files.push_back(entry);
+    f.AddFile(file, content, u"\\Program Files\\Demo\\", model::KIND_OTHER, flags);
 }
 
 // Text over several pieces, a piece just above what the cache keeps, a small
@@ -75,12 +65,8 @@ void AddFile(Fixture& f, const std::string& file, const std::string& content, st
 Fixture MakeFixture(const std::string& name)
 {
     Fixture f;
-    f.root = testsupport::SandboxRoot() / ("cache-" + name);
-    fs::remove_all(f.root);
-    fs::create_directories(f.root / "checked");
-    f.project.Name = u"Demo";
-    f.project.File = u"demo.pcg";
-    f.project.BuildDir = platform::FromFsPath(f.root / "checked") + u"/";
+    f.Start(testsupport::SandboxRoot() / ("cache-" + name), false);
+    f.sourceTime = 130000000000000000ULL;
     f.project.VersionStr = u"1.0";
     f.project.Options = pcg::OPT_COMPRESS | pcg::OPT_SCRAMBLE;
     AddFile(f, "long.txt", TextBytes(200000, 1), model::FL_FORCE_COPY);

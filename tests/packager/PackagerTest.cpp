@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "support/PackagerProject.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,7 @@ std::u16string U16(const fs::path& path)
     return platform::FromFsPath(path);
 }
 
-struct Fixture {
-    fs::path root;
-    model::CProject project;
+struct Fixture : testsupport::PackagerProject {
     std::map<std::u16string, std::string> expected; // chunk name -> content
 };
 
@@ -57,14 +56,8 @@ struct Fixture {
 Fixture MakeProject(const std::string& hint = "project")
 {
     Fixture f;
-    f.root = testsupport::MakeTempFolder(hint);
-    fs::create_directories(f.root / "checked");
-    fs::create_directories(f.root / "built");
+    f.Start(testsupport::MakeTempFolder(hint), true);
     model::CProject& p = f.project;
-    p.Name = u"Demo";
-    p.File = u"demo.pcg";
-    p.BuildDir = U16(f.root / "checked") + u"/";
-    p.WrapDir = U16(f.root / "built") + u"/";
     p.VersionStr = u"1.0";
     p.CommentStr = u"A comment; with \"quotes\"";
     p.VendorName = u"Tarvik";
@@ -84,16 +77,7 @@ Fixture MakeProject(const std::string& hint = "project")
 void AddFile(Fixture& f, const std::string& file, const std::string& content, std::u16string_view destDir,
              std::uint8_t kind, std::uint32_t flags, std::u16string_view params = u"")
 {
-    const fs::path source = f.root / "src" / file;
-    testsupport::WriteFile(source, content);
-    model::FILELIST entry;
-    entry.Type = kind;
-    entry.Src = U16(source);
-    entry.DestDir = destDir;
-    entry.FileName = platform::FromUtf8(file);
-    entry.Params = params;
-    entry.Flags = flags;
-    f.project.Files.push_back(entry); // as given: an empty folder stays empty
+    const model::FILELIST& entry = f.AddFile(file, content, destDir, kind, flags, params);
     f.expected[pcg::FirstChunkName(entry.DestDir, entry.FileName)] = content;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "support/PackagerProject.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,7 @@ std::string CompressibleBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
-struct Project {
-    fs::path root;
-    model::CProject project;
-
+struct Project : testsupport::PackagerProject {
     fs::path Source(std::size_t position) const
     {
         return platform::ToFsPath(std::next(project.Files.begin(), static_cast<long>(position))->Src);
@@ -56,34 +54,15 @@ struct Project {
     fs::path Package() const { return root / "checked" / "demo.pcg"; }
 };
 
-void AddFile(Project& p, const std::string& file, const std::string& content, std::u16string_view destDir,
-             std::uint8_t kind, std::uint32_t flags)
-{
-    const fs::path source = p.root / "src" / file;
-    testsupport::WriteFile(source, content);
-    // A fixed time: the replace-if-older entries record it in the header.
-    platform::SetModificationTime(source, 130000000000000000ULL);
-    model::FILELIST entry;
-    entry.Type = kind;
-    entry.Src = platform::FromFsPath(source);
-    entry.DestDir = destDir;
-    entry.FileName = platform::FromUtf8(file);
-    entry.Flags = flags;
-    p.project.Files.push_back(entry);
-}
-
 // Made afresh in the same folder for each build, so that every build of a
 // case sees the same paths (they are in the reports).
 Project MakeProject(const std::string& name, std::uint8_t options)
 {
     Project p;
-    p.root = testsupport::SandboxRoot() / ("parallel-" + name);
-    fs::remove_all(p.root);
-    fs::create_directories(p.root / "checked");
+    p.Start(testsupport::SandboxRoot() / ("parallel-" + name), false);
+    // A fixed time: the replace-if-older entries record it in the header.
+    p.sourceTime = 130000000000000000ULL;
     model::CProject& project = p.project;
-    project.Name = u"Demo";
-    project.File = u"demo.pcg";
-    project.BuildDir = platform::FromFsPath(p.root / "checked") + u"/";
     project.VersionStr = u"2.1";
     project.VendorName = u"Tarvik";
     project.Processor = u"ARM";
@@ -101,18 +80,18 @@ Project EdgeProject(const std::string& hint, std::uint8_t options, bool withLarg
     Project p = MakeProject(hint, options);
     unsigned seed = 1;
     for (const std::size_t size : {0u, 10u, 64000u, 100000u, 128000u, 128001u}) {
-        AddFile(p, "r" + std::to_string(size), RandomBytes(size, seed++), u"\\Data\\", model::KIND_OTHER,
-                model::FL_FORCE_COPY);
-        AddFile(p, "c" + std::to_string(size), CompressibleBytes(size, seed++), u"\\Text\\", model::KIND_OTHER,
-                model::FL_REPLACE_IF_OLDER);
+        p.AddFile("r" + std::to_string(size), RandomBytes(size, seed++), u"\\Data\\", model::KIND_OTHER,
+                  model::FL_FORCE_COPY);
+        p.AddFile("c" + std::to_string(size), CompressibleBytes(size, seed++), u"\\Text\\", model::KIND_OTHER,
+                  model::FL_REPLACE_IF_OLDER);
     }
-    AddFile(p, "tool.cab", RandomBytes(3000, seed++), u"\\Temp\\", model::KIND_CAB, model::FL_AUTO_EXECUTE);
-    AddFile(p, "app.exe", CompressibleBytes(70000, seed++), u"\\Program Files\\App\\", model::KIND_EXE,
-            model::FL_AUTO_EXECUTE | model::FL_WAIT | model::FL_REPLACE_IF_OLDER);
-    AddFile(p, "nodest.txt", "no folder", u"", model::KIND_OTHER, model::FL_COPY_IF_NOT_EXIST);
+    p.AddFile("tool.cab", RandomBytes(3000, seed++), u"\\Temp\\", model::KIND_CAB, model::FL_AUTO_EXECUTE);
+    p.AddFile("app.exe", CompressibleBytes(70000, seed++), u"\\Program Files\\App\\", model::KIND_EXE,
+              model::FL_AUTO_EXECUTE | model::FL_WAIT | model::FL_REPLACE_IF_OLDER);
+    p.AddFile("nodest.txt", "no folder", u"", model::KIND_OTHER, model::FL_COPY_IF_NOT_EXIST);
     if (withLargeFiles) {
-        AddFile(p, "large.bin", RandomBytes(1500000, seed++), u"\\Data\\", model::KIND_OTHER, 0);
-        AddFile(p, "large.txt", CompressibleBytes(1500000, seed++), u"\\Text\\", model::KIND_OTHER, 0);
+        p.AddFile("large.bin", RandomBytes(1500000, seed++), u"\\Data\\", model::KIND_OTHER, 0);
+        p.AddFile("large.txt", CompressibleBytes(1500000, seed++), u"\\Text\\", model::KIND_OTHER, 0);
     }
     return p;
 }
@@ -266,7 +245,7 @@ TEST(ParallelBuildTest, ProjectsWithoutFilesOrWithOnlyEmptyFilesAreTheSame)
     for (const int files : {0, 1, 40}) {
         Project p = MakeProject("few", 3);
         for (int i = 0; i < files; ++i)
-            AddFile(p, "e" + std::to_string(i), "", u"\\E\\", model::KIND_OTHER, 0);
+            p.AddFile("e" + std::to_string(i), "", u"\\E\\", model::KIND_OTHER, 0);
         const Outcome expected = Build(p, 1);
         ASSERT_EQ(expected.result, PKG_OK);
         for (const unsigned threads : kThreadCounts)
@@ -400,7 +379,7 @@ TEST(ParallelBuildTest, MemoryStaysBoundedOnManyThreads)
     // every report (mallinfo2 counts every thread's arena), stays at a few
     // chunks per thread, far below the source's size.
     Project p = MakeProject("large", 3);
-    AddFile(p, "big.bin", "", u"\\", model::KIND_OTHER, 0);
+    p.AddFile("big.bin", "", u"\\", model::KIND_OTHER, 0);
     fs::resize_file(p.Source(0), 40u << 20);
     const std::size_t before = mallinfo2().uordblks;
     std::size_t peak = before;

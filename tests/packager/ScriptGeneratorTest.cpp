@@ -320,12 +320,12 @@ void FillMainText(CScriptGenerator& generator, std::size_t length)
 TEST(ScriptGenerator, AScriptMustFitWithItsTerminator)
 {
     CScriptGenerator fits(FakeCabinets);
-    FillMainText(fits, CScriptGenerator::kMaxScriptBytes - 1);
+    FillMainText(fits, CScriptGenerator::kMaxGeneratedScriptBytes - 1);
     ASSERT_TRUE(fits.MainScript().has_value());
-    EXPECT_EQ(fits.MainScript()->size(), CScriptGenerator::kMaxScriptBytes - 1);
+    EXPECT_EQ(fits.MainScript()->size(), CScriptGenerator::kMaxGeneratedScriptBytes - 1);
 
     CScriptGenerator tooLong(FakeCabinets);
-    FillMainText(tooLong, CScriptGenerator::kMaxScriptBytes);
+    FillMainText(tooLong, CScriptGenerator::kMaxGeneratedScriptBytes);
     EXPECT_FALSE(tooLong.MainScript().has_value());
 
     CScriptGenerator manyCabinets(FakeCabinets);

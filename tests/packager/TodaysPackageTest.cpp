@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "support/PackagerProject.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -61,26 +62,7 @@ std::string ProgramBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
-struct Project {
-    fs::path root;
-    model::CProject project;
-};
-
-void AddFile(Project& p, const std::string& file, const std::string& content, std::u16string_view destDir,
-             std::uint8_t kind, std::uint32_t flags, std::u16string_view params = u"")
-{
-    const fs::path source = p.root / "src" / file;
-    testsupport::WriteFile(source, content);
-    platform::SetModificationTime(source, 133500000000000000ULL);
-    model::FILELIST entry;
-    entry.Type = kind;
-    entry.Src = platform::FromFsPath(source);
-    entry.DestDir = destDir;
-    entry.FileName = platform::FromUtf8(file);
-    entry.Flags = flags;
-    entry.Params = params;
-    p.project.Files.push_back(entry);
-}
+using Project = testsupport::PackagerProject;
 
 // Pieces around the 64000-byte boundaries, incompressible and compressible
 // data, an empty file, a file without a folder, a program run after copying
@@ -88,14 +70,9 @@ void AddFile(Project& p, const std::string& file, const std::string& content, st
 Project MakeProject(const std::string& hint)
 {
     Project p;
-    p.root = testsupport::MakeTempFolder(hint);
-    fs::create_directories(p.root / "checked");
-    fs::create_directories(p.root / "built");
+    p.Start(testsupport::MakeTempFolder(hint), true, u"Today", u"today.pcg");
+    p.sourceTime = 133500000000000000ULL;
     model::CProject& project = p.project;
-    project.Name = u"Today";
-    project.File = u"today.pcg";
-    project.BuildDir = platform::FromFsPath(p.root / "checked") + u"/";
-    project.WrapDir = platform::FromFsPath(p.root / "built") + u"/";
     project.VersionStr = u"3.2";
     project.CommentStr = u"Reproduced byte for byte";
     project.VendorName = u"Tarvik";
@@ -109,15 +86,14 @@ Project MakeProject(const std::string& hint)
     project.Wrap = 4;
     project.Build = 11;
     project.ExtraSize = 2048;
-    AddFile(p, "readme.txt", TextBytes(150000, 1), u"\\Program Files\\Today\\", model::KIND_OTHER,
-            model::FL_FORCE_COPY);
-    AddFile(p, "noise.bin", RandomBytes(3000, 2), u"\\Program Files\\Today\\", model::KIND_OTHER, model::FL_FORCE_COPY);
-    AddFile(p, "zeros.bin", std::string(128000, '\0'), u"\\Data\\", model::KIND_OTHER, model::FL_COPY_IF_NOT_EXIST);
-    AddFile(p, "exact.dll", ProgramBytes(64000, 3), u"\\Windows\\", model::KIND_OTHER, model::FL_REPLACE_IF_OLDER);
-    AddFile(p, "empty.txt", "", u"\\Data\\", model::KIND_OTHER, model::FL_FORCE_COPY);
-    AddFile(p, "nodest.ini", "[Today]\r\nKey=1\r\n", u"", model::KIND_OTHER, model::FL_FORCE_COPY);
-    AddFile(p, "today.exe", ProgramBytes(70000, 4), u"\\Program Files\\Today\\", model::KIND_EXE,
-            model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE | model::FL_WAIT | model::FL_REPLACE_IF_OLDER, u"/quiet");
+    p.AddFile("readme.txt", TextBytes(150000, 1), u"\\Program Files\\Today\\", model::KIND_OTHER, model::FL_FORCE_COPY);
+    p.AddFile("noise.bin", RandomBytes(3000, 2), u"\\Program Files\\Today\\", model::KIND_OTHER, model::FL_FORCE_COPY);
+    p.AddFile("zeros.bin", std::string(128000, '\0'), u"\\Data\\", model::KIND_OTHER, model::FL_COPY_IF_NOT_EXIST);
+    p.AddFile("exact.dll", ProgramBytes(64000, 3), u"\\Windows\\", model::KIND_OTHER, model::FL_REPLACE_IF_OLDER);
+    p.AddFile("empty.txt", "", u"\\Data\\", model::KIND_OTHER, model::FL_FORCE_COPY);
+    p.AddFile("nodest.ini", "[Today]\r\nKey=1\r\n", u"", model::KIND_OTHER, model::FL_FORCE_COPY);
+    p.AddFile("today.exe", ProgramBytes(70000, 4), u"\\Program Files\\Today\\", model::KIND_EXE,
+              model::FL_FORCE_COPY | model::FL_AUTO_EXECUTE | model::FL_WAIT | model::FL_REPLACE_IF_OLDER, u"/quiet");
     return p;
 }
 

@@ -15,18 +15,18 @@ namespace fs = std::filesystem;
 TEST_F(SettingsTest, EnvironmentUsesTheDataFoldersAndTheUserHive)
 {
     const Environment& env = CurrentEnvironment();
-    EXPECT_EQ(env.commonDataFolder, m_sources.commonDataBase);
+    EXPECT_EQ(env.stateFolder, m_sources.stateBase);
     ASSERT_TRUE(env.userDataFolder.has_value());
     EXPECT_EQ(*env.userDataFolder, m_sources.userDataBase);
     // Working them out makes nothing; the desktop start makes the folders.
-    EXPECT_FALSE(fs::exists(m_sources.commonDataBase));
+    EXPECT_FALSE(fs::exists(m_sources.stateBase));
     EXPECT_FALSE(fs::exists(m_sources.userDataBase));
     CreateDataFolders(env);
-    EXPECT_TRUE(fs::is_directory(m_sources.commonDataBase / "Tarvik" / "Palmrider-Pro"));
+    EXPECT_TRUE(fs::is_directory(m_sources.stateBase / "Tarvik" / "Palmrider-Pro"));
     EXPECT_TRUE(fs::is_directory(m_sources.userDataBase / "Tarvik" / "Palmrider-Pro"));
     EXPECT_FALSE(env.machineHive);
     EXPECT_EQ(env.registryFile, m_sources.userRegistryFile);
-    EXPECT_EQ(env.logFile, m_sources.commonDataBase / "Tarvik" / "Crateloom.log");
+    EXPECT_EQ(env.logFile, m_sources.stateBase / "Tarvik" / "Crateloom.log");
     EXPECT_EQ(env.localSettingsFile, m_sources.executableFolder / "Crateloom.ini");
 }
 
@@ -36,7 +36,7 @@ TEST_F(SettingsTest, SystemFoldersFollowTheXdgVariables)
     EXPECT_EQ(system.userRegistryFile,
               fs::path(std::getenv("XDG_CONFIG_HOME")) / "Tarvik" / "Crateloom" / "registry.ini");
     EXPECT_EQ(system.machineRegistryFile, fs::path("/etc/xdg/Tarvik/Crateloom/registry.ini"));
-    EXPECT_EQ(system.commonDataBase, fs::path(std::getenv("XDG_STATE_HOME")));
+    EXPECT_EQ(system.stateBase, fs::path(std::getenv("XDG_STATE_HOME")));
     EXPECT_EQ(system.userDataBase, fs::path(std::getenv("XDG_DATA_HOME")));
 }
 
@@ -122,14 +122,14 @@ TEST_F(SettingsTest, UnusableDataFoldersFallBackToTempThenExecutableFolder)
 {
     // A plain file where a folder should be makes the probe fail.
     testsupport::WriteFile(m_root / "blocked", "x");
-    m_sources.commonDataBase = m_root / "blocked" / "state";
+    m_sources.stateBase = m_root / "blocked" / "state";
     UseSources();
-    EXPECT_EQ(CurrentEnvironment().commonDataFolder, m_sources.tempFolder);
+    EXPECT_EQ(CurrentEnvironment().stateFolder, m_sources.tempFolder);
     EXPECT_EQ(CurrentEnvironment().logFile, m_sources.tempFolder / "Tarvik" / "Crateloom.log");
 
     m_sources.tempFolder = m_root / "blocked" / "tmp";
     UseSources();
-    EXPECT_EQ(CurrentEnvironment().commonDataFolder, m_sources.executableFolder);
+    EXPECT_EQ(CurrentEnvironment().stateFolder, m_sources.executableFolder);
     CreateDataFolders(CurrentEnvironment());
     EXPECT_TRUE(fs::is_directory(m_sources.executableFolder / "Tarvik" / "Palmrider-Pro"));
 }

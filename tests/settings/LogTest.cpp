@@ -74,7 +74,7 @@ TEST_F(LogTest, AppendsAnsiLinesWithCrLf)
     EXPECT_EQ(lines[2].size(), 15000u);
 }
 
-TEST_F(LogTest, GoesToTheCommonDataFolderByDefault)
+TEST_F(LogTest, GoesToTheStateFolderByDefault)
 {
     SetLogOptionsForTests(std::nullopt);
     LogError("to the default place");

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         m_root = testsupport::MakeTempFolder("settings");
-        m_sources.commonDataBase = m_root / "state";
+        m_sources.stateBase = m_root / "state";
         m_sources.userDataBase = m_root / "data";
         m_sources.tempFolder = m_root / "tmp";
         m_sources.executableFolder = m_root / "bin";

@@ -57,12 +57,6 @@ QLineEdit* LineEdit(QWidget* parent, bool readOnly)
     return edit;
 }
 
-bool IsHoneywellScanner(const model::CProject& project)
-{
-    return project.PlatformType == model::PLATFORM_HONEYWELL_SCANNER ||
-           project.Platform == model::PlatformDisplayName(model::PLATFORM_HONEYWELL_SCANNER);
-}
-
 } // namespace
 
 CFilePropertiesView::CFilePropertiesView(app::CCrateloomDoc& document, app::Position position, QWidget* parent)
@@ -257,7 +251,7 @@ void CFilePropertiesView::ApplyPlatformRule()
     // decides itself whether a file runs. The command of a file that runs
     // stays editable: only the frame around it is greyed, since disabling
     // the group would lock every control inside it.
-    const bool free = !IsHoneywellScanner(Document().Project());
+    const bool free = !model::IsHoneywellScannerPlatform(Document().Project().Platform);
     for (QWidget* widget : {static_cast<QWidget*>(m_ui.destinationLabel), static_cast<QWidget*>(m_ui.destination),
                             static_cast<QWidget*>(m_ui.copyRule), static_cast<QWidget*>(m_ui.noUninstall),
                             static_cast<QWidget*>(m_ui.autoExecute)})

@@ -196,8 +196,8 @@ void CCommandBars::Fill(QToolBar& toolbar, const QList<BarItem>& items)
     for (const BarItem& item : items) {
         switch (item.kind) {
         case BarItem::Kind::Command:
-            // Printing is not supported: a bar saved with Print shows it no more.
-            if (item.value == ID_FILE_PRINT)
+            // A bar saved with Print shows it no more.
+            if (!CanStandOnABar(item.value))
                 break;
             if (QAction* action = m_actionFor(item.value))
                 toolbar.addAction(action);

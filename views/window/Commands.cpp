@@ -72,6 +72,11 @@ const CommandInfo* FindCommand(int id)
     return it == kCommands.end() ? nullptr : &*it;
 }
 
+bool CanStandOnABar(int id)
+{
+    return id != ID_FILE_PRINT;
+}
+
 QString MenuTitle(MenuGroup menu)
 {
     switch (menu) {

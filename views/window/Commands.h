@@ -43,11 +43,7 @@ enum CommandId : int {
     ID_WINDOW_CASCADE = 57650,
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
-    ID_CONTEXT_HELP = 57669,
     ID_HELP = 57670,
-    ID_NEXT_PANE = 57680,
-    ID_PREV_PANE = 57681,
-    ID_VIEW_TOOLBAR = 59392,
     ID_VIEW_STATUS_BAR = 59393,
     ID_FILE_IMPORT_PACKAGE = 61000,
     ID_WINDOW_TABBED = 61100,
@@ -73,6 +69,9 @@ struct CommandInfo {
 // Every command of the workspace that a person can pick, in menu order.
 std::span<const CommandInfo> Commands();
 const CommandInfo* FindCommand(int id);
+// Printing is not supported: Print keeps its number, which bars stored
+// earlier may hold, but no bar shows it and Customize does not offer it.
+bool CanStandOnABar(int id);
 
 // The menu's title (with its mnemonic).
 QString MenuTitle(MenuGroup menu);

@@ -121,7 +121,8 @@ void CCustomizeDialog::FillCommands()
         m_shownCommands.append(kNewMenuItem);
     } else {
         for (const CommandInfo& command : Commands())
-            if (category == ALL_COMMANDS || (category >= 0 && command.menu == kMenus[category]))
+            if (CanStandOnABar(command.id) &&
+                (category == ALL_COMMANDS || (category >= 0 && command.menu == kMenus[category])))
                 m_shownCommands.append({BarItem::Kind::Command, command.id});
     }
     for (const BarItem& item : m_shownCommands) {

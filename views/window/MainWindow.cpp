@@ -539,9 +539,7 @@ void CMainWindow::EditSelectedEntries()
 
 bool CMainWindow::ProjectIsForPrinter() const
 {
-    const model::CProject& project = m_document.Project();
-    return project.PlatformType == model::PLATFORM_PRINTER ||
-           project.Platform == model::PlatformDisplayName(model::PLATFORM_PRINTER);
+    return model::IsPrinterPlatform(m_document.Project().Platform);
 }
 
 bool CMainWindow::CurrentTreeItemIsScript() const

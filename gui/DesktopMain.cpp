@@ -3,9 +3,9 @@
 
 #include "app/BatchBuild.h"
 #include "app/CommandLine.h"
-#include "app/Desktop.h"
 #include "app/DisplayCheck.h"
 #include "app/FirstRun.h"
+#include "gui/CrateloomApp.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,5 +29,5 @@ int main(int argc, char** argv)
     }
     app::ApplyProcessSettings();
     const auto startProblem = app::PrepareDesktopStart();
-    return app::RunDesktop(argc, argv, plan, startProblem);
+    return gui::RunDesktop(argc, argv, plan, startProblem);
 }
