@@ -206,11 +206,11 @@ std::u16string CBuildRunner::Summary(std::uint32_t sourceBytes, std::uint32_t pa
 
 std::u16string CBuildRunner::SummaryOfProjectFile(const std::u16string& projectPath)
 {
-    // Two keys of [Info], which stands before the entries of any project file
-    // this program wrote: the rest of a large file is not taken apart.
-    constexpr std::u16string_view kKeys[] = {u"TotalFileSize", u"TotalPackageSize"};
-    const auto values =
-        platform::CIniFile::ReadKeys(platform::ToFsPath(projectPath), model::PROJECT_SECTION_INFO, kKeys, 32);
+    // Two keys of [Info]; the entries are not even kept.
+    platform::CIniFile ini(model::kProjectFileBounds);
+    ini.Load(platform::ToFsPath(projectPath), {model::PROJECT_SECTION_FILES, {}, {}});
+    const std::optional<std::u16string> values[] = {ini.Get(model::PROJECT_SECTION_INFO, u"TotalFileSize", 32),
+                                                    ini.Get(model::PROJECT_SECTION_INFO, u"TotalPackageSize", 32)};
     const auto number = [](const std::optional<std::u16string>& value) {
         return platform::ParseUnsigned32(value.value_or(u"0"));
     };

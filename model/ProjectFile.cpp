@@ -182,10 +182,14 @@ class EntryReader final {
 public:
     EntryReader(CProject::EntryList& files, CLongValues& longValues) : m_files(files), m_long(longValues) {}
 
-    CIniFile::SectionReader AsSectionReader()
+    CIniFile::SectionStream AsStream()
     {
-        return {[this](std::size_t lines) { m_lines = lines; },
-                [this](std::u16string_view key, std::u16string_view value) { Take(key, value); }};
+        return {PROJECT_SECTION_FILES, [this](std::size_t lines) { m_lines = lines; },
+                [this](std::u16string_view line) {
+                    const platform::IniLine parsed = platform::ParseIniLine(line);
+                    if (parsed.kind == platform::IniLine::Kind::Key)
+                        Take(parsed.name, parsed.value);
+                }};
     }
 
     // Puts the entries in number order, drops the numbers without a source
@@ -195,25 +199,25 @@ public:
         missing.clear();
         NameTheLongValuesEntry();
         std::size_t number = 0;
-        for (std::size_t i = 0; i < m_byNumber.size(); ++i) {
-            number = i + 1;
-            if (m_byNumber[i].entry->Src.empty()) {
-                m_files.erase(m_byNumber[i].entry);
+        const auto place = [&](const Slot& slot) {
+            if (slot.made && !slot.entry->Src.empty())
+                m_files.splice(m_files.end(), m_made, slot.entry);
+            else
                 AddMissing(missing, number, number);
-            }
+        };
+        for (const Slot& slot : m_byNumber) {
+            ++number;
+            place(slot);
         }
-        for (auto& [beyond, slot] : m_beyond) {
+        for (const auto& [beyond, slot] : m_beyond) {
             if (beyond > number + 1)
                 AddMissing(missing, number + 1, beyond - 1);
             number = beyond;
-            if (slot.entry->Src.empty())
-                AddMissing(missing, beyond, beyond);
-            else
-                m_files.splice(m_files.end(), m_beyondFiles, slot.entry);
+            place(slot);
         }
         m_byNumber = {};
         m_beyond = {};
-        m_beyondFiles.clear();
+        m_made.clear();
     }
 
 private:
@@ -222,9 +226,12 @@ private:
     static constexpr std::u16string_view kEntryFields[] = {u"Src", u"Path", u"Flags", u"Type", u"Params", u"Uninst"};
     enum EntryField { FIELD_SRC, FIELD_PATH, FIELD_FLAGS, FIELD_TYPE, FIELD_PARAMS, FIELD_UNINST, FIELD_COUNT };
 
+    // An entry is made when its first key comes: numbers that only a gap
+    // names cost a slot, not an entry.
     struct Slot {
         CProject::Position entry;
         std::uint8_t taken = 0; // a bit per field already read
+        bool made = false;
     };
 
     // The entry number and field of a key "File<n><field>" (letters in any
@@ -265,15 +272,19 @@ private:
     // kept by index; the few beyond it, which only gaps make, in a map.
     Slot& SlotOf(std::size_t number)
     {
+        Slot* slot = nullptr;
         if (number > m_lines) {
-            const auto [place, made] = m_beyond.try_emplace(number);
-            if (made)
-                place->second.entry = m_beyondFiles.emplace(m_beyondFiles.end());
-            return place->second;
+            slot = &m_beyond[number];
+        } else {
+            if (m_byNumber.size() < number)
+                m_byNumber.resize(number);
+            slot = &m_byNumber[number - 1];
         }
-        while (m_byNumber.size() < number)
-            m_byNumber.push_back({m_files.emplace(m_files.end()), 0});
-        return m_byNumber[number - 1];
+        if (!slot->made) {
+            slot->entry = m_made.emplace(m_made.end());
+            slot->made = true;
+        }
+        return *slot;
     }
 
     void Take(std::u16string_view key, std::u16string_view value)
@@ -336,9 +347,9 @@ private:
         if (!first || first->entry == 0)
             return;
         const std::size_t number = first->entry;
-        if (number <= m_byNumber.size())
+        if (number <= m_byNumber.size() && m_byNumber[number - 1].made)
             first->source = m_byNumber[number - 1].entry->Src.str();
-        else if (const auto found = m_beyond.find(number); found != m_beyond.end())
+        else if (const auto found = m_beyond.find(number); found != m_beyond.end() && found->second.made)
             first->source = found->second.entry->Src.str();
     }
 
@@ -347,7 +358,8 @@ private:
     std::size_t m_lines = 0;
     std::vector<Slot> m_byNumber;
     std::map<std::size_t, Slot> m_beyond;
-    CProject::EntryList m_beyondFiles;
+    // The entries made, in the order their first keys came.
+    CProject::EntryList m_made;
 };
 
 void WriteOptions(CIniFile& ini, const CProject& p)
@@ -388,29 +400,32 @@ void WriteInfo(CIniFile& ini, const CProject& p)
 // Rewritten from scratch, so entries removed from the project leave no stale
 // keys and the section always stands last. Its lines are made while the file
 // is written, one at a time, so a project of many entries is not held a
-// second time as lines of text.
-CIniFile::TrailingSection EntriesSection(const CProject& p)
+// second time as lines of text. No entry writes no section.
+CIniFile::MoreLines EntriesSection(const CProject& p)
 {
-    return {PROJECT_SECTION_FILES, [&p](const CIniFile::LineVisitor& emit) {
-                std::u16string line;
-                const auto add = [&](std::u16string_view number, std::u16string_view field, std::u16string_view value) {
-                    line.assign(u"File").append(number).append(field).append(u"=").append(value);
-                    emit(line);
-                };
-                std::size_t n = 0;
-                std::u16string devicePath;
-                for (const FILELIST& entry : p.Files) {
-                    const std::u16string number = Unsigned(++n);
-                    add(number, u"Src", entry.Src.view());
-                    devicePath.clear();
-                    AppendDevicePath(devicePath, entry);
-                    add(number, u"Path", devicePath);
-                    add(number, u"Flags", Signed(entry.Flags));
-                    add(number, u"Type", Unsigned(entry.Type));
-                    add(number, u"Params", entry.Params.view());
-                    add(number, u"Uninst", entry.Uninst.view());
-                }
-            }};
+    return [&p](const CIniFile::LineVisitor& emit) {
+        if (p.Files.empty())
+            return;
+        std::u16string line = u"[" + std::u16string(PROJECT_SECTION_FILES) + u"]";
+        emit(line);
+        const auto add = [&](std::u16string_view number, std::u16string_view field, std::u16string_view value) {
+            line.assign(u"File").append(number).append(field).append(u"=").append(value);
+            emit(line);
+        };
+        std::size_t n = 0;
+        std::u16string devicePath;
+        for (const FILELIST& entry : p.Files) {
+            const std::u16string number = Unsigned(++n);
+            add(number, u"Src", entry.Src.view());
+            devicePath.clear();
+            AppendDevicePath(devicePath, entry);
+            add(number, u"Path", devicePath);
+            add(number, u"Flags", Signed(entry.Flags));
+            add(number, u"Type", Unsigned(entry.Type));
+            add(number, u"Params", entry.Params.view());
+            add(number, u"Uninst", entry.Uninst.view());
+        }
+    };
 }
 
 } // namespace
@@ -479,14 +494,15 @@ std::u16string DevicePathOf(const FILELIST& entry)
 }
 
 bool ReadProjectFile(const std::filesystem::path& path, CProject& project,
-                     std::optional<platform::ContentFingerprint>* fingerprint, ProjectReadReport* report)
+                     std::optional<platform::ContentFingerprint>* fingerprint, ProjectReadReport* report,
+                     const platform::IniBounds& bounds)
 {
     project.ClearEntries();
     CLongValues longValues;
     EntryReader entries(project.Files, longValues);
-    CIniFile ini;
+    CIniFile ini(bounds);
     errno = 0;
-    const bool loaded = ini.Load(path, PROJECT_SECTION_FILES, entries.AsSectionReader());
+    const bool loaded = ini.Load(path, entries.AsStream());
     const int error = loaded ? 0 : (errno != 0 ? errno : EIO);
     if (!loaded)
         settings::LogError("Cannot read the project file %s", path.string().c_str());
@@ -507,14 +523,15 @@ bool ReadProjectFile(const std::filesystem::path& path, CProject& project,
     return loaded;
 }
 
-bool WriteProjectFile(const std::filesystem::path& path, const CProject& project, platform::ContentFingerprint* written)
+bool WriteProjectFile(const std::filesystem::path& path, const CProject& project, platform::ContentFingerprint* written,
+                      const platform::IniBounds& bounds)
 {
-    CIniFile ini;
+    CIniFile ini(bounds);
     // Keys of other programs and of later versions are kept, so the file is
     // read first; one that exists but cannot be read is not replaced. The
     // entries are written anew, so their section is not even kept in memory.
     // Each failure leaves errno saying why, for the caller's message.
-    if (!ini.Load(path, PROJECT_SECTION_FILES)) {
+    if (!ini.Load(path, {PROJECT_SECTION_FILES, {}, {}})) {
         const int error = errno != 0 ? errno : EIO;
         settings::LogError("Cannot read the project file %s before saving it", path.string().c_str());
         errno = error;
@@ -523,18 +540,20 @@ bool WriteProjectFile(const std::filesystem::path& path, const CProject& project
     WriteOptions(ini, project);
     WriteInfo(ini, project);
     ini.DeleteSection(PROJECT_SECTION_FILES);
-    const CIniFile::TrailingSection entries = EntriesSection(project);
+    const CIniFile::MoreLines entries = EntriesSection(project);
+    CIniFile::SaveOutcome outcome;
     errno = 0;
-    if (ini.Save(path, &entries, written))
+    if (ini.Save(path, &entries, &outcome)) {
+        if (written != nullptr)
+            *written = outcome.written;
         return true;
+    }
     const int error = errno != 0 ? errno : EIO;
-    // A save refuses what no later open could read; only then are the
-    // counts worth the pass that names them.
-    if (!ini.FitsReader(&entries)) {
+    // A save refuses what no later open could read.
+    if (outcome.lines > bounds.lines || outcome.characters > bounds.characters) {
         settings::LogError("The project file %s is not saved: it would hold %zu characters in %zu lines, more than "
                            "the %zu characters or %zu lines a project file can hold",
-                           path.string().c_str(), ini.CharacterCount(&entries), ini.LineCount(&entries),
-                           platform::CIniFile::kMaxCharacters, platform::CIniFile::kMaxLines);
+                           path.string().c_str(), outcome.characters, outcome.lines, bounds.characters, bounds.lines);
         errno = EFBIG;
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "model/Project.h"
 #include "platform/Fingerprint.h"
+#include "platform/IniFile.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -18,6 +19,12 @@ namespace model {
 inline constexpr std::u16string_view PROJECT_SECTION_OPTIONS = u"Fileoptions";
 inline constexpr std::u16string_view PROJECT_SECTION_INFO = u"Info";
 inline constexpr std::u16string_view PROJECT_SECTION_FILES = u"Files";
+
+// What a project file may hold. Each entry takes six lines, so the line bound
+// holds some 2,796,000 entries, and 1 Gi characters leave an average of over
+// 1,000 characters an entry at 1,000,000 entries, room for long paths. The
+// bounds stand against a hostile file, which is refused before it is held.
+inline constexpr platform::IniBounds kProjectFileBounds{1024u * 1024u * 1024u, 16u * 1024u * 1024u};
 
 // A value of a project file longer than the field it goes into. Nothing is
 // ever cut on the way in: a project that holds one is refused.
@@ -62,19 +69,22 @@ struct ProjectReadReport {
 // callers check IsComplete). Returns false only when the file exists but
 // could not be read, so that the caller may log it. `fingerprint`, when
 // given, gets that of the bytes read (nothing when none were); `report`,
-// when given, what the read found (see ProjectReadReport).
+// when given, what the read found (see ProjectReadReport). A file past
+// `bounds` is refused (kProjectFileBounds but for tests of the refusal).
 bool ReadProjectFile(const std::filesystem::path& path, CProject& project,
                      std::optional<platform::ContentFingerprint>* fingerprint = nullptr,
-                     ProjectReadReport* report = nullptr);
+                     ProjectReadReport* report = nullptr, const platform::IniBounds& bounds = kProjectFileBounds);
 
 // Stores the project: every key of "Fileoptions" and "Info" is set (keys this
 // program does not know are kept), the "Files" section is written afresh, and
 // the file is replaced in one atomic save. False when the file could not be
 // read or written (errno says why); the existing file is then left as it was.
 // `written`, when given, gets the fingerprint of the bytes the file holds
-// after a save that succeeded.
+// after a save that succeeded. A project whose file would pass `bounds` is
+// not saved (errno EFBIG).
 bool WriteProjectFile(const std::filesystem::path& path, const CProject& project,
-                      platform::ContentFingerprint* written = nullptr);
+                      platform::ContentFingerprint* written = nullptr,
+                      const platform::IniBounds& bounds = kProjectFileBounds);
 
 // Why `value` would not be read back from a project file as it was written:
 // a line break or a NUL would end it, blanks at its ends would be trimmed,

@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,40 +17,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxCharacters = CIniFile::kMaxCharacters;
-constexpr std::size_t kMaxLines = CIniFile::kMaxLines;
-// The largest file a document of kMaxCharacters can be written as: UTF-8 (or
-// a multi-byte code page) takes at most three bytes per UTF-16 unit.
-constexpr std::uintmax_t kMaxFileSize = 3 * std::uintmax_t{kMaxCharacters} + 3;
-
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// A line as the profile rules see it: a section header, a key with its raw
-// value, or anything else (which holds nothing).
-struct ParsedLine {
-    enum class Kind { Other, Section, Key } kind = Kind::Other;
-    std::u16string_view name;
-    std::u16string_view value;
-};
-
-ParsedLine Parse(std::u16string_view line)
+// A line split into header name or key and raw value (not yet unquoted).
+IniLine Parse(std::u16string_view line)
 {
     const std::u16string_view trimmed = TrimBlanks(line);
     if (!trimmed.empty() && trimmed.front() == u'[') {
         const std::size_t close = trimmed.find(u']');
         if (close != std::u16string_view::npos)
-            return {ParsedLine::Kind::Section, TrimBlanks(trimmed.substr(1, close - 1)), {}};
+            return {IniLine::Kind::Section, TrimBlanks(trimmed.substr(1, close - 1)), {}};
     }
     const std::size_t equals = line.find(u'=');
     if (equals == std::u16string_view::npos)
         return {};
-    return {ParsedLine::Kind::Key, TrimBlanks(line.substr(0, equals)), line.substr(equals + 1)};
-}
-
-bool IsSectionHeader(std::u16string_view line)
-{
-    return Parse(line).kind == ParsedLine::Kind::Section;
+    return {IniLine::Kind::Key, TrimBlanks(line.substr(0, equals)), line.substr(equals + 1)};
 }
 
 // The read rule: surrounding blanks go, then one matching pair of quotes.
@@ -65,18 +44,22 @@ std::u16string_view Unquote(std::u16string_view value)
     return value;
 }
 
-// Keeps at most limit-1 characters without splitting a surrogate pair, so a
-// cut value never carries half a character into later conversions.
-std::u16string CutToLimit(std::u16string_view value, std::size_t limit)
+// At most limit-1 characters, as a read of that limit gives them.
+std::u16string CutToReadLimit(std::u16string_view value, std::size_t limit)
 {
-    if (limit == 0)
-        return {};
-    if (value.size() > limit - 1) {
-        value = value.substr(0, limit - 1);
-        if (!value.empty() && value.back() >= 0xD800 && value.back() < 0xDC00)
-            value.remove_suffix(1);
+    return std::u16string(CutText(value, limit == 0 ? 0 : limit - 1));
+}
+
+// Section and key names match without regard to case: they are indexed by a
+// hash of their folded characters, and each match is confirmed by its name.
+std::uint64_t FoldedHash(std::u16string_view name)
+{
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char16_t c : name) {
+        hash ^= static_cast<std::uint64_t>(FoldCase(c));
+        hash *= 1099511628211ull;
     }
-    return std::u16string(value);
+    return hash;
 }
 
 // Names and values live on one line each: line breaks would split them.
@@ -88,6 +71,11 @@ std::u16string WithoutLineBreaks(std::u16string_view text)
         if (c != u'\r' && c != u'\n')
             out += c;
     return out;
+}
+
+bool HasLineBreak(std::u16string_view text)
+{
+    return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
 std::u16string DecodeUtf16Le(std::string_view bytes)
@@ -109,7 +97,7 @@ std::size_t LineEnd(std::u16string_view text, std::size_t start)
 }
 
 // The same for bytes, found with memchr: a project file's lines are read
-// three times over, and its breaks are almost always CR LF.
+// twice over, and its breaks are almost always CR LF.
 std::size_t LineEnd(std::string_view text, std::size_t start)
 {
     const char* const begin = text.data() + start;
@@ -122,41 +110,23 @@ std::size_t LineEnd(std::string_view text, std::size_t start)
     return start + searched;
 }
 
-// Calls `onLine` for each line while it returns true. CRLF, LF and a lone
-// CR all end a line; a break at the very end does not start another line.
+// Calls `onLine` for each line. CRLF, LF and a lone CR all end a line; a
+// break at the very end does not start another line.
 template <typename Char, typename OnLine>
-void ForEachLineWhile(std::basic_string_view<Char> text, OnLine onLine)
+void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
 {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t i = LineEnd(text, start);
         if (i == text.size())
             break;
-        if (!onLine(text.substr(start, i - start)))
-            return;
+        onLine(text.substr(start, i - start));
         if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < text.size())
         onLine(text.substr(start));
-}
-
-template <typename Char, typename OnLine>
-void ForEachLine(std::basic_string_view<Char> text, OnLine onLine)
-{
-    ForEachLineWhile(text, [&onLine](std::basic_string_view<Char> line) {
-        onLine(line);
-        return true;
-    });
-}
-
-template <typename Char>
-std::size_t CountLines(std::basic_string_view<Char> text)
-{
-    std::size_t count = 0;
-    ForEachLine(text, [&count](std::basic_string_view<Char>) { ++count; });
-    return count;
 }
 
 // A line of the text as UTF-16: text already decoded is taken as it is;
@@ -174,6 +144,17 @@ std::u16string_view AsUtf16(std::string_view asciiLine, std::u16string& scratch)
     return scratch;
 }
 
+// Whether the line may be a section header: the only lines that start with
+// '[' after blanks. Tells without decoding the line.
+template <typename Char>
+bool MayBeHeader(std::basic_string_view<Char> line)
+{
+    std::size_t first = 0;
+    while (first < line.size() && IsBlank(static_cast<char16_t>(line[first])))
+        ++first;
+    return first < line.size() && line[first] == Char('[');
+}
+
 // Follows the section headers line by line, for a section that a load leaves
 // out: whether a line belongs to a section of that name (its header
 // included), and whether it is a line below the header of the first one,
@@ -182,33 +163,26 @@ class SectionTracker final {
 public:
     explicit SectionTracker(std::u16string_view name) : m_name(name) {}
 
-    // The line as it was read; only a header is decoded, so the lines of a
-    // section left out cost no copy.
+    // Whether the line is a header, learnt along the way; only a header is
+    // decoded, so the lines of a section left out cost no copy.
     template <typename Char>
-    void Next(std::basic_string_view<Char> line, std::u16string& scratch)
+    bool Next(std::basic_string_view<Char> line, std::u16string& scratch)
     {
         m_header = false;
-        if (m_name.empty())
-            return;
-        // A header is the only line that starts with '[' after blanks.
-        std::size_t first = 0;
-        while (first < line.size() && IsBlank(static_cast<char16_t>(line[first])))
-            ++first;
-        if (first == line.size() || line[first] != Char('['))
-            return;
-        const ParsedLine parsed = Parse(AsUtf16(line, scratch));
-        if (parsed.kind != ParsedLine::Kind::Section)
-            return;
+        if (!MayBeHeader(line))
+            return false;
+        const IniLine parsed = Parse(AsUtf16(line, scratch));
+        if (parsed.kind != IniLine::Kind::Section)
+            return false;
         m_header = true;
-        m_inside = EqualsNoCase(parsed.name, m_name);
+        m_inside = !m_name.empty() && EqualsNoCase(parsed.name, m_name);
         m_first = m_inside && !m_seen;
         m_seen = m_seen || m_inside;
+        return true;
     }
 
     bool Inside() const { return m_inside; }
     bool BelowFirstHeader() const { return m_first && !m_header; }
-    // Past the end of the first section of that name, which reads see.
-    bool PastFirst() const { return m_seen && !m_first; }
 
 private:
     std::u16string_view m_name;
@@ -218,94 +192,7 @@ private:
     bool m_header = false;
 };
 
-// False, with no lines, when there are more than kMaxLines; counted first so
-// that a refused file costs no allocations. The lines of every section named
-// `skipSection` (when not empty) are left out; the key lines of the first of
-// them go to `reader` (when given) instead. `text` is decoded text, or plain
-// ASCII bytes, which read the same in every code page.
-template <typename Char>
-bool SplitLines(std::basic_string_view<Char> text, std::vector<std::u16string>& lines, std::u16string_view skipSection,
-                const CIniFile::SectionReader* reader)
-{
-    // One pass counts every line, those kept and those below the section's
-    // first header.
-    std::u16string scratch;
-    std::size_t count = 0;
-    std::size_t kept = 0;
-    std::size_t sectionLines = 0;
-    {
-        SectionTracker tracker(skipSection);
-        ForEachLine(text, [&](std::basic_string_view<Char> line) {
-            ++count;
-            tracker.Next(line, scratch);
-            if (!tracker.Inside())
-                ++kept;
-            else if (tracker.BelowFirstHeader())
-                ++sectionLines;
-        });
-    }
-    lines.clear();
-    if (count > kMaxLines)
-        return false;
-    if (reader != nullptr && reader->start)
-        reader->start(sectionLines);
-    lines.reserve(kept);
-    SectionTracker tracker(skipSection);
-    ForEachLine(text, [&](std::basic_string_view<Char> line) {
-        tracker.Next(line, scratch);
-        if (!tracker.Inside()) {
-            lines.emplace_back(line.begin(), line.end());
-            return;
-        }
-        if (reader == nullptr || !reader->key || !tracker.BelowFirstHeader())
-            return;
-        const ParsedLine parsed = Parse(AsUtf16(line, scratch));
-        if (parsed.kind == ParsedLine::Kind::Key)
-            reader->key(parsed.name, Unquote(parsed.value));
-    });
-    return true;
-}
-
-// What a load accepts: the bounds a save must keep to as well.
-bool WithinReaderBounds(std::size_t lines, std::size_t characters)
-{
-    return lines <= kMaxLines && characters <= kMaxCharacters;
-}
-
-// The values of `keys` in the first section named `section` (not empty), as
-// a load of `text` and Get would give them, into `values`. The text is
-// counted whole (past the bounds it loads as nothing), but its lines are
-// taken apart only up to the end of that section, or until every key has
-// its value: the first of repeated keys wins.
-template <typename Char>
-void FindKeys(std::basic_string_view<Char> text, std::u16string_view section, std::span<const std::u16string_view> keys,
-              std::size_t limit, std::vector<std::optional<std::u16string>>& values)
-{
-    if (!WithinReaderBounds(CountLines(text), text.size()))
-        return;
-    std::size_t missing = keys.size();
-    std::u16string scratch;
-    SectionTracker tracker(section);
-    ForEachLineWhile(text, [&](std::basic_string_view<Char> line) {
-        tracker.Next(line, scratch);
-        if (tracker.PastFirst())
-            return false;
-        if (!tracker.BelowFirstHeader())
-            return true;
-        const ParsedLine parsed = Parse(AsUtf16(line, scratch));
-        if (parsed.kind != ParsedLine::Kind::Key)
-            return true;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!values[i] && EqualsNoCase(parsed.name, keys[i])) {
-                values[i] = CutToLimit(Unquote(parsed.value), limit);
-                --missing;
-            }
-        }
-        return missing > 0;
-    });
-}
-
-enum class ReadResult { Missing, Read, Failed };
+enum class ReadResult { Missing, Read, TooLarge, Failed };
 
 // Bytes without a byte order mark that are all ASCII.
 bool IsPlainAscii(std::string_view bytes)
@@ -329,75 +216,195 @@ std::u16string Decoded(std::string_view bytes, IniEncoding& encoding)
     return FromAnsi(bytes);
 }
 
-ReadResult ReadBytes(const fs::path& path, std::string& bytes)
+// The largest file a text of `characters` can be written as: UTF-8 (or a
+// multi-byte code page) takes at most three bytes per UTF-16 unit. A larger
+// file holds more characters for certain, and is refused without reading it.
+std::uintmax_t MaxFileSize(const IniBounds& bounds)
+{
+    return 3 * std::uintmax_t{bounds.characters} + 3;
+}
+
+ReadResult ReadBytes(const fs::path& path, std::uintmax_t maxSize, std::string& bytes)
 {
     // Anything but a plain file (a folder, a pipe that would block) is refused.
     const int fd = OpenRegularFileForReading(path);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0 && static_cast<std::uintmax_t>(status.st_size) <= kMaxFileSize;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t got = 0;
-        while (ok && got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n >= 0;
-            if (n <= 0)
-                break; // a file that shrank meanwhile ends here
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return ReadResult::Failed;
     }
+    if (static_cast<std::uintmax_t>(status.st_size) > maxSize) {
+        ::close(fd);
+        return ReadResult::TooLarge;
+    }
+    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break; // a file that shrank meanwhile ends here
+        got += static_cast<std::size_t>(n);
+    }
+    const int error = errno;
+    bytes.resize(got);
     ::close(fd);
+    errno = error;
     return ok ? ReadResult::Read : ReadResult::Failed;
 }
 
+// The text a save writes, made line by line: kept as bytes while every line
+// is plain ASCII (ANSI in every code page the program accepts, so the common
+// file is never held twice), widened once a line is not.
+class CSavedText final {
+public:
+    CSavedText(const IniBounds& bounds, bool mayStayNarrow, std::size_t expectedBytes)
+        : m_bounds(bounds), m_narrow(mayStayNarrow)
+    {
+        if (m_narrow)
+            m_bytes.reserve(expectedBytes);
+    }
+
+    void Add(std::u16string_view line)
+    {
+        ++m_lines;
+        m_characters += line.size() + 2;
+        if (!Fits())
+            return; // refused at the end; only counted from here on
+        if (m_narrow && AddNarrow(line))
+            return;
+        Widen();
+        m_text.append(line).append(u"\r\n");
+    }
+
+    bool Fits() const { return m_lines <= m_bounds.lines && m_characters <= m_bounds.characters; }
+    std::size_t Lines() const { return m_lines; }
+    std::size_t Characters() const { return m_characters; }
+    bool Narrow() const { return m_narrow; }
+    std::string& Bytes() { return m_bytes; }
+    const std::u16string& Text() const { return m_text; }
+
+private:
+    // Narrowed in place, and found plain ASCII on the way: an append of the
+    // characters would first make a string of them, for each of a large
+    // project's many lines.
+    bool AddNarrow(std::u16string_view line)
+    {
+        const std::size_t at = m_bytes.size();
+        m_bytes.resize(at + line.size() + 2);
+        char16_t seen = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            seen |= line[i];
+            m_bytes[at + i] = static_cast<char>(line[i]);
+        }
+        if (seen >= 0x80) {
+            m_bytes.resize(at);
+            return false;
+        }
+        m_bytes[at + line.size()] = '\r';
+        m_bytes[at + line.size() + 1] = '\n';
+        return true;
+    }
+
+    void Widen()
+    {
+        if (!m_narrow)
+            return;
+        m_narrow = false;
+        m_text.reserve(m_bytes.size() + m_bytes.size() / 8);
+        m_text.assign(m_bytes.begin(), m_bytes.end());
+        std::string().swap(m_bytes);
+    }
+
+    const IniBounds& m_bounds;
+    bool m_narrow;
+    std::size_t m_lines = 0;
+    std::size_t m_characters = 0;
+    std::string m_bytes;
+    std::u16string m_text;
+};
+
 } // namespace
 
-bool CIniFile::Load(const fs::path& path, std::u16string_view skipSection)
+CIniFile::CIniFile(IniBounds bounds) : m_bounds(bounds)
 {
-    return LoadLines(path, skipSection, nullptr);
+    Clear();
 }
 
-bool CIniFile::Load(const fs::path& path, std::u16string_view section, const SectionReader& reader)
+IniLine ParseIniLine(std::u16string_view line)
 {
-    return LoadLines(path, section, &reader);
+    IniLine parsed = Parse(line);
+    parsed.value = Unquote(parsed.value);
+    return parsed;
 }
 
-bool CIniFile::LoadLines(const fs::path& path, std::u16string_view skipSection, const SectionReader* reader)
+void CIniFile::Section::AddLine(std::u16string line)
 {
-    m_lines.clear();
-    m_encoding = IniEncoding::Ansi;
-    m_existed = false;
-    m_loaded.reset();
-    m_passed = Bound::None;
+    const IniLine parsed = Parse(line);
+    if (parsed.kind == IniLine::Kind::Key && FindKey(parsed.name) == kNone)
+        keys.emplace(FoldedHash(parsed.name), lines.size());
+    lines.push_back(std::move(line));
+}
 
-    std::string bytes;
-    const ReadResult result = ReadBytes(path, bytes);
-    if (result != ReadResult::Read)
-        return result == ReadResult::Missing;
-    m_existed = true;
-    m_loaded = FingerprintOf(bytes);
-
-    // Plain ASCII (most project and settings files) reads the same in every
-    // code page the program accepts: its lines are taken from the bytes
-    // straight away, without a decoded copy of the whole file, and the lines
-    // of a skipped section are never made at all.
-    if (IsPlainAscii(bytes)) {
-        if (bytes.size() > kMaxCharacters)
-            return PassBound(Bound::Characters);
-        return SplitLines(std::string_view(bytes), m_lines, skipSection, reader) || PassBound(Bound::Lines);
+void CIniFile::Section::IndexKeys()
+{
+    keys.clear();
+    for (std::size_t i = FirstBodyLine(); i < lines.size(); ++i) {
+        const IniLine parsed = Parse(lines[i]);
+        if (parsed.kind == IniLine::Kind::Key && FindKey(parsed.name) == kNone)
+            keys.emplace(FoldedHash(parsed.name), i);
     }
-    const std::u16string text = Decoded(bytes, m_encoding);
-    // The bytes are not needed once decoded: a large file is then held only
-    // as text and lines, not three times over.
-    std::string().swap(bytes);
-    if (text.size() > kMaxCharacters)
-        return PassBound(Bound::Characters);
-    return SplitLines(std::u16string_view(text), m_lines, skipSection, reader) || PassBound(Bound::Lines);
+}
+
+std::size_t CIniFile::Section::FindKey(std::u16string_view key) const
+{
+    const auto [first, last] = keys.equal_range(FoldedHash(key));
+    for (auto it = first; it != last; ++it)
+        if (EqualsNoCase(Parse(lines[it->second]).name, key))
+            return it->second;
+    return kNone;
+}
+
+void CIniFile::Clear()
+{
+    m_sections.clear();
+    m_sections.emplace_back();
+    m_sectionIndex.clear();
+}
+
+CIniFile::Section& CIniFile::AddSection(std::u16string_view name, std::u16string headerLine)
+{
+    if (FindSection(name) == kNone)
+        m_sectionIndex.emplace(FoldedHash(name), m_sections.size());
+    Section& section = m_sections.emplace_back();
+    section.name = name;
+    section.hasHeader = true;
+    section.lines.push_back(std::move(headerLine));
+    return section;
+}
+
+void CIniFile::IndexSections()
+{
+    m_sectionIndex.clear();
+    for (std::size_t i = 0; i < m_sections.size(); ++i)
+        if (m_sections[i].hasHeader && FindSection(m_sections[i].name) == kNone)
+            m_sectionIndex.emplace(FoldedHash(m_sections[i].name), i);
+}
+
+std::size_t CIniFile::FindSection(std::u16string_view section) const
+{
+    const auto [first, last] = m_sectionIndex.equal_range(FoldedHash(section));
+    for (auto it = first; it != last; ++it)
+        if (EqualsNoCase(m_sections[it->second].name, section))
+            return it->second;
+    return kNone;
 }
 
 bool CIniFile::PassBound(Bound bound)
@@ -407,64 +414,93 @@ bool CIniFile::PassBound(Bound bound)
     return false;
 }
 
-std::vector<std::optional<std::u16string>> CIniFile::ReadKeys(const fs::path& path, std::u16string_view section,
-                                                              std::span<const std::u16string_view> keys,
-                                                              std::size_t limit)
+// Counted first, so that a refused file costs no allocations; then every line
+// goes to its section, but those of the streamed sections, which go to the
+// stream (the first of them) or nowhere. `text` is decoded text, or plain
+// ASCII bytes, which read the same in every code page.
+template <typename Char>
+bool CIniFile::TakeText(std::basic_string_view<Char> text, const SectionStream& stream)
 {
-    std::vector<std::optional<std::u16string>> values(keys.size());
+    if (text.size() > m_bounds.characters)
+        return PassBound(Bound::Characters);
+    std::u16string scratch;
+    std::size_t count = 0;
+    std::size_t streamed = 0;
+    {
+        SectionTracker tracker(stream.name);
+        ForEachLine(text, [&](std::basic_string_view<Char> line) {
+            ++count;
+            tracker.Next(line, scratch);
+            if (tracker.BelowFirstHeader())
+                ++streamed;
+        });
+    }
+    if (count > m_bounds.lines)
+        return PassBound(Bound::Lines);
+    if (stream.start)
+        stream.start(streamed);
+    SectionTracker tracker(stream.name);
+    ForEachLine(text, [&](std::basic_string_view<Char> line) {
+        const bool header = tracker.Next(line, scratch);
+        if (tracker.Inside()) {
+            if (stream.line && tracker.BelowFirstHeader())
+                stream.line(AsUtf16(line, scratch));
+            return;
+        }
+        std::u16string kept(line.begin(), line.end());
+        if (header) {
+            const std::u16string name(Parse(kept).name);
+            AddSection(name, std::move(kept));
+        } else {
+            m_sections.back().AddLine(std::move(kept));
+        }
+    });
+    return true;
+}
+
+bool CIniFile::Load(const fs::path& path, const SectionStream& stream)
+{
+    Clear();
+    m_encoding = IniEncoding::Ansi;
+    m_existed = false;
+    m_loaded.reset();
+    m_passed = Bound::None;
+
     std::string bytes;
-    if (ReadBytes(path, bytes) != ReadResult::Read)
-        return values; // read as an empty document, as a load does
-    if (IsPlainAscii(bytes)) {
-        FindKeys(std::string_view(bytes), section, keys, limit, values);
-        return values;
+    const ReadResult result = ReadBytes(path, MaxFileSize(m_bounds), bytes);
+    if (result == ReadResult::TooLarge) {
+        m_existed = true;
+        return PassBound(Bound::Characters);
     }
-    IniEncoding encoding = IniEncoding::Ansi;
-    const std::u16string text = Decoded(bytes, encoding);
+    if (result != ReadResult::Read)
+        return result == ReadResult::Missing;
+    m_existed = true;
+    m_loaded = FingerprintOf(bytes);
+
+    // Plain ASCII (most project and settings files) reads the same in every
+    // code page the program accepts: its lines are taken from the bytes
+    // straight away, without a decoded copy of the whole file, and the lines
+    // of a streamed section are widened one at a time.
+    if (IsPlainAscii(bytes))
+        return TakeText(std::string_view(bytes), stream);
+    const std::u16string text = Decoded(bytes, m_encoding);
+    // The bytes are not needed once decoded: a large file is then held only
+    // as text and lines, not three times over.
     std::string().swap(bytes);
-    FindKeys(std::u16string_view(text), section, keys, limit, values);
-    return values;
-}
-
-std::size_t CIniFile::FindSectionHeader(std::u16string_view section) const
-{
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const ParsedLine parsed = Parse(m_lines[i]);
-        if (parsed.kind == ParsedLine::Kind::Section && EqualsNoCase(parsed.name, section))
-            return i;
-    }
-    return kNone;
-}
-
-std::size_t CIniFile::SectionEnd(std::size_t headerLine) const
-{
-    std::size_t line = headerLine + 1;
-    while (line < m_lines.size() && !IsSectionHeader(m_lines[line]))
-        ++line;
-    return line;
-}
-
-std::size_t CIniFile::FindKey(std::size_t headerLine, std::u16string_view key) const
-{
-    const std::size_t end = SectionEnd(headerLine);
-    for (std::size_t i = headerLine + 1; i < end; ++i) {
-        const ParsedLine parsed = Parse(m_lines[i]);
-        if (parsed.kind == ParsedLine::Kind::Key && EqualsNoCase(parsed.name, key))
-            return i;
-    }
-    return kNone;
+    return TakeText(std::u16string_view(text), stream);
 }
 
 std::optional<std::u16string> CIniFile::Get(std::u16string_view section, std::u16string_view key,
                                             std::size_t limit) const
 {
-    const std::size_t header = FindSectionHeader(section);
-    if (header == kNone)
+    const std::size_t found = FindSection(section);
+    if (found == kNone)
         return std::nullopt;
-    const std::size_t line = FindKey(header, key);
+    const Section& s = m_sections[found];
+    const std::size_t line = s.FindKey(key);
     if (line == kNone)
         return std::nullopt;
-    return CutToLimit(Unquote(Parse(m_lines[line]).value), limit);
+    return CutToReadLimit(Unquote(Parse(s.lines[line]).value), limit);
 }
 
 std::u16string CIniFile::GetString(std::u16string_view section, std::u16string_view key,
@@ -472,7 +508,7 @@ std::u16string CIniFile::GetString(std::u16string_view section, std::u16string_v
 {
     if (std::optional<std::u16string> value = Get(section, key, limit))
         return std::move(*value);
-    return CutToLimit(defaultValue, limit);
+    return CutToReadLimit(defaultValue, limit);
 }
 
 void CIniFile::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value)
@@ -481,63 +517,73 @@ void CIniFile::Set(std::u16string_view section, std::u16string_view key, std::u1
     const std::u16string cleanKey = WithoutLineBreaks(TrimBlanks(key));
     const std::u16string cleanValue = WithoutLineBreaks(value);
 
-    std::size_t header = FindSectionHeader(cleanSection);
-    if (header == kNone) {
-        m_lines.push_back(u"[" + cleanSection + u"]");
-        m_lines.push_back(cleanKey + u"=" + cleanValue);
+    const std::size_t found = FindSection(cleanSection);
+    if (found == kNone) {
+        AddSection(cleanSection, u"[" + cleanSection + u"]").AddLine(cleanKey + u"=" + cleanValue);
         return;
     }
-    const std::size_t line = FindKey(header, cleanKey);
+    Section& s = m_sections[found];
+    const std::size_t line = s.FindKey(cleanKey);
     if (line != kNone) {
         // Keep the key's spelling from the file; only the value changes.
-        m_lines[line] = std::u16string(Parse(m_lines[line]).name) + u"=" + cleanValue;
+        s.lines[line] = std::u16string(Parse(s.lines[line]).name) + u"=" + cleanValue;
         return;
     }
     // Append after the section's last non-blank line, so the blank lines that
-    // separate it from the next section stay where they are.
-    std::size_t insertAt = SectionEnd(header);
-    while (insertAt > header + 1 && TrimBlanks(m_lines[insertAt - 1]).empty())
+    // separate it from the next section stay where they are. Only blank lines
+    // move, and they hold no key, so the index stays true.
+    std::size_t insertAt = s.lines.size();
+    while (insertAt > s.FirstBodyLine() && TrimBlanks(s.lines[insertAt - 1]).empty())
         --insertAt;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), cleanKey + u"=" + cleanValue);
+    s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), cleanKey + u"=" + cleanValue);
+    s.keys.emplace(FoldedHash(cleanKey), insertAt);
 }
 
 void CIniFile::DeleteKey(std::u16string_view section, std::u16string_view key)
 {
-    const std::size_t header = FindSectionHeader(section);
-    if (header == kNone)
+    const std::size_t found = FindSection(section);
+    if (found == kNone)
+        return;
+    Section& s = m_sections[found];
+    if (s.FindKey(key) == kNone)
         return;
     // Every copy goes, so a repeated key below cannot surface as the value.
-    for (std::size_t line = FindKey(header, key); line != kNone; line = FindKey(header, key))
-        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(line));
+    const auto isKey = [key](const std::u16string& line) {
+        const IniLine parsed = Parse(line);
+        return parsed.kind == IniLine::Kind::Key && EqualsNoCase(parsed.name, key);
+    };
+    s.lines.erase(
+        std::remove_if(s.lines.begin() + static_cast<std::ptrdiff_t>(s.FirstBodyLine()), s.lines.end(), isKey),
+        s.lines.end());
+    s.IndexKeys();
 }
 
 void CIniFile::DeleteSection(std::u16string_view section)
 {
+    if (FindSection(section) == kNone)
+        return;
     // Every section of that name goes, so a repeated one cannot take its place.
-    for (std::size_t header = FindSectionHeader(section); header != kNone; header = FindSectionHeader(section)) {
-        const std::size_t end = SectionEnd(header);
-        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(header),
-                      m_lines.begin() + static_cast<std::ptrdiff_t>(end));
-    }
+    std::erase_if(m_sections, [section](const Section& s) { return s.hasHeader && EqualsNoCase(s.name, section); });
+    IndexSections();
 }
 
 bool CIniFile::HasSection(std::u16string_view section) const
 {
-    return FindSectionHeader(section) != kNone;
+    return FindSection(section) != kNone;
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> CIniFile::SectionEntries(std::u16string_view section,
                                                                                 std::size_t limit) const
 {
     std::vector<std::pair<std::u16string, std::u16string>> entries;
-    const std::size_t header = FindSectionHeader(section);
-    if (header == kNone)
+    const std::size_t found = FindSection(section);
+    if (found == kNone)
         return entries;
-    const std::size_t end = SectionEnd(header);
-    for (std::size_t i = header + 1; i < end; ++i) {
-        const ParsedLine parsed = Parse(m_lines[i]);
-        if (parsed.kind == ParsedLine::Kind::Key)
-            entries.emplace_back(std::u16string(parsed.name), CutToLimit(Unquote(parsed.value), limit));
+    const Section& s = m_sections[found];
+    for (std::size_t i = s.FirstBodyLine(); i < s.lines.size(); ++i) {
+        const IniLine parsed = Parse(s.lines[i]);
+        if (parsed.kind == IniLine::Kind::Key)
+            entries.emplace_back(std::u16string(parsed.name), CutToReadLimit(Unquote(parsed.value), limit));
     }
     return entries;
 }
@@ -557,45 +603,35 @@ void CIniFile::ReplaceSectionLines(std::u16string_view section, std::vector<std:
     DeleteSection(section);
     if (keyLines.empty())
         return;
-    m_lines.reserve(m_lines.size() + 1 + keyLines.size());
-    m_lines.push_back(u"[" + WithoutLineBreaks(TrimBlanks(section)) + u"]");
+    const std::u16string name = WithoutLineBreaks(TrimBlanks(section));
+    Section& s = AddSection(name, u"[" + name + u"]");
+    s.lines.reserve(1 + keyLines.size());
     for (std::u16string& line : keyLines) {
-        if (line.find_first_of(u"\r\n") != std::u16string::npos)
+        if (HasLineBreak(line))
             line = WithoutLineBreaks(line);
-        m_lines.push_back(std::move(line));
+        s.AddLine(std::move(line));
     }
 }
 
 std::vector<std::u16string> CIniFile::SectionNames() const
 {
     std::vector<std::u16string> names;
-    for (const std::u16string& line : m_lines) {
-        const ParsedLine parsed = Parse(line);
-        if (parsed.kind != ParsedLine::Kind::Section)
-            continue;
-        bool seen = false;
-        for (const std::u16string& name : names)
-            seen = seen || EqualsNoCase(name, parsed.name);
-        if (!seen)
-            names.emplace_back(parsed.name);
-    }
+    for (std::size_t i = 0; i < m_sections.size(); ++i)
+        if (m_sections[i].hasHeader && FindSection(m_sections[i].name) == i)
+            names.push_back(m_sections[i].name);
     return names;
 }
 
-void CIniFile::ForEachSavedLine(const TrailingSection* trailing, const LineVisitor& visit) const
+void CIniFile::ForEachSavedLine(const MoreLines* more, const LineVisitor& visit) const
 {
-    for (const std::u16string& line : m_lines)
-        visit(line);
-    if (trailing == nullptr || !trailing->lines)
+    for (const Section& section : m_sections)
+        for (const std::u16string& line : section.lines)
+            visit(line);
+    if (more == nullptr || !*more)
         return;
-    bool first = true;
     std::u16string clean;
-    trailing->lines([&](std::u16string_view line) {
-        if (first) {
-            first = false;
-            visit(u"[" + WithoutLineBreaks(TrimBlanks(trailing->name)) + u"]");
-        }
-        if (std::none_of(line.begin(), line.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; })) {
+    (*more)([&](std::u16string_view line) {
+        if (!HasLineBreak(line)) {
             visit(line);
             return;
         }
@@ -604,96 +640,32 @@ void CIniFile::ForEachSavedLine(const TrailingSection* trailing, const LineVisit
     });
 }
 
-std::u16string CIniFile::Text(const TrailingSection* trailing) const
+bool CIniFile::Save(const fs::path& path, const MoreLines* more, SaveOutcome* outcome) const
 {
-    std::u16string text;
-    text.reserve(CharacterCount(trailing));
-    ForEachSavedLine(trailing, [&text](std::u16string_view line) {
-        text += line;
-        text += u"\r\n";
-    });
-    return text;
-}
-
-IniEncoding CIniFile::SaveEncoding(std::u16string_view text) const
-{
-    if (m_encoding == IniEncoding::Ansi && !FitsAnsi(text))
-        return IniEncoding::Utf16Le;
-    return m_encoding;
-}
-
-std::size_t CIniFile::CharacterCount(const TrailingSection* trailing) const
-{
-    std::size_t characters = 0;
-    ForEachSavedLine(trailing, [&characters](std::u16string_view line) { characters += line.size() + 2; });
-    return characters;
-}
-
-std::size_t CIniFile::LineCount(const TrailingSection* trailing) const
-{
-    if (trailing == nullptr)
-        return m_lines.size();
-    std::size_t lines = 0;
-    ForEachSavedLine(trailing, [&lines](std::u16string_view) { ++lines; });
-    return lines;
-}
-
-bool CIniFile::FitsReader(const TrailingSection* trailing) const
-{
-    std::size_t lines = 0;
-    std::size_t characters = 0;
-    ForEachSavedLine(trailing, [&](std::u16string_view line) {
-        ++lines;
-        characters += line.size() + 2;
-    });
-    return WithinReaderBounds(lines, characters);
-}
-
-bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing, ContentFingerprint* written) const
-{
-    // One pass counts, finds whether the text is plain ASCII and, while it
-    // is, writes it out: plain ASCII is ANSI in every code page the program
-    // accepts, written straight from the lines without the round trip that
-    // decides for other text.
-    bool ascii = m_encoding == IniEncoding::Ansi;
-    std::size_t lines = 0;
-    std::size_t length = 0;
-    std::string bytes;
     // Room for what the file holds now, made once: a project saved again
     // keeps its size within a few counters. Grown in steps, a large file
     // would be held one and a half times over.
     std::error_code ec;
     const std::uintmax_t held = fs::file_size(path, ec);
-    if (!ec && held <= kMaxCharacters)
-        bytes.reserve(static_cast<std::size_t>(held + 4096));
-    ForEachSavedLine(trailing, [&](std::u16string_view line) {
-        ++lines;
-        length += line.size() + 2;
-        if (!ascii || length > kMaxCharacters)
-            return;
-        // Narrowed in place, and found plain ASCII on the way: an append of
-        // the characters would first make a string of them, for each of a
-        // large project's many lines.
-        const std::size_t at = bytes.size();
-        bytes.resize(at + line.size() + 2);
-        char16_t seen = 0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            seen |= line[i];
-            bytes[at + i] = static_cast<char>(line[i]);
-        }
-        ascii = seen < 0x80;
-        bytes[at + line.size()] = '\r';
-        bytes[at + line.size() + 1] = '\n';
-    });
+    const std::size_t expected = !ec && held <= m_bounds.characters ? static_cast<std::size_t>(held + 4096) : 0;
+    CSavedText saved(m_bounds, m_encoding == IniEncoding::Ansi, expected);
+    ForEachSavedLine(more, [&saved](std::u16string_view line) { saved.Add(line); });
+    if (outcome != nullptr) {
+        outcome->lines = saved.Lines();
+        outcome->characters = saved.Characters();
+    }
     // Never write what the next load would refuse.
-    if (!WithinReaderBounds(lines, length)) {
+    if (!saved.Fits()) {
         errno = EFBIG;
         return false;
     }
-    if (!ascii) {
-        std::string().swap(bytes);
-        const std::u16string text = Text(trailing);
-        switch (SaveEncoding(text)) {
+    std::string& bytes = saved.Bytes();
+    if (!saved.Narrow()) {
+        const std::u16string& text = saved.Text();
+        IniEncoding encoding = m_encoding;
+        if (encoding == IniEncoding::Ansi && !FitsAnsi(text))
+            encoding = IniEncoding::Utf16Le;
+        switch (encoding) {
         case IniEncoding::Ansi: bytes = ToAnsi(text); break;
         case IniEncoding::Utf16Le: bytes = std::string(kUtf16Bom) + EncodeUtf16Le(text); break;
         case IniEncoding::Utf8: bytes = std::string(kUtf8Bom) + ToUtf8(text); break;
@@ -701,8 +673,8 @@ bool CIniFile::Save(const fs::path& path, const TrailingSection* trailing, Conte
     }
     if (!WriteFileAtomically(path, bytes))
         return false;
-    if (written != nullptr)
-        *written = FingerprintOf(bytes);
+    if (outcome != nullptr)
+        outcome->written = FingerprintOf(bytes);
     return true;
 }
 

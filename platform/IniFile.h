@@ -14,15 +14,20 @@
 //   keeps the file's encoding, except that an ANSI file that would lose a
 //   character is written as UTF-16LE; a new file is ANSI when every character
 //   fits, UTF-16LE otherwise. Saves go through a temporary file and a rename.
+//
+// Sections and keys are indexed when the file is read, so a read or a write
+// of one key costs the same in a file of ten lines and of a million.
 
 #include "platform/Fingerprint.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,48 +35,51 @@ namespace platform {
 
 enum class IniEncoding { Ansi, Utf16Le, Utf8 };
 
+// How much text a kind of file may hold: a file with more characters (line
+// breaks included) or more lines is not one of that kind and is refused
+// rather than held in memory; a save that would pass either is refused too,
+// so whatever is saved loads again.
+struct IniBounds {
+    std::size_t characters = 0;
+    std::size_t lines = 0;
+};
+
+// A line as the read rules see it: a section header with its name, a key with
+// its name and its value (blanks and one pair of quotes taken off, not cut),
+// or anything else, which holds nothing. The views point into the line.
+struct IniLine {
+    enum class Kind { Other, Section, Key } kind = Kind::Other;
+    std::u16string_view name;
+    std::u16string_view value;
+};
+IniLine ParseIniLine(std::u16string_view line);
+
 class CIniFile final {
 public:
-    // Settings and project files are small: a file whose text holds more
-    // characters (line breaks included) or more lines than these is not one
-    // of ours and is refused rather than held in memory whole. A save that
-    // would pass either bound is refused too, so whatever is saved loads.
+    // The bounds of settings files and of any other small INI file.
     static constexpr std::size_t kMaxCharacters = 16u * 1024u * 1024u;
     static constexpr std::size_t kMaxLines = 1'000'000;
+    static constexpr IniBounds kSmallFileBounds{kMaxCharacters, kMaxLines};
 
-    CIniFile() = default;
+    explicit CIniFile(IniBounds bounds = kSmallFileBounds);
+
+    // Every section named `name` is left out of the document, for a caller
+    // that writes it anew anyway or reads it itself: a large section is then
+    // never held whole. When given, `start` learns how many lines the first
+    // section of that name (the one reads see) holds below its header, before
+    // `line` gets each of those lines as the file has it; the views live only
+    // during the call.
+    struct SectionStream {
+        std::u16string_view name;
+        std::function<void(std::size_t lines)> start;
+        std::function<void(std::u16string_view line)> line;
+    };
 
     // Reads the file. A missing file gives an empty document and true; a file
-    // that cannot be read (a folder, no permission) gives an empty document and
-    // false. Either way the object is usable. Every section named
-    // `skipSection` is left out, for a caller that replaces it anyway or does
-    // not need it (a large one is then neither split nor kept).
-    bool Load(const std::filesystem::path& path, std::u16string_view skipSection = {});
-
-    // For a very large section that is read once: the key lines of the
-    // section named `section` that reads see (the first of that name) are
-    // handed over while the file is read instead of being kept, so the
-    // section is never held in memory whole. `start` learns how many lines
-    // it holds below its header (a bound on its keys, counted without reading
-    // them), before any key; `key` gets each key line in file order,
-    // its value after the read rules but not cut, the views living only
-    // during the call. Every section of that name is left out of the
-    // document, as with Load(path, section). Nothing is handed over when the
-    // result is false.
-    struct SectionReader {
-        std::function<void(std::size_t lines)> start;
-        std::function<void(std::u16string_view name, std::u16string_view value)> key;
-    };
-    bool Load(const std::filesystem::path& path, std::u16string_view section, const SectionReader& reader);
-
-    // What Load(path) and then Get(section, key, limit) give for each of
-    // `keys`, for a caller that needs a few keys of a large file once: its
-    // lines are taken apart only up to the end of the first section named
-    // `section` (not empty), and none is kept.
-    static std::vector<std::optional<std::u16string>> ReadKeys(const std::filesystem::path& path,
-                                                               std::u16string_view section,
-                                                               std::span<const std::u16string_view> keys,
-                                                               std::size_t limit);
+    // that cannot be read (a folder, no permission, past the bounds) gives an
+    // empty document and false. Either way the object is usable. Nothing is
+    // streamed when the result is false.
+    bool Load(const std::filesystem::path& path, const SectionStream& stream = {});
 
     // The value of section/key after the read rules, cut to limit-1 characters,
     // or nullopt when the section or key is missing.
@@ -88,11 +96,10 @@ public:
     void DeleteSection(std::u16string_view section);
     bool HasSection(std::u16string_view section) const;
 
-    // Whole-section access for large sections, where a lookup per key would
-    // scan the document once per key. Every key line of the section that
-    // reads see (the first of that name), in file order, with its value after
-    // the read rules and cut to limit-1 characters; repeated keys appear each
-    // time, and the first of them is the one Get returns.
+    // Every key line of the section that reads see (the first of that name),
+    // in file order, with its value after the read rules and cut to limit-1
+    // characters; repeated keys appear each time, and the first of them is
+    // the one Get returns.
     std::vector<std::pair<std::u16string, std::u16string>> SectionEntries(std::u16string_view section,
                                                                           std::size_t limit) const;
     // Deletes every section of that name and writes it anew at the end of the
@@ -101,67 +108,77 @@ public:
                         const std::vector<std::pair<std::u16string, std::u16string>>& entries);
     // The same with the key lines ready made ("key=value", the key without
     // surrounding blanks), taken over without copying; line breaks in them are
-    // dropped. For large sections.
+    // dropped.
     void ReplaceSectionLines(std::u16string_view section, std::vector<std::u16string> keyLines);
     // Section names as written in the file, in file order.
     std::vector<std::u16string> SectionNames() const;
 
-    // A section that a save writes after the document, its key lines made
-    // while saving instead of being held in memory: for a very large section
-    // written anew on every save. `lines(emit)` hands every key line
-    // ("key=value", the key without surrounding blanks) to emit, the same
-    // lines on every call; the views need live only during the call. Line
-    // breaks in them are dropped. No line writes no section, as
-    // ReplaceSectionLines with none. The document should not hold a section
-    // of that name (Load it with that section skipped, or delete it).
+    // Lines a save writes after the document, made while saving instead of
+    // being held in memory: for a large section written anew on every save.
+    // `more(emit)` hands every line (section headers included) to emit; the
+    // views need live only during the call. Line breaks in them are dropped.
     using LineVisitor = std::function<void(std::u16string_view line)>;
-    struct TrailingSection {
-        std::u16string_view name;
-        std::function<void(const LineVisitor& emit)> lines;
+    using MoreLines = std::function<void(const LineVisitor& emit)>;
+
+    // What a save wrote, or would have written when it was refused for its
+    // size: its lines and its characters (each line with its CR LF), and the
+    // fingerprint of the bytes the file holds after a save that succeeded.
+    struct SaveOutcome {
+        std::size_t lines = 0;
+        std::size_t characters = 0;
+        ContentFingerprint written;
     };
 
-    // Whether the document (with `trailing` after it) is within the bounds
-    // above, so that a save of it can be loaded again.
-    bool FitsReader(const TrailingSection* trailing = nullptr) const;
-    // Characters of the document's text, each line with its CR LF.
-    std::size_t CharacterCount(const TrailingSection* trailing = nullptr) const;
-    std::size_t LineCount(const TrailingSection* trailing = nullptr) const;
-
-    // Writes the whole document (and `trailing` after it) to `path`
-    // atomically. False leaves any existing file untouched (also when it is
-    // read-only, or when the document does not fit the bounds above).
-    // `written`, when given, gets the fingerprint of the bytes the file holds
-    // after a save that succeeded.
-    bool Save(const std::filesystem::path& path, const TrailingSection* trailing = nullptr,
-              ContentFingerprint* written = nullptr) const;
+    // Writes the whole document (and `more` after it) to `path` atomically.
+    // False leaves any existing file untouched (also when it is read-only, or
+    // when the text would pass the bounds, errno then EFBIG).
+    bool Save(const std::filesystem::path& path, const MoreLines* more = nullptr, SaveOutcome* outcome = nullptr) const;
 
     // The encoding the next save writes (before Save decides whether an ANSI
     // file must become UTF-16LE). A new document starts as ANSI.
     IniEncoding Encoding() const { return m_encoding; }
     bool Existed() const { return m_existed; }
+    const IniBounds& Bounds() const { return m_bounds; }
     // The fingerprint of the bytes the last load read; nothing when it read
     // no file.
     const std::optional<ContentFingerprint>& LoadedFingerprint() const { return m_loaded; }
-    // Which bound above the last load found passed (its file then read as
-    // empty), so that a refusal can name it.
+    // Which bound the last load found passed (its file then read as empty),
+    // so that a refusal can name it.
     enum class Bound { None, Lines, Characters };
     Bound PassedBound() const { return m_passed; }
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    bool LoadLines(const std::filesystem::path& path, std::u16string_view skipSection, const SectionReader* reader);
+
+    // The lines of one section as the file has them, its header first (the
+    // lines before the first header form a section without one), and where
+    // the first line of each key name stands among them.
+    struct Section {
+        std::u16string name;
+        bool hasHeader = false;
+        std::vector<std::u16string> lines;
+        std::unordered_multimap<std::uint64_t, std::size_t> keys;
+
+        std::size_t FirstBodyLine() const { return hasHeader ? 1 : 0; }
+        void AddLine(std::u16string line);
+        void IndexKeys();
+        std::size_t FindKey(std::u16string_view key) const;
+    };
+
+    void Clear();
     // Notes the bound a load passed; false, for the load to return.
     bool PassBound(Bound bound);
-    std::size_t FindSectionHeader(std::u16string_view section) const;
-    std::size_t SectionEnd(std::size_t headerLine) const;
-    std::size_t FindKey(std::size_t headerLine, std::u16string_view key) const;
-    // Every line a save writes, in order: the document's, then those of
-    // `trailing` (when given) with its header.
-    void ForEachSavedLine(const TrailingSection* trailing, const LineVisitor& visit) const;
-    std::u16string Text(const TrailingSection* trailing) const;
-    IniEncoding SaveEncoding(std::u16string_view text) const;
+    template <typename Char>
+    bool TakeText(std::basic_string_view<Char> text, const SectionStream& stream);
+    Section& AddSection(std::u16string_view name, std::u16string headerLine);
+    void IndexSections();
+    std::size_t FindSection(std::u16string_view section) const;
+    void ForEachSavedLine(const MoreLines* more, const LineVisitor& visit) const;
 
-    std::vector<std::u16string> m_lines; // raw lines, without their line breaks
+    IniBounds m_bounds;
+    std::vector<Section> m_sections; // the first one is the lines before any header
+    // The first section of each name.
+    std::unordered_multimap<std::uint64_t, std::size_t> m_sectionIndex;
     IniEncoding m_encoding = IniEncoding::Ansi;
     bool m_existed = false;
     std::optional<ContentFingerprint> m_loaded;

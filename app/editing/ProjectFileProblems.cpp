@@ -61,10 +61,10 @@ std::u16string Reason(const model::CProject& read, const model::ProjectReadRepor
         return res::FormatString(res::IDS_PROJECT_FILE_UNREADABLE,
                                  platform::FromUtf8(platform::SystemReason(report.error)));
     if (report.tooManyLines)
-        return res::FormatString(res::IDS_PROJECT_TOO_MANY_LINES, GroupedCount(platform::CIniFile::kMaxLines));
+        return res::FormatString(res::IDS_PROJECT_TOO_MANY_LINES, GroupedCount(model::kProjectFileBounds.lines));
     if (report.tooManyCharacters)
         return res::FormatString(res::IDS_PROJECT_TOO_MANY_CHARACTERS,
-                                 GroupedCount(platform::CIniFile::kMaxCharacters));
+                                 GroupedCount(model::kProjectFileBounds.characters));
     if (!fileRead)
         return std::u16string(res::LoadString(res::IDS_PROJECT_FILE_MISSING));
     if (report.firstLongValue) {

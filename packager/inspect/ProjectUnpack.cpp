@@ -331,7 +331,7 @@ bool SaveProject(const fs::path& path, const model::CProject& project, const std
         return false;
     if (std::none_of(unpacked.begin(), unpacked.end(), [](const Unpacked& u) { return u.noDestination; }))
         return true;
-    platform::CIniFile file;
+    platform::CIniFile file(model::kProjectFileBounds);
     if (!file.Load(path))
         return false;
     for (std::size_t i = 0; i < unpacked.size(); ++i)

@@ -8,6 +8,7 @@
 #include "app/BuildRunner.h"
 #include "app/CommandLine.h"
 #include "model/Project.h"
+#include "model/ProjectFile.h"
 #include "packager/Packager.h"
 
 #include "platform/ExclusiveFileLock.h"
@@ -114,8 +115,8 @@ TEST(BatchCommand, AProjectThatCannotBeBuiltRightIsRefusedWithItsReason)
          "File1Path=\\Program Files\\" + d240 + "\\a.exe", app::BATCH_OPEN_FAILED,
          "is not opened: the device path of entry 1 (files\\readme.txt) has 261 characters, more than the limit "
          "of 259 characters"},
-        {"too many lines", "[Files]", std::string(1'000'001, '\n') + "[Files]", app::BATCH_OPEN_FAILED,
-         "the file has more than 1,000,000 lines"},
+        {"too many lines", "[Files]", std::string(model::kProjectFileBounds.lines + 1, '\n') + "[Files]",
+         app::BATCH_OPEN_FAILED, "the file has more than 16,777,216 lines"},
         {"empty version", "VersionStr=1.0", "VersionStr=", app::BATCH_BUILD_FAILED, "its Version String is empty"},
         {"blank version", "VersionStr=1.0", "VersionStr=  ", app::BATCH_BUILD_FAILED, "its Version String is empty"},
         {"blank in the OS versions", "Osver=5.0-6.0", "Osver=4 2-6.0", app::BATCH_BUILD_FAILED,

@@ -110,8 +110,8 @@ TEST_F(CrateloomDocTest, OpenNamesTheFileAndWhyItIsRefused)
              "[Files]\r\nFile1Src=a.exe\r\nFile1Params=" + std::string(70000, 'p') + "\r\n",
          u"the command of entry 1 (a.exe) has 70000 characters, more than the limit of 259 characters that a "
          u"project entry holds. The project file is left as it is. 2 values in all are too long."},
-        {"too many lines", complete + std::string(1'000'001, '\n'),
-         u"the file has more than 1,000,000 lines, the limit of a project file."},
+        {"too many lines", complete + std::string(model::kProjectFileBounds.lines + 1, '\n'),
+         u"the file has more than 16,777,216 lines, the limit of a project file."},
         {"no file", "", u"there is no such file."},
     };
     CCrateloomDoc document(ui, output);

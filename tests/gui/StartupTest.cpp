@@ -3,6 +3,7 @@
 #include "gui/Startup.h"
 #include "gui/CrateloomApp.h"
 #include "gui/Workspace.h"
+#include "model/ProjectFile.h"
 #include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"
 #include "views/window/MainWindow.h"
@@ -25,7 +26,8 @@ TEST(Startup, TellsWhatItMustAndOpensTheNamedProject)
     const std::u16string project = (folder / "Demo.vtp").u16string();
     using Action = app::StartupPlan::Action;
     const fs::path tooLong = folder / "Long.vtp";
-    testsupport::WriteFile(tooLong, testsupport::ReadFile(folder / "Demo.vtp") + std::string(1'000'001, '\n'));
+    testsupport::WriteFile(tooLong, testsupport::ReadFile(folder / "Demo.vtp") +
+                                        std::string(model::kProjectFileBounds.lines + 1, '\n'));
 
     struct Case {
         const char* what;
@@ -52,7 +54,7 @@ TEST(Startup, TellsWhatItMustAndOpensTheNamedProject)
          std::nullopt,
          {QStringLiteral("The selected file is not a valid Veltrac Crateloom project file.\n\n") +
           QString::fromStdString(tooLong.string()) +
-          QStringLiteral(" is not opened: the file has more than 1,000,000 lines, the limit of a project file.")},
+          QStringLiteral(" is not opened: the file has more than 16,777,216 lines, the limit of a project file.")},
          false},
     };
     for (const Case& c : cases) {

@@ -606,22 +606,54 @@ TEST(ProjectFile, ValuesLongerThanTheirFieldAreNotedNotCut)
     EXPECT_EQ(report.longValues, 2u);
 }
 
+// The bounds of settings files, small enough to be passed in a test.
+constexpr platform::IniBounds kSmallBounds = platform::CIniFile::kSmallFileBounds;
+
 TEST(ProjectFile, AFilePastTheBoundsIsReportedAsSuch)
 {
     ProjectReadReport report;
-    Read(WriteProject("[Info]\nName=n\n" + std::string(1'000'001, '\n')), report);
+    const auto read = [&report](const std::string& bytes) {
+        CProject project;
+        ReadProjectFile(WriteProject(bytes), project, nullptr, &report, kSmallBounds);
+    };
+    read("[Info]\nName=n\n" + std::string(1'000'001, '\n'));
     EXPECT_TRUE(report.tooManyLines);
     EXPECT_FALSE(report.tooManyCharacters);
     EXPECT_FALSE(report.IsWhole());
-    Read(WriteProject("[Info]\nName=" + std::string(platform::CIniFile::kMaxCharacters, 'n') + "\n"), report);
+    read("[Info]\nName=" + std::string(platform::CIniFile::kMaxCharacters, 'n') + "\n");
     EXPECT_TRUE(report.tooManyCharacters);
     EXPECT_FALSE(report.IsWhole());
-    Read(WriteProject("[Info]\nName=n\n" + std::string(999'990, '\n')), report);
+    read("[Info]\nName=n\n" + std::string(999'990, '\n'));
     EXPECT_TRUE(report.IsWhole());
     const fs::path folder = testsupport::MakeTempFolder("folder-as-project");
     Read(folder, report);
     EXPECT_NE(report.error, 0);
     EXPECT_FALSE(report.IsWhole());
+}
+
+// A project file holds millions of lines; one just past the line bound is
+// refused, and so is a file too large to hold no more characters than the
+// bound, told from its size without reading it.
+TEST(ProjectFile, AProjectFileHoldsMillionsOfLinesUpToItsBounds)
+{
+    const std::string head = "[Info]\nName=n\n[Files]\nFile1Src=a\nFile1Path=\\a\n";
+    constexpr std::size_t kHeadLines = 5;
+    ProjectReadReport report;
+    CProject p = Read(WriteProject(head + std::string(kProjectFileBounds.lines - kHeadLines, '\n')), report);
+    EXPECT_TRUE(report.IsWhole());
+    EXPECT_EQ(p.Files.size(), 1u);
+    p = Read(WriteProject(head + std::string(kProjectFileBounds.lines - kHeadLines + 1, '\n')), report);
+    EXPECT_TRUE(report.tooManyLines);
+    EXPECT_FALSE(report.IsWhole());
+    EXPECT_TRUE(p.Files.empty());
+
+    const fs::path huge = WriteProject(head);
+    fs::resize_file(huge, 3 * std::uintmax_t{kProjectFileBounds.characters} + 4); // sparse
+    p = Read(huge, report);
+    EXPECT_TRUE(report.tooManyCharacters);
+    EXPECT_EQ(report.error, 0);
+    EXPECT_TRUE(p.Files.empty());
+    EXPECT_EQ(p.Name.str(), u"");
 }
 
 TEST(ProjectFile, OutOfRangeNumbersSaturateAndAreRewrittenSaturated)
@@ -718,7 +750,7 @@ TEST(ProjectFile, AProjectTooBigToBeReadBackIsNotSaved)
 
     const fs::path log = testsupport::MakeTempFolder("biglog") / "test.log";
     settings::SetLogOptionsForTests(settings::LogOptions{log});
-    EXPECT_FALSE(WriteProjectFile(path, p));
+    EXPECT_FALSE(WriteProjectFile(path, p, nullptr, kSmallBounds));
     settings::SetLogOptionsForTests(std::nullopt);
     EXPECT_EQ(testsupport::ReadFile(path), before);
     const std::string text = testsupport::ReadFile(log);
@@ -730,9 +762,9 @@ TEST(ProjectFile, AProjectTooBigToBeReadBackIsNotSaved)
     // UTF-16, twice the bytes, and still read back whole.
     p.Files.resize(11'000);
     p.Files.back().FileName = u"\u65E5.exe";
-    ASSERT_TRUE(WriteProjectFile(path, p));
+    ASSERT_TRUE(WriteProjectFile(path, p, nullptr, kSmallBounds));
     CProject back;
-    ASSERT_TRUE(ReadProjectFile(path, back));
+    ASSERT_TRUE(ReadProjectFile(path, back, nullptr, nullptr, kSmallBounds));
     ASSERT_EQ(back.Files.size(), 11'000u);
     EXPECT_EQ(back.Files.back().FileName.str(), u"\u65E5.exe");
 }

@@ -39,9 +39,9 @@ TEST(IniFileSection, EntriesFollowTheReadRules)
     EXPECT_TRUE(ini.SectionEntries(u"Missing", 10).empty());
 }
 
-// A section read by a SectionReader gives the key lines a plain load gives
-// for it, in ASCII and in decoded text alike, and is left out of the document.
-TEST(IniFileSection, SectionReaderGetsTheKeysReadsSee)
+// A streamed section hands over the lines whose keys a plain load gives for
+// it, in ASCII and in decoded text alike, and is left out of the document.
+TEST(IniFileSection, SectionStreamGetsTheKeysReadsSee)
 {
     struct Case {
         std::string_view bytes;
@@ -64,12 +64,13 @@ TEST(IniFileSection, SectionReaderGetsTheKeysReadsSee)
         std::optional<std::size_t> announced;
         Entries handed;
         CIniFile ini;
-        ASSERT_TRUE(ini.Load(file, u"Files",
-                             {[&](std::size_t lines) { announced = lines; },
-                              [&](std::u16string_view name, std::u16string_view value) {
-                                  EXPECT_TRUE(announced) << c.what;
-                                  handed.emplace_back(name, value);
-                              }}))
+        ASSERT_TRUE(ini.Load(file, {u"Files", [&](std::size_t lines) { announced = lines; },
+                                    [&](std::u16string_view line) {
+                                        EXPECT_TRUE(announced) << c.what;
+                                        const IniLine parsed = ParseIniLine(line);
+                                        if (parsed.kind == IniLine::Kind::Key)
+                                            handed.emplace_back(parsed.name, parsed.value);
+                                    }}))
             << c.what;
         EXPECT_EQ(handed, plain.SectionEntries(u"Files", 1000)) << c.what;
         // The lines below the first header, counted without reading them: a
@@ -93,10 +94,10 @@ TEST(IniFileSection, ReplaceSectionWritesItAnewAtTheEnd)
     EXPECT_FALSE(ini.HasSection(u"Files"));
 }
 
-// A section made while saving writes the bytes that the same section held as
+// Lines made while saving write the bytes that the same section held as
 // lines would: after the document, line breaks dropped, none when it has no
 // lines, counted in the bounds, and kept as UTF-16 when a character needs it.
-TEST(IniFileSection, TrailingSectionSavesAsReplaceSectionLinesWould)
+TEST(IniFileSection, LinesMadeWhileSavingSaveAsReplaceSectionLinesWould)
 {
     struct Case {
         std::vector<std::u16string> lines;
@@ -113,22 +114,27 @@ TEST(IniFileSection, TrailingSectionSavesAsReplaceSectionLinesWould)
         held.ReplaceSectionLines(u"Files", c.lines);
         CIniFile made = Loaded("[Info]\nName=x\n[Files]\nold=1\n");
         made.DeleteSection(u"Files");
-        const CIniFile::TrailingSection trailing{u"Files", [&c](const CIniFile::LineVisitor& emit) {
-                                                     for (const std::u16string& line : c.lines)
-                                                         emit(line);
-                                                 }};
-        EXPECT_EQ(made.LineCount(&trailing), held.LineCount()) << c.what;
-        EXPECT_EQ(made.CharacterCount(&trailing), held.CharacterCount()) << c.what;
-        ASSERT_TRUE(held.Save(folder / "held.ini")) << c.what;
-        ASSERT_TRUE(made.Save(folder / "made.ini", &trailing)) << c.what;
+        const CIniFile::MoreLines trailing = [&c](const CIniFile::LineVisitor& emit) {
+            if (!c.lines.empty())
+                emit(u"[Files]");
+            for (const std::u16string& line : c.lines)
+                emit(line);
+        };
+        CIniFile::SaveOutcome heldSave;
+        CIniFile::SaveOutcome madeSave;
+        ASSERT_TRUE(held.Save(folder / "held.ini", nullptr, &heldSave)) << c.what;
+        ASSERT_TRUE(made.Save(folder / "made.ini", &trailing, &madeSave)) << c.what;
+        EXPECT_EQ(madeSave.lines, heldSave.lines) << c.what;
+        EXPECT_EQ(madeSave.characters, heldSave.characters) << c.what;
+        EXPECT_EQ(madeSave.written, heldSave.written) << c.what;
         EXPECT_EQ(testsupport::ReadFile(folder / "made.ini"), testsupport::ReadFile(folder / "held.ini")) << c.what;
     }
 }
 
-TEST(IniFileSection, ReadKeysGivesWhatALoadGives)
+TEST(IniFileSection, ALoadThatSkipsASectionReadsTheOthersAsAWholeLoad)
 {
-    // Whatever stands where, ReadKeys gives what Load and Get give, also
-    // when it stops reading at the end of the section.
+    // Whatever stands where, a load that leaves the entries out gives what
+    // a whole load gives for the other sections.
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string_view("[Files]\r\nFile1Src=a\r\n[Info]\r\nTotalFileSize=16\r\n"))
         utf16 += {c, '\0'};
@@ -170,8 +176,8 @@ TEST(IniFileSection, ReadKeysGivesWhatALoadGives)
         CIniFile ini;
         ini.Load(file);
         EXPECT_EQ((Values{ini.Get(u"Info", kKeys[0], 32), ini.Get(u"Info", kKeys[1], 32)}), c.values);
-        EXPECT_EQ(CIniFile::ReadKeys(file, u"Info", kKeys, 32), c.values);
+        CIniFile skipped;
+        skipped.Load(file, {u"Files", {}, {}});
+        EXPECT_EQ((Values{skipped.Get(u"Info", kKeys[0], 32), skipped.Get(u"Info", kKeys[1], 32)}), c.values);
     }
-    EXPECT_EQ(CIniFile::ReadKeys(testsupport::MakeTempFolder("inikeys") / "missing.vtp", u"Info", kKeys, 32),
-              (Values{std::nullopt, std::nullopt}));
 }

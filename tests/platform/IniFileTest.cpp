@@ -325,3 +325,75 @@ TEST(IniFile, CutNeverSplitsASurrogatePair)
     EXPECT_EQ(ini.Get(u"S", u"k", 4), u"ab");
     EXPECT_EQ(ini.Get(u"S", u"k", 5), u"ab\U0001F600");
 }
+
+// Reads and writes go through the index made at load: after every kind of
+// edit each key is found on its own line, the first of repeated keys and
+// sections still wins, and the file keeps every other line where it was.
+TEST(IniFile, EditsKeepTheIndexTrue)
+{
+    const fs::path file = WriteIni("top=before any section\r\n"
+                                   "[A]\r\n"
+                                   "one=1\r\n"
+                                   "two=2\r\n"
+                                   "ONE=shadowed\r\n"
+                                   "three=3\r\n"
+                                   "\r\n"
+                                   "[B]\r\n"
+                                   "b=1\r\n"
+                                   "[a]\r\n"
+                                   "one=second section\r\n"
+                                   "four=second section\r\n"
+                                   "[C]\r\n"
+                                   "c=1\r\n");
+    CIniFile ini = LoadIni(file);
+    EXPECT_FALSE(ini.Get(u"", u"top", 32).has_value()); // lines before any header hold nothing
+    EXPECT_EQ(ini.Get(u"a", u"one", 32), u"1");
+    EXPECT_FALSE(ini.Get(u"A", u"four", 32).has_value());
+
+    ini.Set(u"A", u"new", u"n");     // appended before the blank line
+    ini.Set(u"A", u"newer", u"m");   // and after the key just added
+    ini.DeleteKey(u"A", u"one");     // both copies; the lines below move up
+    ini.Set(u"A", u"three", u"3b");  // found on its new line
+    ini.Set(u"A", u"One", u"again"); // appended, spelt as given
+    EXPECT_EQ(ini.Get(u"A", u"ONE", 32), u"again");
+    EXPECT_EQ(ini.Get(u"A", u"new", 32), u"n");
+    ini.DeleteSection(u"B"); // the sections after it move up
+    ini.Set(u"c", u"c", u"2");
+    ini.Set(u"B", u"b", u"back"); // a new section at the end
+    EXPECT_EQ(ini.Get(u"C", u"c", 32), u"2");
+    EXPECT_EQ(ini.Get(u"b", u"B", 32), u"back");
+    EXPECT_EQ(ini.SectionNames(), (std::vector<std::u16string>{u"A", u"C", u"B"}));
+    ASSERT_TRUE(ini.Save(file));
+    EXPECT_EQ(testsupport::ReadFile(file), "top=before any section\r\n"
+                                           "[A]\r\n"
+                                           "two=2\r\n"
+                                           "three=3b\r\n"
+                                           "new=n\r\n"
+                                           "newer=m\r\n"
+                                           "One=again\r\n"
+                                           "\r\n"
+                                           "[a]\r\n"
+                                           "one=second section\r\n"
+                                           "four=second section\r\n"
+                                           "[C]\r\n"
+                                           "c=2\r\n"
+                                           "[B]\r\n"
+                                           "b=back\r\n");
+}
+
+// Many keys in one section are each found and changed in place.
+TEST(IniFile, EveryKeyOfALargeSectionIsFound)
+{
+    constexpr int kKeys = 20000;
+    std::string text = "[S]\n";
+    for (int i = 0; i < kKeys; ++i)
+        text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    const fs::path file = WriteIni(text);
+    CIniFile ini = LoadIni(file);
+    for (int i = 0; i < kKeys; i += 7)
+        ini.Set(u"s", u"KEY" + ToU16(i), u"x" + ToU16(i));
+    for (int i = 0; i < kKeys; ++i)
+        ASSERT_EQ(ini.Get(u"S", u"key" + ToU16(i), 32), (i % 7 == 0 ? u"x" : u"") + ToU16(i)) << i;
+    ASSERT_TRUE(ini.Save(file));
+    EXPECT_EQ(testsupport::ReadFile(file).size(), text.size() + kKeys + 1 + (kKeys + 6) / 7);
+}
