@@ -1,5 +1,6 @@
 #include "FileSystem.h"
 #include "FileFailure.h"
+#include "FileIo.h"
 
 #include "Text.h"
 
@@ -252,16 +253,7 @@ std::optional<fs::path> UserDir(const fs::path& userDirsFile, std::string_view n
         return std::nullopt;
     // The file is a few lines; anything beyond 64 KiB is not one of them.
     std::string text(65536, '\0');
-    std::size_t got = 0;
-    for (ssize_t n = 0; got < text.size(); got += static_cast<std::size_t>(n)) {
-        n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) {
-            n = 0;
-            continue;
-        }
-        if (n <= 0)
-            break;
-    }
+    const std::size_t got = ReadAll(fd, text.data(), text.size());
     ::close(fd);
     text.resize(got);
     std::optional<fs::path> found;
@@ -414,24 +406,6 @@ std::optional<fs::path> FollowLinks(const fs::path& path)
 
 namespace {
 
-// Writes every byte, going on after an interrupted or short write; false
-// (errno set) when a write fails.
-bool WriteAll(int fd, std::string_view data)
-{
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        p += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // True when the file holds these very bytes and a write to it would succeed
 // (its folder takes new files): saving it again would only cost a flush to
 // the disk. A file that could not be written is still reported by the write.
@@ -449,11 +423,9 @@ bool HoldsAlready(const fs::path& path, const fs::path& folder, std::string_view
     std::size_t done = 0;
     bool same = true;
     while (same && done < data.size()) {
-        const ssize_t got = ::read(fd, piece.data(), std::min(piece.size(), data.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        same = got > 0 && std::memcmp(piece.data(), data.data() + done, static_cast<std::size_t>(got)) == 0;
-        done += same ? static_cast<std::size_t>(got) : 0;
+        const std::size_t got = ReadAll(fd, piece.data(), std::min(piece.size(), data.size() - done));
+        same = got > 0 && std::memcmp(piece.data(), data.data() + done, got) == 0;
+        done += same ? got : 0;
     }
     ::close(fd);
     return same && done == data.size();
@@ -485,7 +457,7 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, data);
+    bool ok = WriteAll(fd, data.data(), data.size());
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones (mkstemp makes it private).
     struct stat existing {};
@@ -516,7 +488,7 @@ bool WriteFileOrDevice(const fs::path& path, std::string_view data)
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, data);
+    const bool written = WriteAll(fd, data.data(), data.size());
     const int error = errno;
     const bool closed = ::close(fd) == 0;
     if (!written)

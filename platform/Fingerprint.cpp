@@ -1,7 +1,7 @@
 #include "platform/Fingerprint.h"
 
+#include "platform/FileIo.h"
 #include "platform/FileSystem.h"
-#include "platform/FileTransfer.h"
 
 #include <cerrno>
 #include <memory>

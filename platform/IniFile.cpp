@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "FileIo.h"
 #include "FileSystem.h"
 #include "Text.h"
 
@@ -339,17 +340,10 @@ ReadResult ReadBytes(const fs::path& path, std::string& bytes)
     bool ok = ::fstat(fd, &status) == 0 && static_cast<std::uintmax_t>(status.st_size) <= kMaxFileSize;
     if (ok) {
         bytes.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t got = 0;
-        while (ok && got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n >= 0;
-            if (n <= 0)
-                break; // a file that shrank meanwhile ends here
-            got += static_cast<std::size_t>(n);
-        }
-        bytes.resize(got);
+        // A file that shrank meanwhile ends early.
+        int error = 0;
+        bytes.resize(ReadAll(fd, bytes.data(), bytes.size(), &error));
+        ok = error == 0;
     }
     ::close(fd);
     return ok ? ReadResult::Read : ReadResult::Failed;
