@@ -3,6 +3,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/FileIo.h"
 #include "platform/FileSystem.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <limits>
@@ -224,8 +225,8 @@ bool ContentAsRecorded(const std::filesystem::path& path, std::uint64_t bytes,
     if (pieces.size() != ChunksOfSize(bytes))
         return false;
     struct stat status {};
-    const int fd = platform::OpenRegularFileForReading(path, &status);
-    if (fd < 0)
+    const platform::CUniqueFd fd(platform::OpenRegularFileForReading(path, &status));
+    if (!fd.IsOpen())
         return false;
     bool same = static_cast<std::uint64_t>(status.st_size) == bytes;
     if (same && bytes == 0)
@@ -235,13 +236,12 @@ bool ContentAsRecorded(const std::filesystem::path& path, std::uint64_t bytes,
     std::size_t piece = 0;
     for (std::uint64_t offset = 0; same && offset < bytes;) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes - offset));
-        same = platform::ReadAt(fd, buffer.data(), want, offset) == want;
+        same = platform::ReadAt(fd.Get(), buffer.data(), want, offset) == want;
         for (std::size_t at = 0; same && at < want; at += pcg::PIECE_SIZE, ++piece)
             same = platform::FingerprintOf(buffer.data() + at, std::min<std::size_t>(pcg::PIECE_SIZE, want - at)) ==
                    pieces[piece];
         offset += want;
     }
-    ::close(fd);
     return same;
 }
 

@@ -3,6 +3,7 @@
 #include "FileIo.h"
 
 #include "Text.h"
+#include "UniqueFd.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -248,14 +249,12 @@ std::optional<fs::path> UserDirFromLine(std::string_view line, std::string_view 
 
 std::optional<fs::path> UserDir(const fs::path& userDirsFile, std::string_view name, const fs::path& home)
 {
-    const int fd = OpenRegularFileForReading(userDirsFile);
-    if (fd < 0)
+    const CUniqueFd fd(OpenRegularFileForReading(userDirsFile));
+    if (!fd.IsOpen())
         return std::nullopt;
     // The file is a few lines; anything beyond 64 KiB is not one of them.
     std::string text(65536, '\0');
-    const std::size_t got = ReadAll(fd, text.data(), text.size());
-    ::close(fd);
-    text.resize(got);
+    text.resize(ReadAll(fd.Get(), text.data(), text.size()));
     std::optional<fs::path> found;
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -415,19 +414,18 @@ bool HoldsAlready(const fs::path& path, const fs::path& folder, std::string_view
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::uint64_t>(status.st_size) != data.size() || ::access(folder.c_str(), W_OK | X_OK) != 0)
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.IsOpen())
         return false;
     // Compared a piece at a time: a large file is never held twice.
     std::vector<char> piece(std::min<std::size_t>(data.size(), std::size_t{1} << 16));
     std::size_t done = 0;
     bool same = true;
     while (same && done < data.size()) {
-        const std::size_t got = ReadAll(fd, piece.data(), std::min(piece.size(), data.size() - done));
+        const std::size_t got = ReadAll(fd.Get(), piece.data(), std::min(piece.size(), data.size() - done));
         same = got > 0 && std::memcmp(piece.data(), data.data() + done, got) == 0;
         done += same ? got : 0;
     }
-    ::close(fd);
     return same && done == data.size();
 }
 

@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "FileSystem.h"
 #include "Text.h"
+#include "UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -333,19 +334,18 @@ std::u16string Decoded(std::string_view bytes, IniEncoding& encoding)
 ReadResult ReadBytes(const fs::path& path, std::string& bytes)
 {
     // Anything but a plain file (a folder, a pipe that would block) is refused.
-    const int fd = OpenRegularFileForReading(path);
-    if (fd < 0)
+    const CUniqueFd fd(OpenRegularFileForReading(path));
+    if (!fd.IsOpen())
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat status {};
-    bool ok = ::fstat(fd, &status) == 0 && static_cast<std::uintmax_t>(status.st_size) <= kMaxFileSize;
+    bool ok = ::fstat(fd.Get(), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) <= kMaxFileSize;
     if (ok) {
         bytes.resize(static_cast<std::size_t>(status.st_size));
         // A file that shrank meanwhile ends early.
         int error = 0;
-        bytes.resize(ReadAll(fd, bytes.data(), bytes.size(), &error));
+        bytes.resize(ReadAll(fd.Get(), bytes.data(), bytes.size(), &error));
         ok = error == 0;
     }
-    ::close(fd);
     return ok ? ReadResult::Read : ReadResult::Failed;
 }
 
