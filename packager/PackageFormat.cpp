@@ -278,7 +278,7 @@ int PopPropertyText(CMemBuf& header, std::u16string& text)
 
 int ReadPrefix(CSafeFile& file, PREFIX& prefix)
 {
-    std::uint8_t bytes[10] = {};
+    std::uint8_t bytes[LONG_PREFIX_SIZE] = {};
     if (!file.Seek(0, CSafeFile::SEEK_FROM_START) || file.Read(bytes, 1) != 1)
         return PKG_E_READ;
     const std::uint32_t prefixSize = PrefixSizeFor(bytes[0]);
