@@ -31,14 +31,20 @@ constexpr auto kTouchAfter = std::chrono::minutes(10);
 // Temporary files older than this are left over from a build that was killed.
 constexpr auto kStaleTemporary = std::chrono::hours(1);
 
-// A chunk file as the trim counts it: its name below the chunk folder, not a
-// path of many parts, so that a full cache of tens of thousands of files
-// costs little memory.
+// A chunk file as the trim counts it: its folder's number and its name there,
+// not a path of many parts, so that a full cache of tens of thousands of
+// files costs little memory.
 struct CACHEFILE final {
     std::int64_t time; // nanoseconds
     std::uint64_t size;
-    std::string name;
+    std::size_t folder;
+    std::string leaf;
 };
+
+platform::CUniqueFd OpenFolder(const fs::path& folder)
+{
+    return platform::CUniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+}
 
 // Runs `work(i)` for every i below `count` on up to `threads` threads (the
 // caller's among them), each taking the next i in turn.
@@ -65,10 +71,10 @@ void OnThreads(std::size_t count, unsigned threads, const Work& work)
 
 // The chunk files of one folder of the cache; temporary files that are old,
 // or were left by a process that has ended, are removed instead.
-std::vector<CACHEFILE> CountFolder(const fs::path& chunks, const std::string& folder, std::int64_t now)
+std::vector<CACHEFILE> CountFolder(const fs::path& folder, std::size_t number, std::int64_t now)
 {
     std::vector<CACHEFILE> files;
-    platform::CUniqueFd fd(::open((chunks / folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    platform::CUniqueFd fd = OpenFolder(folder);
     if (!fd.IsOpen())
         return files;
     DIR* dir = ::fdopendir(fd.Get());
@@ -83,14 +89,14 @@ std::vector<CACHEFILE> CountFolder(const fs::path& chunks, const std::string& fo
         if (::fstatat(at, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
             continue;
         const std::int64_t time = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
-        std::string name = folder + "/" + entry->d_name;
-        if (name.find(kTemporaryMark) != std::string::npos) {
+        std::string leaf = entry->d_name;
+        if (leaf.find(kTemporaryMark) != std::string::npos) {
             // An old one too: its process number may have been given to another.
-            if (now - time > stale || LeftByEndedProcess(name))
+            if (now - time > stale || LeftByEndedProcess(leaf))
                 ::unlinkat(at, entry->d_name, 0);
             continue;
         }
-        files.push_back(CACHEFILE{time, static_cast<std::uint64_t>(status.st_size), std::move(name)});
+        files.push_back(CACHEFILE{time, static_cast<std::uint64_t>(status.st_size), number, std::move(leaf)});
     }
     ::closedir(dir);
     return files;
@@ -163,7 +169,7 @@ void TrimCache(const fs::path& chunks, std::uint64_t limit, unsigned threads, st
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     std::vector<std::vector<CACHEFILE>> counted(folders.size());
-    OnThreads(folders.size(), threads, [&](std::size_t i) { counted[i] = CountFolder(chunks, folders[i], now); });
+    OnThreads(folders.size(), threads, [&](std::size_t i) { counted[i] = CountFolder(chunks / folders[i], i, now); });
     std::vector<CACHEFILE> entries;
     std::uint64_t total = 0;
     for (std::vector<CACHEFILE>& folder : counted) {
@@ -180,9 +186,19 @@ void TrimCache(const fs::path& chunks, std::uint64_t limit, unsigned threads, st
         std::size_t going = 0;
         for (std::uint64_t left = total; going < entries.size() && left > target; ++going)
             left -= entries[going].size;
+        // Folder by folder: each is opened once and its files are removed
+        // relative to it, not each through the whole path again.
+        std::vector<std::vector<std::size_t>> goingFrom(folders.size());
+        for (std::size_t i = 0; i < going; ++i)
+            goingFrom[entries[i].folder].push_back(i);
         std::vector<std::uint8_t> removed(going, 0);
-        OnThreads(going, threads,
-                  [&](std::size_t i) { removed[i] = ::unlink((chunks / entries[i].name).c_str()) == 0; });
+        OnThreads(folders.size(), threads, [&](std::size_t f) {
+            if (goingFrom[f].empty())
+                return;
+            const platform::CUniqueFd folder = OpenFolder(chunks / folders[f]);
+            for (const std::size_t i : goingFrom[f])
+                removed[i] = folder.IsOpen() && ::unlinkat(folder.Get(), entries[i].leaf.c_str(), 0) == 0;
+        });
         for (std::size_t i = 0; i < going; ++i) {
             if (removed[i] != 0)
                 total -= entries[i].size;
