@@ -9,8 +9,8 @@
 // A folder it made goes only when empty: whatever the user put into it while
 // the wizard was open stays, and the folders holding it with it.
 
-#include "platform/ConfinedFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/UniqueFd.h"
 
 #include <filesystem>
 #include <string>

@@ -22,6 +22,10 @@ Modes (--mode, several may be joined with commas, or "all"):
           The warming build runs on sources whose last change is a second
           old: only then does a build trust them unchanged later.
   random  one generated file of random bytes (default 256 MiB) against cp.
+  crossing a clean corpus build into a full cache of 30,000 old files of 1 KiB, set to
+          39 MiB so that the build takes it past its size and the trim removes some
+          19,000 files, against the same build into the same cache set to 2,048 MiB.
+          The cache is linked into place (untimed) before each run.
   extract pcgtool extract of the corpus package and of a package of 50,000 small
           files, against unzip -o -q and tar -xzf of the same files, each
           into an empty folder.
@@ -71,6 +75,9 @@ GOAL_REBUILD_UNCHANGED = 0.15     # rebuild times, relative to a clean build wit
 GOAL_REBUILD_ONE_FILE = 0.20
 GOAL_REBUILD_ONE_SCRIPT = 0.20
 GOAL_COLD_CACHE = 1.10            # a clean build that fills the cache
+GOAL_CROSSING = 1.10              # a build that takes the cache past its size, against one below it
+CROSSING_FILES = 30000            # old 1 KiB files in the cache before the crossing build
+CROSSING_CACHE_MIB = 39
 GOAL_RANDOM_VS_CP = 6.0
 GOAL_EXTRACT_VS_UNZIP = 1.0       # pcgtool extract of the small files, against unzip -o -q
 GOAL_EXTRACT_VS_TAR = 1.5         # ... and against tar -xzf
@@ -83,12 +90,14 @@ ENCODERS = {"crateloom": "default", "crateloom-smallest": "smallest", "crateloom
 ALL_TOOLS = list(ENCODERS) + ["zip", "gzip", "pigz", "gcab"]
 REBUILD_TOOL_NAMES = ["rebuild-off", "rebuild-cold", "rebuild-unchanged", "rebuild-trusted", "rebuild-file",
                       "rebuild-script"]
+CROSSING_TOOL_NAMES = ["crossing-below", "crossing-over"]
 # The tools each mode can run, and those it runs unless --tools says otherwise.
 MODE_TOOLS = {"corpus": ALL_TOOLS, "large": ALL_TOOLS, "huge": list(ENCODERS), "many": list(ENCODERS) + ["zip6"],
-              "rebuild": REBUILD_TOOL_NAMES, "random": list(ENCODERS) + ["cp"],
+              "rebuild": REBUILD_TOOL_NAMES, "crossing": CROSSING_TOOL_NAMES, "random": list(ENCODERS) + ["cp"],
               "extract": ["pcgtool", "unzip", "tar"], "verify": ["pcgtool", "unzip"], "tree": []}
 UNPACK_MODES = ("extract", "verify")
 DEFAULT_TOOLS = {"corpus": ALL_TOOLS, "many": ["crateloom", "zip6"], "rebuild": REBUILD_TOOL_NAMES,
+                 "crossing": CROSSING_TOOL_NAMES,
                  "random": ["crateloom", "cp"]}
 MANY_COUNTS = (1000, 10000, 50000)
 MANY_FLAGS = ((1, "always copy"), (32, "replace if older"))
@@ -253,6 +262,7 @@ def make_tools(crateloom, work):
     return {
         **{name: crateloom_tool(name, setting) for name, setting in ENCODERS.items()},
         **rebuild_tools(crateloom, work),
+        **crossing_tools(crateloom, work),
         "cp": Tool("cp", "cp",
                    lambda job: [["cp", job.file_list[0], archive(job, "copy")]],
                    lambda job: archive(job, "copy"), stdout_is_output=False),
@@ -329,6 +339,52 @@ def rebuild_tools(crateloom, work):
             for name in REBUILD_TOOLS}
 
 
+# ---- a build that takes the cache past its size ----------------------------------------------
+
+CROSSING_LABELS = {"crossing-below": "cache below its size", "crossing-over": "cache past its size"}
+
+
+def crossing_template(work):
+    """A cache of CROSSING_FILES files of 1 KiB in the chunk layout, each older than the last and
+    all older than anything a build writes, with the figure of their size (made once)."""
+    template = os.path.join(work, "crossing-cache")
+    chunks = os.path.join(template, "Tarvik", "Crateloom", "chunks-1")
+    usage = os.path.join(chunks, "usage")
+    if os.path.exists(usage):
+        return template
+    remove_path(template)
+    rng = random.Random(20270105)
+    oldest = time.time() - 86400 * 30
+    for number in range(CROSSING_FILES):
+        name = f"{rng.getrandbits(128):032x}"
+        folder = os.path.join(chunks, name[:2])
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name[2:])
+        with open(path, "wb") as out:
+            out.write(rng.randbytes(1024))
+        os.utime(path, (oldest + number, oldest + number))
+    with open(usage, "w", encoding="ascii") as out:
+        out.write(f"{CROSSING_FILES * 1024}\n")
+    return template
+
+
+def crossing_tools(crateloom, work):
+    """crateloom -b of the rebuild project into a copy (hard links) of the crossing cache."""
+    def link_cache(job):
+        remove_path(cache_folder(work))
+        subprocess.run(["cp", "-al", crossing_template(work), cache_folder(work)], check=True)
+
+    settings = {"crossing-below": encoder_config(work, "default", DEFAULT_CACHE_MIB),
+                "crossing-over": encoder_config(work, "default", CROSSING_CACHE_MIB)}
+    return {name: Tool(name, CROSSING_LABELS[name],
+                       lambda job: [[crateloom, "-b", job.project]],
+                       lambda job: os.path.join(job.folder, make_corpus.OUTPUT_FOLDER, job.package),
+                       stdout_is_output=False,
+                       env_changes={"XDG_CONFIG_HOME": settings[name]},
+                       prepare=link_cache)
+            for name in CROSSING_TOOL_NAMES}
+
+
 def change_source(job, relative, change):
     """Gives one source new content, different on every call; the original is kept aside.
     The file is replaced, never written in place: the corpus files are hard links."""
@@ -366,22 +422,32 @@ def rebuild_job(work, env):
     folder = os.path.join(work, "rebuild")
     remove_path(folder)
     entries = []
+    kept = []
+    device_paths = set()
     for relative in corpus.file_list:
+        device_path = make_corpus.device_path_for(relative.split("/", 1)[1])
+        # A build refuses two entries whose device paths differ only in case
+        # (the corpus has a few such headers): the first of them is kept.
+        if device_path.lower() in device_paths:
+            continue
+        device_paths.add(device_path.lower())
         target = os.path.join(folder, relative)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         os.link(os.path.join(corpus.folder, relative), target)
-        entries.append((relative, make_corpus.device_path_for(relative.split("/", 1)[1])))
+        entries.append((relative, device_path))
+        kept.append(relative)
     script = corpus.files_folder + "/setup.cmd"
     with open(os.path.join(folder, script), "wb") as out:
         out.write(SCRIPT_TEXT.encode())
     entries.append((script, make_corpus.DEVICE_FOLDER + "setup.cmd"))
     project = os.path.join(folder, "Rebuild.vtp")
     make_corpus.write_project(project, "Rebuild", entries)
-    file_list = corpus.file_list + [script]
+    file_list = kept + [script]
+    input_bytes = sum(os.path.getsize(os.path.join(folder, relative)) for relative in kept)
     job = Job("rebuild", folder, project, "Rebuild.pcg", corpus.files_folder, file_list,
-              corpus.input_bytes + len(SCRIPT_TEXT), scratch_of(work), env)
+              input_bytes + len(SCRIPT_TEXT), scratch_of(work), env)
     # The largest source: one byte in its middle changes, as a new build of a program would.
-    job.changed_file = max(corpus.file_list, key=lambda relative: os.path.getsize(os.path.join(folder, relative)))
+    job.changed_file = max(kept, key=lambda relative: os.path.getsize(os.path.join(folder, relative)))
     job.script = script
     job.originals = {}
     job.change_number = 0
@@ -601,6 +667,11 @@ def goal_lines(mode, job, rows):
     by_name = {row["name"]: row for row in rows}
     if mode == "rebuild":
         return rebuild_goal_lines(by_name)
+    if mode == "crossing":
+        if not all(name in by_name for name in CROSSING_TOOL_NAMES):
+            return []
+        ratio = by_name["crossing-over"]["median_s"] / by_name["crossing-below"]["median_s"]
+        return [(f"cache past its size / below it = {ratio:.3f} (goal <= {GOAL_CROSSING:.2f})", ratio <= GOAL_CROSSING)]
     if "crateloom" not in by_name:
         return []
     lines = []
@@ -1055,7 +1126,8 @@ def main():
             continue
         if args.tools:
             names = [name for name in args.tools.split(",") if name]
-            unknown = [name for name in names if name not in ALL_TOOLS + REBUILD_TOOL_NAMES + ["zip6", "cp"]]
+            unknown = [name for name in names
+                       if name not in ALL_TOOLS + REBUILD_TOOL_NAMES + CROSSING_TOOL_NAMES + ["zip6", "cp"]]
             if unknown:
                 sys.exit(f"run_bench: unknown tool {', '.join(unknown)}")
         else:
@@ -1066,7 +1138,7 @@ def main():
     if unpacking:
         needed |= {"zip", "tar"}  # the peers' archives are made with them
     crateloom = os.path.abspath(args.crateloom)
-    if needed & (set(ENCODERS) | set(REBUILD_TOOL_NAMES)) or unpacking:
+    if needed & (set(ENCODERS) | set(REBUILD_TOOL_NAMES) | set(CROSSING_TOOL_NAMES)) or unpacking:
         crateloom = ensure_crateloom(crateloom, args.build)
     pcgtool = os.path.abspath(args.pcgtool)
     if unpacking and not os.access(pcgtool, os.X_OK):
@@ -1118,7 +1190,7 @@ def main():
         elif mode == "large":
             job = generated_job("large", work, env, large_sizes(args.large_mb))
             rounds = args.rounds
-        elif mode == "rebuild":
+        elif mode in ("rebuild", "crossing"):
             job = rebuild_job(work, env)
             rounds = args.rounds
         elif mode == "random":

@@ -1,7 +1,9 @@
 #include "packager/BuildRecord.h"
 
+#include "platform/ByteOrder.h"
+#include "platform/FileIo.h"
 #include "platform/FileSystem.h"
-#include "platform/FileTransfer.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,10 +23,15 @@ constexpr long kLocalFileSystems[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC,       B
 
 class CWriter final {
 public:
+    // Little-endian, in 4 or 8 bytes.
     void Number(std::uint64_t value, std::size_t bytes)
     {
-        for (std::size_t i = 0; i < bytes; ++i)
-            m_bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        std::uint8_t out[8];
+        if (bytes == 4)
+            platform::StoreLe32(out, static_cast<std::uint32_t>(value));
+        else
+            platform::StoreLe64(out, value);
+        m_bytes.insert(m_bytes.end(), out, out + bytes);
     }
     void Bytes(std::span<const std::uint8_t> bytes)
     {
@@ -49,15 +56,15 @@ public:
     {
         if (m_bytes.size() - m_at < bytes)
             return false;
-        value = 0;
-        for (std::size_t i = 0; i < bytes; ++i)
-            value |= std::uint64_t{m_bytes[m_at + i]} << (8 * i);
+        const std::uint8_t* in = m_bytes.data() + m_at;
+        value = bytes == 4 ? platform::LoadLe32(in) : platform::LoadLe64(in);
         m_at += bytes;
         return true;
     }
     template <typename T>
     bool Value(T& value)
     {
+        static_assert(sizeof(T) == 4 || sizeof(T) == 8);
         std::uint64_t raw = 0;
         if (!Number(raw, sizeof(T)))
             return false;
@@ -218,8 +225,8 @@ bool ContentAsRecorded(const std::filesystem::path& path, std::uint64_t bytes,
     if (pieces.size() != ChunksOfSize(bytes))
         return false;
     struct stat status {};
-    const int fd = platform::OpenRegularFileForReading(path, &status);
-    if (fd < 0)
+    const platform::CUniqueFd fd(platform::OpenRegularFileForReading(path, &status));
+    if (!fd.IsOpen())
         return false;
     bool same = static_cast<std::uint64_t>(status.st_size) == bytes;
     if (same && bytes == 0)
@@ -229,13 +236,12 @@ bool ContentAsRecorded(const std::filesystem::path& path, std::uint64_t bytes,
     std::size_t piece = 0;
     for (std::uint64_t offset = 0; same && offset < bytes;) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bytes - offset));
-        same = platform::ReadAt(fd, buffer.data(), want, offset) == want;
+        same = platform::ReadAt(fd.Get(), buffer.data(), want, offset) == want;
         for (std::size_t at = 0; same && at < want; at += pcg::PIECE_SIZE, ++piece)
             same = platform::FingerprintOf(buffer.data() + at, std::min<std::size_t>(pcg::PIECE_SIZE, want - at)) ==
                    pieces[piece];
         offset += want;
     }
-    ::close(fd);
     return same;
 }
 

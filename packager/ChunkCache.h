@@ -4,9 +4,9 @@
 //
 // A chunk's compressed bytes depend only on its piece and on the encoder
 // (ChunkEncoderIdentity), so each is kept in a file of its own named by a
-// 128-bit hash of both (small pieces: several to a file, see LoadGroup). The file holds the compressed bytes before any
-// scrambling, with a checksum of their own that is checked before they are
-// used: a damaged, truncated or foreign file counts as absent, and the chunk
+// 128-bit hash of both (small pieces: several to a file, see LoadGroup). The
+// file holds the compressed bytes before any scrambling, with a checksum of
+// their own that is checked before they are used: a damaged, truncated or foreign file counts as absent, and the chunk
 // is compressed again and its file replaced. A package built from the cache
 // is therefore the same, byte for byte, as one built without it.
 //
@@ -18,9 +18,14 @@
 // The cache is trimmed to its size at the end of a build, the files used
 // least recently going first: a file that is used has its time set again.
 // Lookups and stores may come from several threads at once.
+//
+// The layouts of the files are in ChunkFile.h and RecordFile.h, the trim in
+// CacheTrim.h, the encoder that goes through the cache in CachingEncoder.h.
 
 #include "packager/BuildRecord.h"
+#include "packager/CachingEncoder.h"
 #include "packager/ChunkEncoder.h"
+#include "packager/ChunkFile.h"
 
 #include <atomic>
 #include <cstddef>
@@ -33,12 +38,6 @@
 #include <vector>
 
 namespace packager {
-
-struct CHUNKKEY final {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    bool operator==(const CHUNKKEY&) const = default;
-};
 
 class CChunkCache final {
 public:
@@ -114,7 +113,6 @@ public:
 
 private:
     bool Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored);
-    void Trim(unsigned threads);
 
     std::filesystem::path m_chunks;
     std::uint64_t m_limit;
@@ -128,10 +126,5 @@ private:
     std::atomic<unsigned> m_writeFailures{0};
     std::atomic<std::uint64_t> m_temporaryNumber{0};
 };
-
-// An encoder that takes a piece's chunk from the cache when it is there and
-// keeps what `inner` compresses otherwise. Pieces the inner encoder stores as
-// they are, and small ones, bypass the cache.
-std::unique_ptr<IChunkEncoder> MakeCachingEncoder(std::unique_ptr<IChunkEncoder> inner, CChunkCache& cache);
 
 } // namespace packager

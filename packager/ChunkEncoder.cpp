@@ -1,7 +1,7 @@
 #include "packager/ChunkEncoder.h"
 
 #include "packager/SmallDeflate.h"
-#include "packager/UnalignedLoad.h"
+#include "platform/ByteOrder.h"
 #include "platform/Text.h"
 
 #include <libdeflate.h>
@@ -99,12 +99,12 @@ bool HasRepeats(const std::uint8_t* piece, std::size_t size)
     std::array<std::uint16_t, std::size_t{1} << kHashBits> kept{};
     std::size_t repeated = 0;
     for (std::size_t i = 0; i + 4 <= size; ++i) {
-        const std::uint32_t value = Load32(piece + i);
+        const std::uint32_t value = platform::LoadNative32(piece + i);
         const std::uint32_t hash = (value * 2654435761u) >> (32 - kHashBits);
         const std::size_t before = kept[hash];
         if (i % kKeepEvery == 0)
             kept[hash] = static_cast<std::uint16_t>(i);
-        if (Load32(piece + before) != value || before >= i || i - before > kWindow)
+        if (platform::LoadNative32(piece + before) != value || before >= i || i - before > kWindow)
             continue;
         std::size_t length = 4;
         while (i + length < size && length < 258 && piece[before + length] == piece[i + length])

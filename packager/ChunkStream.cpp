@@ -2,6 +2,7 @@
 
 #include "packager/PackageReader.h"
 #include "platform/FileFailure.h"
+#include "platform/FileIo.h"
 #include "platform/Text.h"
 
 #include <unistd.h>
@@ -213,19 +214,8 @@ void CChunkStream::Read(Window& window) const
         window.slots.back().state == State::Pending ? window.slots.back() : window.slots[window.slots.size() - 2];
     const std::size_t size = last.storedAt + m_index[last.number].Chunk.PackedSize;
     const std::uint64_t at = m_reader.Prefix().DataStart() + m_index[first.number].Chunk.Offset;
-    std::size_t got = 0;
     int error = 0;
-    while (got < size) {
-        const ssize_t n =
-            ::pread(m_reader.Descriptor(), window.stored.get() + got, size - got, static_cast<off_t>(at + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : 0;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
+    const std::size_t got = platform::ReadAt(m_reader.Descriptor(), window.stored.get(), size, at, &error);
     if (got == size)
         return;
     for (Slot& slot : window.slots) {

@@ -52,7 +52,7 @@ int CDataAreaWriter::Write(const std::uint8_t* piece, std::size_t size, std::u16
 // for as much again as it holds makes the index grow geometrically instead.
 bool CDataAreaWriter::MakeIndexRoom(std::size_t nameLength)
 {
-    const std::size_t entry = 4 + 2 + 2 + 4 + 2 * (nameLength + 1) + 2;
+    const auto entry = static_cast<std::size_t>(pcg::IndexEntryBytes(nameLength, true));
     const std::size_t free = static_cast<std::size_t>(m_index.Capacity() - m_index.Length());
     if (entry <= free)
         return true;

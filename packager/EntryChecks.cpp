@@ -3,6 +3,7 @@
 #include "model/ProjectFile.h"
 #include "packager/PackageFormat.h"
 #include "packager/PackagerError.h"
+#include "platform/FileIo.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
@@ -79,10 +80,7 @@ std::optional<SourceRefusal> RefuseSource(std::u16string_view resolvedPath)
         return SourceRefusal{SourceFault::NotAFile, NotAFileReason(static_cast<int>(status.st_mode))};
     if (IsUsableSourceMode(status.st_mode))
         return std::nullopt;
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = platform::OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return SourceRefusal{SourceFault::Unreadable, {}};
     ::close(fd);

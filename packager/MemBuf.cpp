@@ -1,5 +1,6 @@
 #include "packager/MemBuf.h"
 
+#include "platform/ByteOrder.h"
 #include "settings/Log.h"
 
 #include <cstring>
@@ -12,11 +13,6 @@ namespace {
 
 constexpr std::int32_t kDefaultIncrement = 1024;
 constexpr std::int64_t kMaxSize = std::numeric_limits<std::int32_t>::max();
-
-std::uint32_t ReadBigEndian32(const std::uint8_t* p)
-{
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
 
 std::int32_t CountWide(const char16_t* text)
 {
@@ -109,14 +105,15 @@ bool CMemBuf::PushByte(std::uint8_t value)
 
 bool CMemBuf::PushShort(std::uint16_t value)
 {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    std::uint8_t bytes[2];
+    platform::StoreBe16(bytes, value);
     return Append(bytes, 2);
 }
 
 bool CMemBuf::PushLong(std::uint32_t value)
 {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                                   static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    std::uint8_t bytes[4];
+    platform::StoreBe32(bytes, value);
     return Append(bytes, 4);
 }
 
@@ -165,13 +162,12 @@ bool CMemBuf::PushWide(std::span<const std::u16string_view> parts, char16_t last
     std::uint8_t* out = m_data.get() + m_length;
     for (const std::u16string_view part : parts) {
         for (const char16_t c : part) {
-            *out++ = static_cast<std::uint8_t>(c & 0xFF);
-            *out++ = static_cast<std::uint8_t>(c >> 8);
+            platform::StoreLe16(out, c);
+            out += 2;
         }
     }
     out = m_data.get() + m_length;
-    out[bytes - 2] = static_cast<std::uint8_t>(last & 0xFF);
-    out[bytes - 1] = static_cast<std::uint8_t>(last >> 8);
+    platform::StoreLe16(out + bytes - 2, last);
     m_length += bytes;
     return true;
 }
@@ -190,7 +186,7 @@ bool CMemBuf::PopShort(std::uint16_t& value)
     const std::uint8_t* p = nullptr;
     if (!Take(2, p))
         return false;
-    value = static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+    value = platform::LoadBe16(p);
     return true;
 }
 
@@ -199,7 +195,7 @@ bool CMemBuf::PopLong(std::uint32_t& value)
     const std::uint8_t* p = nullptr;
     if (!Take(4, p))
         return false;
-    value = ReadBigEndian32(p);
+    value = platform::LoadBe32(p);
     return true;
 }
 
@@ -225,7 +221,7 @@ bool CMemBuf::PopWideString(std::u16string& text)
     if (!PopBlob(bytes, size))
         return false;
     for (std::uint32_t i = 0; i + 1 < size; i += 2) {
-        const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        const auto unit = static_cast<char16_t>(platform::LoadLe16(bytes + i));
         if (unit == u'\0')
             break;
         text.push_back(unit);
@@ -249,7 +245,7 @@ bool CMemBuf::PopWideString(char16_t* buffer, std::int32_t capacity, bool strict
     }
     const auto units = static_cast<std::int32_t>(std::min<std::uint64_t>(size, room) / 2);
     for (std::int32_t i = 0; i < units; ++i)
-        buffer[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        buffer[i] = static_cast<char16_t>(platform::LoadLe16(bytes + 2 * i));
     // Always terminated, also when the blob held no NUL of its own.
     if (units < capacity)
         buffer[units] = u'\0';

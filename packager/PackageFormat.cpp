@@ -2,6 +2,7 @@
 #include "packager/ChunkDecoder.h"
 
 #include "packager/SafeFile.h"
+#include "platform/ByteOrder.h"
 #include "platform/Text.h"
 
 #include <zlib.h>
@@ -17,18 +18,6 @@
 
 namespace packager::pcg {
 
-namespace {
-
-std::uint32_t BigEndian(const std::uint8_t* p, std::uint32_t width)
-{
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < width; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-} // namespace
-
 std::u16string FileTimeKey(int entryPosition)
 {
     return CPropRecord::IndexedKey(u"File", entryPosition) + u"-Time";
@@ -38,7 +27,7 @@ std::u16string FileTimeKey(int entryPosition)
 
 std::uint32_t PrefixSizeFor(std::uint8_t firstByte)
 {
-    return firstByte == 1 ? 6 : firstByte == 2 ? 10 : 0;
+    return firstByte == 1 ? SHORT_PREFIX_SIZE : firstByte == 2 ? LONG_PREFIX_SIZE : 0;
 }
 
 PREFIX MakePrefix(std::uint8_t options, std::uint32_t headerLength, std::uint32_t storedHeaderLength)
@@ -76,10 +65,15 @@ int ParsePrefix(const std::uint8_t* bytes, std::size_t size, PREFIX& prefix)
         return PKG_E_READ;
     PREFIX parsed;
     parsed.SizeWidth = bytes[0];
-    parsed.Options = bytes[1];
-    const std::uint32_t width = parsed.SizeWidth == 1 ? 2 : 4;
-    parsed.HeaderLength = BigEndian(bytes + 2, width);
-    parsed.StoredHeaderLength = BigEndian(bytes + 2 + width, width);
+    parsed.Options = bytes[PREFIX_OPTIONS_AT];
+    const std::uint8_t* lengths = bytes + PREFIX_LENGTHS_AT;
+    if (parsed.SizeWidth == 1) {
+        parsed.HeaderLength = platform::LoadBe16(lengths);
+        parsed.StoredHeaderLength = platform::LoadBe16(lengths + 2);
+    } else {
+        parsed.HeaderLength = platform::LoadBe32(lengths);
+        parsed.StoredHeaderLength = platform::LoadBe32(lengths + 4);
+    }
     if (parsed.HeaderLength > MAX_HEADER_LENGTH || parsed.StoredHeaderLength > MAX_HEADER_LENGTH)
         return PKG_E_CORRUPT;
     // An uncompressed header is stored as it is; two different lengths would
@@ -143,7 +137,7 @@ std::uint64_t ComposedHeaderLength(const CPropRecord& properties, std::size_t in
     std::uint64_t characters = 0;
     for (const std::u16string_view part : properties.TextParts())
         characters += part.size();
-    return 4 + 2 * (characters + 1) + indexSize; // byte count, text, NUL, index
+    return WideStringBytes(characters) + indexSize;
 }
 
 namespace {
@@ -284,7 +278,7 @@ int PopPropertyText(CMemBuf& header, std::u16string& text)
 
 int ReadPrefix(CSafeFile& file, PREFIX& prefix)
 {
-    std::uint8_t bytes[10] = {};
+    std::uint8_t bytes[LONG_PREFIX_SIZE] = {};
     if (!file.Seek(0, CSafeFile::SEEK_FROM_START) || file.Read(bytes, 1) != 1)
         return PKG_E_READ;
     const std::uint32_t prefixSize = PrefixSizeFor(bytes[0]);

@@ -25,6 +25,7 @@
 #include "packager/PropRecord.h"
 #include "platform/PackageFacts.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -111,7 +112,34 @@ inline constexpr std::u16string_view KEY_PLATFNAME = u"platfname"; // read, neve
 // "File%d-Time" with the entry's position in the project.
 std::u16string FileTimeKey(int entryPosition);
 
+// ---- field sizes -----------------------------------------------------------
+
+// A wide string: its byte count, then its UTF-16 units, the NUL included.
+inline constexpr std::size_t WIDE_COUNT_BYTES = 4;
+inline constexpr std::size_t WIDE_UNIT_BYTES = 2;
+// An index entry: Offset u32, PackedSize u16 and OrigSize u16, the name, then
+// the Flags u16 that a continuation chunk has not.
+inline constexpr std::size_t INDEX_FIXED_BYTES = 4 + 2 + 2;
+inline constexpr std::size_t INDEX_FLAGS_BYTES = 2;
+
+constexpr std::uint64_t WideStringBytes(std::uint64_t characters)
+{
+    return WIDE_COUNT_BYTES + WIDE_UNIT_BYTES * (characters + 1);
+}
+
+constexpr std::uint64_t IndexEntryBytes(std::uint64_t nameChars, bool withFlags)
+{
+    return INDEX_FIXED_BYTES + WideStringBytes(nameChars) + (withFlags ? INDEX_FLAGS_BYTES : 0);
+}
+
 // ---- prefix ----------------------------------------------------------------
+
+// The size width and the options, one byte each, then the header's length
+// and its stored length, u16 each (size width 1) or u32 each (size width 2).
+inline constexpr std::size_t PREFIX_OPTIONS_AT = 1;
+inline constexpr std::size_t PREFIX_LENGTHS_AT = 2;
+inline constexpr std::uint32_t SHORT_PREFIX_SIZE = PREFIX_LENGTHS_AT + 2 * 2;
+inline constexpr std::uint32_t LONG_PREFIX_SIZE = PREFIX_LENGTHS_AT + 2 * 4;
 
 struct PREFIX final {
     std::uint8_t SizeWidth = 1;
@@ -120,7 +148,7 @@ struct PREFIX final {
     std::uint32_t StoredHeaderLength = 0;
 
     // 6 or 10.
-    std::uint32_t Size() const { return SizeWidth == 2 ? 10 : 6; }
+    std::uint32_t Size() const { return SizeWidth == 2 ? LONG_PREFIX_SIZE : SHORT_PREFIX_SIZE; }
     // Offset of the data area in the file.
     std::uint64_t DataStart() const { return std::uint64_t{Size()} + StoredHeaderLength; }
     bool operator==(const PREFIX&) const = default;

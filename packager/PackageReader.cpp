@@ -7,6 +7,7 @@
 #include "model/Project.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/FileFailure.h"
+#include "platform/FileIo.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Processors.h"
@@ -628,15 +629,9 @@ int CPackageExtractor::WriteChunk(CChunkStream& stream, std::size_t number)
         m_error.code = result;
         return result;
     }
-    while (!piece.empty()) {
-        const ssize_t written = ::write(m_output.Get(), piece.data(), piece.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            m_error = FileError(res::IDS_READER_WRITE_FILE_FAILED, m_current.path, written < 0 ? errno : EIO);
-            return PKG_E_WRITE;
-        }
-        piece = piece.subspan(static_cast<std::size_t>(written));
+    if (!platform::WriteAll(m_output.Get(), piece.data(), piece.size())) {
+        m_error = FileError(res::IDS_READER_WRITE_FILE_FAILED, m_current.path, errno);
+        return PKG_E_WRITE;
     }
     return PKG_OK;
 }

@@ -7,6 +7,7 @@
 #include "packager/EntryChecks.h"
 #include "packager/EntryPacker.h"
 #include "packager/OutputFile.h"
+#include "platform/FileIo.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 
@@ -91,9 +92,7 @@ public:
         const fs::path folder = platform::TempDirectory();
         int fd = -1;
 #ifdef O_TMPFILE
-        do {
-            fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        } while (fd < 0 && errno == EINTR);
+        fd = platform::OpenRetrying(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #endif
         if (fd < 0) {
             // A file system without unnamed files: name one and unlink it.
@@ -168,10 +167,7 @@ bool SourceSize(std::u16string_view source, std::uint64_t& size, struct stat& st
         return false;
     }
     if ((status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != (S_IRUSR | S_IRGRP | S_IROTH)) {
-        int fd = -1;
-        do {
-            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = platform::OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             const int error = errno;
             settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, path.string().c_str());
@@ -207,12 +203,6 @@ void FillHeaderProperties(CPropRecord& p, const CProject& project, std::uint32_t
     p.SetUInt(KEY_PROMPTTIMEOUT, project.PromptTimeout);
     p.SetUInt(KEY_PROCESSORTYPE, project.ProcessorType);
     p.SetUInt(KEY_PLATFORMTYPE, project.PlatformType);
-}
-
-// Bytes of one index entry with a name of that many characters.
-std::uint64_t IndexEntryBytes(std::size_t nameChars, bool continuation)
-{
-    return 4 + 2 + 2 + 4 + 2 * (std::uint64_t{nameChars} + 1) + (continuation ? 0 : 2);
 }
 
 // The most bytes the header's "filesize" (and the project's TotalFileSize)
@@ -373,20 +363,20 @@ int CPackager::CheckHeaderFits(const CProject& project, const std::vector<std::u
     auto count = pieces.begin();
     for (const FILELIST& entry : project.Files) {
         const std::uint64_t entryPieces = *count++;
-        index += IndexEntryBytes(pcg::FirstChunkName(entry.DestDir, entry.FileName).size(), false);
-        index += (entryPieces - 1) * IndexEntryBytes(model::NO_DEST.size(), true);
+        index += pcg::IndexEntryBytes(pcg::FirstChunkName(entry.DestDir, entry.FileName).size(), true);
+        index += (entryPieces - 1) * pcg::IndexEntryBytes(model::NO_DEST.size(), false);
         if ((entry.Flags & model::FL_REPLACE_IF_OLDER) != 0) {
             textChars += 1 + pcg::FileTimeKey(position).size() + 1 + 20; // ";File<n>-Time=" and an int64
             ++properties;
         }
         ++position;
     }
-    index += IndexEntryBytes(pcg::ScriptChunkName(pcg::MAIN_SCRIPT).size(), false);
-    index += IndexEntryBytes(pcg::ScriptChunkName(pcg::UNINSTALL_SCRIPT).size(), false);
+    index += pcg::IndexEntryBytes(pcg::ScriptChunkName(pcg::MAIN_SCRIPT).size(), true);
+    index += pcg::IndexEntryBytes(pcg::ScriptChunkName(pcg::UNINSTALL_SCRIPT).size(), true);
     // The wrap appends "filesize" and "extrasize"; "wrapver" may gain a digit.
     textChars += (1 + pcg::KEY_FILESIZE.size() + 1 + 10) + (1 + pcg::KEY_EXTRASIZE.size() + 1 + 10) + 1;
     bounds = HeaderBounds{index, textChars, properties};
-    const std::uint64_t header = 4 + 2 * (textChars + 1) + index;
+    const std::uint64_t header = pcg::WideStringBytes(textChars) + index;
     if (header > pcg::MAX_HEADER_LENGTH)
         return RefuseHeader(header, PKG_E_PRESCAN);
     return PKG_OK;

@@ -1,6 +1,6 @@
 #include "packager/SmallDeflate.h"
 
-#include "packager/UnalignedLoad.h"
+#include "platform/ByteOrder.h"
 
 #include <libdeflate.h>
 
@@ -104,7 +104,7 @@ unsigned MatchLength(const std::uint8_t* earlier, const std::uint8_t* here, unsi
 {
     unsigned length = 0;
     while (length + 8 <= limit) {
-        const std::uint64_t differ = Load64(earlier + length) ^ Load64(here + length);
+        const std::uint64_t differ = platform::LoadNative64(earlier + length) ^ platform::LoadNative64(here + length);
         if (differ != 0) {
             if constexpr (std::endian::native == std::endian::little)
                 return length + static_cast<unsigned>(std::countr_zero(differ)) / 8;
@@ -504,7 +504,7 @@ bool CSmallDeflate::FewDistinctBytes(const std::uint8_t* piece, std::size_t size
 template <unsigned kMin>
 std::uint32_t CSmallDeflate::ChainHash(const std::uint8_t* at)
 {
-    std::uint64_t key = Load32(at);
+    std::uint64_t key = platform::LoadNative32(at);
     if constexpr (kMin > 4)
         key |= std::uint64_t{at[4]} << 32;
     return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kChainHashBits));
@@ -552,11 +552,11 @@ CSmallDeflate::MATCH CSmallDeflate::LongestMatch(const std::uint8_t* piece, std:
     std::uint32_t candidate = head;
     m_previous[at] = head;
     head = position;
-    const std::uint32_t first = Load32(here);
+    const std::uint32_t first = platform::LoadNative32(here);
     const std::uint32_t* const previous = m_previous.data();
     for (; depth > 0 && candidate >= m_base; --depth, candidate = previous[candidate - m_base]) {
         const std::uint8_t* const earlier = piece + (candidate - m_base);
-        if (earlier[best.length] != here[best.length] || Load32(earlier) != first)
+        if (earlier[best.length] != here[best.length] || platform::LoadNative32(earlier) != first)
             continue;
         const unsigned length = MatchLength(earlier, here, limit);
         if (length > best.length) {

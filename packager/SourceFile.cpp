@@ -1,5 +1,6 @@
 #include "packager/SourceFile.h"
 
+#include "platform/FileIo.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -26,11 +27,8 @@ bool CSourceFile::Open(std::u16string_view path)
     const std::filesystem::path fsPath = platform::ToFsPath(path);
     // Only a regular file is a source: a folder is refused, and a pipe or a
     // device, which could block the build or never end, is refused unopened.
-    int fd = -1;
     struct stat status {};
-    do {
-        fd = platform::OpenRegularFileForReading(fsPath, &status);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = platform::RetryInterrupted([&] { return platform::OpenRegularFileForReading(fsPath, &status); });
     if (fd < 0) {
         const int error = errno;
         settings::LogError("SF::Open: Error (%d) opening file \"%s\"", error, platform::ToUtf8(path).c_str());
@@ -69,9 +67,7 @@ std::int64_t CSourceFile::Read(void* buffer, std::size_t n)
         // call needed to learn that.
         if (m_offset >= m_size)
             break;
-        const ssize_t got = ::read(m_fd, bytes + done, n - done);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = platform::ReadOnce(m_fd, bytes + done, n - done);
         if (got < 0) {
             const int error = errno;
             settings::LogError("SF::Read: Error (%d) reading file \"%s\"", error, platform::ToUtf8(m_path).c_str());

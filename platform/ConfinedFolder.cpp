@@ -26,27 +26,6 @@ bool IsOneComponent(const fs::path& name)
 
 } // namespace
 
-CUniqueFd& CUniqueFd::operator=(CUniqueFd&& other) noexcept
-{
-    if (this != &other)
-        Reset(other.Release());
-    return *this;
-}
-
-int CUniqueFd::Release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void CUniqueFd::Reset(int fd)
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 bool CConfinedFolder::Open(const fs::path& folder)
 {
     m_fd.Reset(::open(folder.c_str(), kFolderFlags));

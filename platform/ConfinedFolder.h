@@ -5,32 +5,13 @@
 // neither out of it nor into the file the link points to, and a link swapped
 // in between two steps is caught as well.
 
+#include "platform/UniqueFd.h"
+
 #include <sys/types.h>
 
 #include <filesystem>
 
 namespace platform {
-
-// A file descriptor owned by one object and closed with it.
-class CUniqueFd final {
-public:
-    CUniqueFd() = default;
-    explicit CUniqueFd(int fd) : m_fd(fd) {}
-    CUniqueFd(CUniqueFd&& other) noexcept : m_fd(other.Release()) {}
-    CUniqueFd& operator=(CUniqueFd&& other) noexcept;
-    CUniqueFd(const CUniqueFd&) = delete;
-    CUniqueFd& operator=(const CUniqueFd&) = delete;
-    ~CUniqueFd() { Reset(); }
-
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-    // Hands the descriptor over; this object no longer closes it.
-    int Release();
-    void Reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
 
 class CConfinedFolder final {
 public:

@@ -1,7 +1,9 @@
 #include "FileSystem.h"
 #include "FileFailure.h"
+#include "FileIo.h"
 
 #include "Text.h"
+#include "UniqueFd.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -247,23 +249,12 @@ std::optional<fs::path> UserDirFromLine(std::string_view line, std::string_view 
 
 std::optional<fs::path> UserDir(const fs::path& userDirsFile, std::string_view name, const fs::path& home)
 {
-    const int fd = OpenRegularFileForReading(userDirsFile);
-    if (fd < 0)
+    const CUniqueFd fd(OpenRegularFileForReading(userDirsFile));
+    if (!fd.IsOpen())
         return std::nullopt;
     // The file is a few lines; anything beyond 64 KiB is not one of them.
     std::string text(65536, '\0');
-    std::size_t got = 0;
-    for (ssize_t n = 0; got < text.size(); got += static_cast<std::size_t>(n)) {
-        n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) {
-            n = 0;
-            continue;
-        }
-        if (n <= 0)
-            break;
-    }
-    ::close(fd);
-    text.resize(got);
+    text.resize(ReadAll(fd.Get(), text.data(), text.size()));
     std::optional<fs::path> found;
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -422,24 +413,6 @@ std::optional<fs::path> FollowLinks(const fs::path& path)
 
 namespace {
 
-// Writes every byte, going on after an interrupted or short write; false
-// (errno set) when a write fails.
-bool WriteAll(int fd, std::string_view data)
-{
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        p += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // True when the file holds these very bytes and a write to it would succeed
 // (its folder takes new files): saving it again would only cost a flush to
 // the disk. A file that could not be written is still reported by the write.
@@ -449,21 +422,18 @@ bool HoldsAlready(const fs::path& path, const fs::path& folder, std::string_view
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::uint64_t>(status.st_size) != data.size() || ::access(folder.c_str(), W_OK | X_OK) != 0)
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.IsOpen())
         return false;
     // Compared a piece at a time: a large file is never held twice.
     std::vector<char> piece(std::min<std::size_t>(data.size(), std::size_t{1} << 16));
     std::size_t done = 0;
     bool same = true;
     while (same && done < data.size()) {
-        const ssize_t got = ::read(fd, piece.data(), std::min(piece.size(), data.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        same = got > 0 && std::memcmp(piece.data(), data.data() + done, static_cast<std::size_t>(got)) == 0;
-        done += same ? static_cast<std::size_t>(got) : 0;
+        const std::size_t got = ReadAll(fd.Get(), piece.data(), std::min(piece.size(), data.size() - done));
+        same = got > 0 && std::memcmp(piece.data(), data.data() + done, got) == 0;
+        done += same ? got : 0;
     }
-    ::close(fd);
     return same && done == data.size();
 }
 
@@ -493,7 +463,7 @@ bool WriteFileAtomically(const fs::path& linkOrFile, std::string_view data)
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, data);
+    bool ok = WriteAll(fd, data.data(), data.size());
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones (mkstemp makes it private).
     struct stat existing {};
@@ -524,7 +494,7 @@ bool WriteFileOrDevice(const fs::path& path, std::string_view data)
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, data);
+    const bool written = WriteAll(fd, data.data(), data.size());
     const int error = errno;
     const bool closed = ::close(fd) == 0;
     if (!written)

@@ -1,5 +1,7 @@
 #include "FileTransfer.h"
 
+#include "FileIo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -15,12 +17,8 @@ namespace fs = std::filesystem;
 
 int CreateNewFile(const fs::path& path, bool readable, unsigned mode)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    static_cast<mode_t>(mode));
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return OpenRetrying(path.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
 }
 
 std::optional<std::pair<int, fs::path>> CreateUniqueFile(const fs::path& stem, const std::string& suffix, bool readable,
@@ -51,28 +49,14 @@ CopyResult CopyThroughBuffer(int in, std::uint64_t offset, int out, std::uint64_
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1u << 16)));
     while (count > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-        const ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0)
-                errno = EIO; // the source ended early
+        int error = 0;
+        const std::size_t got = ReadAt(in, buffer.data(), want, offset, &error);
+        if (got == 0) {
+            errno = error != 0 ? error : EIO; // EIO: the source ended early
             return CopyResult::COPY_READ_FAILED;
         }
-        const char* p = buffer.data();
-        std::size_t left = static_cast<std::size_t>(got);
-        while (left > 0) {
-            const ssize_t put = ::write(out, p, left);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                if (put == 0)
-                    errno = EIO;
-                return CopyResult::COPY_WRITE_FAILED;
-            }
-            p += put;
-            left -= static_cast<std::size_t>(put);
-        }
+        if (!WriteAll(out, buffer.data(), got))
+            return CopyResult::COPY_WRITE_FAILED;
         offset += static_cast<std::uint64_t>(got);
         count -= static_cast<std::uint64_t>(got);
     }
@@ -80,21 +64,6 @@ CopyResult CopyThroughBuffer(int in, std::uint64_t offset, int out, std::uint64_
 }
 
 } // namespace
-
-std::size_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset)
-{
-    auto* bytes = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
 
 CopyResult CopyFileRange(int in, std::uint64_t offset, int out, std::uint64_t count)
 {
@@ -105,18 +74,14 @@ CopyResult CopyFileRange(int in, std::uint64_t offset, int out, std::uint64_t co
         ssize_t moved = -1;
         if (useCopyRange) {
             off_t from = static_cast<off_t>(offset);
-            moved = ::copy_file_range(in, &from, out, nullptr, want, 0);
-            if (moved < 0 && errno == EINTR)
-                continue;
+            moved = RetryInterrupted([&] { return ::copy_file_range(in, &from, out, nullptr, want, 0); });
             if (moved <= 0) {
                 useCopyRange = false; // unsupported, or failed: let the others say why
                 continue;
             }
         } else if (useSendfile) {
             off_t from = static_cast<off_t>(offset);
-            moved = ::sendfile(out, in, &from, want);
-            if (moved < 0 && errno == EINTR)
-                continue;
+            moved = RetryInterrupted([&] { return ::sendfile(out, in, &from, want); });
             if (moved <= 0) {
                 useSendfile = false;
                 continue;

@@ -26,11 +26,6 @@ std::optional<std::pair<int, std::filesystem::path>> CreateUniqueFile(const std:
                                                                       const std::string& suffix, bool readable = false,
                                                                       unsigned mode = 0666);
 
-// Reads up to `size` bytes of `fd` from `offset` (its file position is not
-// used), as many calls as it takes: the bytes read, fewer only at the end of
-// the file or on a failure (errno then set).
-std::size_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
-
 enum class CopyResult { COPY_OK, COPY_READ_FAILED, COPY_WRITE_FAILED };
 
 // Copies `count` bytes of `in` from `offset` (its file position is not used)

@@ -1,7 +1,8 @@
 #include "platform/Fingerprint.h"
 
+#include "platform/FileIo.h"
 #include "platform/FileSystem.h"
-#include "platform/FileTransfer.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <memory>
@@ -32,21 +33,20 @@ ContentFingerprint FingerprintOf(const std::uint8_t* bytes, std::size_t size)
 
 std::optional<ContentFingerprint> FingerprintOfFile(const std::filesystem::path& path)
 {
-    const int fd = OpenRegularFileForReading(path);
-    if (fd < 0)
+    const CUniqueFd fd(OpenRegularFileForReading(path));
+    if (!fd.IsOpen())
         return std::nullopt;
     const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
     bool ok = state != nullptr && XXH3_128bits_reset(state.get()) == XXH_OK;
     std::vector<char> piece(std::size_t{1} << 16);
     for (std::uint64_t offset = 0; ok; offset += piece.size()) {
-        errno = 0;
-        const std::size_t got = ReadAt(fd, piece.data(), piece.size(), offset);
+        int error = 0;
+        const std::size_t got = ReadAt(fd.Get(), piece.data(), piece.size(), offset, &error);
         // Fewer bytes than asked: the end of the file, or a failure that says so.
-        ok = (got == piece.size() || errno == 0) && XXH3_128bits_update(state.get(), piece.data(), got) == XXH_OK;
+        ok = (got == piece.size() || error == 0) && XXH3_128bits_update(state.get(), piece.data(), got) == XXH_OK;
         if (got < piece.size())
             break;
     }
-    ::close(fd);
     if (!ok)
         return std::nullopt;
     return FromHash(XXH3_128bits_digest(state.get()));

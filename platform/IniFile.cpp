@@ -1,7 +1,9 @@
 #include "IniFile.h"
 
+#include "FileIo.h"
 #include "FileSystem.h"
 #include "Text.h"
+#include "UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -227,36 +229,19 @@ std::uintmax_t MaxFileSize(const IniBounds& bounds)
 ReadResult ReadBytes(const fs::path& path, std::uintmax_t maxSize, std::string& bytes)
 {
     // Anything but a plain file (a folder, a pipe that would block) is refused.
-    const int fd = OpenRegularFileForReading(path);
-    if (fd < 0)
+    const CUniqueFd fd(OpenRegularFileForReading(path));
+    if (!fd.IsOpen())
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
+    if (::fstat(fd.Get(), &status) != 0)
         return ReadResult::Failed;
-    }
-    if (static_cast<std::uintmax_t>(status.st_size) > maxSize) {
-        ::close(fd);
+    if (static_cast<std::uintmax_t>(status.st_size) > maxSize)
         return ReadResult::TooLarge;
-    }
     bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t got = 0;
-    bool ok = true;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n >= 0;
-        if (n <= 0)
-            break; // a file that shrank meanwhile ends here
-        got += static_cast<std::size_t>(n);
-    }
-    const int error = errno;
-    bytes.resize(got);
-    ::close(fd);
-    errno = error;
+    // A file that shrank meanwhile ends early.
+    int error = 0;
+    bytes.resize(ReadAll(fd.Get(), bytes.data(), bytes.size(), &error));
+    const bool ok = error == 0;
     return ok ? ReadResult::Read : ReadResult::Failed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Environment.h"
 
+#include "platform/FileIo.h"
 #include "platform/LockedFile.h"
 #include "platform/Text.h"
 
@@ -32,20 +33,6 @@ constexpr int kRetryDelayMs = 10;
 std::mutex g_logMutex;
 LogOptions g_options;
 unsigned g_appendCount = 0;
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Cuts the log back to about its last `keepLast` bytes, from the start of a
 // line, copying forward in pieces so a large log is never held in memory.
@@ -131,7 +118,7 @@ void Append(LogLevel level, std::u16string_view message)
     const platform::CLockedFile log(file, kOpenAttempts, kRetryDelayMs);
     if (!log.IsOpen())
         return; // the line is lost; the caller goes on
-    if (::lseek(log.Descriptor(), 0, SEEK_END) < 0 || !WriteAll(log.Descriptor(), bytes.data(), bytes.size()))
+    if (::lseek(log.Descriptor(), 0, SEEK_END) < 0 || !platform::WriteAll(log.Descriptor(), bytes.data(), bytes.size()))
         return;
     if (g_options.trimEvery > 0 && ++g_appendCount % g_options.trimEvery == 0)
         Trim(log.Descriptor(), g_options);
