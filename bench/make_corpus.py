@@ -119,6 +119,26 @@ def device_path_for(relative):
     return DEVICE_FOLDER + relative.replace("/", "\\")
 
 
+def device_paths_for(relatives):
+    """The device path of each file, in order. The device's names ignore case (the
+    kernel headers have xt_CONNMARK.h beside xt_connmark.h): a name that differs
+    from an earlier one only in case goes into a folder of its own."""
+    taken = set()
+    paths = []
+    for relative in relatives:
+        path = device_path_for(relative)
+        if path.lower() in taken:
+            path = device_path_for("case/" + relative)
+        taken.add(path.lower())
+        paths.append(path)
+    return paths
+
+
+def corpus_entries(paths):
+    """(source, device path) of each corpus file, from its path below the project folder."""
+    return list(zip(paths, device_paths_for(path.split("/", 1)[1] for path in paths)))
+
+
 def replace_folder(folder):
     """Empties a folder this script made before; refuses any other non-empty folder."""
     if os.path.isdir(folder) and os.listdir(folder):
@@ -146,12 +166,12 @@ def make_corpus(project_folder):
         fingerprint.update(b"\0" + relative.encode() + b"\0")
         os.chmod(target, 0o644)
         os.utime(target, (FIXED_TIME, FIXED_TIME))
-        entries.append((FILES_FOLDER + "/" + relative, device_path_for(relative)))
+        entries.append(FILES_FOLDER + "/" + relative)
     for folder, subfolders, _ in os.walk(os.path.join(project_folder, FILES_FOLDER), topdown=False):
         for subfolder in subfolders:
             os.utime(os.path.join(folder, subfolder), (FIXED_TIME, FIXED_TIME))
     project = os.path.join(project_folder, PROJECT_NAME + ".vtp")
-    write_project(project, PROJECT_NAME, entries)
+    write_project(project, PROJECT_NAME, corpus_entries(entries))
     summary = {
         "project": project,
         "files_folder": FILES_FOLDER,

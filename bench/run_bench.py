@@ -5,7 +5,7 @@ Modes (--mode, several may be joined with commas, or "all"):
 
   corpus  the fixed corpus of real files (make_corpus.py): crateloom -b with each of
           its chunk encoders (the default, "smallest" and "zlib9", chosen by the
-          "Compressor" setting), zip -9 -r, tar | gzip -9, tar | pigz -9 -p 2 and
+          "Compressor" setting), zip -9 -r, tar | gzip -9, tar | pigz -9 -p CPUS and
           gcab -c -z on the same files, alternating, N rounds each; prints package
           sizes and the ratio of the default build's time to each of the others.
   large   a project of a few large generated files (default 320 MB in four
@@ -62,7 +62,7 @@ MIB = 1 << 20
 
 # Goals the corpus, huge and many modes check (on 2 cores).
 GOAL_VS_ZIP = 0.25
-GOAL_VS_PIGZ = 0.33
+GOAL_VS_PIGZ = 0.15
 GOAL_DEFAULT_OVER_ZLIB9 = 1.000   # the default encoder's package, relative to zlib9's
 GOAL_SMALLEST_OVER_ZLIB9 = 0.975  # "smallest": at least 2.5 % smaller than zlib9's
 GOAL_HUGE_PEAK_MIB = 64
@@ -247,7 +247,7 @@ def cache_folder(work):
     return os.path.join(work, "env", "cache")
 
 
-def make_tools(crateloom, work):
+def make_tools(crateloom, work, cpus):
     def archive(job, extension):
         return os.path.join(job.scratch, "out." + extension)
 
@@ -276,8 +276,8 @@ def make_tools(crateloom, work):
         "gzip": Tool("gzip", "tar | gzip -9",
                      lambda job: [["tar", "-cf", "-", job.files_folder], ["gzip", "-9"]],
                      lambda job: archive(job, "gzip.tar.gz"), stdout_is_output=True),
-        "pigz": Tool("pigz", "tar | pigz -9 -p 2",
-                     lambda job: [["tar", "-cf", "-", job.files_folder], ["pigz", "-9", "-p", "2"]],
+        "pigz": Tool("pigz", f"tar | pigz -9 -p {cpus}",
+                     lambda job: [["tar", "-cf", "-", job.files_folder], ["pigz", "-9", "-p", str(cpus)]],
                      lambda job: archive(job, "pigz.tar.gz"), stdout_is_output=True),
         "gcab": Tool("gcab", "gcab -c -z",
                      lambda job: [["gcab", "-c", "-z", archive(job, "cab")] + job.file_list],
@@ -422,32 +422,23 @@ def rebuild_job(work, env):
     folder = os.path.join(work, "rebuild")
     remove_path(folder)
     entries = []
-    kept = []
-    device_paths = set()
     for relative in corpus.file_list:
-        device_path = make_corpus.device_path_for(relative.split("/", 1)[1])
-        # A build refuses two entries whose device paths differ only in case
-        # (the corpus has a few such headers): the first of them is kept.
-        if device_path.lower() in device_paths:
-            continue
-        device_paths.add(device_path.lower())
         target = os.path.join(folder, relative)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         os.link(os.path.join(corpus.folder, relative), target)
-        entries.append((relative, device_path))
-        kept.append(relative)
+        entries.append(relative)
+    entries = make_corpus.corpus_entries(entries)
     script = corpus.files_folder + "/setup.cmd"
     with open(os.path.join(folder, script), "wb") as out:
         out.write(SCRIPT_TEXT.encode())
     entries.append((script, make_corpus.DEVICE_FOLDER + "setup.cmd"))
     project = os.path.join(folder, "Rebuild.vtp")
     make_corpus.write_project(project, "Rebuild", entries)
-    file_list = kept + [script]
-    input_bytes = sum(os.path.getsize(os.path.join(folder, relative)) for relative in kept)
+    file_list = corpus.file_list + [script]
     job = Job("rebuild", folder, project, "Rebuild.pcg", corpus.files_folder, file_list,
-              input_bytes + len(SCRIPT_TEXT), scratch_of(work), env)
+              corpus.input_bytes + len(SCRIPT_TEXT), scratch_of(work), env)
     # The largest source: one byte in its middle changes, as a new build of a program would.
-    job.changed_file = max(kept, key=lambda relative: os.path.getsize(os.path.join(folder, relative)))
+    job.changed_file = max(corpus.file_list, key=lambda relative: os.path.getsize(os.path.join(folder, relative)))
     job.script = script
     job.originals = {}
     job.change_number = 0
@@ -513,7 +504,7 @@ def corpus_job(work, env):
     else:
         # Counters written back by earlier builds change nothing measured, but
         # start every run from the same project file anyway.
-        entries = [(path, make_corpus.device_path_for(path.split("/", 1)[1])) for path in summary["files"]]
+        entries = make_corpus.corpus_entries(summary["files"])
         make_corpus.write_project(summary["project"], make_corpus.PROJECT_NAME, entries)
     print(f"corpus: {summary['file_count']} files, {summary['total_bytes'] / 1e6:.1f} MB, "
           f"fingerprint {summary['fingerprint']}")
@@ -1148,7 +1139,7 @@ def main():
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     env = isolated_env(work)
-    tools = make_tools(crateloom, work)
+    tools = make_tools(crateloom, work, cpus)
     machine = machine_description()
     print(f"{cpus} CPU(s) used of: {machine}")
     print(f"work folder {work}, crateloom {crateloom}")

@@ -2,6 +2,7 @@
 
 #include "packager/ChunkCache.h"
 #include "packager/PackageFormat.h"
+#include "packager/SourceFile.h"
 
 #include <exception>
 #include <new>
@@ -61,13 +62,30 @@ std::uint8_t* CChunkEncodePool::NextPiece()
 
 void CChunkEncodePool::Submit(std::size_t size)
 {
+    ENCODEBATCH::PART part;
+    part.size = size;
+    SubmitPart(std::move(part));
+}
+
+void CChunkEncodePool::SubmitRead(std::size_t size, std::shared_ptr<const CSourceFile> source, std::uint64_t offset)
+{
+    ENCODEBATCH::PART part;
+    part.size = size;
+    part.source = std::move(source);
+    part.sourceOffset = offset;
+    SubmitPart(std::move(part));
+}
+
+void CChunkEncodePool::SubmitPart(ENCODEBATCH::PART part)
+{
     if (!m_lastOpen) {
         ++m_used;
         m_lastOpen = true;
     }
     ENCODEBATCH& batch = Filling();
-    batch.parts.push_back(ENCODEBATCH::PART{batch.inputUsed, size, 0, 0, 0});
-    batch.inputUsed += size;
+    part.offset = batch.inputUsed;
+    batch.inputUsed += part.size;
+    batch.parts.push_back(std::move(part));
     ++m_pieces;
     if (m_workers.empty()) {
         // No worker ever sees this batch: its flag is the caller's alone.
@@ -106,7 +124,8 @@ ENCODEDPIECE CChunkEncodePool::WaitOldest()
         m_batchDone.wait(lock, [&batch] { return batch.done; });
     }
     const ENCODEBATCH::PART& part = batch.parts[m_oldestPart];
-    return ENCODEDPIECE{part.size, std::span(batch.stored).subspan(part.storedOffset, part.storedSize), part.result};
+    return ENCODEDPIECE{part.size, std::span(batch.stored).subspan(part.storedOffset, part.storedSize), part.result,
+                        part.readError, part.fingerprint};
 }
 
 bool CChunkEncodePool::OldestReady()
@@ -172,7 +191,7 @@ std::vector<std::span<const std::uint8_t>> CChunkEncodePool::SmallPieces(const E
     if (m_cache == nullptr || !m_cache->Enabled() || (m_options & pcg::OPT_COMPRESS) == 0)
         return pieces;
     for (const ENCODEBATCH::PART& part : batch.parts) {
-        if (part.size < CChunkCache::kMinPiece)
+        if (part.size < CChunkCache::kMinPiece && part.readError == 0)
             pieces.emplace_back(batch.input.data() + part.offset, part.size);
     }
     if (!CChunkCache::WorthGrouping(pieces))
@@ -205,10 +224,26 @@ bool CChunkEncodePool::EncodeSmallTogether(const std::vector<std::span<const std
     return true;
 }
 
+// Each piece to be read is read into its place; the source is let go at once,
+// so that its descriptor closes as soon as its last piece is read.
+void CChunkEncodePool::ReadParts(ENCODEBATCH& batch) const
+{
+    for (ENCODEBATCH::PART& part : batch.parts) {
+        std::uint8_t* const bytes = batch.input.data() + part.offset;
+        if (part.source) {
+            part.readError = part.source->ReadAt(bytes, part.size, part.sourceOffset);
+            part.source.reset();
+        }
+        if (m_fingerprints && part.readError == 0)
+            part.fingerprint = platform::FingerprintOf(bytes, part.size);
+    }
+}
+
 // Each piece is encoded into `scratch` and its chunk appended to the batch's
 // stored bytes; a piece that fails fails alone, in its place.
 void CChunkEncodePool::Encode(ENCODEBATCH& batch, IChunkEncoder* encoder, std::vector<std::uint8_t>& scratch) const
 {
+    ReadParts(batch);
     batch.stored.clear();
     SMALLCHUNKS small;
     bool together = false;
@@ -222,6 +257,10 @@ void CChunkEncodePool::Encode(ENCODEBATCH& batch, IChunkEncoder* encoder, std::v
     for (ENCODEBATCH::PART& part : batch.parts) {
         part.storedOffset = batch.stored.size();
         part.storedSize = 0;
+        if (part.readError != 0) {
+            part.result = PKG_E_READ;
+            continue;
+        }
         if ((m_options & pcg::OPT_COMPRESS) != 0 && encoder == nullptr) {
             part.result = PKG_E_MEMORY; // the encoder's state could not be allocated
             continue;

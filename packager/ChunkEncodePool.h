@@ -17,10 +17,15 @@
 // before it can hand in another. Memory therefore stays bounded whatever the
 // size of the sources.
 //
+// A piece may be handed in already read, or as a range of an open source
+// that the worker reads itself before encoding it: one thread reading every
+// source would soon be all the workers wait for.
+//
 // With no worker threads, Submit encodes on the caller's thread at once; that
 // is the one-thread build. Only the thread that created the pool calls it.
 
 #include "packager/ChunkEncoder.h"
+#include "platform/Fingerprint.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -35,12 +40,15 @@
 namespace packager {
 
 class CChunkCache;
+class CSourceFile;
 
 // One encoded piece, as the caller takes it back; valid until ReleaseOldest.
 struct ENCODEDPIECE final {
     std::size_t size = 0;                 // bytes of the piece
     std::span<const std::uint8_t> stored; // its chunk
-    int result = 0;                       // PKG_OK or the encoder's failure
+    int result = 0;                       // PKG_OK, PKG_E_READ or the encoder's failure
+    int readError = 0;                    // with PKG_E_READ: the system's error number (ENODATA: the file ended early)
+    platform::ContentFingerprint fingerprint; // of the piece's bytes, when the pool keeps them
 };
 
 // Consecutive pieces handed to one worker together.
@@ -51,6 +59,11 @@ struct ENCODEBATCH final {
         std::size_t storedOffset = 0; // of its chunk in `stored`
         std::size_t storedSize = 0;
         int result = 0;
+        // A piece still to be read: from this source at this offset.
+        std::shared_ptr<const CSourceFile> source;
+        std::uint64_t sourceOffset = 0;
+        int readError = 0;
+        platform::ContentFingerprint fingerprint;
     };
     std::vector<std::uint8_t> input; // the pieces back to back, with room for one more whole piece
     std::size_t inputUsed = 0;
@@ -91,6 +104,12 @@ public:
     std::uint8_t* NextPiece();
     // Hands in the piece written at NextPiece(), of `size` bytes.
     void Submit(std::size_t size);
+    // Hands in a piece of `size` bytes that is read into NextPiece() from
+    // `source` at `offset` where it is encoded. A read that fails, or finds
+    // the file shorter, fails the piece with PKG_E_READ.
+    void SubmitRead(std::size_t size, std::shared_ptr<const CSourceFile> source, std::uint64_t offset);
+    // Fingerprints every piece once it is read. Before the first piece.
+    void KeepFingerprints() { m_fingerprints = true; }
     // The oldest piece handed in, once encoded (waits for it, handing its
     // batch over first if it is still being filled). Only while not Empty().
     ENCODEDPIECE WaitOldest();
@@ -102,8 +121,11 @@ public:
 private:
     ENCODEBATCH& Oldest() { return m_batches[m_oldest]; }
     ENCODEBATCH& Filling() { return m_batches[(m_oldest + m_used - 1) % m_batches.size()]; }
+    void SubmitPart(ENCODEBATCH::PART part);
     // Gives the batch being filled to the workers.
     void HandOver();
+    // Reads the pieces handed in as ranges, and fingerprints every piece.
+    void ReadParts(ENCODEBATCH& batch) const;
     void Work();
     void Encode(ENCODEBATCH& batch, IChunkEncoder* encoder, std::vector<std::uint8_t>& scratch) const;
     struct SMALLCHUNKS final {
@@ -121,6 +143,7 @@ private:
     const std::uint8_t m_scrambleKey;
     const ChunkCompressor m_compressor;
     CChunkCache* const m_cache;
+    bool m_fingerprints = false;
     std::unique_ptr<IChunkEncoder> m_ownEncoder; // the caller's, made for its first piece without workers
     std::vector<std::uint8_t> m_ownScratch;
     std::vector<ENCODEBATCH> m_batches; // the ring

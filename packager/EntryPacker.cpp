@@ -8,6 +8,9 @@
 #include "platform/Path.h"
 #include "res/StringTable.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace packager {
 
 namespace {
@@ -28,6 +31,8 @@ CEntryPacker::CEntryPacker(model::CProject& project, CDataAreaWriter& writer, CC
 
 int CEntryPacker::PackAll()
 {
+    if (m_packed)
+        m_pool.KeepFingerprints();
     int position = 0;
     for (const model::FILELIST& entry : m_project.Files) {
         const bool recorded = m_recorded && m_recorded->Has(static_cast<std::size_t>(position));
@@ -81,14 +86,53 @@ int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)
     m_pending.push_back(PENDING{&entry, position, true, false, std::nullopt});
     if (const int result = RetireReady(); result != PKG_OK)
         return result;
-    CSourceFile source;
-    if (!source.Open(platform::ResolveAgainst(m_sourceFolder, entry.Src)))
-        return FailAfterPending(PKG_E_SOURCE_OPEN, position, source);
+    const auto source = std::make_shared<CSourceFile>();
+    if (!source->Open(platform::ResolveAgainst(m_sourceFolder, entry.Src)))
+        return FailAfterPending(PKG_E_SOURCE_OPEN, position, *source);
     if (m_packed) {
         m_packed->chunks.push_back(0);
         m_packed->bytes.push_back(0);
     }
-    return ReadPieces(entry, position, source);
+    if (source->SizeWhenOpened() < pcg::PIECE_SIZE)
+        return ReadPieces(entry, position, *source);
+    return HandOutPieces(entry, position, source);
+}
+
+int CEntryPacker::MakeRoom()
+{
+    while (m_pool.Full()) {
+        if (const int result = RetireOldest(); result != PKG_OK)
+            return result;
+    }
+    return PKG_OK;
+}
+
+// The pieces of the size the source had when it was opened, each read by
+// whoever encodes it: the same pieces a read from start to end gives. A
+// source that has become shorter since fails at its first piece past the end.
+int CEntryPacker::HandOutPieces(const model::FILELIST& entry, int position,
+                                const std::shared_ptr<const CSourceFile>& source)
+{
+    const std::uint64_t size = source->SizeWhenOpened();
+    for (std::uint64_t offset = 0; offset < size; offset += pcg::PIECE_SIZE) {
+        if (const int result = MakeRoom(); result != PKG_OK)
+            return result;
+        if (++m_chunksRead > m_chunkCount)
+            return FailAfterPending(PKG_E_READ, position, *source,
+                                    std::u16string(res::LoadString(res::IDS_SOURCE_GREW)));
+        const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(pcg::PIECE_SIZE, size - offset));
+        if (m_packed)
+            NotePacked(bytes);
+        std::optional<platform::FileTime> time;
+        if (offset == 0 && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0)
+            time = source->LastWriteTime();
+        m_pending.push_back(PENDING{&entry, position, false, offset == 0, time});
+        m_pool.NextPiece();
+        m_pool.SubmitRead(bytes, source, offset);
+        if (const int result = RetireReady(); result != PKG_OK)
+            return result;
+    }
+    return PKG_OK;
 }
 
 // The first read of a source is always packed, even when it returns nothing
@@ -96,10 +140,8 @@ int CEntryPacker::PackEntry(const model::FILELIST& entry, int position)
 int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSourceFile& source)
 {
     for (bool first = true;; first = false) {
-        while (m_pool.Full()) {
-            if (const int result = RetireOldest(); result != PKG_OK)
-                return result;
-        }
+        if (const int result = MakeRoom(); result != PKG_OK)
+            return result;
         std::uint8_t* const piece = m_pool.NextPiece();
         const std::int64_t got = source.Read(piece, pcg::PIECE_SIZE);
         if (got < 0)
@@ -112,7 +154,7 @@ int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSource
             return FailAfterPending(PKG_E_READ, position, source,
                                     std::u16string(res::LoadString(res::IDS_SOURCE_GREW)));
         if (m_packed)
-            NotePacked(piece, static_cast<std::size_t>(got));
+            NotePacked(static_cast<std::size_t>(got));
         // The time of the file as it is read, from the open file.
         std::optional<platform::FileTime> time;
         if (first && (entry.Flags & model::FL_REPLACE_IF_OLDER) != 0)
@@ -127,12 +169,12 @@ int CEntryPacker::ReadPieces(const model::FILELIST& entry, int position, CSource
 }
 
 // What the record keeps of a piece: what was read, not what the status said
-// before (the source may have changed since).
-void CEntryPacker::NotePacked(const std::uint8_t* piece, std::size_t size)
+// before (the source may have changed since). Its fingerprint is taken where
+// it is read, and added as its chunk is appended.
+void CEntryPacker::NotePacked(std::size_t size)
 {
     ++m_packed->chunks.back();
     m_packed->bytes.back() += size;
-    m_packed->pieces.push_back(platform::FingerprintOf(piece, size));
 }
 
 int CEntryPacker::Retire(const PENDING& pending)
@@ -152,7 +194,9 @@ int CEntryPacker::RetireChunk(const PENDING& pending)
     const ENCODEDPIECE piece = m_pool.WaitOldest();
     m_project.TotalFileSize += static_cast<std::uint32_t>(piece.size);
     if (piece.result != PKG_OK)
-        return piece.result;
+        return piece.readError != 0 ? FailedRead(pending, piece.readError) : piece.result;
+    if (m_packed)
+        m_packed->pieces.push_back(piece.fingerprint);
     const std::u16string name =
         pending.firstChunk ? pcg::FirstChunkName(entry.DestDir, entry.FileName) : std::u16string(model::NO_DEST);
     const auto flags = static_cast<std::uint16_t>(entry.Flags & 0xFFFF);
@@ -192,6 +236,20 @@ int CEntryPacker::RetireAll()
             return result;
     }
     return PKG_OK;
+}
+
+// A piece the pool could not read: the file ended before it (it became
+// shorter since it was opened) or the system refused the read.
+int CEntryPacker::FailedRead(const PENDING& pending, int error)
+{
+    m_failure.code = PKG_E_READ;
+    m_failure.entry = pending.position;
+    m_failure.path = platform::ResolveAgainst(m_sourceFolder, pending.entry->Src);
+    if (error == ENODATA)
+        m_failure.detail = res::LoadString(res::IDS_SOURCE_SHRANK);
+    else
+        m_failure.systemError = error;
+    return PKG_E_READ;
 }
 
 int CEntryPacker::FailAfterPending(int failure, int position, const CSourceFile& source, std::u16string detail)

@@ -1,7 +1,10 @@
 #pragma once
-// Packs the entries of a project into the data area: reads each source in
-// pieces of 64000 bytes on the build thread, has the pool encode them, and
-// appends the chunks strictly in index order.
+// Packs the entries of a project into the data area: has the pool read and
+// encode each source in pieces of 64000 bytes, and appends the chunks
+// strictly in index order. A source of one piece is read on the build thread
+// and closed before the next is opened, so that a ring full of small files
+// holds no descriptors; the pieces of a larger source are read by the workers,
+// each its own range of the one descriptor opened here.
 //
 // The callback sees the same reports whatever the number of threads: "entry"
 // before an entry is processed and "chunk" once a chunk has been appended,
@@ -24,6 +27,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace packager {
@@ -72,7 +76,11 @@ private:
     int PackEntry(const model::FILELIST& entry, int position);
     int PackRecorded(const model::FILELIST& entry, int position);
     int ReadPieces(const model::FILELIST& entry, int position, CSourceFile& source);
-    void NotePacked(const std::uint8_t* piece, std::size_t size);
+    int HandOutPieces(const model::FILELIST& entry, int position, const std::shared_ptr<const CSourceFile>& source);
+    // Room in the pool for another piece, reporting what it frees.
+    int MakeRoom();
+    void NotePacked(std::size_t size);
+    int FailedRead(const PENDING& pending, int error);
     int Retire(const PENDING& pending);
     int RetireChunk(const PENDING& pending);
     // Reports the oldest pending item, waiting for the pool when it is a chunk.

@@ -83,4 +83,24 @@ std::int64_t CSourceFile::Read(void* buffer, std::size_t n)
     return static_cast<std::int64_t>(done);
 }
 
+int CSourceFile::ReadAt(void* buffer, std::size_t n, std::uint64_t offset) const
+{
+    if (m_fd < 0)
+        return EBADF;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(m_fd, bytes + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            const int error = got < 0 ? errno : ENODATA;
+            settings::LogError("SF::Read: Error (%d) reading file \"%s\"", error, platform::ToUtf8(m_path).c_str());
+            return error;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
 } // namespace packager

@@ -3,6 +3,9 @@
 // measured and timed with one status call, and read with plain system calls
 // (no stream buffer to fill and copy). Failures are logged like those of
 // CSafeFile, with errno left at their cause.
+//
+// The pieces of a large source may also be read on other threads, each its
+// own range (ReadAt), from the one descriptor opened here.
 
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
@@ -28,6 +31,12 @@ public:
     // it was opened: a file that grows meanwhile is read to that size, one
     // that shrinks to its new end.
     std::int64_t Read(void* buffer, std::size_t n);
+    // Exactly `n` bytes from `offset`, on any thread: 0 once they are read,
+    // else the system's error number, or ENODATA when the file ends first
+    // (it became shorter since it was opened). Changes nothing of this object.
+    int ReadAt(void* buffer, std::size_t n, std::uint64_t offset) const;
+    // The size the file had when it was opened.
+    std::uint64_t SizeWhenOpened() const { return m_size; }
     // The last-write time the file had when it was opened, when known.
     std::optional<platform::FileTime> LastWriteTime() const { return m_time; }
     // The open or read that failed, with the system's error number.

@@ -1,10 +1,18 @@
 #include "packager/ChunkEncodePool.h"
 
 #include "packager/PackageFormat.h"
+#include "packager/SourceFile.h"
+#include "platform/Path.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace packager;
@@ -24,6 +32,13 @@ void Submit(CChunkEncodePool& pool, const std::vector<std::uint8_t>& piece)
 {
     std::copy(piece.begin(), piece.end(), pool.NextPiece());
     pool.Submit(piece.size());
+}
+
+void SubmitRead(CChunkEncodePool& pool, const std::shared_ptr<CSourceFile>& source, std::size_t size,
+                std::uint64_t offset)
+{
+    pool.NextPiece();
+    pool.SubmitRead(size, source, offset);
 }
 
 } // namespace
@@ -106,4 +121,59 @@ TEST(ChunkEncodePoolTest, ALoneSmallPieceComesBackWithoutMoreToFillItsBatch)
     EXPECT_EQ(std::vector(piece.stored.begin(), piece.stored.end()), expected);
     pool.ReleaseOldest();
     EXPECT_TRUE(pool.Empty());
+}
+
+TEST(ChunkEncodePoolTest, PiecesReadFromASourceComeBackInOrderAndThoseItNoLongerHasFail)
+{
+    // Three whole pieces and a tail; the file loses all but a piece and a half
+    // after it was opened, and one source was never opened at all.
+    const std::filesystem::path path = testsupport::SandboxRoot() / "pool-source.bin";
+    const std::vector<std::uint8_t> bytes = Piece(3 * pcg::PIECE_SIZE + 500, 11);
+    testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    const auto source = std::make_shared<CSourceFile>();
+    ASSERT_TRUE(source->Open(platform::FromFsPath(path)));
+    std::filesystem::resize_file(path, pcg::PIECE_SIZE + pcg::PIECE_SIZE / 2);
+    const auto unopened = std::make_shared<CSourceFile>();
+    const std::vector<std::uint8_t> whole(bytes.begin(), bytes.begin() + pcg::PIECE_SIZE);
+    const std::vector<std::uint8_t> small = Piece(300, 4);
+    struct Expected {
+        int readError;
+        const std::vector<std::uint8_t>* piece; // what was read, when it was
+    };
+    const Expected expected[] = {{0, &whole},        {ENODATA, nullptr}, {0, &small}, {ENODATA, nullptr},
+                                 {ENODATA, nullptr}, {EBADF, nullptr},   {0, &small}};
+    for (const unsigned threads : {0u, 3u}) {
+        SCOPED_TRACE(threads);
+        CChunkEncodePool pool(threads, pcg::OPT_COMPRESS, 0, ChunkCompressor::CHUNK_ZLIB9);
+        pool.KeepFingerprints();
+        // Handed in as the ring has room (a pool without workers holds one batch).
+        const std::vector<std::function<void()>> submits = {
+            [&] { SubmitRead(pool, source, pcg::PIECE_SIZE, 0); },
+            [&] { SubmitRead(pool, source, pcg::PIECE_SIZE, pcg::PIECE_SIZE); },
+            [&] { Submit(pool, small); },
+            [&] { SubmitRead(pool, source, pcg::PIECE_SIZE, 2 * pcg::PIECE_SIZE); },
+            [&] { SubmitRead(pool, source, 500, 3 * pcg::PIECE_SIZE); },
+            [&] { SubmitRead(pool, unopened, 10, 0); },
+            [&] { Submit(pool, small); },
+        };
+        std::size_t submitted = 0;
+        for (const Expected& want : expected) {
+            while (!pool.Full() && submitted < submits.size())
+                submits[submitted++]();
+            const ENCODEDPIECE piece = pool.WaitOldest();
+            EXPECT_EQ(piece.readError, want.readError);
+            if (want.piece == nullptr) {
+                EXPECT_EQ(piece.result, PKG_E_READ);
+            } else {
+                std::vector<std::uint8_t> chunk;
+                ASSERT_EQ(pcg::EncodeChunk(want.piece->data(), want.piece->size(), pcg::OPT_COMPRESS, 0, chunk),
+                          PKG_OK);
+                EXPECT_EQ(piece.result, PKG_OK);
+                EXPECT_EQ(std::vector(piece.stored.begin(), piece.stored.end()), chunk);
+                EXPECT_TRUE(piece.fingerprint == platform::FingerprintOf(want.piece->data(), want.piece->size()));
+            }
+            pool.ReleaseOldest();
+        }
+        EXPECT_TRUE(pool.Empty());
+    }
 }

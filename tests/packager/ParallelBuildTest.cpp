@@ -8,6 +8,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "support/PackagerProject.h"
+#include "res/StringTable.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -338,6 +339,40 @@ TEST(ParallelBuildTest, SourcesChangedAfterThePreScanFailAlike)
             EXPECT_TRUE(outcome == expected)
                 << threads << " threads: " << Describe(outcome) << " instead of " << Describe(expected);
         }
+    }
+}
+
+TEST(ParallelBuildTest, ALargeSourceThatBecomesShorterWhileReadFailsNamingIt)
+{
+    // The pieces of a large source are read wherever they are encoded. It
+    // loses all but its first piece once that is packed: more of its pieces
+    // than any of these thread counts reads ahead are gone by then.
+    for (const unsigned threads : {1u, 2u, 8u}) {
+        SCOPED_TRACE(threads);
+        Project p = MakeProject("shorter", 1);
+        AddFile(p, "before.txt", CompressibleBytes(70000, 1), u"\\Text\\", model::KIND_OTHER, 0);
+        AddFile(p, "large.txt", CompressibleBytes(64000 * 40, 2), u"\\Text\\", model::KIND_OTHER, 0);
+        const std::u16string large(std::next(p.project.Files.begin())->Src.view());
+        bool cut = false;
+        CPackager packager(kKey);
+        packager.SetBuildThreads(threads);
+        model::CProject project = p.project;
+        const int result = packager.Build(project, [&](unsigned code, std::u16string_view text) {
+            if (code == PROGRESS_CHUNK && text == large && !cut) {
+                fs::resize_file(p.Source(1), 64000);
+                cut = true;
+            }
+            return 0;
+        });
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(result, PKG_E_READ);
+        const PackagerError& error = packager.LastError();
+        EXPECT_EQ(error.entry, 1);
+        EXPECT_EQ(platform::ToFsPath(error.path), p.Source(1));
+        EXPECT_TRUE(error.NamesAFile());
+        EXPECT_EQ(platform::ToUtf8(FileReason(error)), platform::ToUtf8(res::LoadString(res::IDS_SOURCE_SHRANK)));
+        EXPECT_FALSE(fs::exists(p.Package()));
+        EXPECT_TRUE(fs::is_empty(platform::TempDirectory()));
     }
 }
 
