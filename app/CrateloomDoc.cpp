@@ -323,13 +323,34 @@ std::vector<std::u16string> CCrateloomDoc::CommitEntryViews()
     return failed;
 }
 
+bool CCrateloomDoc::SaveCommandAndTell()
+{
+    if (!HasProject() || IsBuilding())
+        return false;
+    if (SaveCommand())
+        return true;
+    // The user who answered a question about the file knows why nothing was
+    // written; a question answered is someone there to read the message.
+    if (!LastSaveStoppedByUser())
+        m_ui.ShowMessage(SaveFailureText());
+    return false;
+}
+
 bool CCrateloomDoc::SaveModified()
 {
+    // A value still open in the grid is a change like any other.
+    if (HasProject())
+        m_ui.CommitPropertiesEdit();
     NoticeFileVanished();
     if (!HasProject() || !IsModified())
         return true;
     switch (m_ui.AskSaveChanges(Title())) {
-    case SaveAnswer::Yes: return SaveCommand();
+    case SaveAnswer::Yes:
+        // The project goes anyway; a running build must not overwrite the
+        // file with its older copy after this save.
+        if (IsBuilding())
+            StopBuild();
+        return SaveCommandAndTell();
     case SaveAnswer::No: return true;
     case SaveAnswer::Cancel: return false;
     }
@@ -340,6 +361,8 @@ bool CCrateloomDoc::CloseCommand()
 {
     if (!SaveModified())
         return false;
+    if (HasProject())
+        m_ui.ProjectClosing();
     Close();
     return true;
 }

@@ -68,11 +68,18 @@ public:
     // project file was written (and why not), and the entries whose open
     // windows could not save their changes.
     std::u16string SaveFailureText() const;
-    // Asks "Save changes to %1?" when modified and saves on Yes; false when
-    // the user cancelled or the save failed, so the caller must not close.
+    // File > Save: SaveCommand, and a message with SaveFailureText when it
+    // fails for another reason than the user's answer. Refused while a build
+    // runs, which writes the file from its own copy when it ends.
+    bool SaveCommandAndTell();
+    // Before the project goes (Close, Open, New, closing the window): commits
+    // the value being edited, asks "Save changes to %1?" when modified and
+    // saves on Yes (stopping a running build first); false when the user
+    // cancelled or the save failed, so the caller must not close.
     bool SaveModified();
     // Close Package Project and closing the main window: the save question,
-    // then Close. False (and nothing closed) when the user cancelled.
+    // then the user interface hears the project is closing, then Close.
+    // False (and nothing closed) when the user cancelled.
     bool CloseCommand();
     // Stops and awaits a running build, closes every entry view and leaves an
     // empty document with no project.

@@ -662,12 +662,9 @@ void CMainWindow::OnCommand(int id)
         case ID_FILE_NEW: NewProject(); break;
         case ID_FILE_OPEN: ChooseAndOpenProject(); break;
         case ID_FILE_IMPORT_PACKAGE: ChooseAndImportPackage(); break;
-        case ID_FILE_SAVE: SaveProject(); break;
+        case ID_FILE_SAVE: m_document.SaveCommandAndTell(); break;
         case ID_FILE_SAVE_AS: SaveProjectAs(); break;
-        case ID_FILE_CLOSE:
-            if (QuerySaveProject())
-                CloseProject();
-            break;
+        case ID_FILE_CLOSE: m_document.CloseCommand(); break;
         case ID_APP_EXIT: close(); break;
         case ID_OPTIONS: ShowOptions(); break;
         case ID_HELP: qtkit::OpenHelpTopic(u"helphome"); break;
@@ -1022,38 +1019,6 @@ void CMainWindow::Message(const QString& text)
     m_ui.ShowMessage(text.toStdU16String());
 }
 
-bool CMainWindow::QuerySaveProject()
-{
-    // A value still open in the grid is a change like any other.
-    if (m_document.HasProject())
-        m_properties->CommitEdit();
-    m_document.NoticeFileVanished();
-    if (!m_document.HasProject() || !m_document.IsModified())
-        return true;
-    switch (m_ui.AskSaveChanges(m_document.Title())) {
-    case app::SaveAnswer::Yes:
-        // The project goes anyway; a running build must not overwrite the
-        // file with its older copy after this save.
-        if (m_document.IsBuilding())
-            m_document.StopBuild();
-        return SaveProject();
-    case app::SaveAnswer::No: return true;
-    case app::SaveAnswer::Cancel: break;
-    }
-    return false;
-}
-
-bool CMainWindow::SaveProject()
-{
-    if (!m_document.HasProject() || m_document.IsBuilding())
-        return false;
-    if (m_document.SaveCommand())
-        return true;
-    if (!m_document.LastSaveStoppedByUser())
-        Message(FromUtf16(m_document.SaveFailureText()));
-    return false;
-}
-
 void CMainWindow::CloseProject()
 {
     RememberOpenEditors();
@@ -1076,9 +1041,8 @@ bool CMainWindow::OpenProject(const QString& path)
     // A package opens read-only beside the project, which stays open.
     if (IsPackagePath(path))
         return OpenPackageWindow(*this, path) != nullptr;
-    if (!QuerySaveProject())
+    if (!m_document.CloseCommand())
         return false;
-    CloseProject();
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     bool opened = false;
     {
@@ -1098,7 +1062,7 @@ bool CMainWindow::OpenProject(const QString& path)
 
 void CMainWindow::ChooseAndOpenProject()
 {
-    if (!QuerySaveProject())
+    if (!m_document.SaveModified())
         return;
     const std::u16string filter = std::u16string(res::LoadString(res::IDS_PKG_OPEN_FILTER)) +
                                   std::u16string(res::DocumentStringPart(res::DOC_FILTER_NAME)) + u"|*" +
@@ -1225,9 +1189,8 @@ void CMainWindow::DropFiles(const CDroppedFiles& dropped)
 
 void CMainWindow::NewProject()
 {
-    if (!QuerySaveProject())
+    if (!m_document.CloseCommand())
         return;
-    CloseProject();
     const auto values = dialogs::RunNewPackageWizard(this);
     if (!values || !m_document.CreateFromWizard(*values))
         return;
@@ -1412,13 +1375,12 @@ void CMainWindow::closeEvent(QCloseEvent* event)
 {
     SaveCommandBars();
     SaveWindowPlacement(*this);
-    if (!QuerySaveProject()) {
+    // Closing stops and awaits a running build; the layout is saved as the
+    // project goes.
+    if (!m_document.CloseCommand()) {
         event->ignore();
         return;
     }
-    // Closing stops and awaits a running build; the layout is saved as the
-    // project goes.
-    CloseProject();
     event->accept();
 }
 

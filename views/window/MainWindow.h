@@ -65,13 +65,14 @@ public:
     // Opens a project of the recent list; one that no longer exists is
     // reported and leaves the list, and the open project stays.
     bool OpenRecentProject(const QString& path);
-    // Asks to save a modified project; false when the user cancelled or the
-    // save failed (and the user was told).
-    bool QuerySaveProject();
     // Import Package as Project without its choosers: makes `package` into
     // a project in `folder` (empty or new) off this thread, then opens it
     // and says in the output pane what was chosen; PackageImported follows.
     void ImportPackage(const QString& package, const QString& folder);
+
+    // The editors open with the project are stored, to come back when it is
+    // opened again; the document's CloseCommand has it done.
+    void RememberOpenEditors();
 
     // --- parts ---------------------------------------------------------------------
     QDockWidget& PaneWindow(Pane pane) const;
@@ -129,11 +130,11 @@ private:
     void ChooseAndImportPackage();
     void OpenImportedProject(const QString& package, const app::PackageImport& import);
     void DropFiles(const CDroppedFiles& dropped);
-    bool SaveProject();
     bool SaveProjectAs();
     void ShowUndoRedo();
     // The status bar says what Delete removed and how to undo it.
     void ShowDeleted(const QString& what);
+    // Closes the project without the save question, which was asked already.
     void CloseProject();
     void StartBuild(bool wrap);
     // The status bar follows the document: the running build, that the last
@@ -164,8 +165,6 @@ private:
 
     void ProjectOpened();
     void ProjectClosed();
-    // The editors open with a project come back when it is opened again.
-    void RememberOpenEditors();
     void ReopenEditors();
     void SaveCommandBars();
     void RememberRecent(const QString& path);
