@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -106,11 +107,15 @@ protected:
 private:
     void CreateActions();
     QAction* MakeAction(int id);
+    // Each command's handler, on its action; the enabling rules run after it.
+    void AttachHandlers();
+    void On(int id, std::function<void()> handler);
+    void OnProject(int id, std::function<void()> handler);
     void CreateMenus();
-    QMenu* CreateViewMenu();
-    QMenu* CreateProjectMenu();
-    QMenu* CreateWindowMenu();
-    void AddWindowCommands();
+    void AddMenuCommands(QMenu& menu, MenuGroup group);
+    void AddSubmenuCommands(QMenu& menu, MenuGroup group, Submenu submenu);
+    void AddCommand(QMenu& menu, const CommandInfo& command);
+    void FillToolbarsMenu();
     void CreateContextMenus();
     void CreatePanes();
     QDockWidget* MakePane(const char* name, unsigned titleId, QWidget* content, const char* icon);
@@ -122,9 +127,6 @@ private:
     QMenu* TreeMenuFor(TreeMenu kind);
     bool CurrentTreeItemIsScript() const;
 
-    void OnCommand(int id);
-    bool RunProjectCommand(int id);
-    bool RunViewCommand(int id);
     void NewProject();
     void ChooseAndOpenProject();
     void ChooseAndImportPackage();
@@ -203,6 +205,7 @@ private:
     QDockWidget* m_problemsPane = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<MenuGroup, QMenu*> m_menus;
+    std::map<Submenu, QMenu*> m_submenus;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_toolbarsMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
