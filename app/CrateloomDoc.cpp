@@ -3,6 +3,7 @@
 #include "app/BuildPaths.h"
 #include "app/BuildSettings.h"
 #include "app/FolderFiles.h"
+#include "app/WizardProject.h"
 #include "app/editing/BuildRefusal.h"
 #include "app/editing/ProjectFileProblems.h"
 #include "app/editing/ProjectLimits.h"
@@ -60,15 +61,6 @@ std::u16string WhyEntryCannotBeKept(std::u16string_view path, const FILELIST& st
         if (const unsigned reason = UnheldReason(value))
             return res::FormatString(res::IDS_NOT_ADDED_UNHELD_NAME, shown, std::u16string(res::LoadString(reason)));
     return {};
-}
-
-// Creates a folder; false only when it neither exists nor could be made.
-bool CreateFolder(const std::u16string& folder)
-{
-    std::error_code ec;
-    const fs::path path = platform::ToFsPath(folder);
-    fs::create_directories(path, ec);
-    return fs::is_directory(path, ec);
 }
 
 } // namespace
@@ -597,45 +589,17 @@ std::u16string CCrateloomDoc::OnDelete()
 
 // --- new project ------------------------------------------------------------
 
-namespace {
-
-// Stores `value` in `field`, with the length message when it does not fit;
-// the field keeps what it holds of it.
-template <typename Field>
-void StoreChecked(Field& field, std::u16string_view value, unsigned messageId, CCrateloomDoc& document)
-{
-    if (value.size() > Field::kMaxLength)
-        document.Message(res::LoadString(messageId));
-    field = value;
-}
-
-} // namespace
-
 bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
 {
     // A new project starts from nothing, whatever this document held.
     Close();
     AddEntries(values.files, false);
 
-    const std::u16string name(platform::TrimBlanks(values.name));
-    const std::u16string location = platform::WithTrailingSeparator(values.location);
-    m_path = location + name + u".vtp";
-
-    m_project.Prompt = values.prompt;
-    m_project.PromptTimeout = static_cast<std::uint32_t>(platform::ParseDecimal(values.promptTimeout));
-    m_project.PromptMsg = values.promptMessage;
-    m_project.TotalFileSize = values.totalFileSize;
-    m_project.ExtraSize = static_cast<std::uint32_t>(std::clamp(values.extraSizeKilobytes * 1024.0, 0.0, 4294967295.0));
-    if (!values.checkDeviceMemory)
-        m_project.Type |= model::PACKAGE_TYPE_NO_MEMORY_CHECK;
-
-    FillInformation(values);
-
-    for (std::uint8_t kind :
-         {model::KIND_POST_INSTALL, model::KIND_POST_UNINSTALL, model::KIND_PRE_INSTALL, model::KIND_PRE_UNINSTALL})
-        for (const NewProjectScript& script : values.scripts)
-            if (script.kind == kind)
-                AddScriptEntry(script.path, kind);
+    const CWizardProject wizard(values, [this](std::u16string_view text) { Message(text); });
+    m_path = wizard.ProjectPath();
+    wizard.FillProperties(m_project);
+    for (const NewProjectScript& script : wizard.ScriptsInOrder())
+        AddScriptEntry(script.path, script.kind);
 
     m_undo.Clear(); // a new project starts without history
     m_modified = true;
@@ -648,38 +612,6 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
     MarkOpen();
     m_justCreated = true;
     return true;
-}
-
-void CCrateloomDoc::FillInformation(const NewProjectValues& values)
-{
-    StoreChecked(m_project.Name, platform::TrimBlanks(values.name), res::IDS_NAME_TOO_LONG, *this);
-    StoreChecked(m_project.File, values.packageFile, res::IDS_FILE_TOO_LONG, *this);
-
-    const std::u16string location = platform::WithTrailingSeparator(values.location);
-    const std::u16string separator(1, platform::kNativeSeparator);
-    if (location.size() > kMaxLocationForCheckFolder)
-        Message(res::LoadString(res::IDS_BUILD_DIR_TOO_LONG));
-    m_project.BuildDir = location + std::u16string(kCheckFolderName) + separator;
-    if (location.size() > kMaxLocationForBuiltFolder)
-        Message(res::LoadString(res::IDS_WRAP_DIR_TOO_LONG));
-    m_project.WrapDir = location + std::u16string(kBuiltFolderName) + separator;
-    const bool buildDirMade = CreateFolder(m_project.BuildDir.str());
-    const bool wrapDirMade = CreateFolder(m_project.WrapDir.str());
-    if (!buildDirMade || !wrapDirMade)
-        Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
-
-    StoreChecked(m_project.CommentStr, values.comment, res::IDS_COMMENT_TOO_LONG, *this);
-    StoreChecked(m_project.VendorName, values.vendor, res::IDS_VENDOR_TOO_LONG, *this);
-    StoreChecked(m_project.VersionStr, values.version, res::IDS_VERSION_TOO_LONG, *this);
-    StoreChecked(m_project.Osver, values.osVersionRange, res::IDS_OSVER_TOO_LONG, *this);
-    StoreChecked(m_project.Platform, values.platform, res::IDS_PLATFORM_TOO_LONG, *this);
-    m_project.PlatformType = values.platformCode < 1 ? 0 : static_cast<std::uint16_t>(values.platformCode);
-    if (values.platformCode < 1)
-        Message(res::LoadString(res::IDS_BAD_PLATFORM));
-    StoreChecked(m_project.Processor, values.processor, res::IDS_PROCESSOR_TOO_LONG, *this);
-    m_project.ProcessorType = values.processorCode < 1 ? 0 : static_cast<std::uint16_t>(values.processorCode);
-    if (values.processorCode < 1)
-        Message(res::LoadString(res::IDS_BAD_PROCESSOR));
 }
 
 // --- build ------------------------------------------------------------------
@@ -747,12 +679,12 @@ bool CCrateloomDoc::StartBuild(bool wrap, Entries entries, const BuildOptions& o
         return false;
     }
     const BuildPaths paths = ResolveBuildPaths(target, ProjectFolder());
-    if (!CreateFolder(paths.checkFolder))
+    if (!MakeFolder(paths.checkFolder))
         Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
     // A hand-written project may name an output folder that does not exist
     // yet; make it, and let the wrap report it if that fails.
     if (wrap && !target.WrapDir.empty())
-        CreateFolder(paths.outputFolder);
+        MakeFolder(paths.outputFolder);
     m_savesProject = options.saveProject;
     m_lastBuildPackage = paths.finishedPackage;
 

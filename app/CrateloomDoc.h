@@ -235,7 +235,6 @@ private:
     std::optional<FileAttributes> ChooseAttributes(AttributesDialog dialog, const std::vector<std::u16string>& paths);
     void AddChosenFiles(AttributesDialog dialog, std::u16string_view title, std::u16string_view filter);
     bool WriteBackCounters();
-    void FillInformation(const NewProjectValues& values);
     // The file of a script kept in the project's own "scripts" folder, which
     // deleting its entry deletes; empty for every other entry.
     std::u16string OwnScriptFile(const model::FILELIST& entry) const;
