@@ -35,9 +35,7 @@ bool MakeFolder(const std::u16string& folder)
     return fs::is_directory(path, ec);
 }
 
-CWizardProject::CWizardProject(const NewProjectValues& values, Tell tell) : m_values(values), m_tell(std::move(tell))
-{
-}
+CWizardProject::CWizardProject(const NewProjectValues& values, Tell tell) : m_values(values), m_tell(std::move(tell)) {}
 
 std::u16string CWizardProject::ProjectPath() const
 {
@@ -51,8 +49,7 @@ void CWizardProject::FillProperties(model::CProject& project) const
     project.PromptTimeout = static_cast<std::uint32_t>(platform::ParseDecimal(m_values.promptTimeout));
     project.PromptMsg = m_values.promptMessage;
     project.TotalFileSize = m_values.totalFileSize;
-    project.ExtraSize =
-        static_cast<std::uint32_t>(std::clamp(m_values.extraSizeKilobytes * 1024.0, 0.0, 4294967295.0));
+    project.ExtraSize = static_cast<std::uint32_t>(std::clamp(m_values.extraSizeKilobytes * 1024.0, 0.0, 4294967295.0));
     if (!m_values.checkDeviceMemory)
         project.Type |= model::PACKAGE_TYPE_NO_MEMORY_CHECK;
     FillInformation(project);

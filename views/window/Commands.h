@@ -71,9 +71,9 @@ enum class Submenu { None, Toolbars, Views, Theme };
 struct CommandInfo {
     CommandId id;
     MenuGroup menu;
-    const char* icon;                 // resource path, or null
-    Submenu submenu = Submenu::None;  // within `menu`
-    bool startsGroup = false;         // a separator above it in its (sub)menu
+    const char* icon;                // resource path, or null
+    Submenu submenu = Submenu::None; // within `menu`
+    bool startsGroup = false;        // a separator above it in its (sub)menu
 };
 
 // Every command of the workspace that a person can pick, in menu order: the
