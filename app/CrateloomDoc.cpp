@@ -1,9 +1,7 @@
 #include "CrateloomDoc.h"
 
-#include "app/BuildPaths.h"
-#include "app/BuildSettings.h"
 #include "app/FolderFiles.h"
-#include "app/editing/BuildRefusal.h"
+#include "app/WizardProject.h"
 #include "app/editing/ProjectFileProblems.h"
 #include "app/editing/ProjectLimits.h"
 #include "model/Catalogue.h"
@@ -18,9 +16,7 @@
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
-#include <unistd.h>
 
 namespace app {
 
@@ -62,18 +58,10 @@ std::u16string WhyEntryCannotBeKept(std::u16string_view path, const FILELIST& st
     return {};
 }
 
-// Creates a folder; false only when it neither exists nor could be made.
-bool CreateFolder(const std::u16string& folder)
-{
-    std::error_code ec;
-    const fs::path path = platform::ToFsPath(folder);
-    fs::create_directories(path, ec);
-    return fs::is_directory(path, ec);
-}
-
 } // namespace
 
-CCrateloomDoc::CCrateloomDoc(IUserInterface& ui, IOutputSink& output) : m_ui(ui), m_output(output), m_builder(output)
+CCrateloomDoc::CCrateloomDoc(IUserInterface& ui, IOutputSink& output)
+    : m_ui(ui), m_output(output), m_build(*this, ui, output)
 {
     m_project.RelativeSources = 1;
 }
@@ -81,7 +69,6 @@ CCrateloomDoc::CCrateloomDoc(IUserInterface& ui, IOutputSink& output) : m_ui(ui)
 CCrateloomDoc::~CCrateloomDoc()
 {
     StopBuild();
-    m_lifetime.reset();
 }
 
 void CCrateloomDoc::AddObserver(IDocumentObserver& observer)
@@ -139,13 +126,12 @@ bool CCrateloomDoc::Open(const std::u16string& path)
     m_project.CopyPropertiesFrom(read);
     m_project.Files.splice(m_project.Files.end(), read.Files);
     std::error_code ec;
-    m_path = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
+    const std::u16string absolute = platform::FromFsPath(fs::absolute(platform::ToFsPath(path), ec));
     m_modified = false;
     m_viewsPending = false;
     m_undo.Clear();
     m_justCreated = false;
-    m_fileAsHeld = StateOf(m_path, bytes);
-    m_diskBytes = bytes;
+    m_file.Take(absolute, bytes);
     UpdateAllViews(HINT_RELOAD);
     MarkOpen(); // its message may run the event loop: the views show the new project by then
     return true;
@@ -153,92 +139,37 @@ bool CCrateloomDoc::Open(const std::u16string& path)
 
 void CCrateloomDoc::MarkOpen()
 {
-    if (!m_marksOpenProjects || m_path == m_markedPath)
+    if (!m_file.MarkOpen())
         return;
-    m_markedPath = m_path;
-    const auto others = m_openMarker.Acquire(platform::ToFsPath(m_path + u".open"));
-    if (others == platform::COpenMarker::Others::Present) {
-        const std::u16string text = res::FormatString(res::IDS_PROJECT_OPEN_ELSEWHERE, m_path);
-        AppendOutput(text + u"\r\n");
-        Message(text);
-    }
-}
-
-std::optional<CCrateloomDoc::FILESTATE> CCrateloomDoc::StateOf(const std::u16string& path,
-                                                               const std::optional<platform::ContentFingerprint>& bytes)
-{
-    const std::int64_t taken = platform::WallClockNs();
-    const std::optional<platform::FileStatus> status = platform::StatusOf(platform::ToFsPath(path));
-    if (!status || !bytes)
-        return std::nullopt;
-    return FILESTATE{*status, taken, *bytes};
+    const std::u16string text = res::FormatString(res::IDS_PROJECT_OPEN_ELSEWHERE, PathName());
+    AppendOutput(text + u"\r\n");
+    Message(text);
 }
 
 // An unchanged project whose file is still the one this document read or
 // wrote, and could be written again: a save would only write the same
-// project once more (a project of many entries takes a while to write).
+// project once more.
 bool CCrateloomDoc::NothingToSave() const
 {
-    if (IsModified() || !FileIsAsHeld())
-        return false;
-    const fs::path path = platform::ToFsPath(m_path);
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
-// The project file is still the one this document last read or wrote.
-bool CCrateloomDoc::FileIsAsHeld() const
-{
-    if (!m_fileAsHeld)
-        return false;
-    const fs::path path = platform::ToFsPath(m_path);
-    if (platform::StatusOf(path) != m_fileAsHeld->status)
-        return false;
-    // A file changed just before its status was taken could have changed
-    // again since without its status showing it: then only its bytes tell
-    // (reading them costs far less than writing the project to compare).
-    const bool settled = m_fileAsHeld->status.changedNs <= m_fileAsHeld->takenNs - platform::kStatusSettledNs;
-    return settled || platform::FingerprintOfFile(path) == m_fileAsHeld->bytes;
-}
-
-bool CCrateloomDoc::FileVanished() const
-{
-    std::error_code ec;
-    return m_diskBytes && fs::symlink_status(platform::ToFsPath(m_path), ec).type() == fs::file_type::not_found;
-}
-
-// What another program did to the file since this document read or wrote
-// it. A file that cannot be read now is left to the write to report.
-std::optional<FileBehind> CCrateloomDoc::FileBehindNow() const
-{
-    if (!m_diskBytes)
-        return std::nullopt; // never read or written here: nobody else's
-    if (FileVanished())
-        return FileBehind::Vanished;
-    if (FileIsAsHeld())
-        return std::nullopt;
-    const auto now = platform::FingerprintOfFile(platform::ToFsPath(m_path));
-    if (now && *now != *m_diskBytes)
-        return FileBehind::Changed;
-    return std::nullopt;
+    return !IsModified() && m_file.CouldBeLeftAsItIs();
 }
 
 void CCrateloomDoc::NoticeFileVanished()
 {
-    if (HasProject() && !IsModified() && FileVanished())
+    if (HasProject() && !IsModified() && m_file.Vanished())
         m_modified = true;
 }
 
 // Asks before a save writes over what another program did to the file.
 bool CCrateloomDoc::MayWriteFile()
 {
-    const auto behind = FileBehindNow();
+    const auto behind = m_file.Behind();
     if (!behind)
         return true;
-    switch (m_ui.AskFileBehind(m_path, *behind)) {
+    switch (m_ui.AskFileBehind(PathName(), *behind)) {
     case FileBehindAnswer::Overwrite: return true;
     case FileBehindAnswer::Reload: {
-        const std::u16string path = m_path;
+        const std::u16string path = PathName();
         if (*behind == FileBehind::Changed && Open(path)) {
             m_saveStop = SaveStop::Reloaded;
             return false;
@@ -266,29 +197,25 @@ bool CCrateloomDoc::Save()
     const bool committed = m_lastSaveUnsavedEntries.empty();
     if (committed && NothingToSave()) {
         m_viewsPending = false;
-        m_saveError = 0;
+        m_file.ClearError();
         m_lastSaveWroteProject = true;
         UpdateAllViews(HINT_SAVED);
         return true;
     }
     if (!MayWriteFile()) {
-        m_saveError = 0;
+        m_file.ClearError();
         m_lastSaveWroteProject = false;
         m_lastSaveUnsavedEntries.clear();
         return false;
     }
     const bool wasModified = m_modified;
     m_modified = false;
-    platform::ContentFingerprint written;
-    const bool saved = model::WriteProjectFile(platform::ToFsPath(m_path), m_project, &written);
-    m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
+    const bool saved = m_file.Write(m_project);
     if (saved) {
-        m_diskBytes = written;
         m_undo.SetClean();
         if (committed)
             m_viewsPending = false;
     }
-    m_saveError = saved ? 0 : errno;
     m_lastSaveWroteProject = saved;
     if (!saved || !committed)
         m_modified = wasModified || !committed; // the changes are still only in memory
@@ -299,14 +226,14 @@ bool CCrateloomDoc::Save()
 std::u16string CCrateloomDoc::SaveFailureText() const
 {
     if (m_saveStop == SaveStop::Cancelled)
-        return res::FormatString(res::IDS_PROJECT_NOT_SAVED_BEHIND, m_path);
+        return res::FormatString(res::IDS_PROJECT_NOT_SAVED_BEHIND, PathName());
     if (m_saveStop == SaveStop::Reloaded)
-        return res::FormatString(res::IDS_PROJECT_RELOADED_BEHIND, m_path);
+        return res::FormatString(res::IDS_PROJECT_RELOADED_BEHIND, PathName());
     std::u16string entries;
     for (const std::u16string& source : m_lastSaveUnsavedEntries)
         entries += (entries.empty() ? u"" : u", ") + source;
     if (m_lastSaveWroteProject)
-        return res::FormatString(res::IDS_PROJECT_SAVED_ENTRIES_NOT, m_path, entries);
+        return res::FormatString(res::IDS_PROJECT_SAVED_ENTRIES_NOT, PathName(), entries);
     std::u16string text = SaveErrorText();
     if (!entries.empty())
         text += u" " + res::FormatString(res::IDS_ENTRIES_NOT_SAVED_EITHER, entries);
@@ -322,13 +249,34 @@ std::vector<std::u16string> CCrateloomDoc::CommitEntryViews()
     return failed;
 }
 
+bool CCrateloomDoc::SaveCommandAndTell()
+{
+    if (!HasProject() || IsBuilding())
+        return false;
+    if (SaveCommand())
+        return true;
+    // The user who answered a question about the file knows why nothing was
+    // written; a question answered is someone there to read the message.
+    if (!LastSaveStoppedByUser())
+        m_ui.ShowMessage(SaveFailureText());
+    return false;
+}
+
 bool CCrateloomDoc::SaveModified()
 {
+    // A value still open in the grid is a change like any other.
+    if (HasProject())
+        m_ui.CommitPropertiesEdit();
     NoticeFileVanished();
     if (!HasProject() || !IsModified())
         return true;
     switch (m_ui.AskSaveChanges(Title())) {
-    case SaveAnswer::Yes: return SaveCommand();
+    case SaveAnswer::Yes:
+        // The project goes anyway; a running build must not overwrite the
+        // file with its older copy after this save.
+        if (IsBuilding())
+            StopBuild();
+        return SaveCommandAndTell();
     case SaveAnswer::No: return true;
     case SaveAnswer::Cancel: return false;
     }
@@ -339,6 +287,8 @@ bool CCrateloomDoc::CloseCommand()
 {
     if (!SaveModified())
         return false;
+    if (HasProject())
+        m_ui.ProjectClosing();
     Close();
     return true;
 }
@@ -351,15 +301,11 @@ void CCrateloomDoc::Close()
     model::CProject empty;
     m_project = empty;
     m_project.RelativeSources = 1;
-    m_path.clear();
     m_modified = false;
     m_viewsPending = false;
     m_undo.Clear();
     m_justCreated = false;
-    m_fileAsHeld.reset();
-    m_diskBytes.reset();
-    m_openMarker.Release();
-    m_markedPath.clear();
+    m_file.Forget();
     if (hadProject)
         UpdateAllViews(HINT_RELOAD);
 }
@@ -373,7 +319,7 @@ void CCrateloomDoc::CloseAllEntryViews()
 
 std::u16string CCrateloomDoc::ProjectFolder() const
 {
-    return platform::FolderOf(m_path);
+    return platform::FolderOf(PathName());
 }
 
 std::u16string CCrateloomDoc::Title() const
@@ -384,10 +330,7 @@ std::u16string CCrateloomDoc::Title() const
 
 std::u16string CCrateloomDoc::SaveErrorText() const
 {
-    std::u16string text = res::FormatString(res::IDS_ERROR_SAVING_PROJECT, m_path);
-    if (m_saveError != 0)
-        text += u" " + platform::ErrorText(m_saveError) + u".";
-    return text;
+    return m_file.ErrorText();
 }
 
 // --- entries ----------------------------------------------------------------
@@ -566,45 +509,17 @@ std::u16string CCrateloomDoc::OnDelete()
 
 // --- new project ------------------------------------------------------------
 
-namespace {
-
-// Stores `value` in `field`, with the length message when it does not fit;
-// the field keeps what it holds of it.
-template <typename Field>
-void StoreChecked(Field& field, std::u16string_view value, unsigned messageId, CCrateloomDoc& document)
-{
-    if (value.size() > Field::kMaxLength)
-        document.Message(res::LoadString(messageId));
-    field = value;
-}
-
-} // namespace
-
 bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
 {
     // A new project starts from nothing, whatever this document held.
     Close();
     AddEntries(values.files, false);
 
-    const std::u16string name(platform::TrimBlanks(values.name));
-    const std::u16string location = platform::WithTrailingSeparator(values.location);
-    m_path = location + name + u".vtp";
-
-    m_project.Prompt = values.prompt;
-    m_project.PromptTimeout = static_cast<std::uint32_t>(platform::ParseDecimal(values.promptTimeout));
-    m_project.PromptMsg = values.promptMessage;
-    m_project.TotalFileSize = values.totalFileSize;
-    m_project.ExtraSize = static_cast<std::uint32_t>(std::clamp(values.extraSizeKilobytes * 1024.0, 0.0, 4294967295.0));
-    if (!values.checkDeviceMemory)
-        m_project.Type |= model::PACKAGE_TYPE_NO_MEMORY_CHECK;
-
-    FillInformation(values);
-
-    for (std::uint8_t kind :
-         {model::KIND_POST_INSTALL, model::KIND_POST_UNINSTALL, model::KIND_PRE_INSTALL, model::KIND_PRE_UNINSTALL})
-        for (const NewProjectScript& script : values.scripts)
-            if (script.kind == kind)
-                AddScriptEntry(script.path, kind);
+    const CWizardProject wizard(values, [this](std::u16string_view text) { Message(text); });
+    m_file.SetPath(wizard.ProjectPath());
+    wizard.FillProperties(m_project);
+    for (const NewProjectScript& script : wizard.ScriptsInOrder())
+        AddScriptEntry(script.path, script.kind);
 
     m_undo.Clear(); // a new project starts without history
     m_modified = true;
@@ -619,239 +534,23 @@ bool CCrateloomDoc::CreateFromWizard(const NewProjectValues& values)
     return true;
 }
 
-void CCrateloomDoc::FillInformation(const NewProjectValues& values)
-{
-    StoreChecked(m_project.Name, platform::TrimBlanks(values.name), res::IDS_NAME_TOO_LONG, *this);
-    StoreChecked(m_project.File, values.packageFile, res::IDS_FILE_TOO_LONG, *this);
-
-    const std::u16string location = platform::WithTrailingSeparator(values.location);
-    const std::u16string separator(1, platform::kNativeSeparator);
-    if (location.size() > kMaxLocationForCheckFolder)
-        Message(res::LoadString(res::IDS_BUILD_DIR_TOO_LONG));
-    m_project.BuildDir = location + std::u16string(kCheckFolderName) + separator;
-    if (location.size() > kMaxLocationForBuiltFolder)
-        Message(res::LoadString(res::IDS_WRAP_DIR_TOO_LONG));
-    m_project.WrapDir = location + std::u16string(kBuiltFolderName) + separator;
-    const bool buildDirMade = CreateFolder(m_project.BuildDir.str());
-    const bool wrapDirMade = CreateFolder(m_project.WrapDir.str());
-    if (!buildDirMade || !wrapDirMade)
-        Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
-
-    StoreChecked(m_project.CommentStr, values.comment, res::IDS_COMMENT_TOO_LONG, *this);
-    StoreChecked(m_project.VendorName, values.vendor, res::IDS_VENDOR_TOO_LONG, *this);
-    StoreChecked(m_project.VersionStr, values.version, res::IDS_VERSION_TOO_LONG, *this);
-    StoreChecked(m_project.Osver, values.osVersionRange, res::IDS_OSVER_TOO_LONG, *this);
-    StoreChecked(m_project.Platform, values.platform, res::IDS_PLATFORM_TOO_LONG, *this);
-    m_project.PlatformType = values.platformCode < 1 ? 0 : static_cast<std::uint16_t>(values.platformCode);
-    if (values.platformCode < 1)
-        Message(res::LoadString(res::IDS_BAD_PLATFORM));
-    StoreChecked(m_project.Processor, values.processor, res::IDS_PROCESSOR_TOO_LONG, *this);
-    m_project.ProcessorType = values.processorCode < 1 ? 0 : static_cast<std::uint16_t>(values.processorCode);
-    if (values.processorCode < 1)
-        Message(res::LoadString(res::IDS_BAD_PROCESSOR));
-}
-
 // --- build ------------------------------------------------------------------
 
-bool CCrateloomDoc::StartBuild(bool wrap, Entries entries)
+// A project without unsaved changes is written whole, as it is now (edits
+// saved during the build included); else only the counters go into the file.
+bool CCrateloomDoc::WriteBackCounters()
 {
-    return StartBuild(wrap, entries, BuildOptions{});
+    return m_file.WriteCounters(m_project, !IsModified());
 }
 
 bool CCrateloomDoc::StartBuild(bool wrap, Entries entries, const BuildOptions& options)
 {
-    if (!HasProject() || IsBuilding())
-        return false;
-    m_projectBusy = false;
-    // Nothing is saved or written for a project that cannot give a package.
-    if (const auto refusal = BuildRefusal(m_project)) {
-        ClearOutput();
-        AppendOutput(*refusal);
-        return false;
-    }
-    platform::CExclusiveFileLock projectLock;
-    const std::u16string lockPath = options.saveProject ? ProjectLockPath(m_path) : ReadOnlyProjectLockPath(m_path);
-    if (!projectLock.TryAcquire(platform::ToFsPath(lockPath))) {
-        const int error = errno;
-        ClearOutput();
-        // Only a lock someone holds means another build; anything else (a
-        // folder or a dangling link in the lock's place) would never clear.
-        m_projectBusy = error == EWOULDBLOCK;
-        if (m_projectBusy)
-            AppendOutput(res::FormatString(res::IDS_PROJECT_BUSY, m_path));
-        else
-            AppendOutput(res::FormatString(res::IDS_PROJECT_LOCK_FAILED, m_path, lockPath, platform::ErrorText(error)));
-        return false;
-    }
-    // The check folder is always named "checked"; changed before the save,
-    // so the project file holds the folder the package is built in.
-    if (!m_project.BuildDir.empty()) {
-        const auto checked = model::CheckFolderFor(platform::WithTrailingSeparator(m_project.BuildDir));
-        if (!checked) {
-            ClearOutput();
-            AppendOutput(u"\r\n" + std::u16string(res::LoadString(res::IDS_BUILD_DIR_TOO_LONG)));
-            return false;
-        }
-        if (*checked != m_project.BuildDir.str()) {
-            m_project.BuildDir = *checked;
-            m_modified = true;
-            UpdateAllViews(HINT_PROPERTIES);
-        }
-    }
-    if (options.saveProject && !SaveCommand()) {
-        // Counters written after the build would not reach the file either.
-        ClearOutput();
-        AppendOutput(u"\r\n" + SaveFailureText());
-        return false;
-    }
-    ClearOutput();
-
-    // The build's own copy of the properties: where its packages go.
-    model::CProject target;
-    target.CopyPropertiesFrom(m_project);
-    if (!options.package.empty() && !AimPackagesAt(target, options.package)) {
-        AppendOutput(res::FormatString(res::IDS_PACKAGE_PATH_TOO_LONG, options.package,
-                                       static_cast<unsigned>(decltype(target.WrapDir)::kMaxLength),
-                                       static_cast<unsigned>(decltype(target.File)::kMaxLength)));
-        return false;
-    }
-    const BuildPaths paths = ResolveBuildPaths(target, ProjectFolder());
-    if (!CreateFolder(paths.checkFolder))
-        Message(res::LoadString(res::IDS_DISK_WRITE_ERROR));
-    // A hand-written project may name an output folder that does not exist
-    // yet; make it, and let the wrap report it if that fails.
-    if (wrap && !target.WrapDir.empty())
-        CreateFolder(paths.outputFolder);
-    m_savesProject = options.saveProject;
-    m_lastBuildPackage = paths.finishedPackage;
-
-    BuildRequest request;
-    if (entries == Entries::LENT) {
-        request.project = std::make_unique<model::CProject>();
-        request.project->CopyPropertiesFrom(target);
-        request.project->Files = std::move(m_project.Files);
-        m_project.Files.clear(); // a moved-from list is only valid, not surely empty
-        request.returnsEntries = true;
-        m_entriesLent = true;
-    } else {
-        request.project = std::make_unique<model::CProject>(m_project);
-        request.project->CopyPropertiesFrom(target);
-    }
-    request.projectFolder = ProjectFolder();
-    request.wrap = wrap;
-    request.projectPath = m_path;
-    ReadBuildSettings(request);
-    request.projectLock = std::move(projectLock);
-    request.onEnded = [this, alive = std::weak_ptr<int>(m_lifetime)](const BuildOutcome& outcome) {
-        // On the build thread: hand the outcome to the user-interface thread,
-        // which alone touches the document.
-        m_ui.Post([this, alive, outcome] {
-            if (!alive.lock())
-                return;
-            ApplyBuildOutcome(outcome);
-            // Sent for every outcome: a failed or stopped build changes
-            // nothing in the project, yet the views must learn it is over.
-            UpdateAllViews(HINT_BUILD_ENDED);
-        });
-    };
-    m_awaitingOutcome = m_builder.Start(std::move(request));
-    return m_awaitingOutcome;
+    return m_build.Start(wrap, entries, options);
 }
 
-// The build worked on a copy; the document takes only what the build changed
-// (its counters and sizes), so whatever the user did meanwhile stays.
-void CCrateloomDoc::ApplyBuildOutcome(const BuildOutcome& outcome)
+bool CCrateloomDoc::StartBuild(bool wrap, Entries entries)
 {
-    m_awaitingOutcome = false;
-    if (outcome.lentEntries) {
-        // Back before anything writes the project file, which lists them.
-        m_project.Files = std::move(*outcome.lentEntries);
-        m_entriesLent = false;
-    }
-    if (!outcome.packageBuilt) {
-        if (outcome.projectLock)
-            outcome.projectLock->Release();
-        return;
-    }
-    m_project.Build = outcome.build;
-    m_project.Wrap = outcome.wrapCount;
-    m_project.TotalFileSize = outcome.totalFileSize;
-    m_project.TotalPackageSize = outcome.totalPackageSize;
-    if (!m_savesProject) {
-        m_output.Append(u"\r\n" + CBuildRunner::Summary(m_project.TotalFileSize, m_project.TotalPackageSize));
-        m_output.Append(res::FormatString(res::IDS_PROJECT_NOT_WRITTEN, m_project.Build, m_project.Wrap, m_path));
-        m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
-    } else if (WriteBackCounters()) {
-        m_output.Append(CBuildRunner::SummaryOfProjectFile(m_path));
-        m_output.Append(res::LoadString(res::IDS_DEPLOY_HINT));
-    } else {
-        m_output.Append(u"\r\n" + SaveErrorText());
-        m_builder.MarkProjectNotSaved(SaveErrorText());
-        m_modified = true; // the file on disk is behind the package
-    }
-    if (outcome.projectLock)
-        outcome.projectLock->Release(); // the counters are where they go: another build may start
-    UpdateAllViews(HINT_PROPERTIES);
-}
-
-// A project without unsaved changes is written whole, as it is now (edits
-// saved during the build included). Unsaved changes stay unsaved, waiting
-// for the user's own save: then only the counters go into the file as it is.
-// So do they into a file another program changed meanwhile, which keeps that
-// change for the next save to ask about.
-bool CCrateloomDoc::WriteBackCounters()
-{
-    const fs::path path = platform::ToFsPath(m_path);
-    const bool changedBehind = FileBehindNow().has_value();
-    bool saved = false;
-    platform::ContentFingerprint written;
-    if (!IsModified() && !changedBehind) {
-        saved = model::WriteProjectFile(path, m_project, &written);
-        m_fileAsHeld = saved ? StateOf(m_path, written) : std::nullopt;
-        if (saved)
-            m_diskBytes = written;
-    } else {
-        model::CProject onDisk;
-        model::ProjectReadReport report;
-        model::ReadProjectFile(path, onDisk, nullptr, &report);
-        errno = EINVAL;
-        // A file that no longer reads whole would lose what it holds beyond the record.
-        if (onDisk.IsComplete() && report.IsWhole()) {
-            onDisk.Build = m_project.Build;
-            onDisk.Wrap = m_project.Wrap;
-            onDisk.TotalFileSize = m_project.TotalFileSize;
-            onDisk.TotalPackageSize = m_project.TotalPackageSize;
-            saved = model::WriteProjectFile(path, onDisk, &written);
-            m_fileAsHeld.reset(); // the file is behind the project held here
-            if (saved && !changedBehind)
-                m_diskBytes = written; // only our own counters differ from what was known
-        }
-    }
-    m_saveError = saved ? 0 : errno;
-    return saved;
-}
-
-bool CCrateloomDoc::OnBuildPackage()
-{
-    if (!StartBuild(true))
-        return false;
-    m_ui.RememberLastBuildPackage(ResolveBuildPaths(m_project, ProjectFolder()).finishedPackage);
-    return true;
-}
-
-bool CCrateloomDoc::BuildAndWait(bool wrap, unsigned timeoutMs)
-{
-    return StartBuild(wrap) && WaitForBuild(timeoutMs);
-}
-
-bool CCrateloomDoc::WaitForBuild(unsigned timeoutMs)
-{
-    return m_builder.Wait(timeoutMs, [this] { ProcessPostedWork(); });
-}
-
-void CCrateloomDoc::StopBuild()
-{
-    m_builder.Stop([this] { ProcessPostedWork(); });
+    return m_build.Start(wrap, entries);
 }
 
 } // namespace app

@@ -1,24 +1,25 @@
 #pragma once
-// The open project: the project record with its file path and modified state,
-// its commands (add files, folders, Android applications and scripts, delete,
-// open an entry's view), its new-project flow and its build.
+// The open project: the project record and its modified state, its commands
+// (add files, folders, Android applications and scripts, delete, open an
+// entry's view) and its close-and-save flow. It composes the project file's
+// state (ProjectFileState.h), the wizard's new project (WizardProject.h) and
+// the build session (BuildSession.h), and forwards what the views use.
 //
 // The document is the only writer of the project: views read it through
 // Project() and change it through the operations below, each of which is one
 // command on the document's undo stack and tells every view.
 
 #include "app/BuildRunner.h"
+#include "app/BuildSession.h"
 #include "app/DocumentObserver.h"
 #include "app/EntryViews.h"
 #include "app/NewProjectValues.h"
 #include "app/OutputSink.h"
+#include "app/ProjectFileState.h"
 #include "app/UndoStack.h"
 #include "app/UserInterface.h"
 #include "app/editing/EntryFields.h"
 #include "model/Project.h"
-#include "platform/FileSystem.h"
-#include "platform/Fingerprint.h"
-#include "platform/OpenMarker.h"
 
 #include <cstdint>
 #include <memory>
@@ -68,11 +69,18 @@ public:
     // project file was written (and why not), and the entries whose open
     // windows could not save their changes.
     std::u16string SaveFailureText() const;
-    // Asks "Save changes to %1?" when modified and saves on Yes; false when
-    // the user cancelled or the save failed, so the caller must not close.
+    // File > Save: SaveCommand, and a message with SaveFailureText when it
+    // fails for another reason than the user's answer. Refused while a build
+    // runs, which writes the file from its own copy when it ends.
+    bool SaveCommandAndTell();
+    // Before the project goes (Close, Open, New, closing the window): commits
+    // the value being edited, asks "Save changes to %1?" when modified and
+    // saves on Yes (stopping a running build first); false when the user
+    // cancelled or the save failed, so the caller must not close.
     bool SaveModified();
     // Close Package Project and closing the main window: the save question,
-    // then Close. False (and nothing closed) when the user cancelled.
+    // then the user interface hears the project is closing, then Close.
+    // False (and nothing closed) when the user cancelled.
     bool CloseCommand();
     // Stops and awaits a running build, closes every entry view and leaves an
     // empty document with no project.
@@ -80,8 +88,8 @@ public:
     // Fills the document, from empty, with the wizard's values and saves it.
     bool CreateFromWizard(const NewProjectValues& values);
 
-    bool HasProject() const { return !m_path.empty(); }
-    const std::u16string& PathName() const { return m_path; }
+    bool HasProject() const { return !m_file.Path().empty(); }
+    const std::u16string& PathName() const { return m_file.Path(); }
     std::u16string ProjectFolder() const;
     // "Veltrac - Crateloom - " and the project's name, in the form names
     // are shown (platform::DisplayName): the save question names it.
@@ -96,7 +104,7 @@ public:
     // The window marks each project it opens (PROJECT.vtp.open, an advisory
     // shared lock), so a second window on the same project says so when it
     // opens it. Batch builds do not mark.
-    void MarkOpenProjects() { m_marksOpenProjects = true; }
+    void MarkOpenProjects() { m_file.MarkOpenProjects(); }
     // "Error saving project file %s." with the reason of the last save that
     // failed ("No space left on device").
     std::u16string SaveErrorText() const;
@@ -122,8 +130,8 @@ public:
     // undo or redo, or while a build has the entries.
     void Undo();
     void Redo();
-    bool CanUndo() const { return m_undo.CanUndo() && !m_entriesLent; }
-    bool CanRedo() const { return m_undo.CanRedo() && !m_entriesLent; }
+    bool CanUndo() const { return m_undo.CanUndo() && !m_build.EntriesLent(); }
+    bool CanRedo() const { return m_undo.CanRedo() && !m_build.EntriesLent(); }
     // The name of the step Undo or Redo would take ("Delete 4 Entries").
     std::u16string UndoText() const { return m_undo.UndoText(); }
     std::u16string RedoText() const { return m_undo.RedoText(); }
@@ -178,56 +186,39 @@ public:
     // --- output and build ---------------------------------------------------
     void AppendOutput(std::u16string_view text) { m_output.Append(text); }
     void ClearOutput() { m_output.Clear(); }
-    // Check Package (wrap = false) and Build Package (wrap = true); false when
-    // no build started (one runs already, or the project could not be saved).
-    // The build works on a copy of the entries, since the user may edit them
-    // meanwhile; a batch build, where nobody edits, lends them instead and
-    // gets them back with the outcome (one copy less of a large project).
-    enum class Entries { COPIED, LENT };
-    // What a build does with the project file and where its package goes. A
-    // build that does not save the project only reads it: the package still
-    // carries the counters a saving build would write, the document takes
-    // them, and the file is left as it was (a checkout stays clean).
-    struct BuildOptions {
-        bool saveProject = true;
-        std::u16string package; // the finished package's absolute path; empty: the project's output folder
-    };
+    // Check Package (wrap = false) and Build Package (wrap = true), through
+    // the document's build session (BuildSession.h).
+    using Entries = BuildEntries;
+    using BuildOptions = app::BuildOptions;
     bool StartBuild(bool wrap, Entries entries, const BuildOptions& options);
     bool StartBuild(bool wrap, Entries entries = Entries::COPIED);
-    // The last StartBuild was refused because another program builds the project.
-    bool ProjectWasBusy() const { return m_projectBusy; }
-    // Where the last build's finished package went.
-    const std::u16string& LastBuildPackage() const { return m_lastBuildPackage; }
-    // Build Package from the menu: starts the build and remembers the package.
-    bool OnBuildPackage();
+    bool ProjectWasBusy() const { return m_build.ProjectWasBusy(); }
+    const std::u16string& LastBuildPackage() const { return m_build.LastPackage(); }
+    bool OnBuildPackage() { return m_build.BuildPackage(); }
     bool OnCheckPackage() { return StartBuild(false); }
-    // Starts a build and waits for it at most `timeoutMs`, processing the
-    // user interface's posted work meanwhile; false on time out or no start.
-    bool BuildAndWait(bool wrap, unsigned timeoutMs);
-    // Waits for a running build at most `timeoutMs`, processing the user
-    // interface's posted work; false when it is still running.
-    bool WaitForBuild(unsigned timeoutMs);
-    // Until its outcome is applied (the counters written back), a build is
-    // still running for the document.
-    bool IsBuilding() const { return m_builder.IsRunning() || m_awaitingOutcome; }
-    // Sets the stop flag and waits for the build, processing posted work.
-    void StopBuild();
+    bool BuildAndWait(bool wrap, unsigned timeoutMs) { return m_build.StartAndWait(wrap, timeoutMs); }
+    bool WaitForBuild(unsigned timeoutMs) { return m_build.Wait(timeoutMs); }
+    bool IsBuilding() const { return m_build.IsBuilding(); }
+    void StopBuild() { m_build.Stop(); }
     // The result code of the last build that ended (0 = success).
-    int LastBuildResult() const { return m_builder.LastResult(); }
+    int LastBuildResult() const { return m_build.Builder().LastResult(); }
     // How it failed (BuildRunner.h): what every front end names as its cause.
-    const packager::PackagerError& LastBuildError() const { return m_builder.LastError(); }
-    std::uint64_t LastBuildChunkCount() const { return m_builder.LastChunkCount(); }
-    CBuildRunner& Builder() { return m_builder; }
+    const packager::PackagerError& LastBuildError() const { return m_build.Builder().LastError(); }
+    std::uint64_t LastBuildChunkCount() const { return m_build.Builder().LastChunkCount(); }
+    CBuildRunner& Builder() { return m_build.Builder(); }
 
     // Shows a message box, but only while the main window is visible.
     void Message(std::u16string_view text);
 
 private:
+    // The session takes the project's entries for a lent build and writes
+    // the outcome's counters back.
+    friend class CBuildSession;
+
     model::CProject::Position Mutable(Position position);
     std::optional<FileAttributes> ChooseAttributes(AttributesDialog dialog, const std::vector<std::u16string>& paths);
     void AddChosenFiles(AttributesDialog dialog, std::u16string_view title, std::u16string_view filter);
     bool WriteBackCounters();
-    void FillInformation(const NewProjectValues& values);
     // The file of a script kept in the project's own "scripts" folder, which
     // deleting its entry deletes; empty for every other entry.
     std::u16string OwnScriptFile(const model::FILELIST& entry) const;
@@ -263,58 +254,30 @@ private:
     // The sources of the entries whose views could not commit.
     std::vector<std::u16string> CommitEntryViews();
     void CloseAllEntryViews();
-    void ApplyBuildOutcome(const BuildOutcome& outcome);
-    void ProcessPostedWork() { m_ui.ProcessPosted(); }
 
     IUserInterface& m_ui;
     IOutputSink& m_output;
     model::CProject m_project;
     std::vector<IDocumentObserver*> m_observers;
     CEntryViewRegistry m_views;
-    std::u16string m_path;
+    // Its path, what it held when last read or written, its mark.
+    CProjectFileState m_file;
     std::u16string m_openRefusal;
     std::u16string m_openNotes;
     bool m_modified = false;     // changed outside the undo stack
     bool m_viewsPending = false; // an entry view reported a change it has not committed
     CUndoStack m_undo;
-    bool m_projectBusy = false;
-    bool m_savesProject = true; // the running build's counters go into the project file
-    std::u16string m_lastBuildPackage;
     bool m_justCreated = false;
     // What the last save did, for its message.
     bool m_lastSaveWroteProject = false;
     std::vector<std::u16string> m_lastSaveUnsavedEntries;
-    int m_saveError = 0; // errno of the last failed write of the project file
-    // The project file as this document last read or wrote it whole, to
-    // know when a save of an unchanged project has nothing to write.
-    struct FILESTATE final {
-        platform::FileStatus status;
-        std::int64_t takenNs = 0;           // when the status was taken
-        platform::ContentFingerprint bytes; // of what was read or written
-    };
-    static std::optional<FILESTATE> StateOf(const std::u16string& path,
-                                            const std::optional<platform::ContentFingerprint>& bytes);
     bool NothingToSave() const;
-    bool FileIsAsHeld() const;
-    bool FileVanished() const;
-    std::optional<FileBehind> FileBehindNow() const;
     bool MayWriteFile();
     void MarkOpen();
-    std::optional<FILESTATE> m_fileAsHeld;
-    // The bytes of the project file when this document last read or wrote
-    // it whole; what another program did to the file is told against them.
-    std::optional<platform::ContentFingerprint> m_diskBytes;
     enum class SaveStop { None, Cancelled, Reloaded };
     SaveStop m_saveStop = SaveStop::None;
-    bool m_marksOpenProjects = false;
-    platform::COpenMarker m_openMarker;
-    std::u16string m_markedPath;
-    bool m_awaitingOutcome = false;
-    bool m_entriesLent = false; // a build holds the entries until its outcome
-    // Work posted to the user-interface thread checks this before it touches
-    // a document that may be gone.
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
-    CBuildRunner m_builder;
+    // Last, so that it goes first: no build outlives what it reports to.
+    CBuildSession m_build;
 };
 
 } // namespace app

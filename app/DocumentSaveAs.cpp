@@ -40,7 +40,7 @@ bool CCrateloomDoc::SaveAs(const std::u16string& path)
     const fs::path target = fs::absolute(platform::ToFsPath(path), ec);
     if (ec)
         return false;
-    if (SameFile(target, platform::ToFsPath(m_path)))
+    if (SameFile(target, platform::ToFsPath(PathName())))
         return SaveCommand();
 
     // Every source written out in full; none may be the copy itself.
@@ -86,16 +86,11 @@ bool CCrateloomDoc::SaveAs(const std::u16string& path)
     index = 0;
     for (model::FILELIST& entry : m_project.Files)
         entry.Src = sources[index++];
-    m_path = platform::FromFsPath(target);
     m_modified = false;
     m_viewsPending = false;
     m_undo.Clear(); // its steps hold the sources as they were
     m_justCreated = false;
-    m_fileAsHeld = StateOf(m_path, written);
-    m_diskBytes = written;
-    m_saveError = 0;
-    m_openMarker.Release();
-    m_markedPath.clear();
+    m_file.Take(platform::FromFsPath(target), written);
     UpdateAllViews(HINT_RELOAD);
     MarkOpen();
     return true;

@@ -85,6 +85,11 @@ public:
     // The project tree's selection, from the last selected item to the first.
     virtual std::vector<TreeSelection> SelectedEntries() const = 0;
 
+    // The user chose to close the project (CCrateloomDoc::CloseCommand): its
+    // entry views are still open. Nothing to do for a user interface that
+    // keeps nothing of them.
+    virtual void ProjectClosing() {}
+
     // --- profile -----------------------------------------------------------------
     // Build Package remembers the package it is about to write.
     virtual void RememberLastBuildPackage(std::u16string_view path) = 0;

@@ -115,6 +115,13 @@ void CQtUserInterface::CommitPropertiesEdit()
         m_window->PropertiesView().CommitEdit();
 }
 
+void CQtUserInterface::ProjectClosing()
+{
+    // The editors open with a project come back when it is opened again.
+    if (m_window)
+        m_window->RememberOpenEditors();
+}
+
 std::vector<app::TreeSelection> CQtUserInterface::SelectedEntries() const
 {
     return m_window ? m_window->ProjectTree().SelectedEntries() : std::vector<app::TreeSelection>();

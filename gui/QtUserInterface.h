@@ -37,6 +37,7 @@ public:
 
     app::IEntryView* CreateEntryView(app::EntryEditor editor, app::Position position) override;
     void CommitPropertiesEdit() override;
+    void ProjectClosing() override;
     std::vector<app::TreeSelection> SelectedEntries() const override;
 
     void RememberLastBuildPackage(std::u16string_view path) override;

@@ -213,6 +213,43 @@ TEST(DocumentSeams, TheSaveQuestionDecidesWhetherTheProjectCloses)
     }
 }
 
+// The window closes through the same flow: what it did around the question
+// is the document's part now.
+TEST(DocumentSeams, ClosingCommitsTheEditedValueAndKeepsAProjectThatCouldNotBeSaved)
+{
+    const fs::path folder = CopyExample();
+    RecordingUserInterface ui;
+    RecordingOutput output;
+    CCrateloomDoc document(ui, output);
+    ASSERT_TRUE(document.Open(ProjectOf(folder)));
+    document.OpenEntryView(document.Project().Files.begin());
+    // Unchanged but for a value still open in the grid: that is a change too.
+    ui.pendingPropertiesEdit = [&document] {
+        model::CProject values;
+        values.CopyPropertiesFrom(document.Project());
+        values.CommentStr = u"edited";
+        document.SetProperties(values);
+    };
+    ui.saveAnswer = app::SaveAnswer::Yes;
+    fs::remove(folder / "Demo.vtp");
+    fs::create_directory(folder / "Demo.vtp"); // even root cannot write a file there
+
+    EXPECT_FALSE(document.CloseCommand());
+    EXPECT_EQ(ui.saveQuestions.size(), 1u);
+    EXPECT_TRUE(document.HasProject());
+    EXPECT_EQ(document.Project().CommentStr.str(), u"edited");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(Contains(ui.messages.front(), u"Error saving project file")) << platform::ToUtf8(ui.messages.front());
+    EXPECT_TRUE(ui.openViewsAtClosing.empty());
+
+    // Don't Save: the user interface hears of the closing while the entry's
+    // view is still open, to remember it.
+    ui.saveAnswer = app::SaveAnswer::No;
+    EXPECT_TRUE(document.CloseCommand());
+    EXPECT_EQ(ui.openViewsAtClosing, std::vector<int>{1});
+    EXPECT_FALSE(document.HasProject());
+}
+
 TEST(DocumentSeams, TheOutcomeOfABuildIsAppliedOnTheUserInterfaceThread)
 {
     DemoDocument demo;

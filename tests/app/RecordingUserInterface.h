@@ -7,8 +7,11 @@
 #include "app/PostedTasks.h"
 #include "app/UserInterface.h"
 
+#include <algorithm>
+#include <functional>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -54,6 +57,11 @@ public:
     std::vector<std::vector<std::u16string>> attributePaths;
     std::list<RecordingEntryView> views; // stable addresses
     std::vector<std::u16string> lastBuildPackages;
+    // A value being edited in the properties grid: committed (run once) when
+    // the document asks for it.
+    std::function<void()> pendingPropertiesEdit;
+    // For each time the project was about to close: its entry views still open.
+    std::vector<int> openViewsAtClosing;
 
     void Post(std::function<void()> task) override { posted.Post(std::move(task)); }
     void ProcessPosted() override { posted.RunAll(); }
@@ -90,7 +98,16 @@ public:
         view.position = position;
         return &view;
     }
-    void CommitPropertiesEdit() override {}
+    void CommitPropertiesEdit() override
+    {
+        if (pendingPropertiesEdit)
+            std::exchange(pendingPropertiesEdit, nullptr)();
+    }
+    void ProjectClosing() override
+    {
+        openViewsAtClosing.push_back(
+            static_cast<int>(std::count_if(views.begin(), views.end(), [](const auto& view) { return !view.closed; })));
+    }
     std::vector<app::TreeSelection> SelectedEntries() const override { return selection; }
     void RememberLastBuildPackage(std::u16string_view path) override { lastBuildPackages.emplace_back(path); }
 

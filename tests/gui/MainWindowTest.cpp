@@ -1368,3 +1368,95 @@ TEST_F(MainWindowTest, EveryMenuItemHasAMnemonicUniqueInItsMenu)
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
+
+namespace {
+
+// A menu as the user finds it on opening it: its items (without their
+// mnemonics), "-" for a line, a submenu's items indented under its title.
+void DescribeMenu(QMenu& menu, const QString& indent, QStringList& lines)
+{
+    Q_EMIT menu.aboutToShow();
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            lines << indent + QStringLiteral("-");
+            continue;
+        }
+        QString line = indent + action->text().remove(QLatin1Char('&'));
+        if (!action->shortcut().isEmpty())
+            line += QStringLiteral(" [") + action->shortcut().toString() + QLatin1Char(']');
+        lines << line;
+        if (action->menu())
+            DescribeMenu(*action->menu(), indent + QStringLiteral("  "), lines);
+    }
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, TheMainMenuIsLaidOutAsTheCommandTableSays)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    QStringList lines;
+    for (QAction* top : window.menuBar()->actions()) {
+        lines << top->text().remove(QLatin1Char('&')) + QLatin1Char(':');
+        DescribeMenu(*top->menu(), QStringLiteral("  "), lines);
+    }
+    // The recent projects' list is empty in a fresh profile.
+    const char* expected = R"(File:
+  Create New Package Project ... [Ctrl+N]
+  Open Existing Package Project [Ctrl+O]
+  Save Package Project [Ctrl+S]
+  Save Project As... [Ctrl+Shift+S]
+  Close Package Project
+  -
+  Import Package as Project ...
+  -
+  Recent Package Projects
+  -
+  Exit [Ctrl+Q]
+Edit:
+  Undo [Ctrl+Z]
+  Redo [Ctrl+Y]
+View:
+  Toolbars
+    Main toolbar
+    Build Manager
+    -
+    Customize
+  Views
+    Project
+    Output
+    Project Properties
+    Problems
+  Status Bar
+  Theme
+    System
+    Dark
+    -
+    Office 2000
+    Office 2003
+    Office XP
+Project:
+  Build Package [F7]
+  Check Package
+  Stop Build [Esc]
+  -
+  Add Files ...
+  Add Folder ...
+  Add Android Apk ...
+  Add Script ...
+  -
+  Project Properties
+Tools:
+  Options ...
+Window:
+  Cascade
+  Windows list
+  -
+  Tabbed
+  Windows
+Help:
+  Help [F1]
+  About Veltrac Crateloom ...)";
+    EXPECT_EQ(lines.join(u'\n').toStdString(), expected);
+}

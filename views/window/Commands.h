@@ -60,13 +60,20 @@ enum CommandId : int {
 // bars, so a new menu takes the next one (the main menu has its own order).
 enum class MenuGroup { File, View, Project, Tools, Window, Help, Edit, None };
 
+// The submenus of the main menu that hold commands; each stands in its menu
+// where its first command's row comes in the table.
+enum class Submenu { None, Toolbars, Views, Theme };
+
 struct CommandInfo {
     CommandId id;
     MenuGroup menu;
-    const char* icon; // resource path, or null
+    const char* icon;                // resource path, or null
+    Submenu submenu = Submenu::None; // within `menu`
+    bool startsGroup = false;        // a separator above it in its (sub)menu
 };
 
-// Every command of the workspace that a person can pick, in menu order.
+// Every command of the workspace that a person can pick, in menu order: the
+// main menu is built from it, menus in the order they first come.
 std::span<const CommandInfo> Commands();
 const CommandInfo* FindCommand(int id);
 // Printing is not supported: Print keeps its number, which bars stored
@@ -75,6 +82,7 @@ bool CanStandOnABar(int id);
 
 // The menu's title (with its mnemonic).
 QString MenuTitle(MenuGroup menu);
+QString SubmenuTitle(Submenu submenu);
 // The command's text as shown in menus, without the accelerator part.
 QString CommandText(int id);
 // The accelerator written after a tab in the command's text, or empty.

@@ -210,7 +210,6 @@ QAction* CMainWindow::MakeAction(int id)
     if (!shortcut.isEmpty())
         action->setShortcut(QKeySequence(shortcut));
     action->setToolTip(action->text().remove(QLatin1Char('&')));
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     m_actions[id] = action;
     return action;
 }
@@ -219,6 +218,7 @@ void CMainWindow::CreateActions()
 {
     for (const CommandInfo& command : Commands())
         MakeAction(command.id);
+    AttachHandlers();
     for (int id : {ID_VIEW_PROJECT_PANE, ID_VIEW_OUTPUT_PANE, ID_VIEW_PROPERTIES_PANE, ID_PROJECT_PROPERTIES,
                    ID_VIEW_PROBLEMS_PANE, ID_VIEW_STATUS_BAR})
         m_actions[id]->setCheckable(true);
@@ -244,105 +244,164 @@ void CMainWindow::CreateActions()
     addActions({m_actions[ID_STOP_BUILD], m_actions[ID_CHECK_PACKAGE]});
 }
 
+void CMainWindow::On(int id, std::function<void()> handler)
+{
+    connect(m_actions[id], &QAction::triggered, this, [this, handler = std::move(handler)] {
+        handler();
+        UpdateCommands();
+    });
+}
+
+// Commands that reach the open project do nothing without one.
+void CMainWindow::OnProject(int id, std::function<void()> handler)
+{
+    On(id, [this, handler = std::move(handler)] {
+        if (m_document.HasProject())
+            handler();
+    });
+}
+
+void CMainWindow::AttachHandlers()
+{
+    On(ID_FILE_NEW, [this] { NewProject(); });
+    On(ID_FILE_OPEN, [this] { ChooseAndOpenProject(); });
+    On(ID_FILE_SAVE, [this] { m_document.SaveCommandAndTell(); });
+    On(ID_FILE_SAVE_AS, [this] { SaveProjectAs(); });
+    On(ID_FILE_CLOSE, [this] { m_document.CloseCommand(); });
+    On(ID_FILE_IMPORT_PACKAGE, [this] { ChooseAndImportPackage(); });
+    On(ID_APP_EXIT, [this] { close(); });
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO}) {
+        OnProject(id, [this, id] {
+            // A value still open in the grid is the last change: committed,
+            // it is the step undone.
+            m_properties->CommitEdit();
+            id == ID_EDIT_UNDO ? m_document.Undo() : m_document.Redo();
+        });
+    }
+    On(ID_EDIT_CUT, [this] { m_edit.Run(EditCommand::Cut); });
+    On(ID_EDIT_COPY, [this] { m_edit.Run(EditCommand::Copy); });
+    On(ID_EDIT_PASTE, [this] { m_edit.Run(EditCommand::Paste); });
+
+    On(ID_CUSTOMIZE, [this] { ShowCustomize(); });
+    On(ID_VIEW_PROJECT_PANE, [this] { TogglePane(Pane::Project); });
+    On(ID_VIEW_OUTPUT_PANE, [this] { TogglePane(Pane::Output); });
+    On(ID_VIEW_PROPERTIES_PANE, [this] { TogglePane(Pane::Properties); });
+    On(ID_VIEW_PROBLEMS_PANE, [this] { TogglePane(Pane::Problems); });
+    On(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
+    for (const ThemeCommand& command : kThemeCommands)
+        On(command.id, [this, theme = command.theme] { SetTheme(theme); });
+
+    On(ID_BUILD_PACKAGE, [this] {
+        if (!ShowProblemsInstead())
+            StartBuild(true);
+    });
+    On(ID_CHECK_PACKAGE, [this] { StartBuild(false); });
+    On(ID_STOP_BUILD, [this] {
+        if (m_document.IsBuilding())
+            m_document.StopBuild();
+    });
+    OnProject(ID_ADD_FILES, [this] { m_document.OnAddFiles(); });
+    OnProject(ID_ADD_FOLDER, [this] { m_document.OnAddFolder(); });
+    OnProject(ID_ADD_ANDROID, [this] { m_document.OnAddAndroidApplications(); });
+    OnProject(ID_ADD_SCRIPT, [this] { m_document.OnAddScript(); });
+    On(ID_PROJECT_PROPERTIES, [this] { TogglePane(Pane::Properties); });
+    OnProject(ID_FILE_PROPERTIES, [this] { m_document.OnOpenSelectedEntry(); });
+    OnProject(ID_EDIT_SCRIPT, [this] { m_document.OnOpenSelectedEntry(); });
+    OnProject(ID_EDIT_SELECTED_ENTRIES, [this] { EditSelectedEntries(); });
+    OnProject(ID_DELETE, [this] { ShowDeleted(FromUtf16(m_document.OnDelete())); });
+
+    On(ID_OPTIONS, [this] { ShowOptions(); });
+    On(ID_WINDOW_CASCADE, [this] {
+        // Windows can be cascaded only when they are windows.
+        ChooseEditorTabs(false);
+        m_editors->cascadeSubWindows();
+    });
+    On(ID_WINDOWS_LIST, [this] { ShowWindowsList(); });
+    On(ID_WINDOW_TABBED, [this] { ChooseEditorTabs(true); });
+    On(ID_WINDOW_WINDOWS, [this] { ChooseEditorTabs(false); });
+    On(ID_HELP, [] { qtkit::OpenHelpTopic(u"helphome"); });
+    On(ID_APP_ABOUT, [this] { ShowAbout(); });
+}
+
+// The main menu as the command table lays it out; what is not a command (the
+// recent projects, the toolbars, the open editors) is filled as it shows.
 void CMainWindow::CreateMenus()
 {
     menuBar()->setAccessibleName(LoadText(res::IDS_MAIN_MENU));
+    for (const CommandInfo& command : Commands()) {
+        if (command.menu == MenuGroup::None || m_menus.contains(command.menu))
+            continue;
+        QMenu* menu = menuBar()->addMenu(MenuTitle(command.menu));
+        m_menus[command.menu] = menu;
+        AddMenuCommands(*menu, command.menu);
+    }
 
-    QMenu* file = menuBar()->addMenu(MenuTitle(MenuGroup::File));
-    file->addActions({m_actions[ID_FILE_NEW], m_actions[ID_FILE_OPEN], m_actions[ID_FILE_SAVE],
-                      m_actions[ID_FILE_SAVE_AS], m_actions[ID_FILE_CLOSE]});
-    file->addSeparator();
-    file->addAction(m_actions[ID_FILE_IMPORT_PACKAGE]);
-    file->addSeparator();
-    m_recentMenu = file->addMenu(LoadText(res::IDS_MENU_RECENT_PROJECTS));
+    QMenu* file = m_menus[MenuGroup::File];
+    m_recentMenu = new QMenu(LoadText(res::IDS_MENU_RECENT_PROJECTS), file);
+    file->insertMenu(m_actions[ID_APP_EXIT], m_recentMenu);
+    file->insertSeparator(m_actions[ID_APP_EXIT]);
     connect(m_recentMenu, &QMenu::aboutToShow, this, &CMainWindow::FillRecentMenu);
-    file->addSeparator();
-    file->addAction(m_actions[ID_APP_EXIT]);
-    m_menus[MenuGroup::File] = file;
 
-    QMenu* edit = menuBar()->addMenu(MenuTitle(MenuGroup::Edit));
-    edit->addActions({m_actions[ID_EDIT_UNDO], m_actions[ID_EDIT_REDO]});
-    m_menus[MenuGroup::Edit] = edit;
-
-    m_menus[MenuGroup::View] = CreateViewMenu();
-    m_menus[MenuGroup::Project] = CreateProjectMenu();
-
-    QMenu* tools = menuBar()->addMenu(MenuTitle(MenuGroup::Tools));
-    tools->addAction(m_actions[ID_OPTIONS]);
-    m_menus[MenuGroup::Tools] = tools;
-
-    m_menus[MenuGroup::Window] = CreateWindowMenu();
-
-    QMenu* help = menuBar()->addMenu(MenuTitle(MenuGroup::Help));
-    help->addActions({m_actions[ID_HELP], m_actions[ID_APP_ABOUT]});
-    m_menus[MenuGroup::Help] = help;
+    // The list of toolbars stands where the toolbar toggle stands in the
+    // menu; it is filled when the bars exist.
+    m_toolbarsMenu = m_submenus[Submenu::Toolbars];
+    connect(m_toolbarsMenu, &QMenu::aboutToShow, this, &CMainWindow::FillToolbarsMenu);
+    // The open editor windows follow the Window commands, listed afresh each time.
+    m_windowMenu = m_menus[MenuGroup::Window];
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &CMainWindow::FillWindowMenu);
 
     for (auto& [group, menu] : m_menus) {
         menu->setObjectName(QStringLiteral("menu%1").arg(static_cast<int>(group)));
         menu->setAccessibleName(menu->title().remove(QLatin1Char('&')));
         connect(menu, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
     }
+    for (auto& [submenu, menu] : m_submenus)
+        connect(menu, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
 }
 
-QMenu* CMainWindow::CreateViewMenu()
+// The commands of `group` in table order, each submenu where its first one comes.
+void CMainWindow::AddMenuCommands(QMenu& menu, MenuGroup group)
 {
-    QMenu* view = menuBar()->addMenu(MenuTitle(MenuGroup::View));
-    m_toolbarsMenu = view->addMenu(LoadText(res::IDS_POPUP_TOOLBARS));
-    // The list of toolbars stands where the toolbar toggle stands in the
-    // menu; it is filled when the bars exist.
-    connect(m_toolbarsMenu, &QMenu::aboutToShow, this, [this] {
-        m_toolbarsMenu->clear();
-        for (int i = 0; i < CCommandBars::kToolbarCount; ++i) {
-            QToolBar* bar = m_commandBars->Toolbar(i);
-            // The bar's own title, its first letter the mnemonic.
-            bar->toggleViewAction()->setText(QLatin1Char('&') + bar->windowTitle());
-            m_toolbarsMenu->addAction(bar->toggleViewAction());
+    std::vector<Submenu> made;
+    for (const CommandInfo& command : Commands()) {
+        if (command.menu != group)
+            continue;
+        if (command.submenu == Submenu::None) {
+            AddCommand(menu, command);
+        } else if (std::find(made.begin(), made.end(), command.submenu) == made.end()) {
+            made.push_back(command.submenu);
+            QMenu* submenu = menu.addMenu(SubmenuTitle(command.submenu));
+            m_submenus[command.submenu] = submenu;
+            AddSubmenuCommands(*submenu, group, command.submenu);
         }
-        m_toolbarsMenu->addSeparator();
-        m_toolbarsMenu->addAction(m_actions[ID_CUSTOMIZE]);
-    });
-    QMenu* views = view->addMenu(LoadText(res::IDS_POPUP_VIEWS));
-    views->addActions({m_actions[ID_VIEW_PROJECT_PANE], m_actions[ID_VIEW_OUTPUT_PANE],
-                       m_actions[ID_VIEW_PROPERTIES_PANE], m_actions[ID_VIEW_PROBLEMS_PANE]});
-    view->addAction(m_actions[ID_VIEW_STATUS_BAR]);
-    QMenu* theme = view->addMenu(LoadText(res::IDS_POPUP_THEME));
-    for (const ThemeCommand& command : kThemeCommands) {
-        // The desktop's own looks first, then the Office ones.
-        if (command.id == ID_THEME_OFFICE2000)
-            theme->addSeparator();
-        theme->addAction(m_actions[command.id]);
     }
-    for (QMenu* sub : {m_toolbarsMenu, views, theme})
-        connect(sub, &QMenu::aboutToShow, this, &CMainWindow::UpdateCommands);
-    return view;
 }
 
-QMenu* CMainWindow::CreateProjectMenu()
+void CMainWindow::AddSubmenuCommands(QMenu& menu, MenuGroup group, Submenu submenu)
 {
-    QMenu* project = menuBar()->addMenu(MenuTitle(MenuGroup::Project));
-    project->addActions({m_actions[ID_BUILD_PACKAGE], m_actions[ID_CHECK_PACKAGE], m_actions[ID_STOP_BUILD]});
-    project->addSeparator();
-    project->addActions(
-        {m_actions[ID_ADD_FILES], m_actions[ID_ADD_FOLDER], m_actions[ID_ADD_ANDROID], m_actions[ID_ADD_SCRIPT]});
-    project->addSeparator();
-    project->addAction(m_actions[ID_PROJECT_PROPERTIES]);
-    return project;
+    for (const CommandInfo& command : Commands())
+        if (command.menu == group && command.submenu == submenu)
+            AddCommand(menu, command);
 }
 
-QMenu* CMainWindow::CreateWindowMenu()
+void CMainWindow::AddCommand(QMenu& menu, const CommandInfo& command)
 {
-    m_windowMenu = menuBar()->addMenu(MenuTitle(MenuGroup::Window));
-    AddWindowCommands();
-    // The open editor windows follow, listed afresh each time.
-    connect(m_windowMenu, &QMenu::aboutToShow, this, &CMainWindow::FillWindowMenu);
-    return m_windowMenu;
+    if (command.startsGroup)
+        menu.addSeparator();
+    menu.addAction(m_actions[command.id]);
 }
 
-void CMainWindow::AddWindowCommands()
+void CMainWindow::FillToolbarsMenu()
 {
-    m_windowMenu->addActions({m_actions[ID_WINDOW_CASCADE], m_actions[ID_WINDOWS_LIST]});
-    m_windowMenu->addSeparator();
-    m_windowMenu->addActions({m_actions[ID_WINDOW_TABBED], m_actions[ID_WINDOW_WINDOWS]});
+    m_toolbarsMenu->clear();
+    for (int i = 0; i < CCommandBars::kToolbarCount; ++i) {
+        QToolBar* bar = m_commandBars->Toolbar(i);
+        // The bar's own title, its first letter the mnemonic.
+        bar->toggleViewAction()->setText(QLatin1Char('&') + bar->windowTitle());
+        m_toolbarsMenu->addAction(bar->toggleViewAction());
+    }
+    m_toolbarsMenu->addSeparator();
+    AddSubmenuCommands(*m_toolbarsMenu, MenuGroup::View, Submenu::Toolbars);
 }
 
 void CMainWindow::CreateContextMenus()
@@ -653,99 +712,6 @@ void CMainWindow::RunCommand(int id)
         action->trigger();
 }
 
-void CMainWindow::OnCommand(int id)
-{
-    if (!RunProjectCommand(id) && !RunViewCommand(id)) {
-        switch (id) {
-        case ID_FILE_NEW: NewProject(); break;
-        case ID_FILE_OPEN: ChooseAndOpenProject(); break;
-        case ID_FILE_IMPORT_PACKAGE: ChooseAndImportPackage(); break;
-        case ID_FILE_SAVE: SaveProject(); break;
-        case ID_FILE_SAVE_AS: SaveProjectAs(); break;
-        case ID_FILE_CLOSE:
-            if (QuerySaveProject())
-                CloseProject();
-            break;
-        case ID_APP_EXIT: close(); break;
-        case ID_OPTIONS: ShowOptions(); break;
-        case ID_HELP: qtkit::OpenHelpTopic(u"helphome"); break;
-        case ID_APP_ABOUT: ShowAbout(); break;
-        case ID_EDIT_CUT: m_edit.Run(EditCommand::Cut); break;
-        case ID_EDIT_COPY: m_edit.Run(EditCommand::Copy); break;
-        case ID_EDIT_PASTE: m_edit.Run(EditCommand::Paste); break;
-        default: break;
-        }
-    }
-    UpdateCommands();
-}
-
-// The commands that reach the open project; nothing happens without one.
-bool CMainWindow::RunProjectCommand(int id)
-{
-    switch (id) {
-    case ID_BUILD_PACKAGE:
-        if (!ShowProblemsInstead())
-            StartBuild(true);
-        return true;
-    case ID_CHECK_PACKAGE: StartBuild(false); return true;
-    case ID_STOP_BUILD:
-        if (m_document.IsBuilding())
-            m_document.StopBuild();
-        return true;
-    default: break;
-    }
-    if (!m_document.HasProject())
-        return id == ID_ADD_FILES || id == ID_ADD_FOLDER || id == ID_ADD_ANDROID || id == ID_ADD_SCRIPT ||
-               id == ID_DELETE || id == ID_FILE_PROPERTIES || id == ID_EDIT_SCRIPT || id == ID_EDIT_UNDO ||
-               id == ID_EDIT_REDO || id == ID_EDIT_SELECTED_ENTRIES;
-    switch (id) {
-    case ID_ADD_FILES: m_document.OnAddFiles(); return true;
-    case ID_ADD_FOLDER: m_document.OnAddFolder(); return true;
-    case ID_ADD_ANDROID: m_document.OnAddAndroidApplications(); return true;
-    case ID_ADD_SCRIPT: m_document.OnAddScript(); return true;
-    case ID_DELETE: ShowDeleted(FromUtf16(m_document.OnDelete())); return true;
-    case ID_EDIT_UNDO:
-    case ID_EDIT_REDO:
-        // A value still open in the grid is the last change: committed, it is
-        // the step undone.
-        m_properties->CommitEdit();
-        id == ID_EDIT_UNDO ? m_document.Undo() : m_document.Redo();
-        return true;
-    case ID_FILE_PROPERTIES:
-    case ID_EDIT_SCRIPT: m_document.OnOpenSelectedEntry(); return true;
-    case ID_EDIT_SELECTED_ENTRIES: EditSelectedEntries(); return true;
-    default: return false;
-    }
-}
-
-bool CMainWindow::RunViewCommand(int id)
-{
-    for (const ThemeCommand& command : kThemeCommands) {
-        if (command.id == id) {
-            SetTheme(command.theme);
-            return true;
-        }
-    }
-    switch (id) {
-    case ID_VIEW_PROJECT_PANE: TogglePane(Pane::Project); return true;
-    case ID_VIEW_OUTPUT_PANE: TogglePane(Pane::Output); return true;
-    case ID_VIEW_PROPERTIES_PANE:
-    case ID_PROJECT_PROPERTIES: TogglePane(Pane::Properties); return true;
-    case ID_VIEW_PROBLEMS_PANE: TogglePane(Pane::Problems); return true;
-    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); return true;
-    case ID_CUSTOMIZE: ShowCustomize(); return true;
-    case ID_WINDOW_CASCADE:
-        // Windows can be cascaded only when they are windows.
-        ChooseEditorTabs(false);
-        m_editors->cascadeSubWindows();
-        return true;
-    case ID_WINDOW_TABBED: ChooseEditorTabs(true); return true;
-    case ID_WINDOW_WINDOWS: ChooseEditorTabs(false); return true;
-    case ID_WINDOWS_LIST: ShowWindowsList(); return true;
-    default: return false;
-    }
-}
-
 void CMainWindow::StartBuild(bool wrap)
 {
     if (!m_document.HasProject() || m_document.IsBuilding())
@@ -1020,38 +986,6 @@ void CMainWindow::Message(const QString& text)
     m_ui.ShowMessage(text.toStdU16String());
 }
 
-bool CMainWindow::QuerySaveProject()
-{
-    // A value still open in the grid is a change like any other.
-    if (m_document.HasProject())
-        m_properties->CommitEdit();
-    m_document.NoticeFileVanished();
-    if (!m_document.HasProject() || !m_document.IsModified())
-        return true;
-    switch (m_ui.AskSaveChanges(m_document.Title())) {
-    case app::SaveAnswer::Yes:
-        // The project goes anyway; a running build must not overwrite the
-        // file with its older copy after this save.
-        if (m_document.IsBuilding())
-            m_document.StopBuild();
-        return SaveProject();
-    case app::SaveAnswer::No: return true;
-    case app::SaveAnswer::Cancel: break;
-    }
-    return false;
-}
-
-bool CMainWindow::SaveProject()
-{
-    if (!m_document.HasProject() || m_document.IsBuilding())
-        return false;
-    if (m_document.SaveCommand())
-        return true;
-    if (!m_document.LastSaveStoppedByUser())
-        Message(FromUtf16(m_document.SaveFailureText()));
-    return false;
-}
-
 void CMainWindow::CloseProject()
 {
     RememberOpenEditors();
@@ -1074,9 +1008,8 @@ bool CMainWindow::OpenProject(const QString& path)
     // A package opens read-only beside the project, which stays open.
     if (IsPackagePath(path))
         return OpenPackageWindow(*this, path) != nullptr;
-    if (!QuerySaveProject())
+    if (!m_document.CloseCommand())
         return false;
-    CloseProject();
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     bool opened = false;
     {
@@ -1096,7 +1029,7 @@ bool CMainWindow::OpenProject(const QString& path)
 
 void CMainWindow::ChooseAndOpenProject()
 {
-    if (!QuerySaveProject())
+    if (!m_document.SaveModified())
         return;
     const std::u16string filter = std::u16string(res::LoadString(res::IDS_PKG_OPEN_FILTER)) +
                                   std::u16string(res::DocumentStringPart(res::DOC_FILTER_NAME)) + u"|*" +
@@ -1223,9 +1156,8 @@ void CMainWindow::DropFiles(const CDroppedFiles& dropped)
 
 void CMainWindow::NewProject()
 {
-    if (!QuerySaveProject())
+    if (!m_document.CloseCommand())
         return;
-    CloseProject();
     const auto values = dialogs::RunNewPackageWizard(this);
     if (!values || !m_document.CreateFromWizard(*values))
         return;
@@ -1382,7 +1314,7 @@ void CMainWindow::FillRecentMenu()
 void CMainWindow::FillWindowMenu()
 {
     m_windowMenu->clear();
-    AddWindowCommands();
+    AddMenuCommands(*m_windowMenu, MenuGroup::Window);
     const QList<QMdiSubWindow*> windows = m_editors->subWindowList();
     if (!windows.isEmpty())
         m_windowMenu->addSeparator();
@@ -1410,13 +1342,12 @@ void CMainWindow::closeEvent(QCloseEvent* event)
 {
     SaveCommandBars();
     SaveWindowPlacement(*this);
-    if (!QuerySaveProject()) {
+    // Closing stops and awaits a running build; the layout is saved as the
+    // project goes.
+    if (!m_document.CloseCommand()) {
         event->ignore();
         return;
     }
-    // Closing stops and awaits a running build; the layout is saved as the
-    // project goes.
-    CloseProject();
     event->accept();
 }
 

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -65,13 +66,14 @@ public:
     // Opens a project of the recent list; one that no longer exists is
     // reported and leaves the list, and the open project stays.
     bool OpenRecentProject(const QString& path);
-    // Asks to save a modified project; false when the user cancelled or the
-    // save failed (and the user was told).
-    bool QuerySaveProject();
     // Import Package as Project without its choosers: makes `package` into
     // a project in `folder` (empty or new) off this thread, then opens it
     // and says in the output pane what was chosen; PackageImported follows.
     void ImportPackage(const QString& package, const QString& folder);
+
+    // The editors open with the project are stored, to come back when it is
+    // opened again; the document's CloseCommand has it done.
+    void RememberOpenEditors();
 
     // --- parts ---------------------------------------------------------------------
     QDockWidget& PaneWindow(Pane pane) const;
@@ -105,11 +107,15 @@ protected:
 private:
     void CreateActions();
     QAction* MakeAction(int id);
+    // Each command's handler, on its action; the enabling rules run after it.
+    void AttachHandlers();
+    void On(int id, std::function<void()> handler);
+    void OnProject(int id, std::function<void()> handler);
     void CreateMenus();
-    QMenu* CreateViewMenu();
-    QMenu* CreateProjectMenu();
-    QMenu* CreateWindowMenu();
-    void AddWindowCommands();
+    void AddMenuCommands(QMenu& menu, MenuGroup group);
+    void AddSubmenuCommands(QMenu& menu, MenuGroup group, Submenu submenu);
+    void AddCommand(QMenu& menu, const CommandInfo& command);
+    void FillToolbarsMenu();
     void CreateContextMenus();
     void CreatePanes();
     QDockWidget* MakePane(const char* name, unsigned titleId, QWidget* content, const char* icon);
@@ -121,19 +127,16 @@ private:
     QMenu* TreeMenuFor(TreeMenu kind);
     bool CurrentTreeItemIsScript() const;
 
-    void OnCommand(int id);
-    bool RunProjectCommand(int id);
-    bool RunViewCommand(int id);
     void NewProject();
     void ChooseAndOpenProject();
     void ChooseAndImportPackage();
     void OpenImportedProject(const QString& package, const app::PackageImport& import);
     void DropFiles(const CDroppedFiles& dropped);
-    bool SaveProject();
     bool SaveProjectAs();
     void ShowUndoRedo();
     // The status bar says what Delete removed and how to undo it.
     void ShowDeleted(const QString& what);
+    // Closes the project without the save question, which was asked already.
     void CloseProject();
     void StartBuild(bool wrap);
     // The status bar follows the document: the running build, that the last
@@ -164,8 +167,6 @@ private:
 
     void ProjectOpened();
     void ProjectClosed();
-    // The editors open with a project come back when it is opened again.
-    void RememberOpenEditors();
     void ReopenEditors();
     void SaveCommandBars();
     void RememberRecent(const QString& path);
@@ -204,6 +205,7 @@ private:
     QDockWidget* m_problemsPane = nullptr;
     std::map<int, QAction*> m_actions;
     std::map<MenuGroup, QMenu*> m_menus;
+    std::map<Submenu, QMenu*> m_submenus;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_toolbarsMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
