@@ -2,17 +2,29 @@
 // command line does, and reports the time until the window is idle again and
 // the peak memory of the process. Run it on the offscreen platform with
 // throwaway settings (bench/open_bench.sh does both).
+//
+// With --peer it measures the floor instead: the same file read by the same
+// reader, then shown by a plain QTreeView over a QStandardItemModel of its
+// own, one item per entry under a File Info and a Scripts folder.
 
 #include "gui/CrateloomApp.h"
 #include "gui/Workspace.h"
 #include "views/window/MainWindow.h"
 
+#include "model/ProjectFile.h"
+#include "qtkit/QtText.h"
+
 #include <QElapsedTimer>
+#include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeView>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -26,24 +38,59 @@ double CpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The peer: the project read into a record, and a tree of items made from it.
+bool OpenInPlainView(const char* path, QTreeView& view, std::unique_ptr<QStandardItemModel>& items)
+{
+    model::CProject project;
+    if (!model::ReadProjectFile(std::filesystem::path(path), project) || !project.IsComplete())
+        return false;
+    items = std::make_unique<QStandardItemModel>();
+    auto* root = new QStandardItem(qtkit::ToQString(project.Name.str()));
+    auto* files = new QStandardItem(QStringLiteral("File Info"));
+    auto* scripts = new QStandardItem(QStringLiteral("Scripts"));
+    QList<QStandardItem*> fileRows;
+    QList<QStandardItem*> scriptRows;
+    for (const model::FILELIST& entry : project.Files)
+        ((entry.Flags & model::FL_SCRIPT) ? scriptRows : fileRows)
+            .append(new QStandardItem(qtkit::ToQString(entry.FileName.str())));
+    files->appendRows(fileRows);
+    scripts->appendRows(scriptRows);
+    root->appendRow(files);
+    root->appendRow(scripts);
+    items->appendRow(root);
+    view.setModel(items.get());
+    view.expandAll();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: crateloom_open_bench PROJECT.vtp\n");
+    const bool peer = argc == 3 && std::strcmp(argv[1], "--peer") == 0;
+    if (argc != 2 && !peer) {
+        std::fprintf(stderr, "usage: crateloom_open_bench [--peer] PROJECT.vtp\n");
         return 2;
     }
-    gui::CCrateloomApp application(argc, argv);
+    const char* path = argv[argc - 1];
+    int programArgc = 1; // the project is opened below, not by the program
+    gui::CCrateloomApp application(programArgc, argv);
     gui::CWorkspace workspace;
     views::CMainWindow& window = workspace.Window();
-    window.show();
+    QTreeView plainView;
+    std::unique_ptr<QStandardItemModel> plainItems;
+    plainView.setUniformRowHeights(true);
+    if (peer)
+        plainView.show();
+    else
+        window.show();
     QApplication::processEvents();
 
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = CpuSeconds();
-    const bool opened = window.OpenProject(QString::fromLocal8Bit(argv[1]));
+    const bool opened =
+        peer ? OpenInPlainView(path, plainView, plainItems) : window.OpenProject(QString::fromLocal8Bit(path));
     // What the open posted (layout, paint, hints) belongs to its cost too.
     QTimer::singleShot(0, &application, &QCoreApplication::quit);
     application.exec();
