@@ -597,3 +597,62 @@ TEST_F(ProjectTreeTest, FileOrderSortsTheViewOnlyAndTheProjectKeepsItsOrder)
     document.Undo();
     EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.dat,b.txt,C.cmd],Scripts[Pre-Install]]");
 }
+
+TEST_F(ProjectTreeTest, ScatteredDeletesAndTheirUndoKeepEveryRowOnItsEntry)
+{
+    // Every other file of many goes: more separate runs of rows than the
+    // view is told of one by one, so the folder changes in one new layout.
+    // The project lists them from the last name to the first.
+    std::vector<model::FILELIST> batch;
+    QStringList all;
+    QStringList kept;
+    for (int i = 0; i < 90; ++i) {
+        const std::string name = "f" + std::to_string(189 - i) + ".txt";
+        testsupport::WriteFile(folder / name, "data");
+        batch.push_back(model::MakeFileEntry(FromFsPath(folder / name), u"\\temp\\", 0).entry);
+        all << QString::fromStdString(name);
+        if (i % 2 == 1)
+            kept << QString::fromStdString(name);
+    }
+    document.AddEntries(batch, true);
+    AddScript(model::KIND_PRE_INSTALL);
+    const auto dump = [](const QStringList& files) -> QString {
+        return u"Demo[File Info[" + files.join(u',') + u"],Scripts[Pre-Install]]";
+    };
+    ASSERT_EQ(Dump(*tree), dump(all));
+    const auto entryNamed = [this](const char* name) {
+        return std::find_if(document.Project().Files.begin(), document.Project().Files.end(),
+                            [&](const model::FILELIST& entry) { return entry.FileName.str() == FromFsPath(name); });
+    };
+    tree->MarkProblems({{entryNamed("f188.txt"), QStringLiteral("a problem of f188")}});
+
+    const QModelIndex files = Item(QStringLiteral("Demo/File Info"));
+    tree->setCurrentIndex(tree->model()->index(40, 0, files)); // f149, which goes
+    for (int row = 0; row < 90; row += 2)
+        tree->selectionModel()->select(tree->model()->index(row, 0, files), QItemSelectionModel::Select);
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), dump(kept));
+    // The mark stays on its entry, the next kept row is the selected one.
+    EXPECT_EQ(Item(QStringLiteral("Demo/File Info/f188.txt")).data(Qt::ToolTipRole).toString(), u"a problem of f188");
+    EXPECT_EQ(Item(QStringLiteral("Demo/File Info/f189.txt")), QModelIndex());
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("f148.txt")}));
+    EXPECT_EQ(tree->currentIndex(), Item(QStringLiteral("Demo/File Info/f148.txt")));
+
+    document.Undo();
+    EXPECT_EQ(Dump(*tree), dump(all));
+    EXPECT_EQ(Item(QStringLiteral("Demo/File Info/f188.txt")).data(Qt::ToolTipRole).toString(), u"a problem of f188");
+    EXPECT_TRUE(Item(QStringLiteral("Demo/File Info/f189.txt")).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_TRUE(tree->SelectEntry(entryNamed("f189.txt")));
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("f189.txt")}));
+    document.Redo();
+    EXPECT_EQ(Dump(*tree), dump(kept));
+
+    // Sorted, the put-back entries take their sorted places.
+    document.Undo();
+    tree->SetFileOrder(views::FileOrder::Name);
+    document.Redo();
+    document.Undo();
+    QStringList byName = all;
+    byName.sort();
+    EXPECT_EQ(Dump(*tree), dump(byName));
+}

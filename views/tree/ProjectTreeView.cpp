@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace views {
@@ -109,15 +110,44 @@ public:
         }
         for (const app::Position position : positions)
             m_selectedAt.erase(&*position);
+        const QPersistentModelIndex next = RowAfterCurrent(positions);
         {
             // Each row leaving would tell of a selection change, and the
             // window would look at the whole selection again each time: the
             // change is told once, below.
             const QSignalBlocker holdSelection(m_tree.selectionModel());
             m_model.RemoveEntries(positions);
+            if (!m_tree.selectionModel()->currentIndex().isValid() && next.isValid())
+                m_tree.selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
         }
         if (!SelectCurrentWhenNothingIsSelected())
             Q_EMIT m_tree.SelectionChanged();
+    }
+
+    // When the current row goes with the entries, the nearest row of its
+    // folder that stays, the next one first, takes over (as Qt does when
+    // one run of rows goes; many runs go in one new layout, which leaves no
+    // current row).
+    QModelIndex RowAfterCurrent(const std::vector<app::Position>& positions) const
+    {
+        const QModelIndex current = m_tree.currentIndex();
+        if (m_model.NodeOf(current) != TreeNode::Entry)
+            return {};
+        std::unordered_set<const void*> going;
+        going.reserve(positions.size());
+        for (const app::Position position : positions)
+            going.insert(&*position);
+        if (!going.contains(m_model.IdentityOf(current)))
+            return {};
+        const QModelIndex folder = current.parent();
+        const int rows = m_model.rowCount(folder);
+        for (int row = current.row() + 1; row < rows; ++row)
+            if (const QModelIndex index = m_model.index(row, 0, folder); !going.contains(m_model.IdentityOf(index)))
+                return index;
+        for (int row = current.row() - 1; row >= 0; --row)
+            if (const QModelIndex index = m_model.index(row, 0, folder); !going.contains(m_model.IdentityOf(index)))
+                return index;
+        return {};
     }
 
     // Qt moves the current row on when the selected ones go, without
