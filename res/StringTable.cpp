@@ -667,6 +667,7 @@ constexpr Entry kStrings[] = {
     {IDS_DIFFERENT_VALUES, u"(different values)"},
     {IDS_MULTI_EDIT_WAIT, u"&Wait until it finishes"},
     {IDS_MULTI_EDIT_COPY_RULE, u"&Copy rule:"},
+    {IDS_TREE_GROUP_BY_FOLDER, u"&Group by Device Folder"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -614,6 +614,7 @@ enum StringId : unsigned {
     IDS_DIFFERENT_VALUES = 61853,
     IDS_MULTI_EDIT_WAIT = 61854,
     IDS_MULTI_EDIT_COPY_RULE = 61855,
+    IDS_TREE_GROUP_BY_FOLDER = 62600,
 };
 
 // The parts of the document string (110), separated there by line feeds.

@@ -594,6 +594,7 @@ TEST_F(ProjectTreeTest, FileOrderSortsTheViewOnlyAndTheProjectKeepsItsOrder)
     tree->SetFileOrder(views::FileOrder::Name);
     Click(QStringLiteral("Demo/File Info/b.txt"));
     QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.dat,C.cmd],Scripts[Pre-Install]]");
     document.Undo();
     EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.dat,b.txt,C.cmd],Scripts[Pre-Install]]");
 }
@@ -655,4 +656,76 @@ TEST_F(ProjectTreeTest, ScatteredDeletesAndTheirUndoKeepEveryRowOnItsEntry)
     QStringList byName = all;
     byName.sort();
     EXPECT_EQ(Dump(*tree), dump(byName));
+}
+
+TEST_F(ProjectTreeTest, GroupedByDeviceFolderTheFilesSitUnderOneRowPerFolderAndFollowTheirChanges)
+{
+    const struct {
+        const char* name;
+        const char16_t* deviceFolder;
+    } files[] = {{"a.txt", u"\\Windows\\"}, {"b.txt", u"\\Apps\\"}, {"c.txt", u"\\windows\\"}};
+    std::vector<model::FILELIST> entries;
+    for (const auto& file : files) {
+        testsupport::WriteFile(folder / file.name, "data");
+        entries.push_back(model::MakeFileEntry(FromFsPath(folder / file.name), file.deviceFolder, 0).entry);
+    }
+    document.AddEntries(entries, true);
+    AddScript(model::KIND_PRE_INSTALL);
+    const app::Position a = document.Project().Files.begin();
+    Click(QStringLiteral("Demo/File Info/c.txt"));
+
+    const QList<QAction*> actions = tree->FileOrderMenu()->actions();
+    const auto grouping = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+        return action->text().remove(u'&') == u"Group by Device Folder";
+    });
+    ASSERT_NE(grouping, actions.end());
+    (*grouping)->trigger();
+    EXPECT_TRUE((*grouping)->isChecked());
+    // One row per folder whatever the case it is written in, in the order of
+    // their names; what was selected stays so.
+    const QString grouped =
+        QStringLiteral("Demo[File Info[\\Apps\\[b.txt],\\Windows\\[a.txt,c.txt]],Scripts[Pre-Install]]");
+    EXPECT_EQ(Dump(*tree), grouped);
+    EXPECT_TRUE(tree->isExpanded(Item(QStringLiteral("Demo/File Info/\\Apps\\"))));
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("c.txt")}));
+    EXPECT_FALSE(tree->CurrentIsInScripts());
+
+    // A folder's row is a fixed row: its menu is the files' one, Delete
+    // removes nothing.
+    for (const char* path : {"Demo/File Info/\\Apps\\", "Demo/File Info/\\Apps\\/b.txt"}) {
+        menusAsked.clear();
+        tree->setCurrentIndex(Item(QString::fromUtf8(path)));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), tree->viewport()->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(tree->viewport(), &event);
+        ASSERT_EQ(menusAsked.size(), 1U) << path;
+        EXPECT_EQ(menusAsked[0], views::TreeMenu::Files) << path;
+    }
+    Click(QStringLiteral("Demo/File Info/\\Apps\\"));
+    ASSERT_EQ(tree->SelectedEntries().size(), 1U);
+    EXPECT_TRUE(tree->SelectedEntries()[0].fixedItem);
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(document.Project().Files.size(), 4U);
+
+    // A changed device folder moves the file (the folder is then named as
+    // its first file writes it); a deleted one comes back to its group with
+    // an undo; the filter hides files, never the folders.
+    model::FILELIST moved = *a;
+    moved.DestDir = u"\\Apps\\";
+    document.ChangeEntry(a, moved);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[\\Apps\\[a.txt,b.txt],\\windows\\[c.txt]],Scripts[Pre-Install]]");
+    Click(QStringLiteral("Demo/File Info/\\windows\\/c.txt"));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[\\Apps\\[a.txt,b.txt]],Scripts[Pre-Install]]");
+    document.Undo();
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[\\Apps\\[a.txt,b.txt],\\windows\\[c.txt]],Scripts[Pre-Install]]");
+    tree->SetFilter(QStringLiteral("b.txt"));
+    EXPECT_EQ(ShownDump(*tree, Root()), u"Demo[File Info[\\Apps\\[b.txt],\\windows\\],Scripts]");
+    tree->SetFilter(QString());
+
+    // Back to one list in the project's order.
+    Click(QStringLiteral("Demo/File Info/\\Apps\\/b.txt"));
+    (*grouping)->trigger();
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.txt,b.txt,c.txt],Scripts[Pre-Install]]");
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b.txt")}));
+    EXPECT_FALSE(document.IsModified() && document.Project().Files.size() != 4U);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <unordered_set>
 
 namespace views {
@@ -93,9 +94,16 @@ QModelIndex CProjectTreeModel::index(int row, int column, const QModelIndex& par
     case TreeNode::None: return m_hasRoot && row == 0 ? createIndex(0, 0, &m_topTag) : QModelIndex();
     case TreeNode::Root: return row < rowCount(parent) ? createIndex(row, 0, &m_rootTag) : QModelIndex();
     case TreeNode::Files:
+        if (m_grouped)
+            return row < static_cast<int>(m_groups.size()) ? createIndex(row, 0, &m_files) : QModelIndex();
+        [[fallthrough]];
     case TreeNode::Scripts: {
         const Rows& rows = RowsOf(NodeOf(parent) == TreeNode::Scripts);
         return row < static_cast<int>(rows.size()) ? createIndex(row, 0, &rows) : QModelIndex();
+    }
+    case TreeNode::Group: {
+        const Group* group = m_groups[static_cast<std::size_t>(parent.row())].get();
+        return row < static_cast<int>(group->rows.size()) ? createIndex(row, 0, group) : QModelIndex();
     }
     case TreeNode::Entry: break;
     }
@@ -109,7 +117,9 @@ QModelIndex CProjectTreeModel::parent(const QModelIndex& child) const
         return {};
     if (parentTag == &m_rootTag)
         return RootIndex();
-    return FolderIndex(parentTag == &m_scripts);
+    if (parentTag == &m_files || parentTag == &m_scripts)
+        return FolderIndex(parentTag == &m_scripts);
+    return createIndex(static_cast<const Group*>(parentTag)->row, 0, &m_files);
 }
 
 int CProjectTreeModel::rowCount(const QModelIndex& parent) const
@@ -117,8 +127,9 @@ int CProjectTreeModel::rowCount(const QModelIndex& parent) const
     switch (NodeOf(parent)) {
     case TreeNode::None: return m_hasRoot ? 1 : 0;
     case TreeNode::Root: return (m_files.empty() ? 0 : 1) + (m_scripts.empty() ? 0 : 1);
-    case TreeNode::Files: return static_cast<int>(m_files.size());
+    case TreeNode::Files: return static_cast<int>(m_grouped ? m_groups.size() : m_files.size());
     case TreeNode::Scripts: return static_cast<int>(m_scripts.size());
+    case TreeNode::Group: return static_cast<int>(m_groups[static_cast<std::size_t>(parent.row())]->rows.size());
     case TreeNode::Entry: break;
     }
     return 0;
@@ -139,6 +150,7 @@ QVariant CProjectTreeModel::data(const QModelIndex& index, int role) const
         case TreeNode::Root: return qtkit::DisplayText(m_document.Project().Name.str());
         case TreeNode::Files: return qtkit::LoadText(res::IDS_TREE_FILES_FOLDER);
         case TreeNode::Scripts: return qtkit::LoadText(res::IDS_TREE_SCRIPTS_FOLDER);
+        case TreeNode::Group: return qtkit::DisplayText(m_groups[static_cast<std::size_t>(index.row())]->folder);
         case TreeNode::Entry:
         case TreeNode::None: break;
         }
@@ -172,12 +184,17 @@ TreeNode CProjectTreeModel::NodeOf(const QModelIndex& index) const
         return TreeNode::Root;
     if (parentTag == &m_rootTag)
         return index.row() == FolderRow(true) && !m_scripts.empty() ? TreeNode::Scripts : TreeNode::Files;
+    if (parentTag == &m_files && m_grouped)
+        return TreeNode::Group;
     return TreeNode::Entry;
 }
 
 app::Position CProjectTreeModel::PositionOf(const QModelIndex& index) const
 {
-    return static_cast<const Rows*>(index.internalPointer())->at(static_cast<std::size_t>(index.row()));
+    const void* parentTag = index.internalPointer();
+    const Rows& rows = parentTag == &m_files || parentTag == &m_scripts ? *static_cast<const Rows*>(parentTag)
+                                                                        : static_cast<const Group*>(parentTag)->rows;
+    return rows.at(static_cast<std::size_t>(index.row()));
 }
 
 QModelIndex CProjectTreeModel::IndexOf(app::Position position) const
@@ -186,8 +203,7 @@ QModelIndex CProjectTreeModel::IndexOf(app::Position position) const
     const auto found = rows.find(&*position);
     if (found == rows.end())
         return {};
-    const bool scripts = found->second < 0;
-    return createIndex(scripts ? -found->second - 1 : found->second, 0, &RowsOf(scripts));
+    return createIndex(found->second.second, 0, found->second.first);
 }
 
 QModelIndex CProjectTreeModel::RootIndex() const
@@ -207,24 +223,45 @@ const void* CProjectTreeModel::IdentityOf(const QModelIndex& index) const
     case TreeNode::Root: return &m_topTag;
     case TreeNode::Files: return &m_files;
     case TreeNode::Scripts: return &m_scripts;
+    case TreeNode::Group: return m_groups[static_cast<std::size_t>(index.row())].get();
     case TreeNode::Entry: break;
     }
     return &*PositionOf(index);
 }
 
-// The files' rows count up from 0, the scripts' down from -1.
-const std::unordered_map<const model::FILELIST*, int>& CProjectTreeModel::RowByEntry() const
+const std::unordered_map<const model::FILELIST*, CProjectTreeModel::Place>& CProjectTreeModel::RowByEntry() const
 {
     if (!m_rowsKnown) {
         m_rowByEntry.clear();
         m_rowByEntry.reserve(m_files.size() + m_scripts.size());
-        for (std::size_t row = 0; row < m_files.size(); ++row)
-            m_rowByEntry.emplace(&*m_files[row], static_cast<int>(row));
-        for (std::size_t row = 0; row < m_scripts.size(); ++row)
-            m_rowByEntry.emplace(&*m_scripts[row], -static_cast<int>(row) - 1);
+        const auto note = [this](const Rows& rows, const void* parentTag) {
+            for (std::size_t row = 0; row < rows.size(); ++row)
+                m_rowByEntry.emplace(&*rows[row], Place{parentTag, static_cast<int>(row)});
+        };
+        if (m_grouped)
+            for (const auto& group : m_groups)
+                note(group->rows, group.get());
+        else
+            note(m_files, &m_files);
+        note(m_scripts, &m_scripts);
         m_rowsKnown = true;
     }
     return m_rowByEntry;
+}
+
+QModelIndexList CProjectTreeModel::EntryParents() const
+{
+    QModelIndexList parents;
+    if (const QModelIndex files = FolderIndex(false); files.isValid()) {
+        if (m_grouped)
+            for (int row = 0; row < static_cast<int>(m_groups.size()); ++row)
+                parents.append(createIndex(row, 0, &m_files));
+        else
+            parents.append(files);
+    }
+    if (const QModelIndex scripts = FolderIndex(true); scripts.isValid())
+        parents.append(scripts);
+    return parents;
 }
 
 // --- following the document ---------------------------------------------------
@@ -243,6 +280,7 @@ void CProjectTreeModel::Reload()
         if (m_order != FileOrder::Project)
             m_files = Sorted(std::move(m_files));
     }
+    m_groups = m_grouped ? MakeGroups(m_files) : Groups();
     Reshaped();
     endResetModel();
 }
@@ -279,15 +317,17 @@ void CProjectTreeModel::AddEntries(const std::vector<app::Position>& positions)
                 added.push_back(position);
         if (added.empty())
             continue;
-        if (endsTheList || RowsOf(scripts).empty()) {
+        if (RowsOf(scripts).empty() || (endsTheList && !(m_grouped && !scripts))) {
             AppendRows(scripts, added);
+        } else if (m_grouped && !scripts) {
+            Regroup(FilesInOrder(), true);
         } else if (added.size() == 1) {
             // Before the next entry of its folder that is shown already.
             const auto& shown = RowByEntry();
             int row = static_cast<int>(RowsOf(scripts).size());
             for (auto later = std::next(added.front()); later != entries.cend(); ++later)
                 if (const auto found = shown.find(&*later); found != shown.end() && IsScript(*later) == scripts) {
-                    row = scripts ? -found->second - 1 : found->second;
+                    row = found->second.second;
                     break;
                 }
             const QModelIndex folder = FolderIndex(scripts);
@@ -313,6 +353,8 @@ void CProjectTreeModel::AppendRows(bool scripts, const Rows& rows)
         const int row = FolderRow(scripts);
         beginInsertRows(RootIndex(), row, row);
         folder = rows;
+        if (!scripts && m_grouped)
+            m_groups = MakeGroups(folder);
     } else {
         const int first = static_cast<int>(folder.size());
         beginInsertRows(FolderIndex(scripts), first, first + static_cast<int>(rows.size()) - 1);
@@ -331,8 +373,7 @@ void CProjectTreeModel::RemoveEntries(const std::vector<app::Position>& position
     for (const app::Position position : positions) {
         m_marks.erase(&*position);
         if (const auto found = shown.find(&*position); found != shown.end())
-            (found->second < 0 ? rowsOf[1] : rowsOf[0])
-                .push_back(found->second < 0 ? -found->second - 1 : found->second);
+            rowsOf[found->second.first == &m_scripts ? 1 : 0].push_back(found->second.second);
     }
     for (const bool scripts : {false, true}) {
         std::vector<int>& rows = rowsOf[scripts ? 1 : 0];
@@ -341,6 +382,17 @@ void CProjectTreeModel::RemoveEntries(const std::vector<app::Position>& position
         Rows& folder = RowsOf(scripts);
         if (rows.size() == folder.size()) {
             RemoveFolder(scripts);
+            continue;
+        }
+        if (m_grouped && !scripts) {
+            std::unordered_set<const model::FILELIST*> gone;
+            for (const app::Position position : positions)
+                gone.insert(&*position);
+            Rows kept;
+            for (const app::Position position : folder)
+                if (!gone.contains(&*position))
+                    kept.push_back(position);
+            Regroup(std::move(kept), true);
             continue;
         }
         std::sort(rows.begin(), rows.end());
@@ -381,6 +433,8 @@ void CProjectTreeModel::RemoveFolder(bool scripts)
     const int row = FolderRow(scripts);
     beginRemoveRows(RootIndex(), row, row);
     RowsOf(scripts).clear();
+    if (!scripts)
+        m_groups.clear();
     Reshaped();
     endRemoveRows();
 }
@@ -430,16 +484,109 @@ void CProjectTreeModel::ApplyFileOrder()
 {
     if (m_files.empty())
         return;
+    Rows rows = FilesInOrder();
+    if (m_grouped) {
+        // A changed device folder moves its file to another group.
+        const Groups groups = MakeGroups(rows);
+        const bool same = groups.size() == m_groups.size() &&
+                          std::equal(groups.begin(), groups.end(), m_groups.begin(), [](const auto& a, const auto& b) {
+                              return a->folder == b->folder && a->rows == b->rows;
+                          });
+        if (!same)
+            Regroup(std::move(rows), true);
+    } else if (rows != m_files) {
+        ReplaceRows(false, std::move(rows));
+    }
+}
+
+CProjectTreeModel::Rows CProjectTreeModel::FilesInOrder() const
+{
     Rows rows;
     rows.reserve(m_files.size());
     const auto& entries = m_document.Project().Files;
     for (auto position = entries.cbegin(); position != entries.cend(); ++position)
         if (!IsScript(*position))
             rows.push_back(position);
-    if (m_order != FileOrder::Project)
-        rows = Sorted(std::move(rows));
-    if (rows != m_files)
-        ReplaceRows(false, std::move(rows));
+    return m_order == FileOrder::Project ? rows : Sorted(std::move(rows));
+}
+
+CProjectTreeModel::Groups CProjectTreeModel::MakeGroups(const Rows& files) const
+{
+    // Device paths differ by case only for the eye: one group holds them,
+    // named as its first file spells it.
+    std::map<QString, std::size_t> byName;
+    Groups groups;
+    for (const app::Position position : files) {
+        const QString key = qtkit::ToQString(position->DestDir.str()).toCaseFolded();
+        auto [found, added] = byName.try_emplace(key, groups.size());
+        if (added) {
+            groups.push_back(std::make_unique<Group>());
+            groups.back()->folder = std::u16string(position->DestDir.str());
+        }
+        groups[found->second]->rows.push_back(position);
+    }
+    Groups ordered;
+    ordered.reserve(groups.size());
+    for (auto& [key, at] : byName) {
+        groups[at]->row = static_cast<int>(ordered.size());
+        ordered.push_back(std::move(groups[at]));
+    }
+    return ordered;
+}
+
+void CProjectTreeModel::SetGrouped(bool grouped)
+{
+    if (grouped == m_grouped)
+        return;
+    if (m_files.empty())
+        m_grouped = grouped;
+    else
+        Regroup(FilesInOrder(), grouped);
+}
+
+void CProjectTreeModel::Regroup(Rows files, bool grouped)
+{
+    Q_EMIT layoutAboutToBeChanged();
+    // What each kept index stood for, read while the rows are as they were.
+    struct Was {
+        TreeNode node;
+        const model::FILELIST* entry;
+        std::u16string group;
+    };
+    const QModelIndexList before = persistentIndexList();
+    std::vector<Was> was;
+    was.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) {
+        const TreeNode node = NodeOf(index);
+        was.push_back(
+            {node, node == TreeNode::Entry ? &*PositionOf(index) : nullptr,
+             node == TreeNode::Group ? m_groups[static_cast<std::size_t>(index.row())]->folder : std::u16string()});
+    }
+    m_grouped = grouped;
+    m_files = std::move(files);
+    m_groups = m_grouped ? MakeGroups(m_files) : Groups();
+    Reshaped();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const Was& it = was[static_cast<std::size_t>(i)];
+        QModelIndex now;
+        if (it.node == TreeNode::Entry) {
+            const auto found = RowByEntry().find(it.entry);
+            if (found != RowByEntry().end())
+                now = createIndex(found->second.second, 0, found->second.first);
+        } else if (it.node == TreeNode::Group) {
+            const QString folded = qtkit::ToQString(it.group).toCaseFolded();
+            for (const auto& group : m_groups)
+                if (qtkit::ToQString(group->folder).toCaseFolded() == folded)
+                    now = createIndex(group->row, 0, &m_files);
+        } else {
+            now = before[i]; // the project and its folders stay where they are
+        }
+        after.append(now);
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
 }
 
 void CProjectTreeModel::SetRootFont(const QFont& font)
@@ -455,9 +602,8 @@ void CProjectTreeModel::SetMarks(const std::vector<std::pair<app::Position, QStr
         QString& shown = m_marks[&*position];
         shown = shown.isEmpty() ? text : shown + u'\n' + text;
     }
-    for (const bool scripts : {false, true})
-        if (const QModelIndex folder = FolderIndex(scripts); folder.isValid())
-            Q_EMIT dataChanged(index(0, 0, folder), index(rowCount(folder) - 1, 0, folder), {Qt::ToolTipRole});
+    for (const QModelIndex& parent : EntryParents())
+        Q_EMIT dataChanged(index(0, 0, parent), index(rowCount(parent) - 1, 0, parent), {Qt::ToolTipRole});
 }
 
 } // namespace views

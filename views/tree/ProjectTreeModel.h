@@ -13,6 +13,9 @@
 #include <QFont>
 #include <QIcon>
 
+#include <memory>
+#include <string>
+
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,7 +31,7 @@ enum class FileOrder { Project, Name, DeviceFolder, Size, Kind };
 bool EntryMatchesFilter(const model::FILELIST& entry, const QString& text);
 
 // What a row of the tree stands for.
-enum class TreeNode { None, Root, Files, Scripts, Entry };
+enum class TreeNode { None, Root, Files, Scripts, Group, Entry };
 
 class CProjectTreeModel final : public QAbstractItemModel {
     Q_OBJECT
@@ -61,6 +64,10 @@ public:
     // Puts the files back in the chosen order after entries came or changed;
     // nothing happens when they are in it already.
     void ApplyFileOrder();
+    // Shows the File Info folder's files under one row per device folder
+    // (in the order of the folders' names), each group in the file order.
+    void SetGrouped(bool grouped);
+    bool Grouped() const { return m_grouped; }
     void SetRootFont(const QFont& font);
     // Each entry's problems, one line each, shown as its tooltip.
     void SetMarks(const std::vector<std::pair<app::Position, QString>>& marks);
@@ -75,12 +82,22 @@ public:
     QModelIndex RootIndex() const;
     // The folder's row, invalid while it has no entries.
     QModelIndex FolderIndex(bool scripts) const;
+    // The rows whose children are entries: the folders, or the device
+    // folders' rows in place of File Info while the files are grouped.
+    QModelIndexList EntryParents() const;
     // Stands for a row whatever its place: the entry's address for an entry,
     // a fixed address for the project and each folder.
     const void* IdentityOf(const QModelIndex& index) const;
 
 private:
     using Rows = std::vector<app::Position>;
+    // The files of one device folder while the files are grouped.
+    struct Group {
+        std::u16string folder;
+        int row = 0;
+        Rows rows;
+    };
+    using Groups = std::vector<std::unique_ptr<Group>>;
 
     Rows& RowsOf(bool scripts) { return scripts ? m_scripts : m_files; }
     const Rows& RowsOf(bool scripts) const { return scripts ? m_scripts : m_files; }
@@ -92,25 +109,37 @@ private:
     void ReplaceRows(bool scripts, Rows rows);
     void RemoveFolder(bool scripts);
     Rows Sorted(Rows rows) const;
-    // Where each shown entry is, made again after a change of shape.
-    const std::unordered_map<const model::FILELIST*, int>& RowByEntry() const;
+    // Every file of the project in the chosen order.
+    Rows FilesInOrder() const;
+    Groups MakeGroups(const Rows& files) const;
+    // Gives File Info (which has files before and after) new rows, grouped
+    // or not, in one layout change that keeps every row that stays on its
+    // entry or its device folder.
+    void Regroup(Rows files, bool grouped);
+    // Where each shown entry is (its parent's internal pointer and its row),
+    // made again after a change of shape.
+    using Place = std::pair<const void*, int>;
+    const std::unordered_map<const model::FILELIST*, Place>& RowByEntry() const;
     void Reshaped() { m_rowsKnown = false; }
 
     const app::CCrateloomDoc& m_document;
     bool m_hasRoot = false;
     Rows m_files;
     Rows m_scripts;
+    bool m_grouped = false;
+    Groups m_groups;
     FileOrder m_order = FileOrder::Project;
     QFont m_rootFont;
     std::unordered_map<const model::FILELIST*, QString> m_marks;
-    mutable std::unordered_map<const model::FILELIST*, int> m_rowByEntry;
+    mutable std::unordered_map<const model::FILELIST*, Place> m_rowByEntry;
     mutable bool m_rowsKnown = false;
     // One icon of each kind, shared by every row that shows it.
     mutable CEntryIcons m_entryIcons;
     const QIcon m_programIcon;
     const QIcon m_folderIcon;
     // Addresses that stand for the fixed rows, and as the internal pointer
-    // of an index for its parent: an entry's is its folder's rows.
+    // of an index for its parent: an entry's is its folder's rows or its
+    // group, a group's the files' rows.
     const char m_rootTag = 0;
     const char m_topTag = 0;
 };

@@ -78,6 +78,15 @@ public:
         for (const QModelIndex& index : {m_model.RootIndex(), m_model.FolderIndex(false), m_model.FolderIndex(true)})
             if (index.isValid())
                 m_tree.expand(index);
+        ExpandGroups();
+    }
+
+    // The device folders' rows show their files.
+    void ExpandGroups()
+    {
+        if (m_model.Grouped())
+            for (const QModelIndex& group : m_model.EntryParents())
+                m_tree.expand(group);
     }
 
     // New entries show their folder open, and a new folder the project open.
@@ -95,6 +104,7 @@ public:
                 m_tree.expand(m_model.RootIndex());
             m_tree.expand(m_model.FolderIndex(scripts));
         }
+        ExpandGroups();
     }
 
     void RemoveEntries(const app::HintObject& object)
@@ -184,10 +194,7 @@ public:
         // entry the user cannot see.
         QItemSelection leaving;
         bool anyHidden = false;
-        for (const bool scripts : {false, true}) {
-            const QModelIndex folder = m_model.FolderIndex(scripts);
-            if (!folder.isValid())
-                continue;
+        for (const QModelIndex& folder : m_model.EntryParents()) {
             for (int row = 0, rows = m_model.rowCount(folder); row < rows; ++row) {
                 const QModelIndex index = m_model.index(row, 0, folder);
                 const bool hide = !EntryMatchesFilter(*m_model.PositionOf(index), m_filter);
@@ -263,12 +270,15 @@ public:
 
     std::optional<TreeMenu> MenuKindOf(const QModelIndex& index) const
     {
-        const TreeNode node = m_model.NodeOf(index);
-        switch (node == TreeNode::Entry ? m_model.NodeOf(index.parent()) : node) {
+        QModelIndex item = index;
+        while (m_model.NodeOf(item) == TreeNode::Entry || m_model.NodeOf(item) == TreeNode::Group)
+            item = item.parent();
+        switch (m_model.NodeOf(item)) {
         case TreeNode::Root: return TreeMenu::Project;
         case TreeNode::Files: return TreeMenu::Files;
         case TreeNode::Scripts: return TreeMenu::Scripts;
         case TreeNode::None:
+        case TreeNode::Group:
         case TreeNode::Entry: break;
         }
         return std::nullopt;
@@ -293,6 +303,7 @@ public:
     QString m_filter;
     bool m_anyHidden = false;
     QMenu* m_fileOrderMenu = nullptr;
+    QAction* m_groupAction = nullptr;
     bool m_ignoreDragUntilRelease = false;
 };
 
@@ -342,10 +353,12 @@ void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
     case app::HINT_ENTRY_CHANGED: m_impl->RefreshEntry(object); break;
     }
     // New and changed rows take the view order and meet the filter like
-    // the others.
-    if (hint == app::HINT_ENTRY_ADDED || hint == app::HINT_ENTRY_CHANGED || hint == app::HINT_ENTRIES_REMOVED) {
-        if (m_model.Order() != FileOrder::Project)
+    // the others. Removed entries are still in the list while they are
+    // told of, and what stays keeps its order: nothing to sort then.
+    if (hint == app::HINT_ENTRY_ADDED || hint == app::HINT_ENTRY_CHANGED) {
+        if (m_model.Order() != FileOrder::Project || m_model.Grouped())
             m_model.ApplyFileOrder();
+        m_impl->ExpandGroups(); // a file moved to a folder of its own shows there
         m_impl->ApplyFilter();
     } else if (hint == app::HINT_RELOAD) {
         m_impl->ApplyFilter();
@@ -404,7 +417,16 @@ void CProjectTreeView::SetFileOrder(FileOrder order)
         return;
     m_model.SetFileOrder(order);
     for (QAction* action : m_impl->m_fileOrderMenu->actions())
-        action->setChecked(action->data().toInt() == static_cast<int>(order));
+        if (action->actionGroup())
+            action->setChecked(action->data().toInt() == static_cast<int>(order));
+}
+
+void CProjectTreeView::SetGroupedByFolder(bool grouped)
+{
+    m_model.SetGrouped(grouped);
+    m_impl->ExpandGroups();
+    m_impl->ApplyFilter();
+    m_impl->m_groupAction->setChecked(grouped);
 }
 
 QMenu* CProjectTreeView::FileOrderMenu() const
@@ -429,6 +451,11 @@ void CProjectTreeView::MakeFileOrderMenu()
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, order = order] { SetFileOrder(order); });
     }
+    menu->addSeparator();
+    QAction* grouping = menu->addAction(qtkit::LoadText(res::IDS_TREE_GROUP_BY_FOLDER));
+    grouping->setCheckable(true);
+    connect(grouping, &QAction::toggled, this, &CProjectTreeView::SetGroupedByFolder);
+    m_impl->m_groupAction = grouping;
     m_impl->m_fileOrderMenu = menu;
 }
 

@@ -57,8 +57,11 @@ public:
     // the view changes, never the project.
     void SetFilter(const QString& text);
     void SetFileOrder(FileOrder order);
-    // "View Order" with one checkable command per order, for the File Info
-    // folder's context menu; owned by the tree.
+    // Shows the File Info folder's files under one row per device folder.
+    void SetGroupedByFolder(bool grouped);
+    // "View Order" with one checkable command per order and one for the
+    // grouping by device folder, for the File Info folder's context menu;
+    // owned by the tree.
     QMenu* FileOrderMenu() const;
 
 Q_SIGNALS:
