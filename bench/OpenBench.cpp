@@ -3,9 +3,11 @@
 // the peak memory of the process. Run it on the offscreen platform with
 // throwaway settings (bench/open_bench.sh does both).
 //
-// With --peer it measures the floor instead: the same file read by the same
+// With --peer it measures a floor instead: the same file read by the same
 // reader, then shown by a plain QTreeView over a QStandardItemModel of its
-// own, one item per entry under a File Info and a Scripts folder.
+// own, one item per entry under a File Info and a Scripts folder. With
+// --peer-model the QTreeView shows a list model over the record read, one row
+// per entry and nothing else: the lowest floor.
 
 #include "gui/CrateloomApp.h"
 #include "gui/Workspace.h"
@@ -14,6 +16,7 @@
 #include "model/ProjectFile.h"
 #include "qtkit/QtText.h"
 
+#include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,13 +67,45 @@ bool OpenInPlainView(const char* path, QTreeView& view, std::unique_ptr<QStandar
     return true;
 }
 
+// The lowest floor's model: the entries as read, each name made when shown.
+class CEntryListModel final : public QAbstractListModel {
+public:
+    model::CProject project;
+    std::vector<const model::FILELIST*> rows;
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return qtkit::ToQString(rows[static_cast<std::size_t>(index.row())]->FileName.str());
+    }
+};
+
+bool OpenInListModel(const char* path, QTreeView& view, std::unique_ptr<CEntryListModel>& list)
+{
+    list = std::make_unique<CEntryListModel>();
+    if (!model::ReadProjectFile(std::filesystem::path(path), list->project) || !list->project.IsComplete())
+        return false;
+    list->rows.reserve(list->project.Files.size());
+    for (const model::FILELIST& entry : list->project.Files)
+        list->rows.push_back(&entry);
+    view.setModel(list.get());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool peer = argc == 3 && std::strcmp(argv[1], "--peer") == 0;
+    const bool items = argc == 3 && std::strcmp(argv[1], "--peer") == 0;
+    const bool listModel = argc == 3 && std::strcmp(argv[1], "--peer-model") == 0;
+    const bool peer = items || listModel;
     if (argc != 2 && !peer) {
-        std::fprintf(stderr, "usage: crateloom_open_bench [--peer] PROJECT.vtp\n");
+        std::fprintf(stderr, "usage: crateloom_open_bench [--peer | --peer-model] PROJECT.vtp\n");
         return 2;
     }
     const char* path = argv[argc - 1];
@@ -79,6 +115,7 @@ int main(int argc, char** argv)
     views::CMainWindow& window = workspace.Window();
     QTreeView plainView;
     std::unique_ptr<QStandardItemModel> plainItems;
+    std::unique_ptr<CEntryListModel> plainList;
     plainView.setUniformRowHeights(true);
     if (peer)
         plainView.show();
@@ -89,8 +126,9 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = CpuSeconds();
-    const bool opened =
-        peer ? OpenInPlainView(path, plainView, plainItems) : window.OpenProject(QString::fromLocal8Bit(path));
+    const bool opened = items       ? OpenInPlainView(path, plainView, plainItems)
+                        : listModel ? OpenInListModel(path, plainView, plainList)
+                                    : window.OpenProject(QString::fromLocal8Bit(path));
     // What the open posted (layout, paint, hints) belongs to its cost too.
     QTimer::singleShot(0, &application, &QCoreApplication::quit);
     application.exec();

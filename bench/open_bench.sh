@@ -19,6 +19,8 @@ echo "window open ($entries entries):"
 "$build_dir/bench/crateloom_open_bench" "$project"
 echo "a plain QTreeView over a QStandardItemModel of its own ($entries entries):"
 "$build_dir/bench/crateloom_open_bench" --peer "$project"
+echo "a plain QTreeView over a list model of the entries read ($entries entries):"
+"$build_dir/bench/crateloom_open_bench" --peer-model "$project"
 echo "batch build ($entries entries):"
 cp "$work/Many.vtp.orig" "$project"
 /usr/bin/time -f "seconds=%e cpu_seconds=%U+%S peak_rss_kib=%M" "$build_dir/app/crateloom" -b "$project" >/dev/null

@@ -597,13 +597,32 @@ void CProjectTreeModel::SetRootFont(const QFont& font)
 
 void CProjectTreeModel::SetMarks(const std::vector<std::pair<app::Position, QString>>& marks)
 {
+    std::unordered_map<const model::FILELIST*, QString> before = std::move(m_marks);
     m_marks.clear();
     for (const auto& [position, text] : marks) {
         QString& shown = m_marks[&*position];
         shown = shown.isEmpty() ? text : shown + u'\n' + text;
     }
-    for (const QModelIndex& parent : EntryParents())
-        Q_EMIT dataChanged(index(0, 0, parent), index(rowCount(parent) - 1, 0, parent), {Qt::ToolTipRole});
+    // The project is checked as it changes, mostly to the same marks: only
+    // the rows whose marks differ are told of; many at once as whole folders.
+    std::vector<const model::FILELIST*> changed;
+    for (const auto& [entry, text] : before)
+        if (const auto now = m_marks.find(entry); now == m_marks.end() || now->second != text)
+            changed.push_back(entry);
+    for (const auto& [entry, text] : m_marks)
+        if (!before.contains(entry))
+            changed.push_back(entry);
+    if (changed.size() > kMostRunsToldAlone) {
+        for (const QModelIndex& parent : EntryParents())
+            Q_EMIT dataChanged(index(0, 0, parent), index(rowCount(parent) - 1, 0, parent), {Qt::ToolTipRole});
+        return;
+    }
+    const auto& shown = RowByEntry();
+    for (const model::FILELIST* entry : changed)
+        if (const auto found = shown.find(entry); found != shown.end()) {
+            const QModelIndex row = createIndex(found->second.second, 0, found->second.first);
+            Q_EMIT dataChanged(row, row, {Qt::ToolTipRole});
+        }
 }
 
 } // namespace views
