@@ -2,17 +2,33 @@
 // command line does, and reports the time until the window is idle again and
 // the peak memory of the process. Run it on the offscreen platform with
 // throwaway settings (bench/open_bench.sh does both).
+//
+// With --peer it measures a floor instead: the same file read by the same
+// reader, then shown by a plain QTreeView over a QStandardItemModel of its
+// own, one item per entry under a File Info and a Scripts folder. With
+// --peer-model the QTreeView shows a list model over the record read, one row
+// per entry and nothing else: the lowest floor.
 
 #include "gui/CrateloomApp.h"
 #include "gui/Workspace.h"
 #include "views/window/MainWindow.h"
 
+#include "model/ProjectFile.h"
+#include "qtkit/QtText.h"
+
+#include <QAbstractListModel>
 #include <QElapsedTimer>
+#include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeView>
 
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,24 +42,93 @@ double CpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The peer: the project read into a record, and a tree of items made from it.
+bool OpenInPlainView(const char* path, QTreeView& view, std::unique_ptr<QStandardItemModel>& items)
+{
+    model::CProject project;
+    if (!model::ReadProjectFile(std::filesystem::path(path), project) || !project.IsComplete())
+        return false;
+    items = std::make_unique<QStandardItemModel>();
+    auto* root = new QStandardItem(qtkit::ToQString(project.Name.str()));
+    auto* files = new QStandardItem(QStringLiteral("File Info"));
+    auto* scripts = new QStandardItem(QStringLiteral("Scripts"));
+    QList<QStandardItem*> fileRows;
+    QList<QStandardItem*> scriptRows;
+    for (const model::FILELIST& entry : project.Files)
+        ((entry.Flags & model::FL_SCRIPT) ? scriptRows : fileRows)
+            .append(new QStandardItem(qtkit::ToQString(entry.FileName.str())));
+    files->appendRows(fileRows);
+    scripts->appendRows(scriptRows);
+    root->appendRow(files);
+    root->appendRow(scripts);
+    items->appendRow(root);
+    view.setModel(items.get());
+    view.expandAll();
+    return true;
+}
+
+// The lowest floor's model: the entries as read, each name made when shown.
+class CEntryListModel final : public QAbstractListModel {
+public:
+    model::CProject project;
+    std::vector<const model::FILELIST*> rows;
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return qtkit::ToQString(rows[static_cast<std::size_t>(index.row())]->FileName.str());
+    }
+};
+
+bool OpenInListModel(const char* path, QTreeView& view, std::unique_ptr<CEntryListModel>& list)
+{
+    list = std::make_unique<CEntryListModel>();
+    if (!model::ReadProjectFile(std::filesystem::path(path), list->project) || !list->project.IsComplete())
+        return false;
+    list->rows.reserve(list->project.Files.size());
+    for (const model::FILELIST& entry : list->project.Files)
+        list->rows.push_back(&entry);
+    view.setModel(list.get());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: crateloom_open_bench PROJECT.vtp\n");
+    const bool items = argc == 3 && std::strcmp(argv[1], "--peer") == 0;
+    const bool listModel = argc == 3 && std::strcmp(argv[1], "--peer-model") == 0;
+    const bool peer = items || listModel;
+    if (argc != 2 && !peer) {
+        std::fprintf(stderr, "usage: crateloom_open_bench [--peer | --peer-model] PROJECT.vtp\n");
         return 2;
     }
-    gui::CCrateloomApp application(argc, argv);
+    const char* path = argv[argc - 1];
+    int programArgc = 1; // the project is opened below, not by the program
+    gui::CCrateloomApp application(programArgc, argv);
     gui::CWorkspace workspace;
     views::CMainWindow& window = workspace.Window();
-    window.show();
+    QTreeView plainView;
+    std::unique_ptr<QStandardItemModel> plainItems;
+    std::unique_ptr<CEntryListModel> plainList;
+    plainView.setUniformRowHeights(true);
+    if (peer)
+        plainView.show();
+    else
+        window.show();
     QApplication::processEvents();
 
     QElapsedTimer clock;
     clock.start();
     const double cpuBefore = CpuSeconds();
-    const bool opened = window.OpenProject(QString::fromLocal8Bit(argv[1]));
+    const bool opened = items       ? OpenInPlainView(path, plainView, plainItems)
+                        : listModel ? OpenInListModel(path, plainView, plainList)
+                                    : window.OpenProject(QString::fromLocal8Bit(path));
     // What the open posted (layout, paint, hints) belongs to its cost too.
     QTimer::singleShot(0, &application, &QCoreApplication::quit);
     application.exec();

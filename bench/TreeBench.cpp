@@ -61,11 +61,10 @@ void Timed(const char* what, std::size_t before, const std::function<void()>& wo
 
 void SelectEveryFileEntry(views::CProjectTreeView& tree)
 {
-    QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
+    const QModelIndex files = tree.Model().FolderIndex(false);
     QItemSelection every;
-    every.select(tree.model()->index(0, 0, tree.indexFromItem(files)),
-                 tree.model()->index(files->childCount() - 1, 0, tree.indexFromItem(files)));
-    tree.setCurrentItem(files->child(0));
+    every.select(tree.model()->index(0, 0, files), tree.model()->index(tree.model()->rowCount(files) - 1, 0, files));
+    tree.setCurrentIndex(tree.model()->index(0, 0, files));
     tree.selectionModel()->select(every, QItemSelectionModel::ClearAndSelect);
     tree.setFocus(Qt::OtherFocusReason);
 }
@@ -94,7 +93,7 @@ int main(int argc, char** argv)
     app::CCrateloomDoc& document = workspace.Document();
     const std::size_t before = document.Project().Files.size();
     auto* tree = window.findChild<views::CProjectTreeView*>();
-    if (!tree || tree->topLevelItemCount() != 1) {
+    if (!tree || tree->model()->rowCount() != 1) {
         std::fprintf(stderr, "no project tree\n");
         return 1;
     }

@@ -682,6 +682,7 @@ constexpr Entry kStrings[] = {
     {IDS_READER_WRITE_FILE_FAILED, u"Error writing file \"%s\": %s"},
     {IDS_READER_REPLACE_FILE_FAILED, u"Error replacing file \"%s\": %s"},
     {IDS_SOURCE_SHRANK, u"it became shorter while the build read it"},
+    {IDS_TREE_GROUP_BY_FOLDER, u"&Group by Device Folder"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

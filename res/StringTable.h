@@ -626,6 +626,7 @@ enum StringId : unsigned {
     IDS_READER_WRITE_FILE_FAILED = 62113,
     IDS_READER_REPLACE_FILE_FAILED = 62114,
     IDS_SOURCE_SHRANK = 62500,
+    IDS_TREE_GROUP_BY_FOLDER = 62600,
 };
 
 // The parts of the document string (110), separated there by line feeds.

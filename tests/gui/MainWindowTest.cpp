@@ -141,17 +141,18 @@ TEST_F(MainWindowTest, EntryCommandsFollowTheTreeSelection)
     auto workspace = ShownWorkspace();
     views::CMainWindow& window = workspace->Window();
     ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
-    QTreeWidget& tree = window.ProjectTree();
-    if (tree.topLevelItemCount() == 0)
+    QTreeView& tree = window.ProjectTree();
+    const QAbstractItemModel& rows = *tree.model();
+    if (rows.rowCount() == 0)
         GTEST_SKIP() << "the project tree shows no items in this build";
-    QTreeWidgetItem* root = tree.topLevelItem(0);
-    ASSERT_GT(root->childCount(), 0);
-    QTreeWidgetItem* folder = root->child(0);
-    ASSERT_GT(folder->childCount(), 1);
+    const QModelIndex root = rows.index(0, 0);
+    ASSERT_GT(rows.rowCount(root), 0);
+    const QModelIndex folder = rows.index(0, 0, root);
+    ASSERT_GT(rows.rowCount(folder), 1);
 
     struct Case {
         const char* what;
-        QList<QTreeWidgetItem*> selected;
+        QModelIndexList selected;
         bool deleteEnabled;
         bool propertiesEnabled;
         bool editSelectedEnabled; // several file entries at once
@@ -159,14 +160,14 @@ TEST_F(MainWindowTest, EntryCommandsFollowTheTreeSelection)
     const Case cases[] = {
         {"the root", {root}, false, false, false},
         {"a folder", {folder}, false, false, false},
-        {"one entry", {folder->child(0)}, true, true, false},
-        {"two entries", {folder->child(0), folder->child(1)}, true, false, true},
+        {"one entry", {rows.index(0, 0, folder)}, true, true, false},
+        {"two entries", {rows.index(0, 0, folder), rows.index(1, 0, folder)}, true, false, true},
     };
     for (const Case& c : cases) {
         tree.clearSelection();
-        tree.setCurrentItem(c.selected.back(), 0, QItemSelectionModel::NoUpdate);
-        for (QTreeWidgetItem* item : c.selected)
-            item->setSelected(true);
+        tree.selectionModel()->setCurrentIndex(c.selected.back(), QItemSelectionModel::NoUpdate);
+        for (const QModelIndex& item : c.selected)
+            tree.selectionModel()->select(item, QItemSelectionModel::Select);
         EXPECT_EQ(Enabled(*workspace, views::ID_DELETE), c.deleteEnabled) << c.what;
         EXPECT_EQ(Enabled(*workspace, views::ID_FILE_PROPERTIES), c.propertiesEnabled) << c.what;
         EXPECT_EQ(Enabled(*workspace, views::ID_EDIT_SCRIPT), c.propertiesEnabled) << c.what;
@@ -195,8 +196,8 @@ bool DeleteFromTheContextMenu(views::CMainWindow& window)
                 },
                 Qt::QueuedConnection);
         }));
-    QTreeWidget& tree = window.ProjectTree();
-    const QPoint at = tree.visualItemRect(tree.currentItem()).center();
+    QTreeView& tree = window.ProjectTree();
+    const QPoint at = tree.visualRect(tree.currentIndex()).center();
     QContextMenuEvent event(QContextMenuEvent::Keyboard, at, tree.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(tree.viewport(), &event);
     for (const QMetaObject::Connection& connection : connections)
@@ -222,18 +223,18 @@ TEST_F(MainWindowTest, DeleteGoesOnWithTheItemThatBecomesCurrent)
         auto workspace = ShownWorkspace();
         views::CMainWindow& window = workspace->Window();
         ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string())));
-        QTreeWidget& tree = window.ProjectTree();
-        ASSERT_GT(tree.topLevelItemCount(), 0);
-        QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
-        ASSERT_GE(files->childCount(), 3);
-        tree.setCurrentItem(files->child(0));
+        QTreeView& tree = window.ProjectTree();
+        ASSERT_GT(tree.model()->rowCount(), 0);
+        const QModelIndex files = tree.model()->index(0, 0, tree.model()->index(0, 0));
+        ASSERT_GE(tree.model()->rowCount(files), 3);
+        tree.setCurrentIndex(tree.model()->index(0, 0, files));
         const std::size_t before = workspace->Document().Project().Files.size();
         for (std::size_t removed = 1; removed <= 3; ++removed) {
             ASSERT_TRUE(Enabled(*workspace, views::ID_DELETE)) << way.name << ", delete " << removed;
             ASSERT_TRUE(way.deleteNow(window)) << way.name << ", delete " << removed;
             EXPECT_EQ(workspace->Document().Project().Files.size(), before - removed) << way.name;
-            ASSERT_NE(tree.currentItem(), nullptr) << way.name;
-            EXPECT_TRUE(tree.currentItem()->isSelected()) << way.name << ", delete " << removed;
+            ASSERT_TRUE(tree.currentIndex().isValid()) << way.name;
+            EXPECT_TRUE(tree.selectionModel()->isSelected(tree.currentIndex())) << way.name << ", delete " << removed;
         }
         workspace->Document().Close();
     }
@@ -379,8 +380,8 @@ TEST_F(MainWindowTest, AnOpenedProjectGivesItsTreeTheFocusOnItsFirstItem)
         ASSERT_TRUE(window.OpenProject(QString::fromStdString(CopyOfDemo().string()))) << run;
         views::CProjectTreeView& tree = window.ProjectTree();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == &tree; }, 10000)) << run;
-        ASSERT_GT(tree.topLevelItemCount(), 0);
-        EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0)) << run;
+        ASSERT_GT(tree.model()->rowCount(), 0);
+        EXPECT_EQ(tree.currentIndex(), tree.model()->index(0, 0)) << run;
     }
 }
 
@@ -892,7 +893,7 @@ TEST_F(MainWindowTest, AFailedBuildSaysWhyAndItsLinesLeadToTheEntry)
     auto workspace = ShownWorkspace();
     views::CMainWindow& window = workspace->Window();
     ASSERT_TRUE(window.OpenProject(QString::fromStdString(project.string())));
-    QTreeWidget& tree = window.ProjectTree();
+    QTreeView& tree = window.ProjectTree();
     CBuildEndWitness witness(window);
     workspace->Document().AddObserver(witness);
     window.RunCommand(views::ID_BUILD_PACKAGE);
@@ -912,9 +913,9 @@ TEST_F(MainWindowTest, AFailedBuildSaysWhyAndItsLinesLeadToTheEntry)
     auto* edit = window.OutputPane().findChild<views::COutputEdit*>();
     ASSERT_NE(edit, nullptr);
     const auto selectedName = [&tree] {
-        const QList<QTreeWidgetItem*> selected = tree.selectedItems();
+        const QModelIndexList selected = tree.selectionModel()->selectedIndexes();
         // The name as spoken: the shown one carries isolate marks.
-        return selected.size() == 1 ? selected.front()->data(0, Qt::AccessibleTextRole).toString() : QString();
+        return selected.size() == 1 ? selected.front().data(Qt::AccessibleTextRole).toString() : QString();
     };
     const auto caretAt = [edit](const QString& part) {
         QTextCursor cursor = edit->textCursor();
@@ -1233,7 +1234,7 @@ TEST_F(MainWindowTest, TheKeyboardReachesHelpBuildAndStopFromEveryPart)
     workspace->Document().RemoveObserver(witness);
 
     // Shift+F10 opens the context menu of the tree, as the menu key does.
-    window.ProjectTree().setCurrentItem(window.ProjectTree().topLevelItem(0));
+    window.ProjectTree().setCurrentIndex(window.ProjectTree().model()->index(0, 0));
     window.ProjectTree().setFocus(Qt::OtherFocusReason);
     bool menuShown = false;
     QTimer::singleShot(0, &window, [&menuShown] {

@@ -13,7 +13,7 @@
 #include <QDockWidget>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -86,11 +86,12 @@ TEST_F(ProblemsPaneTest, ListsTheProblemsAsTheProjectChangesAndLeadsToTheEntry)
     EXPECT_TRUE(Texts(*pane)[1].contains(QStringLiteral("gone.txt is not there")));
 
     // The tree marks the two entries, and only them.
-    QTreeWidget& tree = window.ProjectTree();
-    const QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
-    EXPECT_TRUE(files->child(0)->toolTip(0).isEmpty());
-    EXPECT_TRUE(files->child(1)->toolTip(0).contains(QStringLiteral("same device path")));
-    EXPECT_TRUE(files->child(2)->toolTip(0).contains(QStringLiteral("gone.txt is not there")));
+    const QAbstractItemModel& tree = *window.ProjectTree().model();
+    const QPersistentModelIndex files = tree.index(0, 0, tree.index(0, 0));
+    const auto tip = [&](int row) { return tree.index(row, 0, files).data(Qt::ToolTipRole).toString(); };
+    EXPECT_TRUE(tip(0).isEmpty());
+    EXPECT_TRUE(tip(1).contains(QStringLiteral("same device path")));
+    EXPECT_TRUE(tip(2).contains(QStringLiteral("gone.txt is not there")));
 
     // Enter on the second selects its entry and opens its editor.
     const auto gone = third;
@@ -106,8 +107,9 @@ TEST_F(ProblemsPaneTest, ListsTheProblemsAsTheProjectChangesAndLeadsToTheEntry)
     document.DeleteEntries({second, third});
     ASSERT_TRUE(Checked(*pane));
     EXPECT_EQ(pane->count(), 0);
-    for (int row = 0; row < files->childCount(); ++row)
-        EXPECT_TRUE(files->child(row)->toolTip(0).isEmpty()) << row;
+    ASSERT_TRUE(files.isValid());
+    for (int row = 0; row < tree.rowCount(files); ++row)
+        EXPECT_TRUE(tip(row).isEmpty()) << row;
 }
 
 TEST_F(ProblemsPaneTest, BuildWithProblemsOffersToShowThemInstead)

@@ -32,26 +32,44 @@ public:
     void Clear() override {}
 };
 
-// The tree as text: "Name[Folder[item,item],Folder[...]]", expanded or not;
-// names as a screen reader reads them, without the isolation marks shown.
-QString Dump(const QTreeWidgetItem* item)
+// A row's name as a screen reader reads it: without the isolation marks that
+// the tree shows a name in.
+QString SpokenText(const QModelIndex& index)
 {
-    const QVariant spoken = item->data(0, Qt::AccessibleTextRole);
-    QString text = spoken.isValid() ? spoken.toString() : item->text(0);
-    if (item->childCount() == 0)
+    const QVariant spoken = index.data(Qt::AccessibleTextRole);
+    return spoken.isValid() ? spoken.toString() : index.data().toString();
+}
+
+// The tree as text: "Name[Folder[item,item],Folder[...]]", expanded or not;
+// names as a screen reader reads them.
+QString Dump(const QModelIndex& index)
+{
+    QString text = SpokenText(index);
+    const QAbstractItemModel& model = *index.model();
+    if (model.rowCount(index) == 0)
         return text;
     text += u'[';
-    for (int i = 0; i < item->childCount(); ++i)
-        text += (i ? QStringLiteral(",") : QString()) + Dump(item->child(i));
+    for (int i = 0; i < model.rowCount(index); ++i)
+        text += (i ? QStringLiteral(",") : QString()) + Dump(model.index(i, 0, index));
     return text + u']';
 }
 
-QString Dump(const QTreeWidget& tree)
+QString Dump(const QTreeView& tree)
 {
     QStringList top;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-        top << Dump(tree.topLevelItem(i));
+    for (int i = 0; i < tree.model()->rowCount(); ++i)
+        top << Dump(tree.model()->index(i, 0));
     return top.join(u'|');
+}
+
+QFont FontOf(const QModelIndex& index)
+{
+    return index.data(Qt::FontRole).value<QFont>();
+}
+
+QIcon IconOf(const QModelIndex& index)
+{
+    return index.data(Qt::DecorationRole).value<QIcon>();
 }
 
 class ProjectTreeTest : public ::testing::Test {
@@ -90,24 +108,19 @@ protected:
         return document.AddScriptEntry(FromFsPath(folder / "scripts" / "s.cmd"), kind);
     }
 
-    // An item's name as a screen reader reads it: without the isolation
-    // marks that the tree shows a name in.
-    static QString SpokenText(const QTreeWidgetItem* item)
-    {
-        const QVariant spoken = item->data(0, Qt::AccessibleTextRole);
-        return spoken.isValid() ? spoken.toString() : item->text(0);
-    }
+    QModelIndex Root() const { return tree->model()->index(0, 0); }
 
-    QTreeWidgetItem* Item(const QString& path) const
+    QModelIndex Item(const QString& path) const
     {
         // "Demo", "Demo/File Info", "Demo/File Info/a.txt".
         const QStringList parts = path.split(u'/');
-        QTreeWidgetItem* item = tree->topLevelItem(0);
-        for (qsizetype i = 1; item && i < parts.size(); ++i) {
-            QTreeWidgetItem* next = nullptr;
-            for (int c = 0; c < item->childCount() && !next; ++c)
-                if (SpokenText(item->child(c)) == parts[i])
-                    next = item->child(c);
+        const QAbstractItemModel& model = *tree->model();
+        QModelIndex item = Root();
+        for (qsizetype i = 1; item.isValid() && i < parts.size(); ++i) {
+            QModelIndex next;
+            for (int c = 0; c < model.rowCount(item) && !next.isValid(); ++c)
+                if (SpokenText(model.index(c, 0, item)) == parts[i])
+                    next = model.index(c, 0, item);
             item = next;
         }
         return item;
@@ -115,15 +128,15 @@ protected:
 
     void Click(const QString& path, Qt::KeyboardModifiers modifiers = {})
     {
-        QTreeWidgetItem* item = Item(path);
-        ASSERT_NE(item, nullptr) << path.toStdString();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualItemRect(item).center());
+        const QModelIndex item = Item(path);
+        ASSERT_TRUE(item.isValid()) << path.toStdString();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualRect(item).center());
     }
 
     QStringList SelectedTexts() const
     {
         QStringList texts;
-        for (const QTreeWidgetItem* item : tree->selectedItems())
+        for (const QModelIndex& item : tree->selectionModel()->selectedIndexes())
             texts << SpokenText(item);
         texts.sort();
         return texts;
@@ -142,7 +155,7 @@ protected:
 TEST_F(ProjectTreeTest, FoldersComeWithTheirFirstEntryAndFilesAreListedFirst)
 {
     EXPECT_EQ(Dump(*tree), u"Demo");
-    EXPECT_TRUE(tree->topLevelItem(0)->font(0).bold());
+    EXPECT_TRUE(FontOf(Root()).bold());
 
     AddScript(model::KIND_POST_INSTALL);
     EXPECT_EQ(Dump(*tree), u"Demo[Scripts[Post-Install]]");
@@ -154,10 +167,10 @@ TEST_F(ProjectTreeTest, FoldersComeWithTheirFirstEntryAndFilesAreListedFirst)
 
     document.UpdateAllViews(app::HINT_RELOAD);
     EXPECT_EQ(Dump(*tree), expected);
-    EXPECT_TRUE(Item(QStringLiteral("Demo/File Info"))->isExpanded());
+    EXPECT_TRUE(tree->isExpanded(Item(QStringLiteral("Demo/File Info"))));
 
     document.Close();
-    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->model()->rowCount(), 0);
 }
 
 TEST_F(ProjectTreeTest, RemovedEntriesTakeTheirEmptyFolderAlong)
@@ -177,7 +190,7 @@ TEST_F(ProjectTreeTest, ChangedEntriesAndPropertiesShowTheirNewTextEvenWhenColla
 {
     const app::Position a = AddFile("a.txt");
     const app::Position script = AddScript(model::KIND_PRE_UNINSTALL);
-    Item(QStringLiteral("Demo/File Info"))->setExpanded(false);
+    tree->collapse(Item(QStringLiteral("Demo/File Info")));
 
     model::FILELIST renamed = *a;
     renamed.FileName = u"renamed.txt";
@@ -282,13 +295,13 @@ TEST_F(ProjectTreeTest, AfterADeleteTheNewCurrentItemIsSelectedSoTheNextDeleteRe
     QTest::keyClick(tree.get(), Qt::Key_Delete);
     EXPECT_EQ(Dump(*tree), u"Demo[File Info[b.txt],Scripts[Pre-Install]]");
     EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b.txt")}));
-    ASSERT_NE(tree->currentItem(), nullptr);
-    EXPECT_TRUE(tree->currentItem()->isSelected());
+    ASSERT_TRUE(tree->currentIndex().isValid());
+    EXPECT_TRUE(tree->selectionModel()->isSelected(tree->currentIndex()));
 
     // The Files folder goes with its last entry: the root takes over.
     QTest::keyClick(tree.get(), Qt::Key_Delete);
     EXPECT_EQ(Dump(*tree), u"Demo[Scripts[Pre-Install]]");
-    EXPECT_EQ(tree->currentItem(), Item(QStringLiteral("Demo")));
+    EXPECT_EQ(tree->currentIndex(), Item(QStringLiteral("Demo")));
     EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("Demo")}));
 }
 
@@ -306,7 +319,7 @@ TEST_F(ProjectTreeTest, ABatchAndAnUndoneDeleteShowTheirEntriesInTheirPlaces)
     EXPECT_EQ(Dump(*tree), whole);
 
     // The window learns of the selection change a delete makes once, after it.
-    QSignalSpy selectionTold(tree.get(), &QTreeWidget::itemSelectionChanged);
+    QSignalSpy selectionTold(tree.get(), &views::CProjectTreeView::SelectionChanged);
     Click(QStringLiteral("Demo/File Info/a.txt"));
     Click(QStringLiteral("Demo/File Info/c.txt"), Qt::ControlModifier);
     selectionTold.clear();
@@ -338,7 +351,7 @@ TEST_F(ProjectTreeTest, ContextMenuDependsOnTheCurrentItem)
     };
     for (const Case& c : cases) {
         menusAsked.clear();
-        tree->setCurrentItem(Item(QString::fromUtf8(c.path)));
+        tree->setCurrentIndex(Item(QString::fromUtf8(c.path)));
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), tree->viewport()->mapToGlobal(QPoint(1, 1)));
         QCoreApplication::sendEvent(tree->viewport(), &event);
         ASSERT_EQ(menusAsked.size(), 1U) << c.path;
@@ -357,16 +370,16 @@ TEST_F(ProjectTreeTest, DoubleClickOpensTheEntrysEditorOnly)
     const app::Position file = AddFile("a.txt");
     const app::Position script = AddScript(model::KIND_POST_UNINSTALL);
     for (const char* fixed : {"Demo", "Demo/File Info", "Demo/Scripts"}) {
-        QTreeWidgetItem* item = Item(QString::fromUtf8(fixed));
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
-        item->setExpanded(true);
+        const QModelIndex item = Item(QString::fromUtf8(fixed));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+        tree->expand(item);
     }
     EXPECT_TRUE(ui.views.empty());
 
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
-                       tree->visualItemRect(Item(QStringLiteral("Demo/File Info/a.txt"))).center());
+                       tree->visualRect(Item(QStringLiteral("Demo/File Info/a.txt"))).center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
-                       tree->visualItemRect(Item(QStringLiteral("Demo/Scripts/Post-Uninstall"))).center());
+                       tree->visualRect(Item(QStringLiteral("Demo/Scripts/Post-Uninstall"))).center());
     ASSERT_EQ(ui.views.size(), 2U);
     EXPECT_TRUE(ui.views.front().position == file);
     EXPECT_EQ(ui.views.front().editor, app::EntryEditor::File);
@@ -405,8 +418,8 @@ TEST_F(ProjectTreeTest, AppearanceComesFromTheProjectSettings)
     EXPECT_EQ(tree->palette().color(QPalette::Text), QColor(200, 100, 50));
     EXPECT_EQ(tree->font().pointSize(), 14);
     EXPECT_EQ(tree->font().family(), u"Serif");
-    EXPECT_TRUE(tree->topLevelItem(0)->font(0).bold());
-    EXPECT_EQ(tree->topLevelItem(0)->font(0).pointSize(), 14);
+    EXPECT_TRUE(FontOf(Root()).bold());
+    EXPECT_EQ(FontOf(Root()).pointSize(), 14);
     ASSERT_TRUE(settings::SetViewSettings(2, settings::DefaultViewSettings(2)));
 }
 
@@ -416,35 +429,34 @@ TEST_F(ProjectTreeTest, ItemsShowTheirKindsIconAndTheRootTheProgramsCrate)
     AddFile("b.exe");
     AddFile("c.TXT");
     AddScript(model::KIND_POST_INSTALL);
-    const auto image = [](const QTreeWidgetItem* item) { return item->icon(0).pixmap(16).toImage(); };
-    const QTreeWidgetItem* text = Item(QStringLiteral("Demo/File Info/a.txt"));
-    const QTreeWidgetItem* program = Item(QStringLiteral("Demo/File Info/b.exe"));
-    const QTreeWidgetItem* sameKind = Item(QStringLiteral("Demo/File Info/c.TXT"));
-    const QTreeWidgetItem* script = Item(QStringLiteral("Demo/Scripts/Post-Install"));
-    ASSERT_TRUE(text && program && sameKind && script);
+    const auto image = [](const QModelIndex& item) { return IconOf(item).pixmap(16).toImage(); };
+    const QModelIndex text = Item(QStringLiteral("Demo/File Info/a.txt"));
+    const QModelIndex program = Item(QStringLiteral("Demo/File Info/b.exe"));
+    const QModelIndex sameKind = Item(QStringLiteral("Demo/File Info/c.TXT"));
+    const QModelIndex script = Item(QStringLiteral("Demo/Scripts/Post-Install"));
+    ASSERT_TRUE(text.isValid() && program.isValid() && sameKind.isValid() && script.isValid());
 
     EXPECT_NE(image(text), image(program));
     EXPECT_NE(image(text), image(script));
     // Entries of one kind share one icon, whatever the case of the suffix.
-    EXPECT_EQ(text->icon(0).cacheKey(), sameKind->icon(0).cacheKey());
-    EXPECT_EQ(image(tree->topLevelItem(0)), views::ProgramIcon().pixmap(16).toImage());
+    EXPECT_EQ(IconOf(text).cacheKey(), IconOf(sameKind).cacheKey());
+    EXPECT_EQ(image(Root()), views::ProgramIcon().pixmap(16).toImage());
     // The crate is drawn for twice the scale too, not blown up.
     EXPECT_EQ(views::ProgramIcon().pixmap(QSize(16, 16), 2.0).deviceIndependentSize(), QSizeF(16, 16));
     EXPECT_EQ(views::ProgramIcon().pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
-    EXPECT_EQ(program->icon(0).pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+    EXPECT_EQ(IconOf(program).pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
 }
 
 namespace {
 
-// Like Dump, but only the items the filter leaves on screen.
-QString ShownDump(const QTreeWidgetItem* item)
+// Like Dump, but only the rows the filter leaves on screen.
+QString ShownDump(const QTreeView& tree, const QModelIndex& item)
 {
-    const QVariant spoken = item->data(0, Qt::AccessibleTextRole);
-    QString text = spoken.isValid() ? spoken.toString() : item->text(0);
+    const QString text = SpokenText(item);
     QStringList children;
-    for (int i = 0; i < item->childCount(); ++i)
-        if (!item->child(i)->isHidden())
-            children << ShownDump(item->child(i));
+    for (int i = 0; i < tree.model()->rowCount(item); ++i)
+        if (!tree.isRowHidden(i, item))
+            children << ShownDump(tree, tree.model()->index(i, 0, item));
     return children.isEmpty() ? text : text + u'[' + children.join(u',') + u']';
 }
 
@@ -473,14 +485,14 @@ TEST_F(ProjectTreeTest, FilterKeepsEntriesWhoseNameSourceOrDevicePathHoldTheText
     };
     for (const auto& c : cases) {
         tree->SetFilter(QString::fromUtf8(c.filter));
-        EXPECT_EQ(ShownDump(tree->topLevelItem(0)), QString::fromUtf8(c.shown)) << c.filter;
+        EXPECT_EQ(ShownDump(*tree, Root()), QString::fromUtf8(c.shown)) << c.filter;
     }
     EXPECT_EQ(document.Project().Files.size(), 3U);
 
     // An entry added or renamed meets the filter too.
     tree->SetFilter(QStringLiteral("new"));
     AddFile("new.txt");
-    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[new.txt],Scripts]");
+    EXPECT_EQ(ShownDump(*tree, Root()), u"Demo[File Info[new.txt],Scripts]");
 }
 
 TEST_F(ProjectTreeTest, WithAFilterDeleteRemovesOnlyShownEntriesAndUndoPutsThemBack)
@@ -500,13 +512,13 @@ TEST_F(ProjectTreeTest, WithAFilterDeleteRemovesOnlyShownEntriesAndUndoPutsThemB
     EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b1.txt"), QStringLiteral("b2.txt")}));
     QTest::keyClick(tree.get(), Qt::Key_Delete);
     EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.txt,c.txt]]");
-    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info]");
+    EXPECT_EQ(ShownDump(*tree, Root()), u"Demo[File Info]");
 
     document.Undo();
     EXPECT_EQ(Dump(*tree), whole);
-    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[b1.txt,b2.txt]]");
+    EXPECT_EQ(ShownDump(*tree, Root()), u"Demo[File Info[b1.txt,b2.txt]]");
     tree->SetFilter(QString());
-    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), whole);
+    EXPECT_EQ(ShownDump(*tree, Root()), whole);
 }
 
 TEST_F(ProjectTreeTest, CtrlFInTheTreeGoesToTheFilterBoxAndEscapeClearsItAndGoesBack)
@@ -528,12 +540,12 @@ TEST_F(ProjectTreeTest, CtrlFInTheTreeGoesToTheFilterBoxAndEscapeClearsItAndGoes
     QTest::keyClick(tree.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(box->hasFocus());
     QTest::keyClicks(box, QStringLiteral("b."));
-    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[b.txt]]");
+    EXPECT_EQ(ShownDump(*tree, Root()), u"Demo[File Info[b.txt]]");
 
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(box->text().isEmpty());
     EXPECT_TRUE(tree->hasFocus());
-    EXPECT_EQ(ShownDump(tree->topLevelItem(0)), u"Demo[File Info[a.txt,b.txt]]");
+    EXPECT_EQ(ShownDump(*tree, Root()), u"Demo[File Info[a.txt,b.txt]]");
 }
 
 TEST_F(ProjectTreeTest, FileOrderSortsTheViewOnlyAndTheProjectKeepsItsOrder)
@@ -582,6 +594,138 @@ TEST_F(ProjectTreeTest, FileOrderSortsTheViewOnlyAndTheProjectKeepsItsOrder)
     tree->SetFileOrder(views::FileOrder::Name);
     Click(QStringLiteral("Demo/File Info/b.txt"));
     QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.dat,C.cmd],Scripts[Pre-Install]]");
     document.Undo();
     EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.dat,b.txt,C.cmd],Scripts[Pre-Install]]");
+}
+
+TEST_F(ProjectTreeTest, ScatteredDeletesAndTheirUndoKeepEveryRowOnItsEntry)
+{
+    // Every other file of many goes: more separate runs of rows than the
+    // view is told of one by one, so the folder changes in one new layout.
+    // The project lists them from the last name to the first.
+    std::vector<model::FILELIST> batch;
+    QStringList all;
+    QStringList kept;
+    for (int i = 0; i < 90; ++i) {
+        const std::string name = "f" + std::to_string(189 - i) + ".txt";
+        testsupport::WriteFile(folder / name, "data");
+        batch.push_back(model::MakeFileEntry(FromFsPath(folder / name), u"\\temp\\", 0).entry);
+        all << QString::fromStdString(name);
+        if (i % 2 == 1)
+            kept << QString::fromStdString(name);
+    }
+    document.AddEntries(batch, true);
+    AddScript(model::KIND_PRE_INSTALL);
+    const auto dump = [](const QStringList& files) -> QString {
+        return u"Demo[File Info[" + files.join(u',') + u"],Scripts[Pre-Install]]";
+    };
+    ASSERT_EQ(Dump(*tree), dump(all));
+    const auto entryNamed = [this](const char* name) {
+        return std::find_if(document.Project().Files.begin(), document.Project().Files.end(),
+                            [&](const model::FILELIST& entry) { return entry.FileName.str() == FromFsPath(name); });
+    };
+    tree->MarkProblems({{entryNamed("f188.txt"), QStringLiteral("a problem of f188")}});
+
+    const QModelIndex files = Item(QStringLiteral("Demo/File Info"));
+    tree->setCurrentIndex(tree->model()->index(40, 0, files)); // f149, which goes
+    for (int row = 0; row < 90; row += 2)
+        tree->selectionModel()->select(tree->model()->index(row, 0, files), QItemSelectionModel::Select);
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), dump(kept));
+    // The mark stays on its entry, the next kept row is the selected one.
+    EXPECT_EQ(Item(QStringLiteral("Demo/File Info/f188.txt")).data(Qt::ToolTipRole).toString(), u"a problem of f188");
+    EXPECT_EQ(Item(QStringLiteral("Demo/File Info/f189.txt")), QModelIndex());
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("f148.txt")}));
+    EXPECT_EQ(tree->currentIndex(), Item(QStringLiteral("Demo/File Info/f148.txt")));
+
+    document.Undo();
+    EXPECT_EQ(Dump(*tree), dump(all));
+    EXPECT_EQ(Item(QStringLiteral("Demo/File Info/f188.txt")).data(Qt::ToolTipRole).toString(), u"a problem of f188");
+    EXPECT_TRUE(Item(QStringLiteral("Demo/File Info/f189.txt")).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_TRUE(tree->SelectEntry(entryNamed("f189.txt")));
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("f189.txt")}));
+    document.Redo();
+    EXPECT_EQ(Dump(*tree), dump(kept));
+
+    // Sorted, the put-back entries take their sorted places.
+    document.Undo();
+    tree->SetFileOrder(views::FileOrder::Name);
+    document.Redo();
+    document.Undo();
+    QStringList byName = all;
+    byName.sort();
+    EXPECT_EQ(Dump(*tree), dump(byName));
+}
+
+TEST_F(ProjectTreeTest, GroupedByDeviceFolderTheFilesSitUnderOneRowPerFolderAndFollowTheirChanges)
+{
+    const struct {
+        const char* name;
+        const char16_t* deviceFolder;
+    } files[] = {{"a.txt", u"\\Windows\\"}, {"b.txt", u"\\Apps\\"}, {"c.txt", u"\\windows\\"}};
+    std::vector<model::FILELIST> entries;
+    for (const auto& file : files) {
+        testsupport::WriteFile(folder / file.name, "data");
+        entries.push_back(model::MakeFileEntry(FromFsPath(folder / file.name), file.deviceFolder, 0).entry);
+    }
+    document.AddEntries(entries, true);
+    AddScript(model::KIND_PRE_INSTALL);
+    const app::Position a = document.Project().Files.begin();
+    Click(QStringLiteral("Demo/File Info/c.txt"));
+
+    const QList<QAction*> actions = tree->FileOrderMenu()->actions();
+    const auto grouping = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+        return action->text().remove(u'&') == u"Group by Device Folder";
+    });
+    ASSERT_NE(grouping, actions.end());
+    (*grouping)->trigger();
+    EXPECT_TRUE((*grouping)->isChecked());
+    // One row per folder whatever the case it is written in, in the order of
+    // their names; what was selected stays so.
+    const QString grouped =
+        QStringLiteral("Demo[File Info[\\Apps\\[b.txt],\\Windows\\[a.txt,c.txt]],Scripts[Pre-Install]]");
+    EXPECT_EQ(Dump(*tree), grouped);
+    EXPECT_TRUE(tree->isExpanded(Item(QStringLiteral("Demo/File Info/\\Apps\\"))));
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("c.txt")}));
+    EXPECT_FALSE(tree->CurrentIsInScripts());
+
+    // A folder's row is a fixed row: its menu is the files' one, Delete
+    // removes nothing.
+    for (const char* path : {"Demo/File Info/\\Apps\\", "Demo/File Info/\\Apps\\/b.txt"}) {
+        menusAsked.clear();
+        tree->setCurrentIndex(Item(QString::fromUtf8(path)));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), tree->viewport()->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(tree->viewport(), &event);
+        ASSERT_EQ(menusAsked.size(), 1U) << path;
+        EXPECT_EQ(menusAsked[0], views::TreeMenu::Files) << path;
+    }
+    Click(QStringLiteral("Demo/File Info/\\Apps\\"));
+    ASSERT_EQ(tree->SelectedEntries().size(), 1U);
+    EXPECT_TRUE(tree->SelectedEntries()[0].fixedItem);
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(document.Project().Files.size(), 4U);
+
+    // A changed device folder moves the file (the folder is then named as
+    // its first file writes it); a deleted one comes back to its group with
+    // an undo; the filter hides files, never the folders.
+    model::FILELIST moved = *a;
+    moved.DestDir = u"\\Apps\\";
+    document.ChangeEntry(a, moved);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[\\Apps\\[a.txt,b.txt],\\windows\\[c.txt]],Scripts[Pre-Install]]");
+    Click(QStringLiteral("Demo/File Info/\\windows\\/c.txt"));
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[\\Apps\\[a.txt,b.txt]],Scripts[Pre-Install]]");
+    document.Undo();
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[\\Apps\\[a.txt,b.txt],\\windows\\[c.txt]],Scripts[Pre-Install]]");
+    tree->SetFilter(QStringLiteral("b.txt"));
+    EXPECT_EQ(ShownDump(*tree, Root()), u"Demo[File Info[\\Apps\\[b.txt],\\windows\\],Scripts]");
+    tree->SetFilter(QString());
+
+    // Back to one list in the project's order.
+    Click(QStringLiteral("Demo/File Info/\\Apps\\/b.txt"));
+    (*grouping)->trigger();
+    EXPECT_EQ(Dump(*tree), u"Demo[File Info[a.txt,b.txt,c.txt],Scripts[Pre-Install]]");
+    EXPECT_EQ(SelectedTexts(), QStringList({QStringLiteral("b.txt")}));
+    EXPECT_FALSE(document.IsModified() && document.Project().Files.size() != 4U);
 }

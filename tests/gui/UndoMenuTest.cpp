@@ -13,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -42,12 +42,14 @@ protected:
                 window.windowTitle().contains(QLatin1Char('*'))};
     }
 
-    static QStringList FileItems(QTreeWidget& tree)
+    static QModelIndex Files(const QTreeView& tree) { return tree.model()->index(0, 0, tree.model()->index(0, 0)); }
+
+    static QStringList FileItems(const QTreeView& tree)
     {
         QStringList texts;
-        const QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
-        for (int i = 0; i < files->childCount(); ++i)
-            texts.append(files->child(i)->text(0));
+        const QModelIndex files = Files(tree);
+        for (int i = 0; i < tree.model()->rowCount(files); ++i)
+            texts.append(tree.model()->index(i, 0, files).data().toString());
         return texts;
     }
 };
@@ -76,13 +78,13 @@ TEST_F(UndoMenuTest, DeleteUndoAndRedoNameTheirStepAndTheStarFollowsTheSavedStat
     EXPECT_FALSE(saved.redoEnabled);
     EXPECT_FALSE(saved.starred);
 
-    QTreeWidget& tree = window.ProjectTree();
+    QTreeView& tree = window.ProjectTree();
     const QStringList before = FileItems(tree);
     ASSERT_EQ(before.size(), 5);
-    QTreeWidgetItem* files = tree.topLevelItem(0)->child(0);
-    tree.setCurrentItem(files->child(0));
+    const QModelIndex files = Files(tree);
+    tree.setCurrentIndex(tree.model()->index(0, 0, files));
     for (int i = 0; i < 4; ++i)
-        files->child(i)->setSelected(true);
+        tree.selectionModel()->select(tree.model()->index(i, 0, files), QItemSelectionModel::Select);
     QTest::keyClick(&tree, Qt::Key_Delete);
 
     ASSERT_EQ(FileItems(tree).size(), 1);

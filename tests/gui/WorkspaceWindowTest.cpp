@@ -43,7 +43,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
-#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -94,8 +93,8 @@ TEST_F(WorkspaceWindowTest, TitleNamesTheProjectAndMarksUnsavedChanges)
     EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Demo") + QStringLiteral(" - ") + kFixedTitle);
 
     views::CProjectTreeView& tree = window.ProjectTree();
-    QTreeWidgetItem* entry = tree.topLevelItem(0)->child(0)->child(0);
-    tree.setCurrentItem(entry);
+    const QModelIndex root = tree.model()->index(0, 0);
+    tree.setCurrentIndex(tree.model()->index(0, 0, tree.model()->index(0, 0, root)));
     QTest::keyClick(&tree, Qt::Key_Delete);
     EXPECT_EQ(window.windowTitle(), qtkit::DisplayText(u"Demo") + QStringLiteral("* - ") + kFixedTitle);
 
@@ -394,7 +393,7 @@ TEST_F(WorkspaceWindowTest, UserNamesAreShownIsolatedWithWhatTheyHideWrittenOut)
     ASSERT_TRUE(window.OpenProject(guitest::QtPath(project)));
     EXPECT_TRUE(window.windowTitle().startsWith(shownName + QStringLiteral(" - ")))
         << window.windowTitle().toStdString();
-    EXPECT_EQ(window.ProjectTree().topLevelItem(0)->text(0), shownName);
+    EXPECT_EQ(window.ProjectTree().model()->index(0, 0).data().toString(), shownName);
 
     // In the grid the value is shown so, and edited as it is.
     const QAbstractItemModel& grid = *window.PropertiesView().Grid().model();
@@ -427,8 +426,14 @@ TEST_F(WorkspaceWindowTest, UserNamesAreShownIsolatedWithWhatTheyHideWrittenOut)
     }
     document.AddEntries(entries, true);
     QStringList texts;
-    for (QTreeWidgetItemIterator it(&window.ProjectTree()); *it; ++it)
-        texts << (*it)->text(0);
+    const QAbstractItemModel& tree = *window.ProjectTree().model();
+    const std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+        for (int row = 0; row < tree.rowCount(parent); ++row) {
+            texts << tree.index(row, 0, parent).data().toString();
+            collect(tree.index(row, 0, parent));
+        }
+    };
+    collect({});
     for (const QString& text : shown)
         EXPECT_TRUE(texts.contains(text)) << text.toStdString();
 }

@@ -147,9 +147,11 @@ void CPropertiesView::OnUpdate(app::Hint hint, const app::HintObject&)
 void CPropertiesView::Fill()
 {
     m_grid->DiscardOpenEditor(); // what was typed belonged to the project that went
-    const bool open = m_document.HasProject();
-    const app::PackagePropertyValues values =
-        app::ReadPackageProperties(open ? m_document.Project() : model::CProject{});
+    // Bound to a reference on both sides: a conditional of the project and a
+    // temporary would copy the project with all its entries.
+    const model::CProject none;
+    const model::CProject& project = m_document.HasProject() ? m_document.Project() : none;
+    const app::PackagePropertyValues values = app::ReadPackageProperties(project);
     m_shown = values;
     m_model->SetValue(ItemPackageFile, ToQString(values.packageFile));
     m_model->SetValue(ItemBuildDirectory, ToQString(values.buildDirectory));
@@ -170,7 +172,7 @@ void CPropertiesView::Fill()
     m_model->SetReadOnly(ItemExtraSpace, !values.checkDeviceMemory);
     m_model->SetReadOnly(ItemMessage, !values.prompt);
     m_model->SetReadOnly(ItemTimeout, !values.prompt);
-    setEnabled(open);
+    setEnabled(m_document.HasProject());
 }
 
 void CPropertiesView::CommitEdit()
@@ -287,7 +289,9 @@ void CPropertiesView::WriteBack(int edited)
     values.timeout = m_model->Value(ItemTimeout).toLongLong();
     values.message = text(ItemMessage);
 
-    model::CProject project = m_document.Project();
+    // The properties only: the document takes nothing else from it.
+    model::CProject project;
+    project.CopyPropertiesFrom(m_document.Project());
     if (app::WritePackageProperties(values, project)) {
         m_model->SetValue(ItemTimeout, qlonglong{values.timeout});
         ShowLater(ToQString(app::PromptTimeoutRangeMessage()), qtkit::MessageIcon::Information);

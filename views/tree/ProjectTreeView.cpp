@@ -5,8 +5,6 @@
 #include "qtkit/QtText.h"
 #include "views/DroppedFiles.h"
 #include "views/ViewAppearance.h"
-#include "views/tree/EntryIcons.h"
-#include "views/tree/ProjectImages.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -17,13 +15,12 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace views {
@@ -31,81 +28,6 @@ namespace views {
 namespace {
 
 constexpr int kProjectView = 2;
-
-// A level-3 item: one entry of the project, found again by its list position.
-class CEntryItem final : public QTreeWidgetItem {
-public:
-    static constexpr int kType = QTreeWidgetItem::UserType + 1;
-
-    explicit CEntryItem(app::Position position) : QTreeWidgetItem(kType), m_position(position) {}
-    app::Position Position() const { return m_position; }
-
-private:
-    app::Position m_position;
-};
-
-const CEntryItem* AsEntry(const QTreeWidgetItem* item)
-{
-    return item && item->type() == CEntryItem::kType ? static_cast<const CEntryItem*>(item) : nullptr;
-}
-
-bool IsScript(const model::FILELIST& entry)
-{
-    return (entry.Flags & model::FL_SCRIPT) != 0;
-}
-
-// Scripts show their kind (empty for the generated ones), files their name
-// on the device.
-QString EntryText(const model::FILELIST& entry)
-{
-    return IsScript(entry) ? qtkit::ToQString(model::ScriptDisplayName(entry.Type).text)
-                           : qtkit::DisplayText(entry.FileName.str());
-}
-
-// True when the entry's name, source or device path holds `text`, in any
-// case; every entry holds the empty text.
-bool EntryMatches(const model::FILELIST& entry, const QString& text)
-{
-    if (text.isEmpty())
-        return true;
-    const QString device = qtkit::ToQString(entry.DestDir.str()) + qtkit::ToQString(entry.FileName.str());
-    for (const QString& field : {EntryText(entry), qtkit::ToQString(entry.Src.str()), device})
-        if (field.contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-// True when `a` goes before `b` in `order`; entries that tie keep their
-// project order (the sort is stable).
-bool ComesBefore(const model::FILELIST& a, const model::FILELIST& b, FileOrder order)
-{
-    const auto text = [](const auto& field) { return qtkit::ToQString(field.str()); };
-    const auto kind = [&](const model::FILELIST& entry) {
-        const QString name = text(entry.FileName);
-        const qsizetype dot = name.lastIndexOf(u'.');
-        return dot < 0 ? QString() : name.mid(dot + 1);
-    };
-    const auto byName = [&] { return text(a.FileName).compare(text(b.FileName), Qt::CaseInsensitive); };
-    int compared = 0;
-    switch (order) {
-    case FileOrder::Project: return false;
-    case FileOrder::Name: compared = byName(); break;
-    case FileOrder::DeviceFolder: compared = text(a.DestDir).compare(text(b.DestDir), Qt::CaseInsensitive); break;
-    case FileOrder::Size: return a.Size < b.Size;
-    case FileOrder::Kind: compared = kind(a).compare(kind(b), Qt::CaseInsensitive); break;
-    }
-    if (compared == 0 && order != FileOrder::Name)
-        compared = byName();
-    return compared < 0;
-}
-
-// A name on screen is isolated and shows what it hides (qtkit::DisplayText);
-// read out, it needs no isolation marks.
-void SetItemText(QTreeWidgetItem& item, const QString& shown)
-{
-    item.setText(0, shown);
-    item.setData(0, Qt::AccessibleTextRole, qtkit::SpokenText(shown));
-}
 
 bool HasNextSibling(const QModelIndex& index)
 {
@@ -144,172 +66,103 @@ void DrawTreeLines(QPainter& painter, const QRect& rect, const QModelIndex& inde
 class CProjectTreeView::Impl final {
 public:
     Impl(CProjectTreeView& tree, app::CCrateloomDoc& document, std::function<QMenu*(TreeMenu)> menuFor)
-        : m_tree(tree), m_document(document), m_menuFor(std::move(menuFor))
+        : m_tree(tree), m_model(tree.m_model), m_document(document), m_menuFor(std::move(menuFor))
     {}
 
     // --- the tree's shape ---------------------------------------------------
 
-    void Rebuild()
+    void Reload()
     {
-        m_order.clear();
-        m_items.clear();
-        m_root = m_files = m_scripts = nullptr;
-        m_tree.clear();
-        if (!m_document.HasProject())
-            return;
-        // The whole tree is made before it enters the view, which then takes
-        // it in one piece: item by item, each insertion would lay out every
-        // row again, and a project of many entries would take minutes.
-        auto* root = new QTreeWidgetItem;
-        SetItemText(*root, qtkit::DisplayText(m_document.Project().Name.str()));
-        root->setIcon(0, m_programIcon);
-        QList<QTreeWidgetItem*> files;
-        QList<QTreeWidgetItem*> scripts;
-        const auto& entries = m_document.Project().Files;
-        for (auto position = entries.cbegin(); position != entries.cend(); ++position)
-            (IsScript(*position) ? scripts : files).append(MakeEntryItem(*position, position));
-        if (!files.isEmpty())
-            MakeFolder(root, false)->addChildren(files);
-        if (!scripts.isEmpty())
-            MakeFolder(root, true)->addChildren(scripts);
-        m_tree.addTopLevelItem(root);
-        m_root = root;
-        ApplyRootFont();
-        for (QTreeWidgetItem* item : {m_root, m_files, m_scripts})
-            if (item)
-                item->setExpanded(true);
+        m_selectedAt.clear();
+        m_model.Reload();
+        for (const QModelIndex& index : {m_model.RootIndex(), m_model.FolderIndex(false), m_model.FolderIndex(true)})
+            if (index.isValid())
+                m_tree.expand(index);
+        ExpandGroups();
     }
 
-    void AddEntry(const model::FILELIST& entry, app::Position position)
+    // The device folders' rows show their files.
+    void ExpandGroups()
     {
-        if (!m_root)
-            return;
-        QTreeWidgetItem* folder = FolderFor(IsScript(entry));
-        // An entry put back by an undo goes before the next entry of its
-        // folder, where it was; a new entry is the last.
-        QTreeWidgetItem* const item = MakeEntryItem(entry, position);
-        const int index = NextItemIndex(*folder, IsScript(entry), position);
-        if (index < 0)
-            folder->addChild(item);
-        else
-            folder->insertChild(index, item);
-        folder->setExpanded(true);
+        if (m_model.Grouped())
+            for (const QModelIndex& group : m_model.EntryParents())
+                m_tree.expand(group);
     }
 
-    // A batch that ends the list (an added folder) goes into its folders in
-    // one piece each; any other goes entry by entry into its places.
+    // New entries show their folder open, and a new folder the project open.
     void AddEntries(const std::vector<app::Position>& positions)
     {
-        if (!m_root || positions.empty())
-            return;
-        if (!EndsTheList(positions)) {
-            // Last first: the entry after each is then shown already, and
-            // finding its place looks no further.
-            for (auto position = positions.rbegin(); position != positions.rend(); ++position)
-                AddEntry(**position, *position);
-            return;
-        }
-        QList<QTreeWidgetItem*> files;
-        QList<QTreeWidgetItem*> scripts;
-        for (const app::Position position : positions)
-            (IsScript(*position) ? scripts : files).append(MakeEntryItem(*position, position));
-        for (const auto& [items, isScripts] : {std::pair{&files, false}, std::pair{&scripts, true}})
-            if (!items->isEmpty()) {
-                QTreeWidgetItem* folder = FolderFor(isScripts);
-                folder->addChildren(*items);
-                folder->setExpanded(true);
-            }
-    }
-
-    // True when the positions, in list order, are the last entries of the list.
-    bool EndsTheList(const std::vector<app::Position>& positions) const
-    {
-        auto next = positions.front();
-        for (const app::Position position : positions) {
-            if (position != next)
-                return false;
-            ++next;
-        }
-        return next == m_document.Project().Files.cend();
-    }
-
-    QTreeWidgetItem* ItemOf(app::Position position) const
-    {
-        const auto found = m_items.find(&*position);
-        return found == m_items.end() ? nullptr : found->second;
-    }
-
-    int NextItemIndex(const QTreeWidgetItem& folder, bool scripts, app::Position position) const
-    {
-        const auto& entries = m_document.Project().Files;
-        for (auto next = std::next(position); next != entries.cend(); ++next) {
-            if (IsScript(*next) != scripts)
+        const bool hadFolder[2] = {m_model.FolderIndex(false).isValid(), m_model.FolderIndex(true).isValid()};
+        m_model.AddEntries(positions);
+        for (const bool scripts : {false, true}) {
+            const bool added = std::any_of(positions.begin(), positions.end(), [&](app::Position position) {
+                return ((position->Flags & model::FL_SCRIPT) != 0) == scripts;
+            });
+            if (!added)
                 continue;
-            if (const auto found = m_items.find(&*next); found != m_items.end())
-                return folder.indexOfChild(found->second);
+            if (!hadFolder[scripts ? 1 : 0])
+                m_tree.expand(m_model.RootIndex());
+            m_tree.expand(m_model.FolderIndex(scripts));
         }
-        return -1;
-    }
-
-    QTreeWidgetItem* MakeEntryItem(const model::FILELIST& entry, app::Position position)
-    {
-        auto* item = new CEntryItem(position);
-        SetItemText(*item, EntryText(entry));
-        item->setIcon(0, m_entryIcons.IconOf(entry));
-        m_items[&*position] = item;
-        return item;
-    }
-
-    // A folder item, listed in `root` in its fixed place: "File Info" before
-    // "Scripts".
-    QTreeWidgetItem* MakeFolder(QTreeWidgetItem* root, bool scripts)
-    {
-        QTreeWidgetItem*& folder = scripts ? m_scripts : m_files;
-        const unsigned text = scripts ? res::IDS_TREE_SCRIPTS_FOLDER : res::IDS_TREE_FILES_FOLDER;
-        folder = new QTreeWidgetItem({qtkit::LoadText(text)});
-        folder->setIcon(0, m_folderIcon);
-        root->insertChild(scripts ? root->childCount() : 0, folder);
-        return folder;
-    }
-
-    QTreeWidgetItem* FolderFor(bool scripts)
-    {
-        QTreeWidgetItem*& folder = scripts ? m_scripts : m_files;
-        if (folder)
-            return folder;
-        MakeFolder(m_root, scripts);
-        m_root->setExpanded(true);
-        return folder;
+        ExpandGroups();
     }
 
     void RemoveEntries(const app::HintObject& object)
     {
-        std::vector<QTreeWidgetItem*> items;
+        std::vector<app::Position> positions;
         if (const auto* removed = std::get_if<app::CRemovedEntries>(&object)) {
-            for (const app::Position position : removed->positions)
-                if (const auto found = m_items.find(&*position); found != m_items.end())
-                    items.push_back(found->second);
+            positions = removed->positions;
         } else {
             // Without a list the removed entries are the selected ones.
-            for (QTreeWidgetItem* item : m_tree.selectedItems())
-                if (AsEntry(item))
-                    items.push_back(item);
+            for (const QModelIndex& index : m_tree.selectionModel()->selectedIndexes())
+                if (m_model.NodeOf(index) == TreeNode::Entry)
+                    positions.push_back(m_model.PositionOf(index));
         }
+        for (const app::Position position : positions)
+            m_selectedAt.erase(&*position);
+        const QPersistentModelIndex next = RowAfterCurrent(positions);
         {
-            // Each item leaving would tell of a selection change, and the
+            // Each row leaving would tell of a selection change, and the
             // window would look at the whole selection again each time: the
             // change is told once, below.
             const QSignalBlocker holdSelection(m_tree.selectionModel());
-            for (QTreeWidgetItem* item : items)
-                RemoveItem(item);
+            m_model.RemoveEntries(positions);
+            if (!m_tree.selectionModel()->currentIndex().isValid() && next.isValid())
+                m_tree.selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
         }
         if (!SelectCurrentWhenNothingIsSelected())
-            Q_EMIT m_tree.itemSelectionChanged();
+            Q_EMIT m_tree.SelectionChanged();
     }
 
-    // Qt moves the current item on when the selected ones go, without
+    // When the current row goes with the entries, the nearest row of its
+    // folder that stays, the next one first, takes over (as Qt does when
+    // one run of rows goes; many runs go in one new layout, which leaves no
+    // current row).
+    QModelIndex RowAfterCurrent(const std::vector<app::Position>& positions) const
+    {
+        const QModelIndex current = m_tree.currentIndex();
+        if (m_model.NodeOf(current) != TreeNode::Entry)
+            return {};
+        std::unordered_set<const void*> going;
+        going.reserve(positions.size());
+        for (const app::Position position : positions)
+            going.insert(&*position);
+        if (!going.contains(m_model.IdentityOf(current)))
+            return {};
+        const QModelIndex folder = current.parent();
+        const int rows = m_model.rowCount(folder);
+        for (int row = current.row() + 1; row < rows; ++row)
+            if (const QModelIndex index = m_model.index(row, 0, folder); !going.contains(m_model.IdentityOf(index)))
+                return index;
+        for (int row = current.row() - 1; row >= 0; --row)
+            if (const QModelIndex index = m_model.index(row, 0, folder); !going.contains(m_model.IdentityOf(index)))
+                return index;
+        return {};
+    }
+
+    // Qt moves the current row on when the selected ones go, without
     // selecting it (or leaves none when a folder went): the next Delete would
-    // then see nothing to remove while the tree shows an item to remove.
+    // then see nothing to remove while the tree shows a row to remove.
     // True when it selected (and so told of the change).
     bool SelectCurrentWhenNothingIsSelected()
     {
@@ -317,150 +170,73 @@ public:
         if (selection.hasSelection())
             return false;
         QModelIndex current = selection.currentIndex();
-        if (!current.isValid() && m_root)
-            current = m_tree.indexFromItem(m_root);
+        if (!current.isValid())
+            current = m_model.RootIndex();
         if (!current.isValid())
             return false;
         selection.setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
         return true;
     }
 
-    // Deletes an entry's item, and its folder when that is left empty.
-    void RemoveItem(QTreeWidgetItem* item)
-    {
-        QTreeWidgetItem* folder = item->parent();
-        if (const CEntryItem* entry = AsEntry(item))
-            m_items.erase(&*entry->Position());
-        Forget(item);
-        delete item;
-        if (folder && folder->childCount() == 0 && (folder == m_files || folder == m_scripts)) {
-            (folder == m_files ? m_files : m_scripts) = nullptr;
-            Forget(folder);
-            delete folder;
-        }
-    }
-
     void RefreshEntry(const app::HintObject& object)
     {
-        // Every item of the entry, shown or inside a collapsed folder, so no
-        // stale name stays on screen.
-        const auto* changed = std::get_if<app::CUpdateDataFileInfo>(&object);
-        if (!changed)
-            return;
-        if (const auto found = m_items.find(&*changed->position); found != m_items.end())
-            SetItemText(*found->second, EntryText(changed->entry));
+        if (const auto* changed = std::get_if<app::CUpdateDataFileInfo>(&object))
+            m_model.RefreshEntry(changed->position);
     }
 
-    // Hides or shows every entry item by the filter; a collapsed folder's
-    // items too, so expanding it shows only the kept ones.
+    // Hides or shows every entry's row by the filter; a collapsed folder's
+    // rows too, so expanding it shows only the kept ones.
     void ApplyFilter()
     {
-        // A hidden item leaves the selection, so Delete never removes an
+        if (m_filter.isEmpty() && !m_anyHidden)
+            return;
+        // A hidden row leaves the selection, so Delete never removes an
         // entry the user cannot see.
-        for (const auto& [entry, item] : m_items) {
-            const bool hide = !EntryMatches(*entry, m_filter);
-            item->setHidden(hide);
-            if (hide && item->isSelected())
-                item->setSelected(false);
+        QItemSelection leaving;
+        bool anyHidden = false;
+        for (const QModelIndex& folder : m_model.EntryParents()) {
+            for (int row = 0, rows = m_model.rowCount(folder); row < rows; ++row) {
+                const QModelIndex index = m_model.index(row, 0, folder);
+                const bool hide = !EntryMatchesFilter(*m_model.PositionOf(index), m_filter);
+                if (m_tree.isRowHidden(row, folder) != hide)
+                    m_tree.setRowHidden(row, folder, hide);
+                if (hide && m_tree.selectionModel()->isSelected(index))
+                    leaving.select(index, index);
+                anyHidden = anyHidden || hide;
+            }
         }
-    }
-
-    // Puts the File Info folder's items in the chosen order, keeping the
-    // selection, the current item and the filter.
-    void ApplyFileOrder()
-    {
-        if (!m_files)
-            return;
-        std::vector<const model::FILELIST*> files;
-        for (const model::FILELIST& entry : m_document.Project().Files)
-            if (!IsScript(entry) && m_items.contains(&entry))
-                files.push_back(&entry);
-        std::stable_sort(files.begin(), files.end(), [this](const model::FILELIST* a, const model::FILELIST* b) {
-            return ComesBefore(*a, *b, m_fileOrder);
-        });
-        QList<QTreeWidgetItem*> ordered;
-        for (const model::FILELIST* entry : files)
-            ordered.append(m_items.at(entry));
-        bool same = ordered.size() == m_files->childCount();
-        for (qsizetype i = 0; same && i < ordered.size(); ++i)
-            same = m_files->child(static_cast<int>(i)) == ordered[i];
-        if (same)
-            return;
-        QTreeWidgetItem* current = m_tree.currentItem();
-        std::vector<QTreeWidgetItem*> selected;
-        for (QTreeWidgetItem* item : m_tree.selectedItems())
-            selected.push_back(item);
-        const QSignalBlocker holdSelection(m_tree.selectionModel());
-        const bool expanded = m_files->isExpanded();
-        m_files->takeChildren();
-        m_files->addChildren(ordered);
-        m_files->setExpanded(expanded);
-        if (current)
-            m_tree.selectionModel()->setCurrentIndex(m_tree.indexFromItem(current), QItemSelectionModel::NoUpdate);
-        for (QTreeWidgetItem* item : selected)
-            item->setSelected(true);
-        ApplyFilter();
-    }
-
-    void RefreshRoot()
-    {
-        if (m_root)
-            SetItemText(*m_root, qtkit::DisplayText(m_document.Project().Name.str()));
+        m_anyHidden = anyHidden;
+        if (!leaving.isEmpty())
+            m_tree.selectionModel()->select(leaving, QItemSelectionModel::Deselect);
     }
 
     void ApplyRootFont()
     {
-        if (!m_root)
-            return;
         QFont bold = m_tree.font();
         bold.setBold(true);
-        m_root->setFont(0, bold);
+        m_model.SetRootFont(bold);
     }
 
     // --- selection ----------------------------------------------------------
 
-    void Forget(const QTreeWidgetItem* item) { m_order.erase(item); }
-
-    void NoteSelectionChange(const QItemSelection& selected, const QItemSelection& deselected,
-                             std::vector<QTreeWidgetItem*>& added)
+    void NoteSelectionChange(const QItemSelection& selected, const QItemSelection& deselected)
     {
         for (const QModelIndex& index : deselected.indexes())
-            Forget(m_tree.itemFromIndex(index));
+            m_selectedAt.erase(m_model.IdentityOf(index));
         for (const QModelIndex& index : selected.indexes())
-            if (QTreeWidgetItem* item = m_tree.itemFromIndex(index)) {
-                m_order.insert_or_assign(item, ++m_selections);
-                added.push_back(item);
-            }
+            m_selectedAt.insert_or_assign(m_model.IdentityOf(index), ++m_selections);
     }
 
-    // The selected items in the order they were selected, the earliest first.
-    std::vector<const QTreeWidgetItem*> InSelectionOrder() const
+    // Keeps only the siblings of the newly selected row; true when another
+    // row had to go.
+    bool KeepSiblingsOf(const QItemSelection& added)
     {
-        std::vector<std::pair<std::uint64_t, const QTreeWidgetItem*>> ordered;
-        ordered.reserve(m_order.size());
-        for (const auto& [item, selection] : m_order)
-            ordered.emplace_back(selection, item);
-        std::sort(ordered.begin(), ordered.end());
-        std::vector<const QTreeWidgetItem*> items;
-        items.reserve(ordered.size());
-        for (const auto& pair : ordered)
-            items.push_back(pair.second);
-        return items;
-    }
-
-    // Keeps only the siblings of the newly selected item; true when another
-    // item had to go.
-    bool KeepSiblingsOf(const std::vector<QTreeWidgetItem*>& added)
-    {
-        QTreeWidgetItem* current = m_tree.currentItem();
-        const QTreeWidgetItem* newest =
-            std::find(added.begin(), added.end(), current) != added.end() ? current : added.back();
+        const QModelIndex current = m_tree.currentIndex();
+        const QModelIndex newest = added.contains(current) ? current : added.indexes().back();
         QItemSelection others;
-        for (QTreeWidgetItem* item : m_tree.selectedItems())
-            if (item->parent() != newest->parent()) {
-                const QModelIndex index = m_tree.indexFromItem(item);
-                others.select(index, index);
-            }
+        for (const QItemSelectionRange& range : m_tree.selectionModel()->selection())
+            if (range.parent() != newest.parent())
+                others.append(range);
         if (others.isEmpty())
             return false;
         m_enforcingSiblings = true;
@@ -469,15 +245,21 @@ public:
         return true;
     }
 
+    // From the last selected row to the first.
     std::vector<app::TreeSelection> SelectedEntries() const
     {
+        std::vector<std::pair<std::uint64_t, QModelIndex>> ordered;
+        for (const QModelIndex& index : m_tree.selectionModel()->selectedIndexes()) {
+            const auto found = m_selectedAt.find(m_model.IdentityOf(index));
+            ordered.emplace_back(found == m_selectedAt.end() ? 0 : found->second, index);
+        }
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
         std::vector<app::TreeSelection> result;
-        const std::vector<const QTreeWidgetItem*> order = InSelectionOrder();
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            if (!(*it)->isSelected())
-                continue;
-            if (const CEntryItem* entry = AsEntry(*it))
-                result.push_back({false, entry->Position()});
+        result.reserve(ordered.size());
+        for (const auto& [selection, index] : ordered) {
+            if (m_model.NodeOf(index) == TreeNode::Entry)
+                result.push_back({false, m_model.PositionOf(index)});
             else
                 result.push_back({true, {}});
         }
@@ -486,53 +268,50 @@ public:
 
     // --- user events --------------------------------------------------------
 
-    std::optional<TreeMenu> MenuKindOf(const QTreeWidgetItem* item) const
+    std::optional<TreeMenu> MenuKindOf(const QModelIndex& index) const
     {
-        if (!item)
-            return std::nullopt;
-        if (item == m_root)
-            return TreeMenu::Project;
-        if (item == m_files || item->parent() == m_files)
-            return TreeMenu::Files;
-        if (item == m_scripts || item->parent() == m_scripts)
-            return TreeMenu::Scripts;
+        QModelIndex item = index;
+        while (m_model.NodeOf(item) == TreeNode::Entry || m_model.NodeOf(item) == TreeNode::Group)
+            item = item.parent();
+        switch (m_model.NodeOf(item)) {
+        case TreeNode::Root: return TreeMenu::Project;
+        case TreeNode::Files: return TreeMenu::Files;
+        case TreeNode::Scripts: return TreeMenu::Scripts;
+        case TreeNode::None:
+        case TreeNode::Group:
+        case TreeNode::Entry: break;
+        }
         return std::nullopt;
     }
 
-    void OpenEntry(const QTreeWidgetItem* item)
+    void OpenEntry(const QModelIndex& index)
     {
-        if (const CEntryItem* entry = AsEntry(item))
-            m_document.OpenEntryView(entry->Position());
+        if (m_model.NodeOf(index) == TreeNode::Entry)
+            m_document.OpenEntryView(m_model.PositionOf(index));
     }
 
     CProjectTreeView& m_tree;
+    CProjectTreeModel& m_model;
     app::CCrateloomDoc& m_document;
     std::function<QMenu*(TreeMenu)> m_menuFor;
-    // One icon of each kind, shared by every item that shows it.
-    CEntryIcons m_entryIcons;
-    const QIcon m_programIcon = ProgramIcon();
-    const QIcon m_folderIcon = ProjectItemIcon(ProjectImage::FolderClosed, ProjectImage::FolderOpen);
-    QTreeWidgetItem* m_root = nullptr;
-    QTreeWidgetItem* m_files = nullptr;
-    QTreeWidgetItem* m_scripts = nullptr;
-    // Entry items by the address of their entry, which a list keeps stable.
-    std::unordered_map<const model::FILELIST*, QTreeWidgetItem*> m_items;
-    // Selected items, each with the count of selections when it was selected
-    // (the earliest selected has the smallest).
-    std::unordered_map<const QTreeWidgetItem*, std::uint64_t> m_order;
+    // Selected rows by their identity (CProjectTreeModel::IdentityOf), each
+    // with the count of selections when it was selected (the earliest
+    // selected has the smallest).
+    std::unordered_map<const void*, std::uint64_t> m_selectedAt;
     std::uint64_t m_selections = 0;
     bool m_enforcingSiblings = false;
     QString m_filter;
-    FileOrder m_fileOrder = FileOrder::Project;
+    bool m_anyHidden = false;
     QMenu* m_fileOrderMenu = nullptr;
+    QAction* m_groupAction = nullptr;
     bool m_ignoreDragUntilRelease = false;
 };
 
 CProjectTreeView::CProjectTreeView(app::CCrateloomDoc& document, std::function<QMenu*(TreeMenu)> menuFor,
                                    QWidget* parent)
-    : QTreeWidget(parent), m_impl(std::make_unique<Impl>(*this, document, std::move(menuFor)))
+    : QTreeView(parent), m_model(document), m_impl(std::make_unique<Impl>(*this, document, std::move(menuFor)))
 {
-    setColumnCount(1);
+    setModel(&m_model);
     setHeaderHidden(true);
     setRootIsDecorated(true);
     setItemsExpandable(true);
@@ -548,7 +327,7 @@ CProjectTreeView::CProjectTreeView(app::CCrateloomDoc& document, std::function<Q
     setWhatsThis(qtkit::LoadText(res::IDS_WHATSTHIS_PROJECT_TREE));
     ApplyAppearance();
     MakeFileOrderMenu();
-    m_impl->Rebuild();
+    m_impl->Reload();
     document.AddObserver(*this);
 }
 
@@ -560,11 +339,11 @@ CProjectTreeView::~CProjectTreeView()
 void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
 {
     switch (hint) {
-    case app::HINT_PROPERTIES: m_impl->RefreshRoot(); break;
-    case app::HINT_RELOAD: m_impl->Rebuild(); break;
+    case app::HINT_PROPERTIES: m_model.RefreshRoot(); break;
+    case app::HINT_RELOAD: m_impl->Reload(); break;
     case app::HINT_ENTRY_ADDED:
         if (const auto* added = std::get_if<app::CUpdateDataFileInfo>(&object))
-            m_impl->AddEntry(added->entry, added->position);
+            m_impl->AddEntries({added->position});
         else if (const auto* batch = std::get_if<app::CAddedEntries>(&object))
             m_impl->AddEntries(batch->positions);
         break;
@@ -573,13 +352,16 @@ void CProjectTreeView::OnUpdate(app::Hint hint, const app::HintObject& object)
     case app::HINT_BUILD_ENDED: break;
     case app::HINT_ENTRY_CHANGED: m_impl->RefreshEntry(object); break;
     }
-    // New and changed items take the view order and meet the filter like
-    // the others.
-    if (hint != app::HINT_SAVED && hint != app::HINT_BUILD_ENDED) {
-        if (m_impl->m_fileOrder != FileOrder::Project)
-            m_impl->ApplyFileOrder();
-        if (!m_impl->m_filter.isEmpty())
-            m_impl->ApplyFilter();
+    // New and changed rows take the view order and meet the filter like
+    // the others. Removed entries are still in the list while they are
+    // told of, and what stays keeps its order: nothing to sort then.
+    if (hint == app::HINT_ENTRY_ADDED || hint == app::HINT_ENTRY_CHANGED) {
+        if (m_model.Order() != FileOrder::Project || m_model.Grouped())
+            m_model.ApplyFileOrder();
+        m_impl->ExpandGroups(); // a file moved to a folder of its own shows there
+        m_impl->ApplyFilter();
+    } else if (hint == app::HINT_RELOAD) {
+        m_impl->ApplyFilter();
     }
     viewport()->update();
 }
@@ -591,24 +373,34 @@ std::vector<app::TreeSelection> CProjectTreeView::SelectedEntries() const
 
 bool CProjectTreeView::CurrentIsEntry() const
 {
-    return AsEntry(currentItem()) != nullptr;
+    return m_model.NodeOf(currentIndex()) == TreeNode::Entry;
+}
+
+bool CProjectTreeView::CurrentIsInScripts() const
+{
+    const QModelIndex current = currentIndex();
+    if (m_model.NodeOf(current) == TreeNode::Entry) {
+        // What a command does follows the selected entries.
+        for (const app::TreeSelection& selected : SelectedEntries())
+            if (!selected.fixedItem)
+                return (selected.position->Flags & model::FL_SCRIPT) != 0;
+        return m_model.NodeOf(current.parent()) == TreeNode::Scripts;
+    }
+    return m_model.NodeOf(current) == TreeNode::Scripts;
+}
+
+bool CProjectTreeView::SelectRoot()
+{
+    const QModelIndex root = m_model.RootIndex();
+    if (!root.isValid())
+        return false;
+    setCurrentIndex(root);
+    return true;
 }
 
 void CProjectTreeView::MarkProblems(const std::vector<std::pair<app::Position, QString>>& marks)
 {
-    // Only the items this marked lose their tooltip.
-    constexpr int kMarkedRole = Qt::UserRole + 64;
-    for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if ((*it)->data(0, kMarkedRole).toBool()) {
-            (*it)->setToolTip(0, QString());
-            (*it)->setData(0, kMarkedRole, QVariant());
-        }
-    for (const auto& [position, text] : marks)
-        if (QTreeWidgetItem* item = m_impl->ItemOf(position)) {
-            const QString before = item->data(0, kMarkedRole).toBool() ? item->toolTip(0) : QString();
-            item->setToolTip(0, before.isEmpty() ? text : before + u'\n' + text);
-            item->setData(0, kMarkedRole, true);
-        }
+    m_model.SetMarks(marks);
 }
 
 void CProjectTreeView::SetFilter(const QString& text)
@@ -621,12 +413,20 @@ void CProjectTreeView::SetFilter(const QString& text)
 
 void CProjectTreeView::SetFileOrder(FileOrder order)
 {
-    if (order == m_impl->m_fileOrder)
+    if (order == m_model.Order())
         return;
-    m_impl->m_fileOrder = order;
-    m_impl->ApplyFileOrder();
+    m_model.SetFileOrder(order);
     for (QAction* action : m_impl->m_fileOrderMenu->actions())
-        action->setChecked(action->data().toInt() == static_cast<int>(order));
+        if (action->actionGroup())
+            action->setChecked(action->data().toInt() == static_cast<int>(order));
+}
+
+void CProjectTreeView::SetGroupedByFolder(bool grouped)
+{
+    m_model.SetGrouped(grouped);
+    m_impl->ExpandGroups();
+    m_impl->ApplyFilter();
+    m_impl->m_groupAction->setChecked(grouped);
 }
 
 QMenu* CProjectTreeView::FileOrderMenu() const
@@ -651,25 +451,29 @@ void CProjectTreeView::MakeFileOrderMenu()
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, order = order] { SetFileOrder(order); });
     }
+    menu->addSeparator();
+    QAction* grouping = menu->addAction(qtkit::LoadText(res::IDS_TREE_GROUP_BY_FOLDER));
+    grouping->setCheckable(true);
+    connect(grouping, &QAction::toggled, this, &CProjectTreeView::SetGroupedByFolder);
+    m_impl->m_groupAction = grouping;
     m_impl->m_fileOrderMenu = menu;
 }
 
 bool CProjectTreeView::SelectEntry(app::Position position)
 {
-    QTreeWidgetItem* item = m_impl->ItemOf(position);
-    if (item == nullptr)
+    const QModelIndex index = m_model.IndexOf(position);
+    if (!index.isValid())
         return false;
-    clearSelection();
-    setCurrentItem(item);
-    item->setSelected(true);
-    scrollToItem(item);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
     return true;
 }
 
 bool CProjectTreeView::SingleEntrySelected() const
 {
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    return selected.size() == 1 && AsEntry(selected.front()) != nullptr;
+    const QItemSelection selected = selectionModel()->selection();
+    return selected.size() == 1 && selected.front().height() == 1 &&
+           m_model.NodeOf(selected.front().topLeft()) == TreeNode::Entry;
 }
 
 void CProjectTreeView::ApplyAppearance()
@@ -703,7 +507,7 @@ bool CProjectTreeView::event(QEvent* event)
             return true;
         }
     }
-    return QTreeWidget::event(event);
+    return QTreeView::event(event);
 }
 
 void CProjectTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
@@ -713,7 +517,7 @@ void CProjectTreeView::drawBranches(QPainter* painter, const QRect& rect, const 
     painter->setPen(QPen(palette().color(QPalette::Mid), 0, Qt::DotLine));
     DrawTreeLines(*painter, rect, index, indentation());
     painter->restore();
-    QTreeWidget::drawBranches(painter, rect, index);
+    QTreeView::drawBranches(painter, rect, index);
 }
 
 void CProjectTreeView::keyPressEvent(QKeyEvent* event)
@@ -734,21 +538,21 @@ void CProjectTreeView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (CurrentIsEntry()) {
-            m_impl->OpenEntry(currentItem());
+            m_impl->OpenEntry(currentIndex());
             return;
         }
         break;
     default: break;
     }
-    QTreeWidget::keyPressEvent(event);
+    QTreeView::keyPressEvent(event);
 }
 
 void CProjectTreeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const QTreeWidgetItem* item = itemAt(event->position().toPoint());
-    QTreeWidget::mouseDoubleClickEvent(event);
-    if (item && event->button() == Qt::LeftButton)
-        m_impl->OpenEntry(item);
+    const QPersistentModelIndex index = indexAt(event->position().toPoint());
+    QTreeView::mouseDoubleClickEvent(event);
+    if (index.isValid() && event->button() == Qt::LeftButton)
+        m_impl->OpenEntry(index);
 }
 
 void CProjectTreeView::mouseMoveEvent(QMouseEvent* event)
@@ -757,19 +561,19 @@ void CProjectTreeView::mouseMoveEvent(QMouseEvent* event)
     // again: the drag ends with the rule.
     if (m_impl->m_ignoreDragUntilRelease)
         return;
-    QTreeWidget::mouseMoveEvent(event);
+    QTreeView::mouseMoveEvent(event);
 }
 
 void CProjectTreeView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_impl->m_ignoreDragUntilRelease = false;
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void CProjectTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
-    QTreeWidgetItem* item = currentItem();
-    const std::optional<TreeMenu> kind = m_impl->MenuKindOf(item);
+    const QModelIndex current = currentIndex();
+    const std::optional<TreeMenu> kind = m_impl->MenuKindOf(current);
     if (!kind || !m_impl->m_menuFor)
         return;
     QMenu* menu = m_impl->m_menuFor(*kind);
@@ -777,7 +581,7 @@ void CProjectTreeView::contextMenuEvent(QContextMenuEvent* event)
         return;
     const QPoint at = event->reason() == QContextMenuEvent::Mouse
                           ? event->globalPos()
-                          : viewport()->mapToGlobal(visualItemRect(item).bottomLeft());
+                          : viewport()->mapToGlobal(visualRect(current).bottomLeft());
     menu->exec(at);
 }
 
@@ -809,13 +613,19 @@ void CProjectTreeView::dropEvent(QDropEvent* event)
 
 void CProjectTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    QTreeWidget::selectionChanged(selected, deselected);
-    std::vector<QTreeWidgetItem*> added;
-    m_impl->NoteSelectionChange(selected, deselected, added);
-    if (m_impl->m_enforcingSiblings || added.empty())
+    QTreeView::selectionChanged(selected, deselected);
+    m_impl->NoteSelectionChange(selected, deselected);
+    Q_EMIT SelectionChanged();
+    if (m_impl->m_enforcingSiblings || selected.isEmpty())
         return;
-    if (m_impl->KeepSiblingsOf(added) && QApplication::mouseButtons() != Qt::NoButton)
+    if (m_impl->KeepSiblingsOf(selected) && QApplication::mouseButtons() != Qt::NoButton)
         m_impl->m_ignoreDragUntilRelease = true;
+}
+
+void CProjectTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTreeView::currentChanged(current, previous);
+    Q_EMIT CurrentChanged();
 }
 
 } // namespace views

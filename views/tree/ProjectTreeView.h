@@ -1,13 +1,15 @@
 #pragma once
-// The "Project" pane: the project, its Files and Scripts folders and one item
-// per entry, with the sibling-only multiple selection.
+// The "Project" pane: the project, its Files and Scripts folders and one row
+// per entry (views::CProjectTreeModel), with the sibling-only multiple
+// selection.
 
 #include "app/CrateloomDoc.h"
 #include "app/DocumentObserver.h"
 #include "app/UserInterface.h"
 #include "views/DroppedFiles.h"
+#include "views/tree/ProjectTreeModel.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -21,11 +23,7 @@ namespace views {
 // its files, on the Scripts folder or one of its scripts.
 enum class TreeMenu { Project, Files, Scripts };
 
-// The order the File Info folder shows its files in; the project keeps its
-// own order whichever is shown.
-enum class FileOrder { Project, Name, DeviceFolder, Size, Kind };
-
-class CProjectTreeView final : public QTreeWidget, public app::IDocumentObserver {
+class CProjectTreeView final : public QTreeView, public app::IDocumentObserver {
     Q_OBJECT
 public:
     // `menuFor` gives the context menu to show for a kind of item (owned by
@@ -43,6 +41,11 @@ public:
     // Edit Script want exactly one selected entry.
     bool CurrentIsEntry() const;
     bool SingleEntrySelected() const;
+    // The current row is the Scripts folder or one of its scripts.
+    bool CurrentIsInScripts() const;
+    // Makes the project's row the current one; false without a project.
+    bool SelectRoot();
+    const CProjectTreeModel& Model() const { return m_model; }
     // Makes the entry's item the only selected and the current one, in view;
     // false when the tree shows no such entry.
     bool SelectEntry(app::Position position);
@@ -54,11 +57,17 @@ public:
     // the view changes, never the project.
     void SetFilter(const QString& text);
     void SetFileOrder(FileOrder order);
-    // "View Order" with one checkable command per order, for the File Info
-    // folder's context menu; owned by the tree.
+    // Shows the File Info folder's files under one row per device folder.
+    void SetGroupedByFolder(bool grouped);
+    // "View Order" with one checkable command per order and one for the
+    // grouping by device folder, for the File Info folder's context menu;
+    // owned by the tree.
     QMenu* FileOrderMenu() const;
 
 Q_SIGNALS:
+    // The selected rows or the current row changed.
+    void SelectionChanged();
+    void CurrentChanged();
     // Files or folders from a file manager were dropped on the tree. Sent
     // once the drop is over, so the dialogs that follow never hold up the
     // program the files came from.
@@ -80,10 +89,12 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void MakeFileOrderMenu();
 
+    CProjectTreeModel m_model;
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };

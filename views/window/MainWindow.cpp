@@ -79,17 +79,6 @@ QString FromUtf16(const std::u16string& text)
     return QString::fromStdU16String(text);
 }
 
-// The tree has a fixed shape: the project, its two folders, the entries.
-int Depth(const QTreeWidgetItem* item)
-{
-    int depth = 0;
-    for (; item; item = item->parent())
-        ++depth;
-    return depth;
-}
-
-constexpr int kEntryDepth = 3;
-
 std::vector<std::u16string> HostPaths(const QStringList& paths)
 {
     std::vector<std::u16string> result;
@@ -511,8 +500,8 @@ void CMainWindow::CreateKeyboardOnlyCommands()
 
 void CMainWindow::ConnectCommandUpdates()
 {
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CMainWindow::UpdateCommands);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, &CMainWindow::UpdateCommands);
+    connect(m_tree, &CProjectTreeView::SelectionChanged, this, &CMainWindow::UpdateCommands);
+    connect(m_tree, &CProjectTreeView::CurrentChanged, this, &CMainWindow::UpdateCommands);
     if (QClipboard* clipboard = QApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, &CMainWindow::UpdateCommands);
     // The edit commands follow the selection of whatever text has the focus.
@@ -603,22 +592,7 @@ bool CMainWindow::ProjectIsForPrinter() const
 
 bool CMainWindow::CurrentTreeItemIsScript() const
 {
-    const QTreeWidgetItem* item = m_tree->currentItem();
-    if (Depth(item) == kEntryDepth) {
-        const auto selection = m_tree->SelectedEntries();
-        for (const app::TreeSelection& selected : selection)
-            if (!selected.fixedItem)
-                return (selected.position->Flags & model::FL_SCRIPT) != 0;
-        item = item->parent();
-    }
-    if (Depth(item) != kEntryDepth - 1)
-        return false;
-    // The root's folders are sorted, "File Info" before "Scripts", and the
-    // scripts folder exists only while the project has scripts.
-    const bool hasScripts = std::any_of(m_document.Project().Files.begin(), m_document.Project().Files.end(),
-                                        [](const model::FILELIST& entry) { return entry.Flags & model::FL_SCRIPT; });
-    const QTreeWidgetItem* root = item->parent();
-    return hasScripts && root->indexOfChild(const_cast<QTreeWidgetItem*>(item)) == root->childCount() - 1;
+    return m_tree->CurrentIsInScripts();
 }
 
 QMenu* CMainWindow::TreeMenuFor(TreeMenu kind)
@@ -1217,9 +1191,8 @@ void CMainWindow::ReopenEditors()
 
 void CMainWindow::FocusTree()
 {
-    if (!m_document.HasProject() || m_tree->topLevelItemCount() == 0)
+    if (!m_document.HasProject() || !m_tree->SelectRoot())
         return;
-    m_tree->setCurrentItem(m_tree->topLevelItem(0));
     m_tree->setFocus(Qt::OtherFocusReason);
 }
 
