@@ -7,8 +7,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "support/PackagerProject.h"
 #include "res/StringTable.h"
+#include "support/PackagerProject.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -350,8 +350,8 @@ TEST(ParallelBuildTest, ALargeSourceThatBecomesShorterWhileReadFailsNamingIt)
     for (const unsigned threads : {1u, 2u, 8u}) {
         SCOPED_TRACE(threads);
         Project p = MakeProject("shorter", 1);
-        AddFile(p, "before.txt", CompressibleBytes(70000, 1), u"\\Text\\", model::KIND_OTHER, 0);
-        AddFile(p, "large.txt", CompressibleBytes(64000 * 40, 2), u"\\Text\\", model::KIND_OTHER, 0);
+        p.AddFile("before.txt", CompressibleBytes(70000, 1), u"\\Text\\", model::KIND_OTHER, 0);
+        p.AddFile("large.txt", CompressibleBytes(64000 * 40, 2), u"\\Text\\", model::KIND_OTHER, 0);
         const std::u16string large(std::next(p.project.Files.begin())->Src.view());
         bool cut = false;
         CPackager packager(kKey);
