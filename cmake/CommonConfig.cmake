@@ -8,6 +8,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # -Wformat=2: a printf-style call with a format that is no literal (which
     # the compiler cannot check) is refused; messages go through res::Format.
     target_compile_options(crateloom_common INTERFACE -Wall -Wextra -Wpedantic -Wformat=2)
+    # C++ casts say which conversion is meant; a cast that drops const, a
+    # polymorphic class without a virtual destructor and an overload that
+    # hides a virtual function are faults more often than not.
+    target_compile_options(crateloom_common INTERFACE
+        $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast -Wcast-qual -Wnon-virtual-dtor -Woverloaded-virtual>)
     if(CRATELOOM_WERROR)
         target_compile_options(crateloom_common INTERFACE -Werror)
     endif()

@@ -93,7 +93,8 @@ std::uint32_t CurrentThreadId()
     return static_cast<std::uint32_t>(::syscall(SYS_gettid));
 }
 
-std::u16string FormatText(const char* format, std::va_list arguments)
+// Reached only from LogError, whose callers' formats the compiler checked.
+__attribute__((format(printf, 1, 0))) std::u16string FormatText(const char* format, std::va_list arguments)
 {
     // UTF-8 may take up to three bytes for a character the line counts once.
     std::vector<char> buffer(kMaxChars * 3 + 1);
