@@ -4,7 +4,7 @@
 #include "app/CrateloomDoc.h"
 #include "app/UserInterface.h"
 #include "app/editing/ProjectProblems.h"
-#include "packager/ChunkEncoder.h"
+#include "packager/format/ChunkEncoder.h"
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"

@@ -2,8 +2,8 @@
 
 #include "app/BuildRunner.h"
 #include "model/Project.h"
-#include "packager/PackageFormat.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
+#include "packager/format/PackageFormat.h"
 #include "platform/Path.h"
 
 #include <algorithm>

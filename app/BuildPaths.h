@@ -5,7 +5,7 @@
 // reads.
 
 #include "model/Project.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
 
 #include <filesystem>
 #include <optional>

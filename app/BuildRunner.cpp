@@ -2,8 +2,8 @@
 
 #include "app/BuildPaths.h"
 #include "model/ProjectFile.h"
-#include "packager/ChunkCache.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
+#include "packager/cache/ChunkCache.h"
 #include "platform/IniFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"

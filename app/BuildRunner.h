@@ -7,9 +7,9 @@
 
 #include "app/OutputSink.h"
 #include "model/Project.h"
-#include "packager/BuildProgress.h"
-#include "packager/ChunkEncoder.h"
 #include "packager/PackagerError.h"
+#include "packager/build/BuildProgress.h"
+#include "packager/format/ChunkEncoder.h"
 #include "platform/ExclusiveFileLock.h"
 
 #include <atomic>

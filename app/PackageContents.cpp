@@ -1,8 +1,8 @@
 #include "app/PackageContents.h"
 
 #include "model/Project.h"
-#include "packager/PackageLayout.h"
-#include "packager/PackageReader.h"
+#include "packager/read/PackageLayout.h"
+#include "packager/read/PackageReader.h"
 #include "platform/Path.h"
 #include "platform/Processors.h"
 #include "platform/Text.h"

@@ -5,8 +5,8 @@
 // the extraction of some or all of its files into one folder. Nothing here
 // shows anything: the package view runs these off the user-interface thread.
 
-#include "packager/PackageFormat.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
+#include "packager/format/PackageFormat.h"
 #include "packager/inspect/PackageFiles.h"
 
 #include <cstddef>

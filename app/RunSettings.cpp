@@ -1,6 +1,6 @@
 #include "app/RunSettings.h"
 
-#include "packager/ChunkEncoder.h"
+#include "packager/format/ChunkEncoder.h"
 #include "platform/Text.h"
 #include "settings/SettingsStore.h"
 

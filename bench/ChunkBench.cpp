@@ -4,8 +4,8 @@
 // roughly the number of pieces times the encode figure, so this is the floor
 // any build pipeline works on.
 
-#include "packager/ChunkEncoder.h"
-#include "packager/PackageFormat.h"
+#include "packager/format/ChunkEncoder.h"
+#include "packager/format/PackageFormat.h"
 
 #include <benchmark/benchmark.h>
 

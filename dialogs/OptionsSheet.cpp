@@ -1,7 +1,7 @@
 #include "dialogs/OptionsSheet.h"
 
 #include "model/FileKinds.h"
-#include "packager/ChunkEncoder.h"
+#include "packager/format/ChunkEncoder.h"
 #include "platform/DisplayText.h"
 #include "platform/FileSystem.h"
 #include "qtkit/BuddyLabel.h"

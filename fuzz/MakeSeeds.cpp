@@ -3,7 +3,7 @@
 // property texts, a few pieces to deflate. Usage: make_fuzz_seeds FOLDER
 // (creates FOLDER/reader, FOLDER/proprecord and FOLDER/deflate).
 
-#include "packager/PackageFormat.h"
+#include "packager/format/PackageFormat.h"
 
 #include <cstdint>
 #include <cstdio>

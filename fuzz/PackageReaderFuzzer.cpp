@@ -8,7 +8,7 @@
 
 #include "PackageView.h"
 #include "PcgTool.h"
-#include "packager/PackageReader.h"
+#include "packager/read/PackageReader.h"
 #include "platform/Path.h"
 
 #include <cstdint>

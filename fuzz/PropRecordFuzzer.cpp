@@ -7,7 +7,7 @@
 // The numeric getters run on every value so that the sanitizers see them.
 
 #include "FuzzCheck.h"
-#include "packager/PropRecord.h"
+#include "packager/format/PropRecord.h"
 
 #include <cstdint>
 #include <string>

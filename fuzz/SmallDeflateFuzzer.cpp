@@ -5,7 +5,7 @@
 // writes the same bytes as a new one.
 
 #include "FuzzCheck.h"
-#include "packager/SmallDeflate.h"
+#include "packager/format/SmallDeflate.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #include "packager/PackagerError.h"
 
-#include "packager/PackageFormat.h"
+#include "packager/format/PackageFormat.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"

@@ -1,8 +1,8 @@
 #include "app/editing/ProjectProblems.h"
 
 #include "app/editing/BuildRefusal.h"
-#include "packager/EntryChecks.h"
-#include "packager/ScriptGenerator.h"
+#include "packager/build/EntryChecks.h"
+#include "packager/build/ScriptGenerator.h"
 #include "platform/Path.h"
 #include "res/StringTable.h"
 

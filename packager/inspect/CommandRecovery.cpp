@@ -2,7 +2,7 @@
 
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
-#include "packager/ScriptGenerator.h"
+#include "packager/build/ScriptGenerator.h"
 #include "platform/Text.h"
 
 #include <algorithm>

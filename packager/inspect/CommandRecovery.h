@@ -11,7 +11,7 @@
 // cabinets then get the uninstall commands that give the uninstall script.
 
 #include "model/Project.h"
-#include "packager/CabInspector.h"
+#include "packager/build/CabInspector.h"
 
 #include <filesystem>
 #include <map>

@@ -4,7 +4,7 @@
 #include "packager/inspect/Printable.h"
 #include "platform/JsonWriter.h"
 
-#include "packager/PackageReader.h"
+#include "packager/read/PackageReader.h"
 #include "platform/Processors.h"
 #include "platform/Text.h"
 

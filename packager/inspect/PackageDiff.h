@@ -12,7 +12,7 @@
 
 #include "packager/inspect/PackageFiles.h"
 
-#include "packager/PackageFormat.h"
+#include "packager/format/PackageFormat.h"
 #include "platform/Fingerprint.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "packager/inspect/PackageFiles.h"
 
 #include "model/Project.h"
-#include "packager/ChunkStream.h"
-#include "packager/PackageLayout.h"
+#include "packager/read/ChunkStream.h"
+#include "packager/read/PackageLayout.h"
 #include "platform/Text.h"
 #include "res/StringTable.h"
 

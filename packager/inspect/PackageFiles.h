@@ -3,7 +3,7 @@
 // with the packager's own reader: the files it carries (chunks grouped by
 // their named first chunk) and the verification of its layout and data.
 
-#include "packager/PackageReader.h"
+#include "packager/read/PackageReader.h"
 
 #include <cstdint>
 #include <optional>

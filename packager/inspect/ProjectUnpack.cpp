@@ -9,7 +9,7 @@
 #include "model/FileKinds.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
-#include "packager/PackageReader.h"
+#include "packager/read/PackageReader.h"
 #include "platform/FileFailure.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"

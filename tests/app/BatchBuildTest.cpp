@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "packager/PackageFormat.h"
-#include "packager/PackageReader.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
+#include "packager/format/PackageFormat.h"
+#include "packager/read/PackageReader.h"
 #include "settings/SettingsStore.h"
 
 #include <zlib.h>

@@ -9,7 +9,7 @@
 #include "app/CommandLine.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
 
 #include "platform/ExclusiveFileLock.h"
 #include "platform/IniFile.h"

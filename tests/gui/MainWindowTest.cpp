@@ -8,7 +8,7 @@
 #include "app/EntryViews.h"
 #include "gui/Workspace.h"
 #include "model/Catalogue.h"
-#include "packager/PackageFormat.h"
+#include "packager/format/PackageFormat.h"
 #include "platform/ExclusiveFileLock.h"
 #include "qtkit/FrameworkProfile.h"
 #include "qtkit/HelpTopic.h"

@@ -8,7 +8,7 @@
 #include "app/PackageComparison.h"
 #include "gui/Startup.h"
 #include "model/Project.h"
-#include "packager/PackageFormat.h"
+#include "packager/format/PackageFormat.h"
 #include "platform/Text.h"
 #include "qtkit/Prompts.h"
 #include "support/TestEnvironment.h"

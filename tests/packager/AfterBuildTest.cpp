@@ -2,7 +2,7 @@
 // at a time, and is done once waited for or once its owner goes; a job that
 // fails takes nothing else with it.
 
-#include "packager/AfterBuild.h"
+#include "packager/build/AfterBuild.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the reports and the project a clean build gives; whatever could make them
 // differ sends the build back to its sources.
 
-#include "packager/BuildRecord.h"
-#include "packager/ChunkCache.h"
-#include "packager/Packager.h"
+#include "packager/cache/BuildRecord.h"
+#include "packager/build/Packager.h"
+#include "packager/cache/ChunkCache.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"

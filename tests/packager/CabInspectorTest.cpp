@@ -1,4 +1,4 @@
-#include "packager/CabInspector.h"
+#include "packager/build/CabInspector.h"
 
 #include "CabFixture.h"
 #include "platform/FileSystem.h"

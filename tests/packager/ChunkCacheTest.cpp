@@ -2,8 +2,8 @@
 // without it writes, byte for byte, whatever state the cache is in; the cache
 // keeps to its size, and a cache that cannot be used never fails a build.
 
-#include "packager/ChunkCache.h"
-#include "packager/Packager.h"
+#include "packager/cache/ChunkCache.h"
+#include "packager/build/Packager.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"

@@ -1,7 +1,7 @@
-#include "packager/ChunkEncodePool.h"
+#include "packager/build/ChunkEncodePool.h"
 
-#include "packager/PackageFormat.h"
-#include "packager/SourceFile.h"
+#include "packager/build/SourceFile.h"
+#include "packager/format/PackageFormat.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
 

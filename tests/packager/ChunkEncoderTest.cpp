@@ -2,8 +2,8 @@
 // (the device's reader), within the 16-bit size of a stored chunk, and the
 // "zlib9" encoder writes exactly what compress2 at level 9 writes.
 
-#include "packager/ChunkEncoder.h"
-#include "packager/PackageFormat.h"
+#include "packager/format/ChunkEncoder.h"
+#include "packager/format/PackageFormat.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>

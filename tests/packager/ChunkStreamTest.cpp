@@ -1,7 +1,7 @@
 #include "PackageMaker.h"
 
-#include "packager/ChunkStream.h"
-#include "packager/PackageReader.h"
+#include "packager/read/ChunkStream.h"
+#include "packager/read/PackageReader.h"
 #include "platform/Path.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "packager/MemBuf.h"
+#include "packager/format/MemBuf.h"
 
 #include "settings/Log.h"
 #include "support/TestEnvironment.h"

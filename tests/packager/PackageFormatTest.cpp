@@ -1,7 +1,7 @@
-#include "packager/PackageFormat.h"
+#include "packager/format/PackageFormat.h"
 
-#include "packager/DataAreaWriter.h"
 #include "packager/SafeFile.h"
+#include "packager/build/DataAreaWriter.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "support/TestEnvironment.h"

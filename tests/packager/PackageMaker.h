@@ -4,7 +4,7 @@
 // times, options and scramble key, and damaged variants.
 
 #include "model/Project.h"
-#include "packager/PackageFormat.h"
+#include "packager/format/PackageFormat.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "PackageMaker.h"
 
 #include "model/Project.h"
-#include "packager/PackageReader.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
+#include "packager/read/PackageReader.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"

@@ -1,4 +1,4 @@
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
 #include "packager/PackagerError.h"
 
 #include "CabFixture.h"

@@ -2,7 +2,7 @@
 // the same package byte for byte, the same progress reports in the same
 // order, and the same ending when it is stopped or fails.
 
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"

@@ -1,4 +1,4 @@
-#include "packager/PropRecord.h"
+#include "packager/format/PropRecord.h"
 
 #include "platform/Text.h"
 

@@ -1,7 +1,7 @@
 #include "packager/SafeFile.h"
 
-#include "packager/OutputFile.h"
-#include "packager/PackageFormat.h"
+#include "packager/build/OutputFile.h"
+#include "packager/format/PackageFormat.h"
 
 #include "settings/Log.h"
 

@@ -1,4 +1,4 @@
-#include "packager/ScriptGenerator.h"
+#include "packager/build/ScriptGenerator.h"
 
 #include "model/ProjectFile.h"
 

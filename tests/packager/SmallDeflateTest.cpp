@@ -2,7 +2,7 @@
 // never longer than the piece stored, and whose bytes depend on the piece
 // alone: not on the pieces it saw before, nor on where its positions stand.
 
-#include "packager/SmallDeflate.h"
+#include "packager/format/SmallDeflate.h"
 
 #include <gtest/gtest.h>
 

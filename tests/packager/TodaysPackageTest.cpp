@@ -8,7 +8,7 @@
 // Set CRATELOOM_WRITE_FIXTURES to a folder to write the packages of the
 // current code there instead of comparing (only to make new fixtures).
 
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Path.h"

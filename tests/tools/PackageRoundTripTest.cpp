@@ -4,7 +4,7 @@
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Path.h"

@@ -1,6 +1,6 @@
 #include "PackageMaker.h"
 
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "support/RunProgram.h"

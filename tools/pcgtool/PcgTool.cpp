@@ -3,11 +3,11 @@
 #include "PackageView.h"
 
 #include "model/Project.h"
-#include "packager/PackageReader.h"
-#include "packager/Packager.h"
+#include "packager/build/Packager.h"
 #include "packager/inspect/PackageDiff.h"
 #include "packager/inspect/Printable.h"
 #include "packager/inspect/ProjectUnpack.h"
+#include "packager/read/PackageReader.h"
 #include "platform/JsonWriter.h"
 #include "platform/Path.h"
 #include "platform/Processors.h"

@@ -8,7 +8,7 @@
 #include "model/Catalogue.h"
 #include "model/FileKinds.h"
 #include "model/ProjectFile.h"
-#include "packager/CabInspector.h"
+#include "packager/build/CabInspector.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "qtkit/LineEdit.h"

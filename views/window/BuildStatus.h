@@ -6,7 +6,7 @@
 // count a few times a second while it shows a build. Neither side waits for
 // the other, and the window gets no message per chunk however fast the build.
 
-#include "packager/BuildProgress.h"
+#include "packager/build/BuildProgress.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "dialogs/NewPackageWizard.h"
 #include "dialogs/OptionsSheet.h"
 #include "model/Catalogue.h"
-#include "packager/PackageFormat.h"
+#include "packager/format/PackageFormat.h"
 #include "platform/Path.h"
 #include "qtkit/ContextHelp.h"
 #include "qtkit/FrameworkProfile.h"
