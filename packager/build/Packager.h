@@ -148,9 +148,7 @@ public:
     // package's bytes are written once instead of twice.
     int BuildAndWrap(model::CProject& project, const PROGRESSPROC& callback);
 
-    // Reader side (defined with the reader).
-    int OpenPackage(std::u16string_view path);
-    int ReadHeader();
+    // Reader side (defined with the reader, which does the reading).
     int ReadInfo(std::u16string_view path, PACKAGEINFO& info);
     int Extract(std::u16string_view packagePath, std::u16string_view targetFolder, std::u16string_view folderFilter,
                 std::u16string_view nameFilter, ExtractList* extracted);
@@ -300,8 +298,6 @@ private:
     CPropRecord m_properties{u'"'};
     PackagerError m_error;
     std::u16string m_projectFolder;
-    CSafeFile m_package; // the package the reader has open
-    CMemBuf m_header;    // the reader's header, read position at the chunk index
     CabIdentityLookup m_cabIdentity = InspectEntryCabinet;
     SourcesCheck m_sourcesCheck;
     // Last: its destructor waits for work that may still use the cache.

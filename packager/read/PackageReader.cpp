@@ -688,39 +688,23 @@ int CPackageExtractor::RefuseLink(std::u16string_view name, const fs::path& link
 
 // ---- the packager's reader side ---------------------------------------------
 
-int CPackager::OpenPackage(std::u16string_view path)
-{
-    m_error = PackagerError{};
-    if (!m_package.Open(path, "rb")) {
-        m_error = OpenError(errno, path);
-        return PKG_E_OPEN;
-    }
-    const int result = ReadHeader();
-    m_package.Close();
-    return result;
-}
-
-int CPackager::ReadHeader()
-{
-    const int result = pcg::ReadHeader(m_package, m_prefix, m_header, m_properties);
-    if (result != PKG_OK)
-        m_error = HeaderError(result);
-    return result;
-}
-
 int CPackager::ReadInfo(std::u16string_view path, PACKAGEINFO& info)
 {
-    if (const int result = OpenPackage(path); result != PKG_OK)
-        return result;
+    // The reader is the one way into a package; the packager keeps what it read.
+    CPackageReader reader(m_scrambleKey);
+    const int opened = reader.Open(path);
+    m_error = reader.Error();
+    if (opened != PKG_OK)
+        return opened;
+    m_prefix = reader.Prefix();
+    m_properties = reader.Properties();
     const int result = FillPackageInfo(m_properties, info);
     if (result == PKG_E_NO_VERSION) {
         // Fields after the version string, the package size among them, stay as they were.
         m_error = HeaderError(result);
         return result;
     }
-    std::error_code error;
-    const auto size = fs::file_size(platform::ToFsPath(path), error);
-    info.PackageSize = error ? 0 : static_cast<std::uint32_t>(size);
+    info.PackageSize = static_cast<std::uint32_t>(reader.FileSize());
     return result;
 }
 

@@ -927,12 +927,13 @@ TEST(PackagerReader, OpenPackageCodes)
 {
     const fs::path folder = MakeTempFolder("open");
     CPackager reader(pcg::DEFAULT_SCRAMBLE_KEY);
-    EXPECT_EQ(reader.OpenPackage(U16(folder / "missing.pcg")), PKG_E_OPEN);
+    PACKAGEINFO opened;
+    EXPECT_EQ(reader.ReadInfo(U16(folder / "missing.pcg"), opened), PKG_E_OPEN);
     EXPECT_FALSE(reader.LastErrorText().empty());
     WriteBytes(folder / "three.pcg", WithByte(GoodPackage(), 0, 3));
-    EXPECT_EQ(reader.OpenPackage(U16(folder / "three.pcg")), PKG_E_BAD_FORMAT);
+    EXPECT_EQ(reader.ReadInfo(U16(folder / "three.pcg"), opened), PKG_E_BAD_FORMAT);
     WriteBytes(folder / "good.pcg", GoodPackage());
-    EXPECT_EQ(reader.OpenPackage(U16(folder / "good.pcg")), PKG_OK);
+    EXPECT_EQ(reader.ReadInfo(U16(folder / "good.pcg"), opened), PKG_OK);
     EXPECT_TRUE(reader.LastErrorText().empty());
     std::int32_t numpacks = 0;
     EXPECT_TRUE(reader.Properties().GetInt(pcg::KEY_NUMPACKS, numpacks));
