@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QImage>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -197,6 +198,54 @@ TEST_F(ProblemsPaneTest, TheTreeMarksTheIconOfAnEntryWithAMissingSourceWhileItLa
     const QModelIndex back = tree.index(2, 0, files);
     ASSERT_EQ(back.data(Qt::AccessibleTextRole).toString(), name);
     EXPECT_EQ(image(back.data(Qt::DecorationRole).value<QIcon>()), image(marked));
+}
+
+// "Problems" first shows in half of the bottom row beside "Output"; the width
+// the user gives it wins from then on, in this project and the next.
+TEST_F(ProblemsPaneTest, FirstShownTheProblemsShareTheBottomRowThenKeepTheUsersWidth)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    window.resize(1200, 800);
+    const QString project = guitest::QtPath(CopyOfDemo());
+    ASSERT_TRUE(window.OpenProject(project));
+    QDockWidget& output = window.PaneWindow(views::Pane::Output);
+    QDockWidget& problems = window.PaneWindow(views::Pane::Problems);
+    // The docks take the sizes asked for when the window lays them out.
+    const auto layOut = [&] { window.layout()->activate(); };
+
+    window.RunCommand(views::ID_VIEW_PROBLEMS_PANE);
+    layOut();
+    EXPECT_EQ(window.dockWidgetArea(&problems), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(problems.y(), output.y());
+    EXPECT_NEAR(problems.width(), output.width(), 16);
+
+    // The user's narrower pane stays narrow when shown again, and after the
+    // project closed and opened again.
+    window.resizeDocks({&output, &problems}, {900, 300}, Qt::Horizontal);
+    layOut();
+    const int chosen = problems.width();
+    ASSERT_LT(chosen, output.width() / 2);
+    const auto hideAndShow = [&] {
+        window.RunCommand(views::ID_VIEW_PROBLEMS_PANE);
+        EXPECT_TRUE(problems.isHidden());
+        window.RunCommand(views::ID_VIEW_PROBLEMS_PANE);
+        EXPECT_FALSE(problems.isHidden());
+        layOut();
+    };
+    hideAndShow();
+    EXPECT_NEAR(problems.width(), chosen, 16);
+
+    window.RunCommand(views::ID_VIEW_PROBLEMS_PANE); // closed when the project closes
+    window.RunCommand(views::ID_FILE_CLOSE);
+    EXPECT_TRUE(problems.isHidden());
+    ASSERT_TRUE(window.OpenProject(project));
+    EXPECT_TRUE(problems.isHidden());
+    window.RunCommand(views::ID_VIEW_PROBLEMS_PANE);
+    layOut();
+    // Not split again (the window restores a hidden pane's width only
+    // roughly).
+    EXPECT_LT(problems.width(), output.width() / 2);
 }
 
 TEST_F(ProblemsPaneTest, BuildWithProblemsOffersToShowThemInstead)
