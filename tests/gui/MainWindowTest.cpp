@@ -346,6 +346,41 @@ TEST_F(MainWindowTest, DamagedLayoutsGiveTheDefaultLayout)
     }
 }
 
+// A layout saved before the layout said whether "Problems" had been shown
+// (version 1) is the user's still: it is restored, not replaced by the
+// default.
+TEST_F(MainWindowTest, ALayoutOfTheFirstVersionIsStillRestored)
+{
+    const QString project = QString::fromStdString(CopyOfDemo().string());
+    QByteArray saved;
+    {
+        auto workspace = ShownWorkspace();
+        ASSERT_TRUE(workspace->Window().OpenProject(project));
+        workspace->Window().RunCommand(views::ID_VIEW_OUTPUT_PANE);
+        workspace->Window().RunCommand(views::ID_FILE_CLOSE);
+        saved = qtkit::CFrameworkProfile::EditorLayout();
+    }
+    QDataStream in(saved);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint32 version = 0;
+    QByteArray state;
+    quint16 checksum = 0;
+    in >> magic >> version >> state >> checksum;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    QByteArray first;
+    QDataStream out(&first, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << magic << quint32(1) << state << checksum;
+    QSettings(QStringLiteral("Tarvik"), QStringLiteral("Crateloom")).setValue(QStringLiteral("EditorLayout2.0"), first);
+
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    ASSERT_TRUE(window.OpenProject(project));
+    EXPECT_TRUE(window.PaneWindow(Pane::Output).isHidden());
+    EXPECT_FALSE(window.PaneWindow(Pane::Project).isHidden());
+}
+
 TEST_F(MainWindowTest, DamagedCommandBarsGiveTheDefaultToolbars)
 {
     const std::pair<const char*, QVariant> damaged[] = {

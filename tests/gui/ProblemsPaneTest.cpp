@@ -9,8 +9,11 @@
 #include "views/window/Commands.h"
 #include "views/window/MainWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDockWidget>
+#include <QImage>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -110,6 +113,139 @@ TEST_F(ProblemsPaneTest, ListsTheProblemsAsTheProjectChangesAndLeadsToTheEntry)
     ASSERT_TRUE(files.isValid());
     for (int row = 0; row < tree.rowCount(files); ++row)
         EXPECT_TRUE(tip(row).isEmpty()) << row;
+}
+
+// The tree's row of an entry whose source is gone: its icon carries the
+// warning sign, drawn for screens at 200 % as well, and a screen reader hears
+// the problem; the mark goes with the problem, and comes back with it.
+TEST_F(ProblemsPaneTest, TheTreeMarksTheIconOfAnEntryWithAMissingSourceWhileItLasts)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    app::CCrateloomDoc& document = workspace->Document();
+    auto* pane = window.findChild<views::CProblemsPane*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(window.OpenProject(guitest::QtPath(CopyOfDemo())));
+    ASSERT_TRUE(Checked(*pane));
+    ASSERT_EQ(pane->count(), 0);
+
+    views::CProjectTreeView& view = window.ProjectTree();
+    view.expandAll();
+    const QAbstractItemModel& tree = *view.model();
+    const QPersistentModelIndex files = tree.index(0, 0, tree.index(0, 0));
+    const auto third = std::next(document.Project().Files.cbegin(), 2);
+    const QString name = QString::fromStdU16String(third->FileName.str());
+    const QPersistentModelIndex row = tree.index(2, 0, files);
+    ASSERT_EQ(row.data(Qt::AccessibleTextRole).toString(), name);
+    const auto icon = [&] { return row.data(Qt::DecorationRole).value<QIcon>(); };
+    const auto image = [](const QIcon& shown) { return shown.pixmap(QSize(16, 16)).toImage(); };
+    const QImage plain = image(icon());
+    const QImage plainNeighbour = image(tree.index(1, 0, files).data(Qt::DecorationRole).value<QIcon>());
+    // What a screen reader hears of the row, as the tree tells it.
+    const auto description = [&] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+        for (int child = 0; accessible && child < accessible->childCount(); ++child)
+            if (QAccessibleInterface* cell = accessible->child(child); cell && cell->text(QAccessible::Name) == name)
+                return cell->text(QAccessible::Description);
+        return QStringLiteral("(no row named %1)").arg(name);
+    };
+    EXPECT_TRUE(description().isEmpty()) << description().toStdString();
+
+    const model::FILELIST original = *third;
+    model::FILELIST missing = original;
+    missing.Src = u"files\\gone.txt";
+    QSignalSpy changed(&tree, &QAbstractItemModel::dataChanged);
+    document.ChangeEntry(third, missing);
+    ASSERT_TRUE(Checked(*pane));
+    ASSERT_EQ(pane->count(), 1);
+    const auto toldOfDecoration = [&] {
+        for (const QList<QVariant>& signal : changed)
+            if (signal[0].toModelIndex() == row && signal[2].value<QList<int>>().contains(Qt::DecorationRole))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(toldOfDecoration());
+    const QIcon marked = icon();
+    EXPECT_NE(image(marked), plain);
+    EXPECT_TRUE(marked.availableSizes().contains(QSize(32, 32))) << "drawn for 200 % too";
+    EXPECT_TRUE(row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("gone.txt is not there")));
+    EXPECT_TRUE(description().contains(QStringLiteral("gone.txt is not there"))) << description().toStdString();
+    // Only the row with the problem is marked.
+    EXPECT_EQ(image(tree.index(1, 0, files).data(Qt::DecorationRole).value<QIcon>()), plainNeighbour);
+    EXPECT_TRUE(tree.index(1, 0, files).data(Qt::AccessibleDescriptionRole).toString().isEmpty());
+
+    // The source back: the plain icon, nothing to hear.
+    changed.clear();
+    document.ChangeEntry(third, original);
+    ASSERT_TRUE(Checked(*pane));
+    EXPECT_EQ(pane->count(), 0);
+    EXPECT_TRUE(toldOfDecoration());
+    EXPECT_EQ(image(icon()), plain);
+    EXPECT_TRUE(description().isEmpty()) << description().toStdString();
+
+    // Missing again, then deleted: no row keeps the mark; undone, the entry
+    // comes back with its problem and its mark.
+    document.ChangeEntry(third, missing);
+    ASSERT_TRUE(Checked(*pane));
+    document.DeleteEntries({third});
+    ASSERT_TRUE(Checked(*pane));
+    EXPECT_EQ(pane->count(), 0);
+    for (int at = 0; at < tree.rowCount(files); ++at)
+        EXPECT_TRUE(tree.index(at, 0, files).data(Qt::AccessibleDescriptionRole).toString().isEmpty()) << at;
+    document.Undo();
+    ASSERT_TRUE(Checked(*pane));
+    ASSERT_EQ(pane->count(), 1);
+    const QModelIndex back = tree.index(2, 0, files);
+    ASSERT_EQ(back.data(Qt::AccessibleTextRole).toString(), name);
+    EXPECT_EQ(image(back.data(Qt::DecorationRole).value<QIcon>()), image(marked));
+}
+
+// "Problems" first shows in half of the bottom row beside "Output"; the width
+// the user gives it wins from then on, in this project and the next.
+TEST_F(ProblemsPaneTest, FirstShownTheProblemsShareTheBottomRowThenKeepTheUsersWidth)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    window.resize(1200, 800);
+    const QString project = guitest::QtPath(CopyOfDemo());
+    ASSERT_TRUE(window.OpenProject(project));
+    QDockWidget& output = window.PaneWindow(views::Pane::Output);
+    QDockWidget& problems = window.PaneWindow(views::Pane::Problems);
+    // The docks take the sizes asked for when the window lays them out.
+    const auto layOut = [&] { window.layout()->activate(); };
+
+    window.RunCommand(views::ID_VIEW_PROBLEMS_PANE);
+    layOut();
+    EXPECT_EQ(window.dockWidgetArea(&problems), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(problems.y(), output.y());
+    EXPECT_NEAR(problems.width(), output.width(), 16);
+
+    // The user's narrower pane stays narrow when shown again, and after the
+    // project closed and opened again.
+    window.resizeDocks({&output, &problems}, {900, 300}, Qt::Horizontal);
+    layOut();
+    const int chosen = problems.width();
+    ASSERT_LT(chosen, output.width() / 2);
+    const auto hideAndShow = [&] {
+        window.RunCommand(views::ID_VIEW_PROBLEMS_PANE);
+        EXPECT_TRUE(problems.isHidden());
+        window.RunCommand(views::ID_VIEW_PROBLEMS_PANE);
+        EXPECT_FALSE(problems.isHidden());
+        layOut();
+    };
+    hideAndShow();
+    EXPECT_NEAR(problems.width(), chosen, 16);
+
+    window.RunCommand(views::ID_VIEW_PROBLEMS_PANE); // closed when the project closes
+    window.RunCommand(views::ID_FILE_CLOSE);
+    EXPECT_TRUE(problems.isHidden());
+    ASSERT_TRUE(window.OpenProject(project));
+    EXPECT_TRUE(problems.isHidden());
+    window.RunCommand(views::ID_VIEW_PROBLEMS_PANE);
+    layOut();
+    // Not split again (the window restores a hidden pane's width only
+    // roughly).
+    EXPECT_LT(problems.width(), output.width() / 2);
 }
 
 TEST_F(ProblemsPaneTest, BuildWithProblemsOffersToShowThemInstead)

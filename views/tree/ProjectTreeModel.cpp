@@ -162,14 +162,19 @@ QVariant CProjectTreeModel::data(const QModelIndex& index, int role) const
     // (qtkit::DisplayText); read out, it needs no isolation marks.
     case Qt::AccessibleTextRole: return qtkit::SpokenText(shown());
     case Qt::DecorationRole:
-        if (node == TreeNode::Entry)
-            return m_entryIcons.IconOf(*PositionOf(index));
+        if (node == TreeNode::Entry) {
+            const QIcon icon = m_entryIcons.IconOf(*PositionOf(index));
+            return MarksOf(index).isEmpty() ? icon : m_markedIcons.Marked(icon);
+        }
         return node == TreeNode::Root ? m_programIcon : m_folderIcon;
     case Qt::FontRole: return node == TreeNode::Root ? QVariant(m_rootFont) : QVariant();
     case Qt::ToolTipRole:
-        if (node == TreeNode::Entry)
-            if (const auto found = m_marks.find(&*PositionOf(index)); found != m_marks.end())
-                return found->second;
+        if (const QString marks = MarksOf(index); !marks.isEmpty())
+            return marks;
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        if (const QString marks = MarksOf(index); !marks.isEmpty())
+            return qtkit::SpokenText(marks);
         return {};
     default: return {};
     }
@@ -604,7 +609,7 @@ void CProjectTreeModel::SetMarks(const std::vector<std::pair<app::Position, QStr
         shown = shown.isEmpty() ? text : shown + u'\n' + text;
     }
     // The project is checked as it changes, mostly to the same marks: only
-    // the rows whose marks differ are told of; many at once as whole folders.
+    // the rows whose marks differ are told of.
     std::vector<const model::FILELIST*> changed;
     for (const auto& [entry, text] : before)
         if (const auto now = m_marks.find(entry); now == m_marks.end() || now->second != text)
@@ -612,16 +617,41 @@ void CProjectTreeModel::SetMarks(const std::vector<std::pair<app::Position, QStr
     for (const auto& [entry, text] : m_marks)
         if (!before.contains(entry))
             changed.push_back(entry);
-    if (changed.size() > kMostRunsToldAlone) {
+    MarksChanged(changed);
+}
+
+void CProjectTreeModel::SetWarningSign(const QIcon& sign)
+{
+    m_markedIcons.SetWarning(sign);
+    std::vector<const model::FILELIST*> marked;
+    marked.reserve(m_marks.size());
+    for (const auto& [entry, text] : m_marks)
+        marked.push_back(entry);
+    MarksChanged(marked);
+}
+
+QString CProjectTreeModel::MarksOf(const QModelIndex& index) const
+{
+    if (NodeOf(index) != TreeNode::Entry)
+        return {};
+    const auto found = m_marks.find(&*PositionOf(index));
+    return found == m_marks.end() ? QString() : found->second;
+}
+
+void CProjectTreeModel::MarksChanged(const std::vector<const model::FILELIST*>& entries)
+{
+    static const QList<int> kMarkRoles = {Qt::ToolTipRole, Qt::DecorationRole, Qt::AccessibleDescriptionRole};
+    // Many rows at once are told of as whole folders.
+    if (entries.size() > kMostRunsToldAlone) {
         for (const QModelIndex& parent : EntryParents())
-            Q_EMIT dataChanged(index(0, 0, parent), index(rowCount(parent) - 1, 0, parent), {Qt::ToolTipRole});
+            Q_EMIT dataChanged(index(0, 0, parent), index(rowCount(parent) - 1, 0, parent), kMarkRoles);
         return;
     }
     const auto& shown = RowByEntry();
-    for (const model::FILELIST* entry : changed)
+    for (const model::FILELIST* entry : entries)
         if (const auto found = shown.find(entry); found != shown.end()) {
             const QModelIndex row = createIndex(found->second.second, 0, found->second.first);
-            Q_EMIT dataChanged(row, row, {Qt::ToolTipRole});
+            Q_EMIT dataChanged(row, row, kMarkRoles);
         }
 }
 

@@ -8,6 +8,7 @@
 #include "app/CrateloomDoc.h"
 #include "app/DocumentObserver.h"
 #include "views/tree/EntryIcons.h"
+#include "views/tree/MarkedIcons.h"
 
 #include <QAbstractItemModel>
 #include <QFont>
@@ -69,8 +70,11 @@ public:
     void SetGrouped(bool grouped);
     bool Grouped() const { return m_grouped; }
     void SetRootFont(const QFont& font);
-    // Each entry's problems, one line each, shown as its tooltip.
+    // Each entry's problems, one line each: shown as its tooltip and read
+    // out as its description, its icon marked with `SetWarningSign`'s sign.
     void SetMarks(const std::vector<std::pair<app::Position, QString>>& marks);
+    // The style's warning sign, given again when the style changes.
+    void SetWarningSign(const QIcon& sign);
 
     // --- finding rows -------------------------------------------------------
 
@@ -121,6 +125,10 @@ private:
     using Place = std::pair<const void*, int>;
     const std::unordered_map<const model::FILELIST*, Place>& RowByEntry() const;
     void Reshaped() { m_rowsKnown = false; }
+    // The problems of an entry's row, empty when it has none.
+    QString MarksOf(const QModelIndex& index) const;
+    // Tells the view of the marked look of each entry in `entries`.
+    void MarksChanged(const std::vector<const model::FILELIST*>& entries);
 
     const app::CCrateloomDoc& m_document;
     bool m_hasRoot = false;
@@ -135,6 +143,7 @@ private:
     mutable bool m_rowsKnown = false;
     // One icon of each kind, shared by every row that shows it.
     mutable CEntryIcons m_entryIcons;
+    mutable CMarkedIcons m_markedIcons;
     const QIcon m_programIcon;
     const QIcon m_folderIcon;
     // Addresses that stand for the fixed rows, and as the internal pointer

@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstdint>
@@ -493,6 +494,7 @@ void CProjectTreeView::ApplyAppearance()
                      theme.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);
     m_impl->ApplyRootFont();
+    m_model.SetWarningSign(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this));
     viewport()->update();
 }
 

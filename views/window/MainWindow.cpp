@@ -452,15 +452,12 @@ void CMainWindow::CreatePanes()
         MakePane("ProjectPane", res::IDS_PANE_PROJECT, MakeFilteredTree(*m_tree, this), ":/icons/project.png");
     m_outputPane = MakePane("OutputPane", res::IDS_PANE_OUTPUT, m_output, ":/icons/output.png");
     m_propertiesPane = MakePane("PropertiesPane", res::IDS_PANE_PROPERTIES, m_properties, nullptr);
-    m_layout = std::make_unique<CPaneLayout>(*this, *m_projectPane, *m_propertiesPane, *m_outputPane);
-    m_layout->BuildDefault();
-    // At the bottom, hidden until asked for.
     m_problems = new CProblemsPane(m_document, this);
     connect(m_problems, &CProblemsPane::ProblemActivated, this, &CMainWindow::ShowProblem);
     connect(m_problems, &CProblemsPane::ProblemsShown, this, &CMainWindow::MarkProblemEntries);
     m_problemsPane = MakePane("ProblemsPane", res::IDS_PANE_PROBLEMS, m_problems, nullptr);
-    addDockWidget(Qt::BottomDockWidgetArea, m_problemsPane);
-    m_problemsPane->hide();
+    m_layout = std::make_unique<CPaneLayout>(*this, *m_projectPane, *m_propertiesPane, *m_outputPane, *m_problemsPane);
+    m_layout->BuildDefault();
 }
 
 void CMainWindow::CreateStatusBar()
@@ -831,8 +828,7 @@ bool CMainWindow::ShowProblemsInstead()
         qtkit::ToQString(res::FormatString(res::IDS_BUILD_WITH_PROBLEMS, static_cast<unsigned>(count)));
     if (!qtkit::AskYesNo(this, question, qtkit::PromptAnswer::No))
         return false;
-    m_problemsPane->show();
-    m_problemsPane->raise();
+    m_layout->Show(*m_problemsPane);
     m_problems->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -843,8 +839,7 @@ void CMainWindow::TogglePane(Pane pane)
         return;
     QDockWidget& window = PaneWindow(pane);
     if (window.isHidden()) {
-        window.show();
-        window.raise();
+        m_layout->Show(window);
         if (QWidget* content = window.widget())
             content->setFocus(Qt::OtherFocusReason);
     } else {
