@@ -158,9 +158,9 @@ main_window_shot() { # NAME
     # editors open inside the main window, with no window of their own to
     # wait for.
     local s="${SHOT_SCALE:-1}"
-    xdotool mousemove --window "$main" $((115 * s)) $((213 * s)) click --repeat 2 --delay 80 1
+    xdotool mousemove --window "$main" $((115 * s)) $((237 * s)) click --repeat 2 --delay 80 1
     sleep 1
-    xdotool mousemove --window "$main" $((115 * s)) $((123 * s)) click --repeat 2 --delay 80 1
+    xdotool mousemove --window "$main" $((115 * s)) $((147 * s)) click --repeat 2 --delay 80 1
     sleep 1
     xdotool mousemove --window "$main" $((660 * s)) $((670 * s))
     shot "$main" "$out/main-window-$1.png"
@@ -266,7 +266,7 @@ dialog_shots() {
 # Shift+Down, one Delete, then the Edit menu open on Undo.
 edit_menu_shot() { # LOOK
     start_program "$HOME/demo/Demo.vtp"
-    xdotool mousemove --window "$main" 115 123 click 1
+    xdotool mousemove --window "$main" 115 147 click 1
     sleep 0.5
     xdotool key --delay 80 shift+Down shift+Down shift+Down Delete
     sleep 0.5
