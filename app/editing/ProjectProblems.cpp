@@ -42,23 +42,28 @@ CRuleCheck::CRuleCheck(const model::CProject& project, Sources sources)
 
 bool CRuleCheck::Step(std::size_t entries)
 {
-    for (; entries > 0 && m_next != m_project.Files.cend(); --entries, ++m_next, ++m_position) {
+    const auto end = m_project.Files.cend();
+    for (; entries > 0 && !m_rulesDone && m_next != end; --entries, ++m_next, ++m_position) {
         const model::FILELIST& entry = *m_next;
         m_scripts.AddEntry(entry);
         if (auto refusal = packager::RefuseDevicePath(entry, m_position + 1, m_devicePaths))
             m_entryProblems.push_back({m_position, std::move(refusal->text)});
-        if (m_gatherSources)
-            m_sources.emplace_back(entry.Src.view());
     }
-    if (m_next == m_project.Files.cend() && !m_done)
+    if (!m_rulesDone && m_next == end) {
         Finish();
-    return m_done;
+        m_next = m_project.Files.cbegin();
+    }
+    // The sources in a walk of their own, once the device paths seen are
+    // let go: a large project's two never take memory at once.
+    for (; entries > 0 && m_gatherSources && m_next != end; --entries, ++m_next)
+        m_sources.emplace_back(m_next->Src.view());
+    return m_rulesDone && (!m_gatherSources || m_next == end);
 }
 
 // The project's own problems first, then the entries' in entry order.
 void CRuleCheck::Finish()
 {
-    m_done = true;
+    m_rulesDone = true;
     if (auto refusal = BuildRefusal(m_project))
         m_problems.push_back({ProjectProblem::kProject, std::move(*refusal)});
     // A command that breaks its line is a device path fault, listed by entry.
@@ -70,7 +75,8 @@ void CRuleCheck::Finish()
                                static_cast<unsigned long long>(packager::CScriptGenerator::kMaxGeneratedScriptBytes))});
     m_problems.insert(m_problems.end(), std::make_move_iterator(m_entryProblems.begin()),
                       std::make_move_iterator(m_entryProblems.end()));
-    m_entryProblems.clear();
+    m_entryProblems = {};
+    m_devicePaths = {};
 }
 
 std::vector<ProjectProblem> CRuleCheck::TakeProblems()

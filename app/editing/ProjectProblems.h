@@ -40,8 +40,9 @@ public:
     CRuleCheck(const CRuleCheck&) = delete;
     CRuleCheck& operator=(const CRuleCheck&) = delete;
 
-    // Looks at up to `entries` more entries; true once every entry has been
-    // looked at, the problems then ready to take.
+    // Looks at up to `entries` more entries (and gathers as many sources);
+    // true once every entry has been looked at, the problems then ready to
+    // take.
     bool Step(std::size_t entries);
     std::vector<ProjectProblem> TakeProblems();
     std::vector<std::u16string> TakeSources();
@@ -53,7 +54,7 @@ private:
     model::CProject::ConstPosition m_next;
     int m_position = 0;
     bool m_gatherSources;
-    bool m_done = false;
+    bool m_rulesDone = false;
     packager::CScriptGenerator m_scripts;
     packager::CDevicePaths m_devicePaths;
     std::vector<ProjectProblem> m_entryProblems;

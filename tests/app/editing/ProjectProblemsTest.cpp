@@ -183,7 +183,7 @@ TEST_F(ProjectProblemsTest, ACheckInStepsListsWhatOnePassLists)
         std::size_t steps = 1;
         while (!check.Step(step))
             ++steps;
-        EXPECT_EQ(steps > 1, step < m_project.Files.size()) << step;
+        EXPECT_TRUE(step >= m_project.Files.size() || steps > 1) << step;
         EXPECT_EQ(check.TakeProblems(), whole) << step;
         EXPECT_EQ(check.TakeSources(), sources) << step;
     }
