@@ -35,10 +35,7 @@ std::u16string SourceProblemText(int number, std::u16string_view source, const p
 CRuleCheck::CRuleCheck(const model::CProject& project, Sources sources)
     : m_project(project), m_next(project.Files.cbegin()), m_gatherSources(sources == Sources::Gather),
       m_scripts(NoCabIdentity)
-{
-    if (m_gatherSources)
-        m_sources.reserve(project.Files.size());
-}
+{}
 
 bool CRuleCheck::Step(std::size_t entries)
 {
@@ -52,6 +49,8 @@ bool CRuleCheck::Step(std::size_t entries)
     if (!m_rulesDone && m_next == end) {
         Finish();
         m_next = m_project.Files.cbegin();
+        if (m_gatherSources)
+            m_sources.reserve(m_project.Files.size());
     }
     // The sources in a walk of their own, once the device paths seen are
     // let go: a large project's two never take memory at once.
