@@ -1,6 +1,8 @@
 // Opens a project in the main window, as a start with a project named on the
-// command line does, and reports the time until the window is idle again and
-// the peak memory of the process. Run it on the offscreen platform with
+// command line does, and reports the time until the window is idle again,
+// the time until the Problems pane has checked the project (its rules a slice
+// per turn of the event loop, its sources on a pool thread) and the peak
+// memory of the process. Run it on the offscreen platform with
 // throwaway settings (bench/open_bench.sh does both).
 //
 // With --peer it measures a floor instead: the same file read by the same
@@ -12,12 +14,14 @@
 #include "gui/CrateloomApp.h"
 #include "gui/Workspace.h"
 #include "views/window/MainWindow.h"
+#include "views/window/ProblemsPane.h"
 
 #include "model/ProjectFile.h"
 #include "qtkit/QtText.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
@@ -130,14 +134,28 @@ int main(int argc, char** argv)
                         : listModel ? OpenInListModel(path, plainView, plainList)
                                     : window.OpenProject(QString::fromLocal8Bit(path));
     // What the open posted (layout, paint, hints) belongs to its cost too.
-    QTimer::singleShot(0, &application, &QCoreApplication::quit);
-    application.exec();
+    // A loop of its own: quitting the application would close the window,
+    // and with it the project, inside the time measured.
+    QEventLoop idle;
+    QTimer::singleShot(0, &idle, &QEventLoop::quit);
+    idle.exec();
     const qint64 elapsed = clock.elapsed();
     const double cpu = CpuSeconds() - cpuBefore;
-
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("opened=%d seconds=%.2f cpu_seconds=%.2f peak_rss_mib=%.1f\n", opened ? 1 : 0,
-                static_cast<double>(elapsed) / 1000.0, cpu, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    const long idlePeakKib = usage.ru_maxrss;
+    // The checks go on while the window answers; their end is told apart.
+    auto* problems = peer ? nullptr : window.findChild<views::CProblemsPane*>();
+    while (problems && problems->Checking())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 checked = clock.elapsed();
+
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("opened=%d seconds=%.2f cpu_seconds=%.2f", opened ? 1 : 0, static_cast<double>(elapsed) / 1000.0, cpu);
+    std::printf(" peak_rss_mib=%.1f", static_cast<double>(idlePeakKib) / 1024.0);
+    if (problems)
+        std::printf(" problems_checked_seconds=%.2f peak_rss_mib_then=%.1f", static_cast<double>(checked) / 1000.0,
+                    static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("\n");
     return opened ? 0 : 1;
 }

@@ -12,16 +12,11 @@ namespace app {
 
 namespace {
 
-// The install script as the build writes it, without reading any cabinet:
-// an uninstall command needs the cabinet's identity, the install script
-// does not.
-bool InstallScriptFits(const model::CProject& project)
+// The install script as the build writes it needs no cabinet's identity
+// (an uninstall command does): the check reads none.
+std::optional<packager::CabIdentity> NoCabIdentity(const model::FILELIST&)
 {
-    packager::CScriptGenerator scripts([](const model::FILELIST&) { return std::nullopt; });
-    for (const model::FILELIST& entry : project.Files)
-        scripts.AddEntry(entry);
-    // A command that breaks its line is a device path fault, listed by entry.
-    return scripts.MainScript().has_value() || !scripts.Fault().empty();
+    return std::nullopt;
 }
 
 std::u16string SourceProblemText(int number, std::u16string_view source, const packager::SourceRefusal& refusal)
@@ -37,24 +32,67 @@ std::u16string SourceProblemText(int number, std::u16string_view source, const p
 
 } // namespace
 
-std::vector<ProjectProblem> ProjectRuleProblems(const model::CProject& project)
+CRuleCheck::CRuleCheck(const model::CProject& project, Sources sources)
+    : m_project(project), m_next(project.Files.cbegin()), m_gatherSources(sources == Sources::Gather),
+      m_scripts(NoCabIdentity)
+{}
+
+bool CRuleCheck::Step(std::size_t entries)
 {
-    std::vector<ProjectProblem> problems;
-    if (auto refusal = BuildRefusal(project))
-        problems.push_back({ProjectProblem::kProject, std::move(*refusal)});
-    if (!InstallScriptFits(project))
-        problems.push_back(
+    const auto end = m_project.Files.cend();
+    for (; entries > 0 && !m_rulesDone && m_next != end; --entries, ++m_next, ++m_position) {
+        const model::FILELIST& entry = *m_next;
+        m_scripts.AddEntry(entry);
+        if (auto refusal = packager::RefuseDevicePath(entry, m_position + 1, m_devicePaths))
+            m_entryProblems.push_back({m_position, std::move(refusal->text)});
+    }
+    if (!m_rulesDone && m_next == end) {
+        Finish();
+        m_next = m_project.Files.cbegin();
+        if (m_gatherSources)
+            m_sources.reserve(m_project.Files.size());
+    }
+    // The sources in a walk of their own, once the device paths seen are
+    // let go: a large project's two never take memory at once.
+    for (; entries > 0 && m_gatherSources && m_next != end; --entries, ++m_next)
+        m_sources.emplace_back(m_next->Src.view());
+    return m_rulesDone && (!m_gatherSources || m_next == end);
+}
+
+// The project's own problems first, then the entries' in entry order.
+void CRuleCheck::Finish()
+{
+    m_rulesDone = true;
+    if (auto refusal = BuildRefusal(m_project))
+        m_problems.push_back({ProjectProblem::kProject, std::move(*refusal)});
+    // A command that breaks its line is a device path fault, listed by entry.
+    const bool scriptFits = m_scripts.MainScript().has_value() || !m_scripts.Fault().empty();
+    if (!scriptFits)
+        m_problems.push_back(
             {ProjectProblem::kProject,
              res::FormatString(res::IDS_PROBLEM_SCRIPT_TOO_LARGE,
                                static_cast<unsigned long long>(packager::CScriptGenerator::kMaxGeneratedScriptBytes))});
-    packager::CDevicePaths devicePaths;
-    int position = 0;
-    for (const model::FILELIST& entry : project.Files) {
-        if (auto refusal = packager::RefuseDevicePath(entry, position + 1, devicePaths))
-            problems.push_back({position, std::move(refusal->text)});
-        ++position;
-    }
-    return problems;
+    m_problems.insert(m_problems.end(), std::make_move_iterator(m_entryProblems.begin()),
+                      std::make_move_iterator(m_entryProblems.end()));
+    m_entryProblems = {};
+    m_devicePaths = {};
+}
+
+std::vector<ProjectProblem> CRuleCheck::TakeProblems()
+{
+    return std::move(m_problems);
+}
+
+std::vector<std::u16string> CRuleCheck::TakeSources()
+{
+    return std::move(m_sources);
+}
+
+std::vector<ProjectProblem> ProjectRuleProblems(const model::CProject& project)
+{
+    CRuleCheck check(project, CRuleCheck::Sources::Skip);
+    check.Step(project.Files.size());
+    return check.TakeProblems();
 }
 
 std::vector<std::u16string> EntrySources(const model::CProject& project)

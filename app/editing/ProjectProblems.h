@@ -6,7 +6,10 @@
 // authority; the list only tells early.
 
 #include "model/Project.h"
+#include "packager/EntryChecks.h"
+#include "packager/ScriptGenerator.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,40 @@ struct ProjectProblem {
 // fields and the version range, each entry's device path, the install
 // script's size. Quick enough for the UI thread after every change.
 std::vector<ProjectProblem> ProjectRuleProblems(const model::CProject& project);
+
+// The same check in steps, for a caller that must not hold its thread for
+// the whole of a large project: each step looks at some more entries. The
+// project must not change from the first step to the last; after a change,
+// start a new check. On request the entries' sources are gathered on the
+// way, for a check of them on another thread (see SourceProblems).
+class CRuleCheck final {
+public:
+    enum class Sources { Skip, Gather };
+    CRuleCheck(const model::CProject& project, Sources sources);
+    CRuleCheck(const CRuleCheck&) = delete;
+    CRuleCheck& operator=(const CRuleCheck&) = delete;
+
+    // Looks at up to `entries` more entries (and gathers as many sources);
+    // true once every entry has been looked at, the problems then ready to
+    // take.
+    bool Step(std::size_t entries);
+    std::vector<ProjectProblem> TakeProblems();
+    std::vector<std::u16string> TakeSources();
+
+private:
+    void Finish();
+
+    const model::CProject& m_project;
+    model::CProject::ConstPosition m_next;
+    int m_position = 0;
+    bool m_gatherSources;
+    bool m_rulesDone = false;
+    packager::CScriptGenerator m_scripts;
+    packager::CDevicePaths m_devicePaths;
+    std::vector<ProjectProblem> m_entryProblems;
+    std::vector<ProjectProblem> m_problems;
+    std::vector<std::u16string> m_sources;
+};
 
 // The entries whose source the build could not read, relative sources
 // resolved against `projectFolder`. Looks at every source: run it off the

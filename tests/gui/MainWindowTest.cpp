@@ -902,7 +902,8 @@ TEST_F(MainWindowTest, AFailedBuildGivesBuildBackWithoutStop)
     workspace->Document().AddObserver(witness);
 
     {
-        HeldBuilds held; // until the window has shown the build
+        HeldBuilds held;                                           // until the window has shown the build
+        qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No); // build despite the missing source
         window.RunCommand(views::ID_BUILD_PACKAGE);
     }
     // Over, and nothing has told the window yet: it still offers Stop.
@@ -931,6 +932,9 @@ TEST_F(MainWindowTest, AFailedBuildSaysWhyAndItsLinesLeadToTheEntry)
     QTreeView& tree = window.ProjectTree();
     CBuildEndWitness witness(window);
     workspace->Document().AddObserver(witness);
+    // Asked first whether to see the missing source among the problems
+    // instead: no, build.
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::No);
     window.RunCommand(views::ID_BUILD_PACKAGE);
     ASSERT_TRUE(QTest::qWaitFor([&witness] { return !witness.ends.empty(); }, 60000));
     workspace->Document().RemoveObserver(witness);

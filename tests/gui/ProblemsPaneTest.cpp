@@ -272,3 +272,59 @@ TEST_F(ProblemsPaneTest, BuildWithProblemsOffersToShowThemInstead)
     EXPECT_FALSE(document.IsBuilding());
     EXPECT_FALSE(window.findChild<QDockWidget*>(QStringLiteral("ProblemsPane"))->isHidden());
 }
+
+// A project larger than one turn's share of entries is checked over several
+// turns; a Build asks about the project as it is at that moment, the checks
+// still under way or not.
+TEST_F(ProblemsPaneTest, ALargeProjectIsCheckedInTurnsAndBuildAsksAboutItAsItIsNow)
+{
+    auto workspace = ShownWorkspace();
+    views::CMainWindow& window = workspace->Window();
+    app::CCrateloomDoc& document = workspace->Document();
+    auto* pane = window.findChild<views::CProblemsPane*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(window.OpenProject(guitest::QtPath(CopyOfDemo())));
+    ASSERT_TRUE(Checked(*pane));
+    ASSERT_EQ(pane->count(), 0);
+    const model::FILELIST first = document.Project().Files.front();
+    const auto before = static_cast<int>(document.Project().Files.size());
+
+    // Each in a folder of its own; the last has the device path of the
+    // first entry, found only in the last turn.
+    std::vector<model::FILELIST> added;
+    const int count = 2 * static_cast<int>(views::CProblemsPane::kEntriesPerTurn) + 10;
+    for (int i = 0; i < count; ++i) {
+        model::FILELIST entry = first;
+        entry.DestDir = u"\\Many\\" + std::u16string(QString::number(i).toStdU16String()) + u"\\";
+        added.push_back(entry);
+    }
+    added.back().Src = u"files\\settings.reg";
+    added.back().DestDir = first.DestDir;
+    document.AddEntries(added, true);
+    ASSERT_EQ(static_cast<int>(document.Project().Files.size()), before + count);
+    EXPECT_TRUE(pane->Checking());
+    ASSERT_TRUE(Checked(*pane));
+    ASSERT_EQ(pane->count(), 1) << Texts(*pane).join(u'\n').toStdString();
+    EXPECT_EQ(pane->Problems()[0].entry, before + count - 1);
+    EXPECT_TRUE(Texts(*pane)[0].contains(QStringLiteral("same device path")));
+
+    // A source that goes missing, and Build at once, in the same turn.
+    const auto changed = std::next(document.Project().Files.cbegin(), before);
+    model::FILELIST missing = *changed;
+    missing.Src = u"files\\gone.txt";
+    document.ChangeEntry(changed, missing);
+    EXPECT_TRUE(pane->Checking());
+    qtkit::CPromptHooks::QueueAnswer(qtkit::PromptAnswer::Yes);
+    window.RunCommand(views::ID_BUILD_PACKAGE);
+    const QStringList asked = qtkit::CPromptHooks::TakeTexts();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("2 problems"))) << asked[0].toStdString();
+    EXPECT_FALSE(document.IsBuilding());
+    ASSERT_EQ(pane->count(), 2) << Texts(*pane).join(u'\n').toStdString();
+    EXPECT_EQ(pane->Problems()[0].entry, before);
+    EXPECT_TRUE(Texts(*pane)[0].contains(QStringLiteral("gone.txt is not there")));
+
+    // What the checks still out bring back changes nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->Checking(); }, 30'000));
+    EXPECT_EQ(pane->count(), 2);
+}

@@ -821,7 +821,7 @@ void CMainWindow::MarkProblemEntries()
 // rather see them than build.
 bool CMainWindow::ShowProblemsInstead()
 {
-    const std::size_t count = m_problems->Problems().size();
+    const std::size_t count = m_problems->CurrentProblems().size();
     if (count == 0)
         return false;
     const QString question =

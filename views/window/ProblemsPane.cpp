@@ -39,7 +39,15 @@ void CProblemsPane::OnUpdate(app::Hint hint, const app::HintObject&)
 
 void CProblemsPane::ScheduleCheck()
 {
+    // A check under way looks at entries that may have changed: it starts
+    // again over the project as it is now.
     ++m_generation;
+    m_rulesCheck.reset();
+    PostCheck();
+}
+
+void CProblemsPane::PostCheck()
+{
     if (m_scheduled)
         return;
     m_scheduled = true;
@@ -51,57 +59,103 @@ void CProblemsPane::Check()
 {
     m_scheduled = false;
     if (!m_document.HasProject()) {
+        m_rulesCheck.reset();
+        m_sourcesToCheck.reset();
         m_rules.clear();
         m_sources.clear();
         Show();
         Q_EMIT ProblemsChecked();
         return;
     }
-    m_rules = app::ProjectRuleProblems(m_document.Project());
+    if (!m_rulesCheck && m_rulesGeneration == m_generation)
+        return; // finished meanwhile, for a build
+    if (!m_rulesCheck)
+        m_rulesCheck = std::make_unique<app::CRuleCheck>(m_document.Project(), app::CRuleCheck::Sources::Gather);
+    if (!m_rulesCheck->Step(kEntriesPerTurn)) {
+        PostCheck();
+        return;
+    }
+    RulesChecked();
+}
+
+void CProblemsPane::RulesChecked()
+{
+    m_rules = m_rulesCheck->TakeProblems();
+    m_sourcesToCheck = m_rulesCheck->TakeSources();
+    m_rulesCheck.reset();
+    m_rulesGeneration = m_generation;
     // The sources' list stays until its next check comes back, but never
     // names an entry that is no longer there.
     const auto entries = static_cast<int>(m_document.Project().Files.size());
     std::erase_if(m_sources, [entries](const app::ProjectProblem& problem) { return problem.entry >= entries; });
     Show();
-    if (m_sourcesOut) {
-        m_sourcesAgain = true;
-        return;
-    }
-    CheckSources();
+    // A check still running comes back stale and starts this one.
+    if (!m_sourcesOut)
+        CheckSources();
 }
 
 void CProblemsPane::CheckSources()
 {
     m_sourcesOut = true;
-    m_sourcesAgain = false;
     QPointer<CProblemsPane> pane(this);
     const unsigned generation = m_generation;
-    QThreadPool::globalInstance()->start([pane, generation, sources = app::EntrySources(m_document.Project()),
-                                          folder = m_document.ProjectFolder()]() mutable {
-        std::vector<app::ProjectProblem> found = app::SourceProblems(sources, folder);
-        // Back on the UI thread; the pane may be gone by then.
-        QMetaObject::invokeMethod(
-            QThreadPool::globalInstance(),
-            [pane, generation, found = std::move(found)]() mutable {
-                if (pane)
-                    pane->SourcesChecked(generation, std::move(found));
-            },
-            Qt::QueuedConnection);
-    });
+    std::vector<std::u16string> sources = std::move(*m_sourcesToCheck);
+    m_sourcesToCheck.reset();
+    QThreadPool::globalInstance()->start(
+        [pane, generation, sources = std::move(sources), folder = m_document.ProjectFolder()]() mutable {
+            std::vector<app::ProjectProblem> found = app::SourceProblems(sources, folder);
+            // Back on the UI thread; the pane may be gone by then.
+            QMetaObject::invokeMethod(
+                QThreadPool::globalInstance(),
+                [pane, generation, found = std::move(found)]() mutable {
+                    if (pane)
+                        pane->SourcesChecked(generation, std::move(found));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void CProblemsPane::SourcesChecked(unsigned generation, std::vector<app::ProjectProblem> sources)
 {
     m_sourcesOut = false;
-    if (m_sourcesAgain || generation != m_generation) {
-        // Stale: the entries may have moved since.
-        if (m_document.HasProject() && !m_scheduled)
+    if (generation != m_generation) {
+        // Stale: the entries may have moved since. The sources of the
+        // project as it is now go next, once its rules' check has them.
+        if (m_sourcesToCheck && m_document.HasProject())
             CheckSources();
         return;
     }
     m_sources = std::move(sources);
     Show();
     Q_EMIT ProblemsChecked();
+}
+
+const std::vector<app::ProjectProblem>& CProblemsPane::CurrentProblems()
+{
+    if (!m_document.HasProject())
+        return m_shown;
+    const bool rulesCurrent = !m_rulesCheck && m_rulesGeneration == m_generation;
+    const bool sourcesCurrent = rulesCurrent && !m_sourcesOut && !m_sourcesToCheck;
+    if (rulesCurrent && sourcesCurrent)
+        return m_shown;
+    if (!rulesCurrent) {
+        if (!m_rulesCheck)
+            m_rulesCheck = std::make_unique<app::CRuleCheck>(m_document.Project(), app::CRuleCheck::Sources::Skip);
+        m_rulesCheck->Step(m_document.Project().Files.size());
+        m_rules = m_rulesCheck->TakeProblems();
+        m_rulesCheck.reset();
+        m_rulesGeneration = m_generation;
+    }
+    // The sources' check on the other thread may be far from done: the
+    // question waits for a check of its own. What the other one brings
+    // back is then stale and dropped.
+    m_sourcesToCheck.reset();
+    m_sources = app::SourceProblems(m_document.Project(), m_document.ProjectFolder());
+    ++m_generation;
+    m_rulesGeneration = m_generation;
+    Show();
+    Q_EMIT ProblemsChecked();
+    return m_shown;
 }
 
 void CProblemsPane::Show()

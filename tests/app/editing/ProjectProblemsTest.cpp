@@ -1,5 +1,6 @@
 #include "app/editing/ProjectProblems.h"
 
+#include "platform/Text.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,44 @@ TEST_F(ProjectProblemsTest, EveryProblemIsListedProjectFirstThenByEntry)
     EXPECT_EQ(problems[3].entry, 1);
     // The rules alone leave the file system out.
     EXPECT_EQ(ProjectRuleProblems(m_project).size(), 3u);
+}
+
+// A check in steps finds what one pass finds, whatever the steps' size:
+// a device path met again across a step's end included, and the script's
+// size, which only the last step can tell.
+TEST_F(ProjectProblemsTest, ACheckInStepsListsWhatOnePassLists)
+{
+    m_project.VersionStr = u"";
+    for (int i = 0; i < 300; ++i) {
+        const std::u16string number = platform::ToU16(i);
+        model::FILELIST entry = Entry(u"a.txt", u"\\" + std::u16string(200, u'd') + u"\\", u"run" + number + u".exe");
+        entry.Flags = model::FL_AUTO_EXECUTE;
+        m_project.Files.push_back(entry);
+    }
+    // The same device paths as entries 1, 40 and 299, in another case.
+    m_project.Files.push_back(Entry(u"b.txt", u"\\apps\\", u"A.TXT"));
+    m_project.Files.push_back(Entry(u"b.txt", u"\\" + std::u16string(200, u'D') + u"\\", u"RUN37.EXE"));
+    m_project.Files.push_back(Entry(u"b.txt", u"\\" + std::u16string(200, u'd') + u"\\", u"run297.exe"));
+    const std::vector<ProjectProblem> whole = ProjectRuleProblems(m_project);
+    ASSERT_EQ(whole.size(), 5u);
+    EXPECT_EQ(whole[0].entry, ProjectProblem::kProject);
+    EXPECT_EQ(whole[1].entry, ProjectProblem::kProject);
+    EXPECT_EQ(whole[2].entry, 302);
+    EXPECT_EQ(whole[4].entry, 304);
+
+    std::vector<std::u16string> sources;
+    for (const model::FILELIST& entry : m_project.Files)
+        sources.emplace_back(entry.Src.view());
+    for (const std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{302}, std::size_t{303}, std::size_t{304},
+                                   m_project.Files.size()}) {
+        CRuleCheck check(m_project, CRuleCheck::Sources::Gather);
+        std::size_t steps = 1;
+        while (!check.Step(step))
+            ++steps;
+        EXPECT_TRUE(step >= m_project.Files.size() || steps > 1) << step;
+        EXPECT_EQ(check.TakeProblems(), whole) << step;
+        EXPECT_EQ(check.TakeSources(), sources) << step;
+    }
 }
 
 } // namespace
