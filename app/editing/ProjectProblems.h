@@ -6,8 +6,8 @@
 // authority; the list only tells early.
 
 #include "model/Project.h"
-#include "packager/EntryChecks.h"
-#include "packager/ScriptGenerator.h"
+#include "packager/build/EntryChecks.h"
+#include "packager/build/ScriptGenerator.h"
 
 #include <cstddef>
 #include <string>
