@@ -1090,13 +1090,17 @@ def run_tree(driver):
         rows.append(row)
         print("  " + line)
     goals = []
-    walk = next((row for row in rows if row["work"] == "walk"), None)
+    # Add Folder reads each file's status for its size: the walk that does so
+    # too is its floor (the names-only walk is printed beside it).
+    walk = next((row for row in rows if row["work"] == "walk-status"), None) or \
+        next((row for row in rows if row["work"] == "walk"), None)
     for row in rows:
         if row["work"] == "delete" and row["entries_before"] >= 100000:
             goals.append((f"delete {row['entries_before']:,.0f} selected entries in {row['seconds']:.3f} s "
                           f"(goal <= {TREE_DELETE_GOAL_SECONDS} s)", row["seconds"] <= TREE_DELETE_GOAL_SECONDS))
         if row["work"] == "add-folder":
-            ratio = f", {row['seconds'] / walk['seconds']:.0f} x the walk" if walk and walk["seconds"] > 0 else ""
+            ratio = (f", {row['seconds'] / walk['seconds']:.1f} x the {walk['work']}"
+                     if walk and walk["seconds"] > 0 else "")
             goals.append((f"Add Folder into {row['entries_before']:,.0f} entries in {row['seconds']:.3f} s{ratio} "
                           f"(goal <= {TREE_ADD_GOAL_SECONDS} s)", row["seconds"] <= TREE_ADD_GOAL_SECONDS))
     return rows, goals

@@ -35,11 +35,19 @@ for i in range(count):
     with open(os.path.join(sub, f"n{i}.txt"), "w") as f:
         f.write("x")
 PY
-# The floor: walking the same folder.
+# The floors: walking the same folder for the names only, and for the names
+# and each file's status, which an entry needs for its size.
 python3 - "$work/incoming" <<'PY'
 import os, sys, time
 start = time.monotonic()
 files = sum(len(names) for _, _, names in os.walk(sys.argv[1]))
 print(f"walk files={files} seconds={time.monotonic() - start:.3f}")
+start = time.monotonic()
+files = 0
+for folder, _, names in os.walk(sys.argv[1]):
+    for name in names:
+        os.stat(os.path.join(folder, name))
+        files += 1
+print(f"walk-status files={files} seconds={time.monotonic() - start:.3f}")
 PY
 "$build_dir/bench/crateloom_tree_bench" add-folder "$work/add/Many.vtp" "$work/incoming"
