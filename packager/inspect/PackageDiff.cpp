@@ -337,35 +337,35 @@ void WriteDifferenceJson(const PackageDifference& difference, const std::string&
     json.BeginObject();
     json.Key("before").String(a);
     json.Key("after").String(b);
-    json.Key("same_content").Bool(difference.Count() == 0);
+    json.Key("sameContent").Bool(difference.Count() == 0);
     json.Key("differences").Unsigned(difference.Count());
     JsonChanges(json, "information", difference.information);
-    JsonFiles(json, "files_added", difference.added);
-    JsonFiles(json, "files_removed", difference.removed);
-    json.Key("files_changed").BeginArray();
+    JsonFiles(json, "filesAdded", difference.added);
+    JsonFiles(json, "filesRemoved", difference.removed);
+    json.Key("filesChanged").BeginArray();
     for (const FileChange& change : difference.changed) {
         json.BeginObject();
         json.Key("path").String(change.path);
         json.Key("content").Bool(change.content);
-        json.Key("size_before").Unsigned(change.sizeBefore);
-        json.Key("size_after").Unsigned(change.sizeAfter);
-        json.Key("flags_before").Unsigned(change.flagsBefore);
-        json.Key("flags_after").Unsigned(change.flagsAfter);
+        json.Key("sizeBefore").Unsigned(change.sizeBefore);
+        json.Key("sizeAfter").Unsigned(change.sizeAfter);
+        json.Key("flagsBefore").Unsigned(change.flagsBefore);
+        json.Key("flagsAfter").Unsigned(change.flagsAfter);
         json.EndObject();
     }
     json.EndArray();
-    json.Key("order_changed").Bool(difference.orderChanged);
+    json.Key("orderChanged").Bool(difference.orderChanged);
     json.Key("scripts").BeginArray();
     for (const ScriptChange& script : difference.scripts) {
         json.BeginObject();
         json.Key("path").String(script.path);
-        json.Key("unified_diff").String(script.unifiedDiff);
+        json.Key("unifiedDiff").String(script.unifiedDiff);
         json.EndObject();
     }
     json.EndArray();
-    json.Key("not_counted").BeginObject();
+    json.Key("notCounted").BeginObject();
     JsonChanges(json, "counters", difference.counters);
-    JsonChanges(json, "stored_times", difference.storedTimes);
+    JsonChanges(json, "storedTimes", difference.storedTimes);
     JsonChanges(json, "storage", difference.storage);
     json.EndObject();
     json.EndObject();

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -418,7 +419,9 @@ TEST(PackageDiff, JsonCarriesTheSameFindings)
     after.Write(folder / "after.pcg");
     const Outcome diff = Pcgtool({"diff", "before.pcg", "after.pcg", "--json"}, folder);
     EXPECT_EQ(diff.status, 1) << diff.err;
-    EXPECT_TRUE(Has(diff.out, "\"same_content\": false"));
+    // camelCase keys, as every other JSON the programs write (the manual page says so).
+    EXPECT_TRUE(Has(diff.out, "\"sameContent\": false")) << diff.out;
+    EXPECT_FALSE(std::regex_search(diff.out, std::regex("\"[a-z]+_[a-z_]*\": "))) << diff.out;
     EXPECT_TRUE(Has(diff.out, "\"path\": \"\\\\Windows\\\\a.txt\",\n      \"content\": true")) << diff.out;
     EXPECT_TRUE(Has(diff.out, "\"what\": \"buildver\",\n        \"before\": \"0\",\n        \"after\": \"3\""))
         << diff.out;
