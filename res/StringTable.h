@@ -629,6 +629,12 @@ enum StringId : unsigned {
     IDS_TREE_GROUP_BY_FOLDER = 62600,
 };
 
+} // namespace res
+
+#include "res/StringTexts.h"
+
+namespace res {
+
 // The parts of the document string (110), separated there by line feeds.
 enum DocumentStringIndex : unsigned {
     DOC_WINDOW_TITLE = 0,   // "Veltrac - Crateloom"
