@@ -105,7 +105,8 @@ std::u16string PropertiesChangeText(const model::CProject& before, const model::
 
 std::u16string CountedText(std::size_t count, unsigned one, unsigned many)
 {
-    return count == 1 ? std::u16string(res::LoadString(one)) : res::FormatString(many, static_cast<unsigned>(count));
+    return count == 1 ? std::u16string(res::LoadString(one))
+                      : res::FormatString(res::RuntimeId(many), static_cast<unsigned>(count));
 }
 
 std::string ReadBytes(const std::u16string& path, bool& read)

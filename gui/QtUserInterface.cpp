@@ -60,8 +60,9 @@ app::SaveAnswer CQtUserInterface::AskSaveChanges(std::u16string_view title)
 app::FileBehindAnswer CQtUserInterface::AskFileBehind(std::u16string_view path, app::FileBehind what)
 {
     const bool changed = what == app::FileBehind::Changed;
-    const QString question = ToQString(res::FormatString(
-        changed ? res::IDS_PROJECT_CHANGED_BEHIND : res::IDS_PROJECT_VANISHED_BEHIND, platform::DisplayName(path)));
+    const std::u16string name = platform::DisplayName(path);
+    const QString question = ToQString(changed ? res::FormatString(res::IDS_PROJECT_CHANGED_BEHIND, name)
+                                               : res::FormatString(res::IDS_PROJECT_VANISHED_BEHIND, name));
     switch (qtkit::AskReloadOverwriteCancel(m_window, question, changed)) {
     case qtkit::PromptAnswer::Reload: return app::FileBehindAnswer::Reload;
     case qtkit::PromptAnswer::Overwrite: return app::FileBehindAnswer::Overwrite;

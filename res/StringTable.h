@@ -4,8 +4,10 @@
 
 #include "res/MessageFormat.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace res {
 
@@ -629,6 +631,12 @@ enum StringId : unsigned {
     IDS_TREE_GROUP_BY_FOLDER = 62600,
 };
 
+} // namespace res
+
+#include "res/StringTexts.h"
+
+namespace res {
+
 // The parts of the document string (110), separated there by line feeds.
 enum DocumentStringIndex : unsigned {
     DOC_WINDOW_TITLE = 0,   // "Veltrac - Crateloom"
@@ -646,11 +654,76 @@ std::u16string_view DocumentStringPart(DocumentStringIndex index);
 // The text of a string id; empty for an unknown id.
 std::u16string_view LoadString(unsigned id);
 
-// Formats the text of a string id (see MessageFormat.h).
-template <FormatArgumentType... Args>
-std::u16string FormatString(unsigned id, const Args&... args)
+namespace detail {
+
+// The kind of conversion an argument of type T fills in.
+template <FormatArgumentType T>
+constexpr ArgumentKind KindOf()
 {
-    return Format(LoadString(id), args...);
+    if constexpr (TextArgument<T>)
+        return ArgumentKind::Text;
+    else if constexpr (std::is_floating_point_v<T>)
+        return ArgumentKind::Floating;
+    else
+        return ArgumentKind::Integer;
+}
+
+// Never defined and not constexpr: a CheckedId reaching one of these does not
+// compile, and the compiler names the function and the id.
+void MessageIdHasNoText(StringId id);
+void MessageTakesAnotherNumberOfArguments(StringId id);
+void MessageTakesAnotherKindOfArgument(StringId id, std::size_t argument);
+
+} // namespace detail
+
+// A string id whose text takes arguments of the types Args, checked when the
+// call that names it compiles. It converts implicitly so that every call
+// reads res::FormatString(IDS_..., args...); a mismatch is a compile error.
+template <FormatArgumentType... Args>
+class CheckedId final {
+public:
+    consteval CheckedId(StringId id) : m_id(id)
+    {
+        const std::u16string_view text = detail::FindText(id);
+        if (text.empty() && sizeof...(Args) != 0)
+            detail::MessageIdHasNoText(id);
+        const Conversions wanted = ParseConversions(text);
+        if (wanted.count != sizeof...(Args))
+            detail::MessageTakesAnotherNumberOfArguments(id);
+        const ArgumentKind given[] = {detail::KindOf<Args>()..., ArgumentKind::Text};
+        for (std::size_t i = 0; i < wanted.count; ++i) {
+            if (given[i] != wanted.kinds[i])
+                detail::MessageTakesAnotherKindOfArgument(id, i + 1);
+        }
+    }
+
+    constexpr StringId Id() const { return m_id; }
+
+private:
+    StringId m_id;
+};
+
+// A string id chosen at run time, whose arguments can only be checked then:
+// spelled out at the few call sites that need it.
+struct RuntimeId {
+    explicit constexpr RuntimeId(unsigned value) : id(value) {}
+    unsigned id;
+};
+
+// Formats the text of a string id (see MessageFormat.h); the arguments are
+// checked against it when the call compiles.
+template <FormatArgumentType... Args>
+std::u16string FormatString(CheckedId<std::type_identity_t<Args>...> id, const Args&... args)
+{
+    return Format(LoadString(id.Id()), args...);
+}
+
+// Formats the text of an id chosen at run time; a mismatch gives the marked
+// text and a reported fault, as res::Format does.
+template <FormatArgumentType... Args>
+std::u16string FormatString(RuntimeId id, const Args&... args)
+{
+    return Format(LoadString(id.id), args...);
 }
 
 } // namespace res

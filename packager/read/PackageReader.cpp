@@ -80,7 +80,7 @@ std::u16string Shown(const fs::path& path)
 // "Error <doing> \"path\": <the system's reason>", `failed` saying which.
 std::u16string FailureText(res::StringId failed, const fs::path& path, int error)
 {
-    return res::FormatString(failed, Shown(path), platform::FromUtf8(platform::SystemReason(error)));
+    return res::FormatString(res::RuntimeId(failed), Shown(path), platform::FromUtf8(platform::SystemReason(error)));
 }
 
 // Why a package cannot be opened, in words: the reader takes only regular

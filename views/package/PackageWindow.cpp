@@ -71,8 +71,9 @@ QString FaultText(const app::PackageFault& fault, unsigned plainId, unsigned chu
 {
     const std::u16string offset = Number(fault.fileOffset).toStdU16String();
     if (fault.chunk)
-        return ToQString(res::FormatString(chunkId, offset, Number(*fault.chunk).toStdU16String(), fault.message));
-    return ToQString(res::FormatString(plainId, offset, fault.message));
+        return ToQString(
+            res::FormatString(res::RuntimeId(chunkId), offset, Number(*fault.chunk).toStdU16String(), fault.message));
+    return ToQString(res::FormatString(res::RuntimeId(plainId), offset, fault.message));
 }
 
 } // namespace
@@ -307,8 +308,8 @@ void CPackageWindow::ShowInformation(const app::PackageContents& contents)
     row(res::IDS_PKG_INFO_OS_VERSIONS, ToQString(info.OsVersions));
     const bool memoryCheck = (info.Type & model::PACKAGE_TYPE_NO_MEMORY_CHECK) == 0;
     const std::u16string type = QStringLiteral("%1").arg(info.Type, 4, 16, QLatin1Char('0')).toStdU16String();
-    row(res::IDS_PKG_INFO_TYPE,
-        ToQString(res::FormatString(memoryCheck ? res::IDS_PKG_MEMORY_CHECKED : res::IDS_PKG_MEMORY_UNCHECKED, type)));
+    row(res::IDS_PKG_INFO_TYPE, ToQString(memoryCheck ? res::FormatString(res::IDS_PKG_MEMORY_CHECKED, type)
+                                                      : res::FormatString(res::IDS_PKG_MEMORY_UNCHECKED, type)));
     row(res::IDS_PKG_INFO_FILE_SIZE, Bytes(info.FileSize));
     row(res::IDS_PKG_INFO_EXTRA_SIZE, Bytes(info.ExtraSize));
     row(res::IDS_PKG_INFO_PACKAGE_SIZE, Bytes(info.PackageSize));

@@ -240,7 +240,7 @@ std::optional<QString> CPropertiesView::RefusalOf(int id, const QString& text) c
             // Only the empty name's text names the field.
             if (*problem != res::IDS_VALUE_REQUIRED)
                 return ToQString(std::u16string(res::LoadString(*problem)));
-            return ToQString(res::FormatString(*problem, ToU16(Caption(id))));
+            return ToQString(res::FormatString(res::IDS_VALUE_REQUIRED, ToU16(Caption(id))));
         }
         return std::nullopt;
     }

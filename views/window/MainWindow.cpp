@@ -713,10 +713,10 @@ void CMainWindow::ShowUndoRedo()
         const std::u16string step = id == ID_EDIT_UNDO ? m_document.UndoText() : m_document.RedoText();
         QString text = CommandText(id);
         if (enabled) {
-            const unsigned named = id == ID_EDIT_UNDO ? res::IDS_MENU_UNDO_NAMED : res::IDS_MENU_REDO_NAMED;
             QString name = FromUtf16(step);
-            text = FromUtf16(
-                res::FormatString(named, name.replace(QLatin1Char('&'), QLatin1String("&&")).toStdU16String()));
+            const std::u16string shown = name.replace(QLatin1Char('&'), QLatin1String("&&")).toStdU16String();
+            text = FromUtf16(id == ID_EDIT_UNDO ? res::FormatString(res::IDS_MENU_UNDO_NAMED, shown)
+                                                : res::FormatString(res::IDS_MENU_REDO_NAMED, shown));
         }
         QAction* action = m_actions[id];
         action->setEnabled(enabled);
