@@ -76,8 +76,14 @@ def watch_and_stop_a_long_build(app, large):
     bar, first = wait_for("the progress bar part way", lambda: progress_shown(app))
     wait_for("the progress bar moving on", lambda: bar.queryValue().currentValue > first)
     stop = wait_for("Stop on the Build Manager bar", lambda: find(app, "push button", "Stop Build", showing=True))
+    # The commands' states follow the build once per turn of the window's
+    # event loop, and the accessibility bus tells of the change after that:
+    # wait for it, but only while the build still runs.
+    wait_for("the Stop button enabled while the build runs",
+             lambda: "enabled" if is_enabled(stop) else
+             ("ended" if progress_shown(app) is None else None))
     if not is_enabled(stop):
-        fail("the Stop button is disabled while the build runs")
+        fail("the build ended without the Stop button being enabled")
     print("progress bar: %d of %d" % (first, bar.queryValue().maximumValue))
 
     # Esc stops it; the status bar says Ready again, without the bar.
