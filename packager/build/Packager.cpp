@@ -736,8 +736,7 @@ bool CPackager::KeepSameContents(const CProject& project, const CRecordedEntries
     };
     std::vector<std::size_t> order(positions.size() + 1);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return bytesOf(a) > bytesOf(b); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bytesOf(a) > bytesOf(b); });
     // One flag per item, written by one thread each (a vector<bool> shares bytes).
     std::vector<std::uint8_t> same(order.size(), 0);
     std::atomic<std::size_t> next{0};
