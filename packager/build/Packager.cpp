@@ -691,10 +691,11 @@ CPackager::RecordUse CPackager::UseRecord(const CProject& project, CChunkCache& 
         return RecordUse::NONE;
     }
     std::vector<bool> reuse = ReusableSources(project, record, identities);
-    if (!m_trustFileStatus)
-        KeepSameContents(project, *reusable, reuse);
+    const bool dataSound = m_trustFileStatus ? std::find(reuse.begin(), reuse.end(), true) != reuse.end() &&
+                                                   CChunkCache::RecordDataSound(fd, record)
+                                             : KeepSameContents(project, *reusable, reuse, fd, record);
     const auto reused = static_cast<std::size_t>(std::count(reuse.begin(), reuse.end(), true));
-    if (reused == 0 || !CChunkCache::RecordDataSound(fd, record)) {
+    if (reused == 0 || !dataSound) {
         reusable.reset();
         return RecordUse::NONE;
     }
@@ -709,9 +710,11 @@ CPackager::RecordUse CPackager::UseRecord(const CProject& project, CChunkCache& 
 
 // Of the sources `reuse` takes from the record, keeps only those whose bytes
 // are still those recorded: each is read and its pieces hashed, on the build's
-// threads when it has several.
-void CPackager::KeepSameContents(const CProject& project, const CRecordedEntries& recorded,
-                                 std::vector<bool>& reuse) const
+// threads when it has several. The record's own data area is checked among
+// them (its checksum, as RecordDataSound); true when it is sound, false also
+// when no source is left to take from it.
+bool CPackager::KeepSameContents(const CProject& project, const CRecordedEntries& recorded, std::vector<bool>& reuse,
+                                 int dataArea, const BUILDRECORD& record) const
 {
     std::vector<std::size_t> positions;
     std::vector<fs::path> paths;
@@ -723,26 +726,40 @@ void CPackager::KeepSameContents(const CProject& project, const CRecordedEntries
         }
         ++position;
     }
-    // One flag per source, written by one thread each (a vector<bool> shares bytes).
-    std::vector<std::uint8_t> same(positions.size(), 0);
+    if (positions.empty())
+        return false;
+    // The work, largest first, so that no thread is left with a large source
+    // while the others have ended: item `positions.size()` is the data area.
+    const std::size_t dataItem = positions.size();
+    const auto bytesOf = [&](std::size_t item) {
+        return item == dataItem ? record.dataSize : recorded.BytesOf(positions[item]);
+    };
+    std::vector<std::size_t> order(positions.size() + 1);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bytesOf(a) > bytesOf(b); });
+    // One flag per item, written by one thread each (a vector<bool> shares bytes).
+    std::vector<std::uint8_t> same(order.size(), 0);
     std::atomic<std::size_t> next{0};
     const auto check = [&] {
         std::vector<std::uint8_t> buffer;
-        for (std::size_t i = next++; i < positions.size(); i = next++)
-            same[i] =
-                ContentAsRecorded(paths[i], recorded.BytesOf(positions[i]), recorded.PiecesOf(positions[i]), buffer);
+        for (std::size_t at = next++; at < order.size(); at = next++) {
+            const std::size_t i = order[at];
+            same[i] = i == dataItem ? CChunkCache::RecordDataSound(dataArea, record)
+                                    : ContentAsRecorded(paths[i], recorded.BytesOf(positions[i]),
+                                                        recorded.PiecesOf(positions[i]), buffer);
+        }
     };
     // A thread per so many bytes to read: the sources are mostly small files,
     // and threads that open and close files at once take turns on the
     // process's table of descriptors, spending processor time and gaining none.
     constexpr std::uint64_t kCheckBytesPerThread = std::uint64_t{8} << 20;
     std::uint64_t bytes = 0;
-    for (const std::size_t at : positions)
-        bytes += recorded.BytesOf(at);
+    for (std::size_t item = 0; item < order.size(); ++item)
+        bytes += bytesOf(item);
     const auto byBytes = static_cast<unsigned>(std::min<std::uint64_t>(bytes / kCheckBytesPerThread + 1, 1u << 16));
     const unsigned threads = std::max(1u, std::min({m_buildThreads, MAX_BUILD_THREADS, byBytes}));
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads && i < positions.size(); ++i) {
+    for (unsigned i = 1; i < threads && i < order.size(); ++i) {
         try {
             helpers.emplace_back(check);
         } catch (const std::system_error&) {
@@ -754,6 +771,7 @@ void CPackager::KeepSameContents(const CProject& project, const CRecordedEntries
         helper.join();
     for (std::size_t i = 0; i < positions.size(); ++i)
         reuse[positions[i]] = same[i] != 0;
+    return same[dataItem] != 0;
 }
 
 int CPackager::FinishPackage(CProject& project, std::span<const std::uint8_t> index, CSafeFile& dataArea,

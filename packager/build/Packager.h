@@ -257,8 +257,8 @@ private:
     CScriptGenerator MakeScriptGenerator() const;
     std::vector<bool> ReusableSources(const model::CProject& project, const BUILDRECORD& record,
                                       const std::vector<SOURCEIDENTITY>& identities) const;
-    void KeepSameContents(const model::CProject& project, const CRecordedEntries& recorded,
-                          std::vector<bool>& reuse) const;
+    bool KeepSameContents(const model::CProject& project, const CRecordedEntries& recorded, std::vector<bool>& reuse,
+                          int dataArea, const BUILDRECORD& record) const;
     bool ScriptsAsRecorded(const model::CProject& project, const BUILDRECORD& record) const;
     int ReplayDataArea(model::CProject& project, const BUILDRECORD& record, const PROGRESSPROC& callback);
     BUILDRECORD RecordOf(const model::CProject& project, std::int64_t started, std::vector<SOURCEIDENTITY> identities,

@@ -6,6 +6,7 @@
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <limits>
 #include <linux/magic.h>
 #include <numeric>
@@ -224,9 +225,12 @@ bool ContentAsRecorded(const std::filesystem::path& path, std::uint64_t bytes,
 {
     if (pieces.size() != ChunksOfSize(bytes))
         return false;
+    // Opened without waiting on anything that is not a regular file, and kept
+    // so: this descriptor is only read with pread, which a regular file never
+    // makes wait, so clearing the flag would only cost a call per source.
+    const platform::CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
-    const platform::CUniqueFd fd(platform::OpenRegularFileForReading(path, &status));
-    if (!fd.IsOpen())
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     bool same = static_cast<std::uint64_t>(status.st_size) == bytes;
     if (same && bytes == 0)

@@ -180,9 +180,23 @@ void CChunkCache::Store(const CHUNKKEY& key, const std::vector<std::uint8_t>& st
     if (!m_enabled || m_writeFailures >= kMaxWriteFailures)
         return;
     const fs::path target = FileOf(key);
-    const fs::path temporary = TemporaryBeside(target, m_temporaryNumber++);
-    const auto open = [&temporary] {
-        return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool taken = false;
+    if (!StoreNew(target, key, stored, taken) && !(taken && StoreOver(target, key, stored))) {
+        ++m_writeFailures;
+        return;
+    }
+    m_bytesWritten += chunkfile::kHeaderSize + stored.size();
+}
+
+// Most chunks have no file yet: theirs is made under its own name, which
+// spares a first build a rename per chunk. A build that reads it while it is
+// written, or after a build was killed writing it, finds it shorter than its
+// header says, which counts as absent (and is replaced by StoreOver).
+bool CChunkCache::StoreNew(const fs::path& target, const CHUNKKEY& key, const std::vector<std::uint8_t>& stored,
+                           bool& taken)
+{
+    const auto open = [&target] {
+        return ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     };
     platform::CUniqueFd fd(open());
     if (!fd.IsOpen() && errno == ENOENT) {
@@ -191,17 +205,33 @@ void CChunkCache::Store(const CHUNKKEY& key, const std::vector<std::uint8_t>& st
         fd.Reset(open());
     }
     if (!fd.IsOpen()) {
-        ++m_writeFailures;
-        return;
+        taken = errno == EEXIST;
+        return false;
     }
     const bool written = WriteChunkFile(fd.Get(), key, stored);
-    // Chunk files are small, and there is rarely one to replace: renamed over.
+    if (!fd.Close() || !written) {
+        ::unlink(target.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A file in the chunk's place that did not load (damaged, truncated or
+// foreign): the new one is written beside it and renamed over it, so that
+// no build ever finds the place empty. Chunk files are small, and the ext4
+// flush on a rename over a file is rare here.
+bool CChunkCache::StoreOver(const fs::path& target, const CHUNKKEY& key, const std::vector<std::uint8_t>& stored)
+{
+    const fs::path temporary = TemporaryBeside(target, m_temporaryNumber++);
+    platform::CUniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.IsOpen())
+        return false;
+    const bool written = WriteChunkFile(fd.Get(), key, stored);
     if (!fd.Close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        ++m_writeFailures;
-        return;
+        return false;
     }
-    m_bytesWritten += chunkfile::kHeaderSize + stored.size();
+    return true;
 }
 
 void CChunkCache::Finish(unsigned threads)

@@ -12,8 +12,10 @@
 //
 // The cache never fails a build: a folder that cannot be made, read or
 // written only means chunks are compressed as without it, and after a few
-// failed writes a build stops writing. Files are written under a temporary
-// name and renamed into place, so builds running at once may share the cache.
+// failed writes a build stops writing. A new file is written in its place (a
+// build that finds it half written takes it for damaged); one that replaces a
+// file is written under a temporary name and renamed over it, so builds
+// running at once may share the cache.
 //
 // The cache is trimmed to its size at the end of a build, the files used
 // least recently going first: a file that is used has its time set again.
@@ -113,6 +115,10 @@ public:
 
 private:
     bool Read(const CHUNKKEY& key, std::size_t limit, std::vector<std::uint8_t>& stored);
+    // `taken`: there is a file in its place already.
+    bool StoreNew(const std::filesystem::path& target, const CHUNKKEY& key, const std::vector<std::uint8_t>& stored,
+                  bool& taken);
+    bool StoreOver(const std::filesystem::path& target, const CHUNKKEY& key, const std::vector<std::uint8_t>& stored);
 
     std::filesystem::path m_chunks;
     std::uint64_t m_limit;

@@ -91,6 +91,7 @@ struct Options {
     // With a hook the build runs on one thread: the report of an entry then
     // comes before its source is opened.
     Hook hook;
+    unsigned threads = 0; // 0: two, or one with a hook
 };
 
 // Build Package (a wrap) or Check Package; the package is read and removed.
@@ -99,7 +100,7 @@ Built Build(const Fixture& f, std::uint64_t cacheBytes, const Options& options)
     Built built;
     built.project = f.project;
     CPackager packager(kKey);
-    packager.SetBuildThreads(options.hook ? 1 : 2);
+    packager.SetBuildThreads(options.threads != 0 ? options.threads : (options.hook ? 1 : 2));
     packager.SetChunkCache(f.Cache(), cacheBytes);
     packager.SetTrustFileStatus(options.trustFileStatus);
     const PROGRESSPROC callback = [&built, &options](unsigned code, std::u16string_view text) {
@@ -452,5 +453,60 @@ TEST(BuildRecordTest, BytesChangedBehindAnUnchangedStatusAreReadAgainUnlessTheSt
         EXPECT_TRUE(trusted.reused);
         EXPECT_TRUE(trusted.package == clean.package); // the bytes before this change
         EXPECT_FALSE(trusted.package == Build(f, 0, wrap).package);
+    }
+}
+
+// The sources are checked largest first, several at once, beside the record's
+// data area: what one thread finds, four find, whichever source or the data
+// area it is and wherever it stands in the project.
+TEST(BuildRecordTest, AChangeIsFoundAlikeByOneCheckingThreadAndBySeveral)
+{
+    if (!RecordsCanBeTrustedHere())
+        GTEST_SKIP() << "the sandbox's file system is not one whose status is trusted";
+    // Sizes out of order, so that the order of checking is not the project's.
+    const std::size_t sizes[] = {3000, 200000, 70, 130000, 0, 64000, 64001, 900, 260000, 5};
+    struct Case {
+        const char* name;
+        std::size_t changed; // the entry whose bytes change behind its status, or none
+        bool damageData;
+    };
+    const Case cases[] = {
+        {"largest source changed", 8, false},
+        {"small source changed", 2, false},
+        {"source of one piece and a byte changed in its last byte", 6, false},
+        {"data area damaged", std::size(sizes), true},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Fixture f = MakeEmptyFixture("check-" + std::to_string(&c - cases) + "-" + std::to_string(threads));
+            for (std::size_t i = 0; i < std::size(sizes); ++i)
+                AddFile(f, "file" + std::to_string(i) + ".txt", Text(sizes[i], static_cast<char>('a' + i)),
+                        model::FL_FORCE_COPY);
+            Options options;
+            options.threads = threads;
+            ASSERT_EQ(Build(f, kRoomy, options).result, PKG_OK);
+            if (c.damageData) {
+                const fs::path record = Records(f.Cache()).at(0);
+                std::string bytes = testsupport::ReadFile(record);
+                bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x01);
+                testsupport::WriteFile(record, bytes);
+            } else {
+                const fs::path changed = f.Source("file" + std::to_string(c.changed) + ".txt");
+                const auto time = platform::GetModificationTime(changed).value();
+                std::string bytes = testsupport::ReadFile(changed);
+                bytes.back() = static_cast<char>(bytes.back() ^ 0x20);
+                testsupport::WriteFile(changed, bytes);
+                platform::SetModificationTime(changed, time);
+            }
+            HideChangesFromStatus(f);
+            const Built checked = Build(f, kRoomy, options);
+            EXPECT_EQ(checked.result, PKG_OK);
+            EXPECT_FALSE(checked.reused);
+            EXPECT_EQ(checked.reusedEntries, c.damageData ? 0 : std::size(sizes) - 1);
+            const Built clean = Build(f, 0);
+            EXPECT_TRUE(checked.package == clean.package);
+            EXPECT_EQ(checked.reports, clean.reports);
+        }
     }
 }
