@@ -1112,6 +1112,16 @@ def large_sizes(total_mb):
     return [total * share // 100 for share in (40, 30, 20, 10)]
 
 
+def record_goals(report, mode, rows, goals, **facts):
+    """Prints a mode's goals, met or not, and keeps the mode's rows and goals
+    (and any further facts about its job) in the JSON report; gives back the goals."""
+    for text, met in goals:
+        print(f"  {'met    ' if met else 'NOT MET'} {text}")
+    print()
+    report["modes"][mode] = {**facts, "rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+    return goals
+
+
 def main():
     args = parse_args()
     chosen = {}
@@ -1156,28 +1166,16 @@ def main():
             if unpack is None:
                 unpack = unpack_sets(work, env, crateloom, args.unpack_files)
             rows, goals = run_unpack(mode, unpack, pcgtool, env, scratch_of(work), args.rounds)
-            for text, met in goals:
-                print(f"  {'met    ' if met else 'NOT MET'} {text}")
-            print()
-            all_goals += goals
-            report["modes"][mode] = {"rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+            all_goals += record_goals(report, mode, rows, goals)
             continue
         if mode == "tree":
             rows, goals = run_tree(os.path.abspath(args.tree_bench))
-            for text, met in goals:
-                print(f"  {'met    ' if met else 'NOT MET'} {text}")
-            print()
-            all_goals += goals
-            report["modes"][mode] = {"rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+            all_goals += record_goals(report, mode, rows, goals)
             continue
         if mode == "many":
             rows, goals = run_many(work, env, [tools[name] for name in chosen[mode]], args.many_rounds,
                                    args.counts)
-            for text, met in goals:
-                print(f"  {'met    ' if met else 'NOT MET'} {text}")
-            print()
-            all_goals += goals
-            report["modes"][mode] = {"rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+            all_goals += record_goals(report, mode, rows, goals)
             continue
         if mode == "corpus":
             job = corpus_job(work, env)
@@ -1202,12 +1200,7 @@ def main():
         rows = summarize(job, [tools[name] for name in chosen[mode]], results)
         print_table(job, rows)
         goals = goal_lines(mode, job, rows)
-        for text, met in goals:
-            print(f"  {'met    ' if met else 'NOT MET'} {text}")
-        print()
-        all_goals += goals
-        report["modes"][mode] = {"files": len(job.file_list), "input_bytes": job.input_bytes,
-                                 "rows": rows, "goals": [{"goal": text, "met": met} for text, met in goals]}
+        all_goals += record_goals(report, mode, rows, goals, files=len(job.file_list), input_bytes=job.input_bytes)
     print_memory_growth(report["modes"])
     if args.json:
         with open(args.json, "w", encoding="utf-8") as out:
