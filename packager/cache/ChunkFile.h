@@ -3,9 +3,11 @@
 //
 // A chunk file: the magic, the key it was written for, the length of the
 // compressed bytes and their checksum (XXH3-64), all little-endian, then the
-// bytes. Every file of the cache is written under a temporary name beside
-// its place and renamed there once whole, so builds running at once may
-// share the cache.
+// bytes. A new chunk file is made under its own name (a reader that meets
+// it half-written finds it shorter than its header says, which counts as
+// absent); every other file of the cache, and a chunk file that replaces a
+// damaged one, is written under a temporary name beside its place and renamed
+// there once whole, so builds running at once may share the cache.
 
 #include <sys/types.h>
 
