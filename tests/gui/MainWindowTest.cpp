@@ -91,6 +91,17 @@ protected:
         workspace.Window().UpdateCommands();
         return workspace.Window().Action(id)->isEnabled();
     }
+
+    // The layout the window saves when it closes `project` with "Output"
+    // closed: a real layout for a test to damage or take apart.
+    static QByteArray LayoutWithOutputClosed(const QString& project)
+    {
+        auto workspace = ShownWorkspace();
+        EXPECT_TRUE(workspace->Window().OpenProject(project)); // the caller stops on a failure
+        workspace->Window().RunCommand(views::ID_VIEW_OUTPUT_PANE);
+        workspace->Window().RunCommand(views::ID_FILE_CLOSE);
+        return qtkit::CFrameworkProfile::EditorLayout();
+    }
 };
 
 // --- enabling rules ------------------------------------------------------------
@@ -313,14 +324,8 @@ TEST_F(MainWindowTest, DamagedLayoutsGiveTheDefaultLayout)
 {
     const QString project = QString::fromStdString(CopyOfDemo().string());
     // A real layout, with "Output" closed, to damage.
-    QByteArray saved;
-    {
-        auto workspace = ShownWorkspace();
-        ASSERT_TRUE(workspace->Window().OpenProject(project));
-        workspace->Window().RunCommand(views::ID_VIEW_OUTPUT_PANE);
-        workspace->Window().RunCommand(views::ID_FILE_CLOSE);
-        saved = qtkit::CFrameworkProfile::EditorLayout();
-    }
+    const QByteArray saved = LayoutWithOutputClosed(project);
+    ASSERT_FALSE(HasFailure()); // the project opened
     ASSERT_GT(saved.size(), 16);
     QByteArray flipped = saved;
     flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x5A);
@@ -352,14 +357,8 @@ TEST_F(MainWindowTest, DamagedLayoutsGiveTheDefaultLayout)
 TEST_F(MainWindowTest, ALayoutOfTheFirstVersionIsStillRestored)
 {
     const QString project = QString::fromStdString(CopyOfDemo().string());
-    QByteArray saved;
-    {
-        auto workspace = ShownWorkspace();
-        ASSERT_TRUE(workspace->Window().OpenProject(project));
-        workspace->Window().RunCommand(views::ID_VIEW_OUTPUT_PANE);
-        workspace->Window().RunCommand(views::ID_FILE_CLOSE);
-        saved = qtkit::CFrameworkProfile::EditorLayout();
-    }
+    const QByteArray saved = LayoutWithOutputClosed(project);
+    ASSERT_FALSE(HasFailure()); // the project opened
     QDataStream in(saved);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0;
