@@ -165,6 +165,18 @@ protected:
     void Press(QWizard::WizardButton which) { sheet->button(which)->click(); }
 
     void Next() { Press(QWizard::NextButton); }
+    // A "Demo" project with one file of 10 KiB, on to the size page.
+    void ToSizePageWithTenKiB()
+    {
+        testsupport::WriteFile(base / "ten.bin", std::string(10240, 'x'));
+        FillInfo(QStringLiteral("Demo"));
+        Next();
+        Next();
+        prompts.answered.Choose({QPath(base / "ten.bin")});
+        prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
+        Files().OnAddFiles();
+        Next();
+    }
 
     fs::path base;
     ScriptedPrompts prompts;
@@ -730,14 +742,7 @@ TEST_F(WizardTest, FilesAreAddedChangedAndRemovedWithTheirRunningTotal)
 
 TEST_F(WizardTest, SizePageShowsTotalsKeepsTheUsersMessageAndChecksTheTimeout)
 {
-    testsupport::WriteFile(base / "ten.bin", std::string(10240, 'x'));
-    FillInfo(QStringLiteral("Demo"));
-    Next();
-    Next();
-    prompts.answered.Choose({QPath(base / "ten.bin")});
-    prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
-    Files().OnAddFiles();
-    Next();
+    ToSizePageWithTenKiB();
     ASSERT_EQ(sheet->currentId(), CPackageWizard::SizePageId);
     EXPECT_FALSE(Size().MessageEdit().isEnabled());
     EXPECT_EQ(Size().MessageEdit().text(), QStringLiteral("Install package 'Demo' now?"));
@@ -787,14 +792,7 @@ TEST_F(WizardTest, AdditionalSpaceTakesARealNumberOfKilobytesAndRefusesTheRestAt
         {"1,5", 1.5, "11.50"},     {" 2 ", 2.0, "12.00"},       {"", 0.0, "10.00"},    {"-1", std::nullopt, ""},
         {"abc", std::nullopt, ""}, {"1.5.0", std::nullopt, ""}, {"1.5", 1.5, "11.50"},
     };
-    testsupport::WriteFile(base / "ten.bin", std::string(10240, 'x'));
-    FillInfo(QStringLiteral("Demo"));
-    Next();
-    Next();
-    prompts.answered.Choose({QPath(base / "ten.bin")});
-    prompts.attributes = app::FileAttributes{u"\\Apps\\", model::FL_FORCE_COPY, false};
-    Files().OnAddFiles();
-    Next();
+    ToSizePageWithTenKiB();
     ASSERT_EQ(sheet->currentId(), CPackageWizard::SizePageId);
     const QString form = QStringLiteral("Extra space is a number of kilobytes from 0 to 4194303, with a point or a "
                                         "comma before any decimals, such as 1.5.");
